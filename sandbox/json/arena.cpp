@@ -13,10 +13,8 @@ constexpr size_t kMostChunk = size_t{1} << 20;
 // Full-size chunks of trees that are gone, kept for the next parse: the
 // heap hands such large blocks back to the system when they are freed, and
 // a parse into fresh pages pays a page fault for every few hundred
-// members. At most kKeptChunks are kept: the process keeps them for good,
-// whatever parse left them (a renderer building a page of 10,000 boxes
-// once stood beside 8 MB of them, from the batch that made the boxes).
-constexpr size_t kKeptChunks = 2;
+// members. At most kKeptChunks are kept, until give_back_spare_chunks.
+constexpr size_t kKeptChunks = 32;
 
 struct ChunkReserve {
     std::mutex lock;
@@ -45,6 +43,25 @@ size_t chunk_size(size_t bytes) {
 }
 
 }  // namespace
+
+void give_back_spare_chunks() noexcept {
+    void* spare[kKeptChunks];
+    size_t count = 0;
+    {
+        ChunkReserve& r = chunk_reserve();
+        std::lock_guard<std::mutex> hold(r.lock);
+        count = r.count;
+        std::copy(r.chunks, r.chunks + count, spare);
+        r.count = 0;
+    }
+    for (size_t i = 0; i < count; ++i) ::operator delete(spare[i]);
+}
+
+size_t spare_chunk_count() noexcept {
+    ChunkReserve& r = chunk_reserve();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return r.count;
+}
 
 TreeArena* TreeArena::create(size_t first_chunk_bytes) {
     return new TreeArena(chunk_size(std::min(first_chunk_bytes, kMostChunk)));

@@ -19,6 +19,14 @@
 
 namespace json {
 
+// The parser keeps the full-size chunks of trees that are gone for the next
+// parse (a parse into fresh pages pays a page fault for every few hundred
+// members). This hands them back to the heap: for a process about to hold
+// much else, where a megabyte-sized parse was a one-off.
+void give_back_spare_chunks() noexcept;
+// How many such chunks are kept now.
+size_t spare_chunk_count() noexcept;
+
 class TreeArena {
   public:
     // The first chunk holds about first_chunk_bytes; later chunks double.

@@ -7,6 +7,7 @@
 
 #include "platform/system/fatal.h"
 #include "platform/system/heap.h"
+#include "sandbox/json/arena.h"
 #include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/text.h"
@@ -362,6 +363,10 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
 
 void full_load(Renderer& r) {
     LayoutDriving& l = r.layout;
+    // The chunks a large batch's parse left for the next parse are not
+    // kept beside the document this builds (a page of 10,000 boxes once
+    // stood beside 8 MB of them at the helper's highest).
+    json::give_back_spare_chunks();
     renew_names_for_frozen_page(r);
     {
         SerializeLease lease(l, r.layers.layer_marker_node_id);

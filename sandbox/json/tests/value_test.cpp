@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <string>
 #include <utility>
@@ -196,6 +197,32 @@ TEST(TreeArena, BlocksComeFromChunksUntilSealed) {
     EXPECT_EQ(arena.take(8), nullptr);
     EXPECT_EQ(arena.take_bytes(8), nullptr);
     arena.release();  // the sanitizer build reports chunks not given back
+}
+
+// The full-size chunks of a tree that is gone wait for the next parse, and
+// go back to the heap when the process asks.
+TEST(TreeArena, SpareChunksAreKeptUntilGivenBack) {
+    json::give_back_spare_chunks();
+    std::string big = "[";
+    for (int i = 0; i < 200000; ++i) big += "{\"n\":[" + std::to_string(i * 7) + "]},";
+    big += "0]";
+    {
+        std::optional<JsonValue> tree = json::parse(big);
+        ASSERT_TRUE(tree.has_value());
+    }
+    const size_t kept = json::spare_chunk_count();
+    EXPECT_GE(kept, 2u) << "a multi-megabyte parse leaves full-size chunks";
+    {
+        std::optional<JsonValue> again = json::parse(big);  // takes them back
+        ASSERT_TRUE(again.has_value());
+        EXPECT_LT(json::spare_chunk_count(), kept);
+        EXPECT_EQ(again->as_array().size(), 200001u);
+    }
+    json::give_back_spare_chunks();
+    EXPECT_EQ(json::spare_chunk_count(), 0u);
+    std::optional<JsonValue> after = json::parse(big);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->as_array()[199999].get("n")->as_array()[0].as_number(), 199999 * 7.0);
 }
 
 // A parsed tree's containers share its arena: whatever is moved out, grown
