@@ -347,9 +347,10 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     BlockCursor cursor;
     const ElementId own = render_arena::get(document.render, id).element;
     const ElementStyle& own_style = render_tree::element_of(document, id).style;
-    bool marker_line = has_inside_marker(own_style);
-    float marker_drop =
+    const bool marker_line = has_inside_marker(own_style);
+    const float marker_drop =
         own_style.display == kListItem ? outside_marker_drop(context, own_style) : 0;
+    bool before_first = marker_line || marker_drop > 0;  // the first in-flow child is to come
     std::optional<RenderItemId> last;
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     for (const RenderItemId child : children) {
@@ -372,20 +373,20 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
         } else {
             // An anonymous block holding the item's own inline content carries
             // the marker on its first line instead.
-            const Element& ce = render_tree::element_of(document, child);
-            if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
-                const ElementStyle& is = render_tree::element_of(document, id).style;
-                cursor.y += render_layout::marker_line_height(context, is);
-                cursor.first = false;
-                cursor.width0 = std::max(cursor.width0, font_size_px(is));
-                cursor.width1 = std::max(cursor.width1, font_size_px(is));
+            if (before_first) {
+                before_first = false;
+                const Element& ce = render_tree::element_of(document, child);
+                if (!(ce.generated != 0 && ce.parent == own)) {
+                    cursor.first = false;
+                    if (marker_line) {
+                        cursor.y += render_layout::marker_line_height(context, own_style);
+                        cursor.width0 = std::max(cursor.width0, font_size_px(own_style));
+                        cursor.width1 = std::max(cursor.width1, font_size_px(own_style));
+                    } else {
+                        cursor.y += marker_drop;
+                    }
+                }
             }
-            if (marker_drop > 0 && !(ce.generated != 0 && ce.parent == own)) {
-                cursor.y += marker_drop;
-                cursor.first = false;
-            }
-            marker_line = false;
-            marker_drop = 0;
             cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
             last = child;
         }
