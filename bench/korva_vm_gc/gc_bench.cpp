@@ -99,6 +99,23 @@ void BM_full_collection(benchmark::State& state) {
 }
 BENCHMARK(BM_full_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Cycles of short-lived doubles in one agent, as a numeric loop makes them:
+// each cycle makes n heap numbers that all die, and a full collection ends
+// it. The numbers' room is what comes and goes here: shrunk at every
+// collection, it grows back through fresh memory in the next cycle (on
+// 32-bit systems a new mapping past half a megabyte).
+void BM_number_cycles(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    auto agent = std::make_unique<korva::Agent>();
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(korva::Number::from_f64(*agent, double(i) + 0.1));
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_number_cycles)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // A full collection over n ordinary objects, each with a number property
 // and, for the odd ones, a link to the previous odd object: the odd chain
 // survives from one root, the even objects and their numbers die.
