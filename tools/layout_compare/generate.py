@@ -451,6 +451,294 @@ def gen_replaced(r, ids):
     return El("div", outer, kids, {"id": ids()})
 
 
+# Block flow: margins (negative too) collapsing through parents and empty
+# blocks, padding and borders that stop it, clearance past floats, min/max
+# widths and heights, box-sizing, percentages and auto margins.
+def gen_block(r, ids):
+    def margin(r):
+        return r.choice([px(r, 0, 20), px(r, -10, 10), "%d%%" % r.randint(1, 10), "auto", "0"])
+
+    def block(r, depth):
+        st = {}
+        if maybe(r, 0.6):
+            st["margin-top"] = r.choice([px(r, 0, 20), px(r, -12, 12), "%d%%" % r.randint(1, 10)])
+        if maybe(r, 0.6):
+            st["margin-bottom"] = r.choice([px(r, 0, 20), px(r, -12, 12)])
+        if maybe(r, 0.3):
+            st["margin-left"] = margin(r)
+        if maybe(r, 0.3):
+            st["margin-right"] = margin(r)
+        if maybe(r, 0.3):
+            st["width"] = r.choice([px(r, 20, 300), "%d%%" % r.randint(10, 100), "auto"])
+        if maybe(r, 0.2):
+            st["height"] = r.choice([px(r, 0, 60), "%d%%" % r.randint(10, 100), "auto"])
+        for p, lo, hi in (("min-width", 10, 200), ("max-width", 10, 200),
+                          ("min-height", 0, 60), ("max-height", 0, 60)):
+            if maybe(r, 0.08):
+                st[p] = r.choice([px(r, lo, hi), "%d%%" % r.randint(10, 90)])
+        if maybe(r, 0.25):
+            st["box-sizing"] = "border-box"
+        if maybe(r, 0.3):
+            k = r.choice(["padding-top", "padding-bottom", "padding"])
+            st[k] = px(r, 0, 8)
+        if maybe(r, 0.25):
+            st[r.choice(["border-top", "border-bottom", "border"])] = "%s solid" % px(r, 1, 4)
+        if maybe(r, 0.1):
+            st["clear"] = r.choice(["left", "right", "both"])
+        kids = []
+        k = r.random()
+        if depth < 3 and k < 0.45:
+            for _ in range(r.randint(1, 3)):
+                kids.append(block(r, depth + 1))
+        elif k < 0.8:
+            kids.append(words(r, r.choice([1, 2, 4, 10])))
+        # else: an empty block
+        if maybe(r, 0.12):
+            fs = {"float": r.choice(["left", "right"]), "width": px(r, 10, 80), "height": px(r, 5, 40)}
+            if maybe(r, 0.3):
+                fs["margin"] = px(r, 0, 6)
+            kids.insert(r.randint(0, len(kids)), El("div", fs, [], {"id": ids()}))
+        return El(r.choice(["div", "div", "p"]), st, kids, {"id": ids()})
+
+    outer = {"width": px(r, 100, 500)}
+    if maybe(r, 0.3):
+        outer["height"] = px(r, 50, 300)
+    box_deco(r, outer, 6, 3)
+    if maybe(r, 0.2):
+        outer["display"] = "flow-root"
+    return El("div", outer, [block(r, 0) for _ in range(r.randint(1, 4))], {"id": ids()})
+
+
+# Floats: several widths left and right, clear, text flowing around them,
+# floats in narrow containers, block formatting context roots beside them.
+def gen_float(r, ids):
+    cs = {"width": px(r, 40, 400)}
+    if maybe(r, 0.3):
+        cs["display"] = "flow-root"
+    box_deco(r, cs, 5, 3)
+    if maybe(r, 0.2):
+        cs["font-size"] = r.choice(["12px", "16px", "20px"])
+    kids = []
+    for _ in range(r.randint(1, 7)):
+        k = r.random()
+        if k < 0.45:
+            fs = {"float": r.choice(["left", "right", "left"])}
+            if maybe(r, 0.8):
+                fs["width"] = r.choice([px(r, 5, 200), "%d%%" % r.randint(10, 70)])
+            if maybe(r, 0.6):
+                fs["height"] = px(r, 5, 60)
+            if maybe(r, 0.3):
+                fs["margin"] = " ".join(px(r, -4, 10) for _ in range(r.choice([1, 4])))
+            if maybe(r, 0.15):
+                fs["clear"] = r.choice(["left", "right", "both"])
+            box_deco(r, fs, 4, 2)
+            kids.append(El("div", fs, [words(r, r.choice([0, 1, 2, 3]))], {"id": ids()}))
+        elif k < 0.7:
+            ps = {}
+            if maybe(r, 0.2):
+                ps["clear"] = r.choice(["left", "right", "both"])
+            if maybe(r, 0.2):
+                ps["margin-top"] = px(r, 0, 15)
+            if maybe(r, 0.2):
+                ps["text-align"] = r.choice(["right", "center"])
+            text = [words(r, r.choice([1, 3, 8, 15]))]
+            if maybe(r, 0.3):
+                text = [words(r, 2) + " ", El("span", {}, [words(r, 2)], {"id": ids()}), " " + words(r, 3)]
+            kids.append(El("p", ps, text, {"id": ids()}))
+        elif k < 0.85:
+            bs = {r.choice(["overflow", "display", "display"]): None}
+            key = next(iter(bs))
+            bs[key] = "hidden" if key == "overflow" else r.choice(["flow-root", "inline-block", "flex"])
+            if maybe(r, 0.5):
+                bs["width"] = r.choice([px(r, 10, 200), "%d%%" % r.randint(10, 90)])
+            if maybe(r, 0.3):
+                bs["margin-left"] = px(r, 0, 30)
+            box_deco(r, bs, 4, 2)
+            kids.append(El("div", bs, [words(r, r.choice([1, 3, 6]))], {"id": ids()}))
+        else:
+            es = {"clear": r.choice(["left", "right", "both"])}
+            if maybe(r):
+                es["margin-top"] = px(r, 0, 20)
+            kids.append(El("div", es, [words(r, 1)] if maybe(r) else [], {"id": ids()}))
+    return El("div", cs, kids, {"id": ids()})
+
+
+# Positioning: relative, absolute and fixed boxes with insets of lengths
+# and percentages, auto sizes, containing blocks further up, static
+# positions after text and blocks.
+def gen_position(r, ids):
+    def inset(r):
+        return r.choice([px(r, -20, 80), "%d%%" % r.randint(-10, 60), "auto", "0"])
+
+    def positioned(r):
+        st = {"position": r.choice(["absolute", "absolute", "relative", "fixed"])}
+        # The browser's viewport is not as tall as its window, and the
+        # goldens hold its width only: a fixed box stays clear of the
+        # viewport's height.
+        fixed = st["position"] == "fixed"
+        sides = r.sample(["left", "right", "top"] + ([] if fixed else ["bottom"]), r.randint(0, 4 - fixed))
+        for s in sides:
+            st[s] = px(r, -20, 80) if fixed and s == "top" else inset(r)
+        if maybe(r, 0.4):
+            st["width"] = r.choice([px(r, 5, 150), "%d%%" % r.randint(5, 90), "auto"])
+        if maybe(r, 0.4):
+            st["height"] = r.choice([px(r, 5, 80), "auto"] + ([] if fixed else ["%d%%" % r.randint(5, 90)]))
+        if maybe(r, 0.2):
+            st["margin"] = r.choice([px(r, 0, 10), "auto", "%s auto" % px(r, 0, 10)])
+        for p in ("min-width", "max-width", "min-height", "max-height"):
+            if maybe(r, 0.06):
+                st[p] = px(r, 5, 80)
+        if maybe(r, 0.2):
+            st["box-sizing"] = "border-box"
+        box_deco(r, st, 5, 3)
+        if maybe(r, 0.2):
+            st["display"] = r.choice(["inline", "inline-block", "flex"])
+        kids = [words(r, r.choice([0, 1, 2, 5]))]
+        if maybe(r, 0.2):
+            kids.append(El("div", {"width": px(r, 10, 60), "height": px(r, 5, 20)}, [], {"id": ids()}))
+        return El(r.choice(["div", "span"]), st, kids, {"id": ids()})
+
+    cb = {"width": px(r, 60, 400)}
+    if maybe(r, 0.7):
+        cb["position"] = r.choice(["relative", "relative", "absolute"])
+    if maybe(r, 0.6):
+        cb["height"] = px(r, 30, 200)
+    if maybe(r, 0.3):
+        cb["margin"] = px(r, 0, 20)
+    box_deco(r, cb, 8, 4)
+    kids = []
+    for _ in range(r.randint(1, 5)):
+        k = r.random()
+        if k < 0.55:
+            kids.append(positioned(r))
+        elif k < 0.75:
+            kids.append(words(r, r.choice([1, 3])) + " ")
+        else:
+            inner = {}
+            if maybe(r, 0.5):
+                inner["padding"] = px(r, 0, 10)
+            if maybe(r, 0.3):
+                inner["margin-left"] = px(r, 0, 30)
+            ch = [words(r, 2) + " "] if maybe(r) else []
+            ch.append(positioned(r))
+            kids.append(El("div", inner, ch, {"id": ids()}))
+    return El("div", cb, kids, {"id": ids()})
+
+
+# Grid: column and row templates of px, fr, auto, minmax() and repeat(),
+# spans, gaps, auto placement (rows, columns, dense) and alignment.
+def gen_grid(r, ids):
+    def track(r):
+        return r.choice([px(r, 10, 120), "%dfr" % r.randint(1, 3), "auto",
+                         "minmax(%s, %s)" % (px(r, 0, 60), r.choice(["1fr", "auto", px(r, 60, 150)])),
+                         "%d%%" % r.randint(5, 40), "min-content", "max-content"])
+
+    def template(r, n):
+        if maybe(r, 0.2):
+            return "repeat(%d, %s)" % (n, track(r))
+        return " ".join(track(r) for _ in range(n))
+
+    ncols = r.randint(1, 4)
+    gs = {"display": r.choice(["grid", "grid", "inline-grid"])}
+    gs["grid-template-columns"] = template(r, ncols)
+    if maybe(r, 0.4):
+        gs["grid-template-rows"] = template(r, r.randint(1, 3))
+    if maybe(r, 0.3):
+        gs["grid-auto-rows"] = track(r)
+    if maybe(r, 0.2):
+        gs["grid-auto-flow"] = r.choice(["row dense", "column", "dense"])
+        if "column" in gs["grid-auto-flow"]:
+            gs["grid-auto-columns"] = track(r)
+    if maybe(r, 0.4):
+        gs["gap"] = r.choice([px(r, 0, 12), "%s %s" % (px(r, 0, 10), px(r, 0, 10))])
+    if maybe(r, 0.6):
+        gs["width"] = px(r, 80, 500)
+    if maybe(r, 0.3):
+        gs["height"] = px(r, 40, 250)
+    for p, vals in (("justify-items", ["start", "end", "center", "stretch"]),
+                    ("align-items", ["start", "end", "center", "stretch", "baseline"]),
+                    ("justify-content", ["start", "end", "center", "space-between", "space-around",
+                                         "stretch"]),
+                    ("align-content", ["start", "end", "center", "space-between", "stretch"])):
+        if maybe(r, 0.2):
+            gs[p] = r.choice(vals)
+    box_deco(r, gs, 6, 3)
+    items = []
+    for _ in range(r.randint(1, 8)):
+        st = {}
+        if maybe(r, 0.3):
+            st["grid-column"] = r.choice(["span %d" % r.randint(1, 3),
+                                          "%d / span %d" % (r.randint(1, ncols), r.randint(1, 2)),
+                                          "%d / %d" % (r.randint(1, 2), r.randint(3, 4)),
+                                          str(r.randint(1, ncols))])
+        if maybe(r, 0.2):
+            st["grid-row"] = r.choice(["span 2", str(r.randint(1, 3)), "%d / span 2" % r.randint(1, 2)])
+        if maybe(r, 0.15):
+            st["justify-self"] = r.choice(["start", "end", "center", "stretch"])
+        if maybe(r, 0.15):
+            st["align-self"] = r.choice(["start", "end", "center", "stretch"])
+        if maybe(r, 0.2):
+            st["width"] = px(r, 10, 100)
+        if maybe(r, 0.15):
+            st["height"] = px(r, 10, 60)
+        if maybe(r, 0.15):
+            st["margin"] = px(r, 0, 8)
+        box_deco(r, st, 5, 2)
+        items.append(El("div", st, [words(r, r.choice([1, 1, 2, 4]))], {"id": ids()}))
+    box = El("div", gs, items, {"id": ids()})
+    if gs["display"] == "inline-grid" or maybe(r, 0.3):
+        return El("div", {"width": px(r, 150, 600)}, ["aa ", box, " bb"])
+    return box
+
+
+# Overflow other than visible makes a block formatting context: its
+# children's margins stay inside, it holds its floats and it keeps beside
+# outside floats. Sizes, margins and floats inside.
+def gen_overflow(r, ids):
+    def inner(r):
+        k = r.random()
+        if k < 0.35:
+            fs = {"float": r.choice(["left", "right"]), "width": px(r, 10, 120)}
+            if maybe(r, 0.7):
+                fs["height"] = px(r, 5, 80)
+            if maybe(r, 0.3):
+                fs["margin"] = px(r, 0, 10)
+            return El("div", fs, [words(r, r.choice([0, 1, 2]))], {"id": ids()})
+        st = {}
+        if maybe(r, 0.6):
+            st["margin"] = " ".join(px(r, -5, 20) for _ in range(r.choice([1, 2, 4])))
+        if maybe(r, 0.3):
+            st["width"] = r.choice([px(r, 20, 400), "%d%%" % r.randint(20, 150)])
+        if maybe(r, 0.2):
+            st["height"] = px(r, 5, 120)
+        box_deco(r, st, 5, 2)
+        return El(r.choice(["div", "p"]), st, [words(r, r.choice([1, 3, 10]))], {"id": ids()})
+
+    outer = {"width": px(r, 100, 500)}
+    box_deco(r, outer, 5, 3)
+    kids = []
+    if maybe(r, 0.4):
+        kids.append(El("div", {"float": r.choice(["left", "right"]), "width": px(r, 10, 150),
+                               "height": px(r, 10, 100)}, [], {"id": ids()}))
+    for _ in range(r.randint(1, 3)):
+        os_ = {"overflow": r.choice(["hidden", "auto", "visible", "hidden"])}
+        if maybe(r, 0.3):
+            os_["overflow-x" if maybe(r) else "overflow-y"] = os_.pop("overflow")
+        if maybe(r, 0.5):
+            os_["width"] = r.choice([px(r, 20, 300), "%d%%" % r.randint(20, 100)])
+        if maybe(r, 0.5):
+            os_["height"] = r.choice([px(r, 10, 150), "auto"])
+        if maybe(r, 0.15):
+            os_["max-height"] = px(r, 10, 80)
+        if maybe(r, 0.5):
+            os_["margin"] = " ".join(px(r, 0, 20) for _ in range(r.choice([1, 2, 4])))
+        box_deco(r, os_, 6, 3)
+        kids.append(El("div", os_, [inner(r) for _ in range(r.randint(0, 4))], {"id": ids()}))
+        if maybe(r, 0.3):
+            kids.append(El("p", {}, [words(r, r.choice([2, 6]))], {"id": ids()}))
+    return El("div", outer, kids, {"id": ids()})
+
+
 CLASSES = {
     "table_auto": gen_table_auto,
     "table_fixed": gen_table_fixed,
@@ -461,6 +749,11 @@ CLASSES = {
     "list_inside": gen_list_inside,
     "list": gen_list,
     "replaced": gen_replaced,
+    "block": gen_block,
+    "float": gen_float,
+    "position": gen_position,
+    "grid": gen_grid,
+    "overflow": gen_overflow,
 }
 
 
