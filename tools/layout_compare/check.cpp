@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
             std::printf("page %s -1\n", page.name.c_str());
             continue;
         }
-        const auto differences = compare(
-            *g->second, layout_boxes(page_html(reset, page.body), g->second->viewport_width));
+        const auto differences =
+            compare(*g->second, layout_boxes(page_html(reset, page.body), g->second->viewport_width,
+                                             g->second->viewport_height));
         std::printf("page %s %zu\n", page.name.c_str(), differences.size());
         for (const Difference& d : differences) {
             std::printf("differs %s %s %s (%s)\n", page.name.c_str(), d.element.c_str(),

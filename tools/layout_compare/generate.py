@@ -775,7 +775,8 @@ class Recorder:
         self.serial = 0
 
     def golden_lines(self, name, data):
-        lines = ["=== " + name, "viewport " + regenerate.number(data["innerWidth"])]
+        lines = ["=== " + name, "viewport %s %s" % (regenerate.number(data["innerWidth"]),
+                                                   regenerate.number(data["innerHeight"]))]
         for box in data["boxes"]:
             lines.append("box %s %s %s" % (box[0], box[1], " ".join(regenerate.number(v) for v in box[2:6])))
             per_line = regenerate.lines_of(box[6])

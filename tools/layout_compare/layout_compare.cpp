@@ -170,17 +170,24 @@ std::expected<std::vector<Golden>, std::string> parse_goldens(std::string_view t
         if (line.starts_with("===")) {
             auto name = page_header(line, n);
             if (!name) return std::unexpected(name.error());
-            goldens.push_back({std::move(*name), 0, {}});
+            goldens.push_back({std::move(*name), 0, 600, {}});
             continue;
         }
         if (goldens.empty()) return std::unexpected(at_line(n, "a box before the first page"));
         const auto f = fields_of(line);
         Golden& g = goldens.back();
-        if (f[0] == "viewport" && f.size() == 2) {
+        if (f[0] == "viewport" && (f.size() == 2 || f.size() == 3)) {
             const auto w = number(f[1], n);
             if (!w) return std::unexpected(w.error());
             if (*w <= 0) return std::unexpected(at_line(n, "the viewport must be wider than 0"));
             g.viewport_width = *w;
+            if (f.size() == 3) {
+                const auto h = number(f[2], n);
+                if (!h) return std::unexpected(h.error());
+                if (*h <= 0)
+                    return std::unexpected(at_line(n, "the viewport must be taller than 0"));
+                g.viewport_height = *h;
+            }
             continue;
         }
         if (f[0] == "line" && f.size() == 5) {
@@ -286,11 +293,12 @@ std::string page_html(std::string_view reset_css, std::string_view body) {
     return page;
 }
 
-std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
+std::vector<Box> layout_boxes(std::string_view html, double viewport_width,
+                              double viewport_height) {
     using namespace vireolay;
     testing_support::TestPage setup(string_id::new_table(), &kOps);
     setup.container_data.viewport_width = static_cast<float>(viewport_width);
-    setup.container_data.viewport_height = 600;
+    setup.container_data.viewport_height = static_cast<float>(viewport_height);
     register_images(html, setup.container_data);
     CreationStages stages;
     testing_support::use_every_stage(stages);

@@ -4,7 +4,8 @@
 // reference browser recorded for the same pages (the golden files).
 //
 // A pages file holds pages as "=== name" lines each followed by the body of
-// the page. A golden file holds, per page, "=== name", "viewport W" and one
+// the page. A golden file holds, per page, "=== name", "viewport W [H]" (H,
+// the browser's viewport height, 600 when left out) and one
 // "box ID DISPLAY X Y WIDTH HEIGHT" line per element with an id, the border
 // box in CSS pixels from the top left of the page. A list of known
 // disagreements holds "PAGE ELEMENT REASON..." lines. Lines starting with
@@ -42,6 +43,7 @@ struct Box {
 struct Golden {
     std::string name;
     double viewport_width = 0;
+    double viewport_height = 600;
     std::vector<Box> boxes;
 };
 
@@ -59,10 +61,11 @@ std::expected<std::vector<Known>, std::string> parse_known(std::string_view text
 // The browser's copy adds the font face and its recording script only.
 std::string page_html(std::string_view reset_css, std::string_view body);
 
-// Lays `html` out at `viewport_width` against fixed-metric fonts and returns
+// Lays `html` out in a viewport of the given size against fixed-metric fonts and returns
 // the border box of every element with an id that has a box, in document
 // order; the display text is this engine's.
-std::vector<Box> layout_boxes(std::string_view html, double viewport_width);
+std::vector<Box> layout_boxes(std::string_view html, double viewport_width,
+                              double viewport_height = 600);
 
 // Pixel differences allowed: boxes agree to 1/64 px, the vertical position
 // of an inline-level box to 1 px.

@@ -54,7 +54,7 @@ document.fonts.load('10px LayoutTest').then(function () { return document.fonts.
     boxes.push([e.id, display, r.left + scrollX, r.top + scrollY, r.width, r.height, lines]);
   });
   document.documentElement.setAttribute('data-boxes', JSON.stringify({
-    innerWidth: innerWidth, clientWidth: document.documentElement.clientWidth,
+    innerWidth: innerWidth, innerHeight: innerHeight, clientWidth: document.documentElement.clientWidth,
     font: document.fonts.check('10px LayoutTest'), boxes: boxes}));
 });
 </script>"""
@@ -198,7 +198,7 @@ def main():
                 if g != group:
                     continue
                 lines.append("=== " + name)
-                lines.append("viewport " + number(data["innerWidth"]))
+                lines.append("viewport %s %s" % (number(data["innerWidth"]), number(data["innerHeight"])))
                 for box in data["boxes"]:
                     lines.append("box %s %s %s" % (box[0], box[1], " ".join(number(v) for v in box[2:6])))
                     per_line = lines_of(box[6])

@@ -40,6 +40,8 @@ TEST(LayoutCompareFiles, MalformedInputIsRefused) {
         {"a box before any page", 1, "box a block 0 0 1 1\n"},
         {"a page without a viewport", 1, "=== a\nbox a block 0 0 1 1\n"},
         {"a zero viewport", 1, "=== a\nviewport 0\n"},
+        {"a zero viewport height", 1, "=== a\nviewport 800 0\n"},
+        {"a viewport of three numbers", 1, "=== a\nviewport 800 400 1\n"},
         {"a box with a field missing", 1, "=== a\nviewport 800\nbox a block 0 0 1\n"},
         {"a box with a bad number", 1, "=== a\nviewport 800\nbox a block 0 0 1x 1\n"},
         {"a box with an infinite number", 1, "=== a\nviewport 800\nbox a block 0 0 inf 1\n"},
@@ -73,6 +75,10 @@ TEST(LayoutCompareFiles, WellFormedInputIsRead) {
     ASSERT_TRUE(goldens.has_value()) << goldens.error();
     ASSERT_EQ(goldens->size(), 1u);
     EXPECT_EQ((*goldens)[0].viewport_width, 784);
+    EXPECT_EQ((*goldens)[0].viewport_height, 600);
+    const auto tall = parse_goldens("=== one\nviewport 784 457\n");
+    ASSERT_TRUE(tall.has_value()) << tall.error();
+    EXPECT_EQ((*tall)[0].viewport_height, 457);
     ASSERT_EQ((*goldens)[0].boxes.size(), 1u);
     const Box& b = (*goldens)[0].boxes[0];
     EXPECT_EQ(b.display, "inline-block");
@@ -112,7 +118,7 @@ TEST(LayoutCompareTolerance, BoxesAgreeToAFractionAndInlineTopsToAPixel) {
         {"display none is not compared", "none", {"b", "", 0, 0, 0, 0, {}}, true},
     };
     for (const Case& c : cases) {
-        Golden g{"page", 800, {golden_box}};
+        Golden g{"page", 800, 600, {golden_box}};
         g.boxes[0].display = c.display;
         EXPECT_EQ(compare(g, {c.ours}).empty(), c.agrees) << c.name;
     }
@@ -132,7 +138,7 @@ TEST(LayoutCompareTolerance, InlineBoxesAgreeLineByLine) {
         {"one line fewer", {{0, 0, 55, 20}}, "line count"},
     };
     for (const Case& c : cases) {
-        const Golden g{"page", 800, {{"s", "inline", 0, 0, 55, 20, two}}};
+        const Golden g{"page", 800, 600, {{"s", "inline", 0, 0, 55, 20, two}}};
         const auto d = compare(g, {{"s", "", 0, 0, 55, 20, c.ours}});
         if (*c.what == 0) {
             EXPECT_TRUE(d.empty()) << c.name;
@@ -213,7 +219,8 @@ TEST(LayoutCompareGoldens, PagesAgreeWithTheBrowser) {
                 continue;
             }
             const auto differences = compare(
-                *g->second, layout_boxes(page_html(reset, page.body), g->second->viewport_width));
+                *g->second, layout_boxes(page_html(reset, page.body), g->second->viewport_width,
+                                         g->second->viewport_height));
             bool agrees = true;
             for (const Difference& d : differences) {
                 const auto listed = expected.find({page.name, d.element});
