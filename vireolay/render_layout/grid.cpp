@@ -748,12 +748,46 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
             if (grows) ++k;
         }
         if (k > 0 && exceeds(i.min_contribution, sum)) {
-            const float share = (i.min_contribution - sum) / static_cast<float>(k);
-            for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                const bool grows =
-                    crosses_fr ? is_fr(cols[c])
-                               : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
-                if (grows) cols[c].base += share;
+            // Equal shares, a track stopping at its growth limit (one that no
+            // item has set yet counts as infinite); what is left goes to the
+            // tracks whose maximum follows content, else to all of them.
+            const auto grows = [&](const GridTrack& t) {
+                return crosses_fr ? is_fr(t) : (!is_length(t.sizing.min_kind) && !t.collapsed);
+            };
+            const auto limit_of = [](const GridTrack& t) {
+                return !t.limit_infinite || t.limit > kEps ? std::max(t.limit, t.base)
+                                                           : std::numeric_limits<float>::infinity();
+            };
+            float extra = i.min_contribution - sum;
+            for (int pass = 0; pass < 8 && extra >= kEps; ++pass) {
+                int32_t open = 0;
+                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                    if (grows(cols[c]) && cols[c].base < limit_of(cols[c]) - kEps) ++open;
+                }
+                if (open == 0) break;
+                const float share = extra / static_cast<float>(open);
+                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                    GridTrack& t = cols[c];
+                    if (!grows(t) || !(t.base < limit_of(t) - kEps)) continue;
+                    const float add = std::min(share, limit_of(t) - t.base);
+                    t.base += add;
+                    extra -= add;
+                }
+            }
+            if (extra >= kEps) {
+                const auto content_max = [](const GridTrack& t) {
+                    const uint8_t mx = t.sizing.max_kind;
+                    return mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
+                           mx == StyleTrack::kMinContent;
+                };
+                int32_t open = 0;
+                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                    if (grows(cols[c]) && content_max(cols[c])) ++open;
+                }
+                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                    if (grows(cols[c]) && (open == 0 || content_max(cols[c])))
+                        cols[c].base += extra / static_cast<float>(open == 0 ? k : open);
+                }
             }
         }
         if (crosses_fr) continue;
@@ -948,9 +982,11 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             // An auto margin, like an alignment other than stretch, leaves the
             // item at its max-content width.
             const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
+            // Aligned otherwise, it takes its fit-content width: its max-content
+            // width within the area, never below its min-content width.
             float room = area;
-            if ((!stretches(js) || auto_margin) && i.max_contribution < area)
-                room = i.max_contribution;
+            if (!stretches(js) || auto_margin)
+                room = std::min(i.max_contribution, std::max(i.min_contribution, area));
             render_layout::layout(document, {0, 0}, context, i.item,
                                   for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
                                   &fc, 0);
@@ -984,7 +1020,7 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
         rows[r] = row_track(s, grid, static_cast<int32_t>(r));
         GridTrack& t = rows[r];
         t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
-        if (is_length(t.sizing.max_kind)) t.base = std::max(t.base, length(t.sizing.max, h));
+        t.limit = is_length(t.sizing.max_kind) ? std::max(t.base, length(t.sizing.max, h)) : t.base;
     }
     for (const GridItem& i : grid.items) {
         if (i.row_span != 1) continue;
@@ -1014,6 +1050,40 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
         }
     }
     const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
+    // Rows of a length maximum grow to it: all the way without a definite
+    // height, else by equal shares of the free height.
+    if (!grid.height_definite) {
+        for (GridTrack& t : rows) {
+            if (is_length(t.sizing.max_kind)) t.base = t.limit;
+        }
+    } else {
+        for (int pass = 0; pass < 8; ++pass) {
+            float sum = gaps;
+            int32_t growing = 0;
+            for (const GridTrack& t : rows) {
+                sum += t.base;
+                if (is_length(t.sizing.max_kind) && t.base < t.limit - kEps) ++growing;
+            }
+            if (growing == 0 || h - sum < kEps) break;
+            const float share = (h - sum) / static_cast<float>(growing);
+            for (GridTrack& t : rows) {
+                if (is_length(t.sizing.max_kind) && t.base < t.limit - kEps)
+                    t.base = std::min(t.base + share, t.limit);
+            }
+        }
+    }
+    // Without a definite height or min-height, one fr is the largest of the
+    // fr rows' content heights over their factors (a factor below 1 counts
+    // as 1).
+    if (!grid.height_definite && grid.min_height < kEps) {
+        float fr_size = 0;
+        for (const GridTrack& t : rows) {
+            if (is_fr(t)) fr_size = std::max(fr_size, t.base / std::max(t.flex, 1.0f));
+        }
+        for (GridTrack& t : rows) {
+            if (is_fr(t)) t.base = std::max(t.base, t.flex * fr_size);
+        }
+    }
     // Without a definite height a min-height is the room the rows share and
     // align in.
     const float room = grid.height_definite ? h : grid.min_height;
@@ -1078,6 +1148,25 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     grid.row_positions[rows.size()] = rows.empty() ? 0.0f : at - gap - spacing;
 }
 
+namespace {
+
+// A stretched item taller than its rows' area takes the area's height
+// unless an automatic minimum holds it at its content's: a min-height of
+// auto on an item of visible overflow in a row of an auto minimum whose
+// maximum is not a length (a length maximum caps that minimum).
+bool shrinks_to_area(const GridLayout& grid, const GridItem& i, const ElementStyle& s) {
+    if (!s.min_height.is_predefined || !s.max_height.is_predefined) return false;
+    if (s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip) {
+        for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+            const StyleTrack& t = grid.rows.at(r).sizing;
+            if (t.min_kind == StyleTrack::kAuto && !is_length(t.max_kind)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void align_items(Document& document, const LayoutContext& context, RenderItemId container,
                  GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
     const ElementStyle& cs = render_tree::element_of(document, container).style;
@@ -1102,11 +1191,12 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             i.outer_width = laid.size.width + hsum(laid);
             i.outer_height = laid.size.height + vsum(laid);
         } else if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined &&
-                   i.outer_height < area_h - kEps) {
+                   (i.outer_height < area_h - kEps ||
+                    (i.outer_height > area_h + kEps && shrinks_to_area(grid, i, s)))) {
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const bool border_box = s.box_sizing == 1;
             const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
-            const float height = area_h - vsum(ri) + (border_box ? vpb(ri) : 0.0f);
+            const float height = std::max(0.0f, area_h - vsum(ri)) + (border_box ? vpb(ri) : 0.0f);
             render_layout::layout(
                 document, {0, 0}, context, i.item,
                 for_item(c, width, &height,
