@@ -11,6 +11,7 @@ namespace vireolay {
 namespace {
 
 constexpr float kEps = 1e-4f;
+constexpr float kMinBand = 1.0f / 64;
 
 bool exceeds(float a, float b) {
     return a > b + kEps;
@@ -90,7 +91,11 @@ bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
 LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context,
                                              RenderItemId, RenderItemId item,
                                              const LayoutConstraints& constraints, float y) {
-    const float y0 = clear_position(document, item, y);
+    // Its top is no higher than the top of a float placed before it.
+    float y0 = clear_position(document, item, y);
+    for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
+        for (const FloatBox& o : *list) y0 = std::max(y0, o.box.y - origin_y);
+    }
     const float edges = constraints.width.value - constraints.content_width.value;
     LayoutConstraints cc = constraints;
     cc.flags = 0;
@@ -121,25 +126,30 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     const uint32_t side = e.style->float_side == 2 ? 2 : 1;
     const float available = constraints.content_width.value;
     FloatPlacement placed;
+    // A float of no height still needs room beside the floats at its top.
+    const float band = std::max(m.height, kMinBand);
     if (side == 1) {
         PlacementRequest request;
         request.x = m.x;
         request.y = m.y;
         request.width = m.width;
-        request.height = m.height;
+        request.height = band;
         request.available_width = available;
         request.scan_allowance = float_scan_allowance(document.render);
         placed = place_beside_floats(*this, request);
     } else {
         f.pos.x = available - m.width + lead_x;
         m.x = available - m.width;
-        placed = place_right(*this, m, available, float_scan_allowance(document.render));
+        placed = place_right(*this, {m.x, m.y, m.width, band}, available,
+                             float_scan_allowance(document.render));
         if (!placed.affected) {
             placed.left = m.x;
             placed.top = m.y;
             placed.affected = true;
         }
     }
+    // The look for the earlier floats' tops is paid as a placement's is.
+    placed.scanned += left_floats.size() + right_floats.size();
     charge_float_scans(document.render, placed);
     if (placed.affected) {
         f.pos = {placed.left + lead_x, placed.top + lead_y};

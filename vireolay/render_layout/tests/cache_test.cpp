@@ -62,11 +62,12 @@ std::string floats(int n) {
     return html + "</div>";
 }
 
-// Placing a float tries a position per row of floats above it and looks at
-// every float each time: that work is paid from the pass's step budget. A
-// few hundred floats fit and land where they land without a budget;
-// thousands stop the layout as a box past the budget does (they once kept
-// a renderer busy for most of a minute).
+// Placing a float looks at every float before it (for the highest top it
+// may take) and at every float again for each position it tries: that work
+// is paid from the pass's step budget. A few hundred floats fit and land
+// where they land without a budget; many thousands stop the layout as a box
+// past the budget does (they once kept a renderer busy for most of a
+// minute).
 TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
     Document budgeted = build(floats(300));
     Document free = build(floats(300));
@@ -84,7 +85,7 @@ TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
     EXPECT_EQ(render_arena::get(budgeted.render, item_of(budgeted, "f36")).pos.y,
               render_arena::get(budgeted.render, item_of(budgeted, "f0")).pos.y + 10);
 
-    Document many = build(floats(4000));
+    Document many = build(floats(20000));
     const render_layout::PassResult pass = render_layout::layout_document(many, context);
     EXPECT_TRUE(pass.stopped);
     EXPECT_EQ(pass.diagnostic(), "Layout limit exceeded");
