@@ -144,6 +144,15 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     // content-box one's is its content box.
     const bool border_box_width =
         (st.display == kTable || st.display == kInlineTable || !e.parent) && st.box_sizing == 1;
+    // A percentage of a block container's auto height is auto (for
+    // min-height 0, for max-height none): the height it would be of does
+    // not exist yet.
+    const bool percent_of_auto =
+        parent != nullptr && c.height.is_auto() &&
+        (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
+         parent->style->display == kListItem || parent->style->display == kInlineBlock ||
+         (parent->style->display == kTableCell && !is_length(parent->style->height))) &&
+        st.position != position_value::kAbsolute && st.position != position_value::kFixed;
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
@@ -162,18 +171,9 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         } else {
             const SizeValue unresolved = s.height;
             vireolay::render_layout::resolve_size(document, context, ah, id, st.height, s.height);
-            // A percentage of a block container's auto height is auto in
-            // standards mode: the height it would take does not exist yet.
-            const bool block_parent =
-                parent != nullptr &&
-                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
-                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
-                 (parent->style->display == kTableCell && !is_length(parent->style->height)));
-            if (document.mode == 0 && block_parent && c.height.is_auto() &&
-                st.height.unit == css_unit::kPercent && st.position != position_value::kAbsolute &&
-                st.position != position_value::kFixed) {
+            // In standards mode only, for height.
+            if (document.mode == 0 && percent_of_auto && st.height.unit == css_unit::kPercent)
                 s.height = unresolved;
-            }
         }
         // Its margins stay outside it.
         if (border_box_width) {
@@ -190,8 +190,15 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     s.content_width = s.width;
     vireolay::render_layout::resolve_size(document, context, aw, id, st.min_width, s.min_width);
     vireolay::render_layout::resolve_size(document, context, aw, id, st.max_width, s.max_width);
-    vireolay::render_layout::resolve_size(document, context, ah, id, st.min_height, s.min_height);
-    vireolay::render_layout::resolve_size(document, context, ah, id, st.max_height, s.max_height);
+    const auto of_height = [](const CssLength& l) {
+        return !l.is_predefined && l.unit == css_unit::kPercent;
+    };
+    if (!(percent_of_auto && of_height(st.min_height)))
+        vireolay::render_layout::resolve_size(document, context, ah, id, st.min_height,
+                                              s.min_height);
+    if (!(percent_of_auto && of_height(st.max_height)))
+        vireolay::render_layout::resolve_size(document, context, ah, id, st.max_height,
+                                              s.max_height);
     if (st.box_sizing == 1) {
         const float h = horizontal_pb(item);
         const float v = vertical_pb(item);
