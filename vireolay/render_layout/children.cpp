@@ -280,7 +280,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     }
     set_top_margin(render_arena::get(document.render, container), container_top);
     render_layout::apply_relative_offset(document, child, constraints.width.value,
-                                         constraints.height.value);
+                                         render_layout::height_base(constraints));
 
     const RenderItem& done = render_arena::get(document.render, child);
     BlockCursor next;

@@ -1223,8 +1223,9 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     if (p.ic.lines.empty()) invariant_failed("a line");
     LineBox line = std::move(p.ic.lines.back());
     p.ic.lines.pop_back();
-    std::vector<InlineItem> carried = finish(p.document, p.context.container(), line, is_last,
-                                             p.constraints.width.value, p.constraints.height.value);
+    std::vector<InlineItem> carried =
+        finish(p.document, p.context.container(), line, is_last, p.constraints.width.value,
+               render_layout::height_base(p.constraints));
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.indent;

@@ -162,9 +162,15 @@ Point relative_offset(const ElementStyle& s, float bw, float bh) {
     } else if (!s.right.is_predefined) {
         dx = -vireolay::css_length::value_against(s.right, bw);
     }
-    if (!s.top.is_predefined) {
+    // Against a height that depends on the content (below 0) a percentage
+    // counts as auto.
+    const auto usable = [bh](const CssLength& l) {
+        return !l.is_predefined &&
+               (bh >= 0 || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc));
+    };
+    if (usable(s.top)) {
         dy = vireolay::css_length::value_against(s.top, bh);
-    } else if (!s.bottom.is_predefined) {
+    } else if (usable(s.bottom)) {
         dy = -vireolay::css_length::value_against(s.bottom, bh);
     }
     return {dx, dy};
@@ -282,7 +288,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
             for (const FloatBox& f : *list) {
                 apply_relative_offset(document, f.item, constraints.width.value,
-                                      constraints.height.value);
+                                      height_base(constraints));
             }
         }
     }

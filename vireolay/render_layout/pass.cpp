@@ -354,34 +354,6 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     bool changed = false;
 
     const bool border_box = s.box_sizing == 1;
-    // Down the page.
-    {
-        const Edges& m = box.margin;
-        const AxisSpec spec{
-            &s.top,
-            &s.bottom,
-            &s.height,
-            &s.min_height,
-            &s.max_height,
-            s.margin_top.is_predefined,
-            s.margin_bottom.is_predefined,
-            s.margin_top.is_predefined ? 0.0f : m.top,
-            s.margin_bottom.is_predefined ? 0.0f : m.bottom,
-            box.border.top + box.padding.top + box.padding.bottom + box.border.bottom,
-            box.border.top + box.padding.top,
-            box.size.height,
-            cbh,
-            static_y,
-            replaced,
-            border_box,
-            false};
-        const PlacedAxis placed = solve_axis(spec);
-        box.margin.top = placed.margin_start;
-        box.margin.bottom = placed.margin_end;
-        box.pos.y = placed.position;
-        if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
-        box.size.height = placed.content;
-    }
     // Across.
     {
         const Edges& m = box.margin;
@@ -410,11 +382,64 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
         box.size.width = placed.content;
     }
+    // A width other than the one laid out changes an auto height: the
+    // content is laid out again at the width found before it is placed
+    // down the page.
+    if (changed && s.height.is_predefined && !replaced && s.display != kTable &&
+        s.display != kInlineTable) {
+        const float pos_x = box.pos.x;
+        const float width = box.size.width;
+        const Edges margin = box.margin;
+        LayoutConstraints c;
+        c.flags = layout_flags::kWidthImposed;
+        c.width = {width + (border_box ? box.padding.left + box.padding.right + box.border.left +
+                                             box.border.right
+                                       : 0.0f),
+                   SizeValue::kLength};
+        c.height = {cbh, SizeValue::kAuto};
+        render_layout::layout(document, {0, 0}, context, p, c, nullptr, 0);
+        RenderItem& again = render_arena::get(document.render, p);
+        again.pos.x = pos_x;
+        again.size.width = width;
+        again.margin.left = margin.left;
+        again.margin.right = margin.right;
+    }
+    // Down the page.
+    {
+        RenderItem& box = render_arena::get(document.render, p);
+        const Edges& m = box.margin;
+        const AxisSpec spec{
+            &s.top,
+            &s.bottom,
+            &s.height,
+            &s.min_height,
+            &s.max_height,
+            s.margin_top.is_predefined,
+            s.margin_bottom.is_predefined,
+            s.margin_top.is_predefined ? 0.0f : m.top,
+            s.margin_bottom.is_predefined ? 0.0f : m.bottom,
+            box.border.top + box.padding.top + box.padding.bottom + box.border.bottom,
+            box.border.top + box.padding.top,
+            box.size.height,
+            cbh,
+            static_y,
+            replaced,
+            border_box,
+            false};
+        const PlacedAxis placed = solve_axis(spec);
+        box.margin.top = placed.margin_start;
+        box.margin.bottom = placed.margin_end;
+        box.pos.y = placed.position;
+        if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
+        box.size.height = placed.content;
+    }
+    RenderItem& box_now = render_arena::get(document.render, p);
     if (!fixed) {
-        box.pos.x -= a.x;
-        box.pos.y -= a.y;
+        box_now.pos.x -= a.x;
+        box_now.pos.y -= a.y;
     }
     if (changed) {
+        const RenderItem& box = box_now;
         const Point pos = box.pos;
         const Size size = box.size;
         LayoutConstraints c;

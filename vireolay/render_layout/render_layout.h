@@ -157,8 +157,13 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
 void resolve_edges(Document& document, RenderItemId id, float width_base);
 void apply_relative_offset(Document& document, RenderItemId id, float width_base,
                            float height_base);
-// How far `position: relative` with these insets moves a box.
+// How far `position: relative` with these insets moves a box; a height
+// base below 0 is one that depends on the content.
 Point relative_offset(const ElementStyle& style, float width_base, float height_base);
+// The height base of relative offsets inside a box laid out under `c`.
+inline float height_base(const LayoutConstraints& c) {
+    return c.height.is_auto() ? -1.0f : c.height.value;
+}
 
 // The one layout entry: lays the item out with its content-box origin
 // relative to `origin`; returns (preferred, minimum) outer widths.
