@@ -76,7 +76,9 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 
 namespace {
 
-// The answer without a frame; `switched` 0 when there is none.
+// The answer without a frame; `switched` 0 when there is none. Written so
+// that few values stay live across the reads: the stack height the call
+// leaves, the this value's source and the key are worked out first.
 [[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(Agent& agent, Vm& vm,
                                                                    const RunningCode& running,
                                                                    const ScriptCallMemo& memo,
@@ -84,10 +86,9 @@ namespace {
     // Trace mode and a termination take the ordinary call, whose
     // instructions print and stop.
     if (agent.trace || agent.termination_state != kTerminationRunning) return {};
-    const LeafRead read = memo.leaf;
     const uint32_t next = ip + 3;
-    const uint32_t carried = limit > next ? limit - next : 0;
-    if (carried < uint32_t(read.code_length) + kLeafBoundMargin) return {};
+    const uint32_t code_length = memo.leaf.code_length;
+    if (limit <= next || limit - next < code_length + kLeafBoundMargin) return {};
 
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
@@ -95,14 +96,16 @@ namespace {
     // The this value, from the slot below the callee of a call on this or
     // from a property reference; every other source takes the ordinary
     // call. The loop has checked that the callee lies below the arguments.
+    // `keep` is the height the caller's stack keeps after the call.
     std::vector<Value>& stack = vm.stack;
     const size_t first = stack.size() - argument_count;
-    const bool on_this = selector == op(Instruction::EvaluateCallOnThis);
     const bool popped = selector == op(Instruction::PopReferenceAndEvaluateCall);
     Value this_value = Value::undefined();
-    if (on_this) {
+    size_t keep;
+    if (selector == op(Instruction::EvaluateCallOnThis)) {
         if (first < 2) return {};
         this_value = stack[first - 2];
+        keep = first - 2;
     } else {
         const Reference* reference = nullptr;
         if (popped) {
@@ -114,37 +117,41 @@ namespace {
         const ReferenceKind kind = reference->plain_kind();
         if (kind != ReferenceKind::Property && kind != ReferenceKind::PropertyExpression) return {};
         this_value = reference->base;
+        keep = first - 1;
     }
     // An object this is the callee's this value in strict and sloppy code
     // alike.
     if (this_value.tag() != Tag::Object) return {};
+    const LeafForm form = memo.leaf.form;
+    // The first argument, the key of an indexed read.
+    Value key = Value::undefined();
+    if (form == LeafForm::Indexed) {
+        if (argument_count == 0) return {};
+        key = stack[first];
+    }
 
-    // The reads, through the callee's site memos only.
+    // The reads, through the callee's site memos only; the sites are
+    // checked by byte length, which takes no division.
     const std::vector<bytecode::PropertySiteMemo>& memos =
         agent.executables[memo.executable - 1].property_site_memos;
-    if (read.first_site >= memos.size() || read.second_site >= memos.size()) return {};
+    const uint32_t first_site = memo.leaf.first_site;
+    const uint32_t second_site = memo.leaf.second_site;
+    if (!holds_position(memos, std::max(first_site, second_site))) return {};
     Value object = Value::undefined();
-    if (!memo_read(agent, memos[read.first_site], this_value.heap_index(), object)) return {};
+    if (!memo_read(agent, memos[first_site], this_value.heap_index(), object)) return {};
     Value out = object;
-    switch (read.form) {
-        case LeafForm::Own:
-            break;
-        case LeafForm::Named:
-            if (object.tag() == Tag::Object) {
-                if (!memo_read(agent, memos[read.second_site], object.heap_index(), out)) return {};
-            } else if (read.length && object.tag() == Tag::Array) {
-                out =
-                    Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
-            } else {
-                return {};
-            }
-            break;
-        case LeafForm::Indexed:
-            if (argument_count == 0 || !dense_element_read(agent, object, stack[first], out))
-                return {};
-            break;
-        case LeafForm::None:
+    if (form == LeafForm::Named) {
+        if (object.tag() == Tag::Object) {
+            if (!memo_read(agent, memos[second_site], object.heap_index(), out)) return {};
+        } else if (memo.leaf.length && object.tag() == Tag::Array) {
+            out = Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
+        } else {
             return {};
+        }
+    } else if (form == LeafForm::Indexed) {
+        if (!dense_element_read(agent, object, key, out)) return {};
+    } else if (form != LeafForm::Own) {
+        return {};
     }
 
     // The call's end, as the callee's return leaves it: the this value's
@@ -152,11 +159,12 @@ namespace {
     // register, and the callee's code used up of the work bound.
     if (popped) vm.reference_stack.pop_back();
     vm.reference.reset();
-    stack.resize(on_this ? first - 2 : first - 1);
+    // The height only shrinks.
+    stack.erase(stack.begin() + std::ptrdiff_t(keep), stack.end());
     vm.result = out;
     vm.ip = next;
     vm.limit = limit;
-    const uint32_t left = checked_offset(next, carried - read.code_length);
+    const uint32_t left = limit - code_length;
     return SwitchedRegisters{1, next, left, std::min(left, running.length)};
 }
 
