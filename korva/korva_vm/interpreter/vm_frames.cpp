@@ -18,6 +18,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
+#include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
@@ -28,19 +29,6 @@ namespace korva {
 namespace {
 
 constexpr uint32_t kFrameStackCapacity = 32;
-
-// Cuts `v` back to the byte length `bytes`, which takes a division only
-// when there is something to cut.
-template <class T>
-[[gnu::always_inline]] inline void truncate_to_bytes(std::vector<T>& v, size_t bytes) {
-    if (byte_length(v) > bytes) v.resize(bytes / sizeof(T));
-}
-
-// The same to `height` entries.
-template <class T>
-[[gnu::always_inline]] inline void truncate(std::vector<T>& v, size_t height) {
-    if (byte_length(v) > height * sizeof(T)) v.resize(height);
-}
 
 // `p` as a value the compiler cannot see through: the reads through it then
 // share one base register, where the compiler would otherwise rebuild the
@@ -350,6 +338,30 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running,
     enter_frame(agent, vm_pools(agent), vm, running, InlineCallRequest(requested));
 }
 
+void free_large_frame_stack(InlineCallFrame& slot) {
+    std::vector<Value>().swap(slot.saved_stack);
+}
+
+void cut_idle_frame_pool(VmBufferPools& pools) {
+    pools.frames.resize(kIdleFramePoolSlots);
+}
+
+void cut_roots_after_return(Agent& agent, size_t scoped_height, size_t collections_height) {
+    if (agent.scoped_roots.size() > scoped_height) {
+        auto roots = agent.scoped_roots.borrow_mut();
+        roots->resize(scoped_height);
+    }
+    if (agent.scoped_collections.size() > collections_height) {
+        auto collections = agent.scoped_collections.borrow_mut();
+        while (collections->size() > collections_height) {
+            ScopedCollection& top = collections->back();
+            if (top.kind == kCollectionArguments)
+                give_back_argument_vector(agent, std::move(top.values));
+            collections->pop_back();
+        }
+    }
+}
+
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
     VmBufferPools& pools = vm_pools(agent);
     return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
@@ -371,12 +383,11 @@ namespace {
     // The callee's stack stays in the slot, emptied, unless it grew large.
     std::swap(vm.stack, slot.saved_stack);
     slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity)
-        std::vector<Value>().swap(slot.saved_stack);
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) free_large_frame_stack(slot);
 
     truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
     truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
-    truncate(vm.exception_handler_stack, vm.handler_base);
+    truncate_to_height(vm.exception_handler_stack, vm.handler_base);
     vm.handler_base = slot.caller_handler_base;
 
     vm.ip = slot.return_ip;
@@ -388,21 +399,11 @@ namespace {
 
     // Slot 0 stays where it is when an idle pool is cut.
     if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots)
-        pools.frames.resize(kIdleFramePoolSlots);
+        cut_idle_frame_pool(pools);
 
-    if (agent.scoped_roots.size() > scoped_height) {
-        auto roots = agent.scoped_roots.borrow_mut();
-        roots->resize(scoped_height);
-    }
-    if (agent.scoped_collections.size() > collections_height) {
-        auto collections = agent.scoped_collections.borrow_mut();
-        while (collections->size() > collections_height) {
-            ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments)
-                give_back_argument_vector(agent, std::move(top.values));
-            collections->pop_back();
-        }
-    }
+    if (agent.scoped_roots.size() > scoped_height ||
+        agent.scoped_collections.size() > collections_height)
+        cut_roots_after_return(agent, scoped_height, collections_height);
     return slot;
 }
 
@@ -824,70 +825,6 @@ namespace {
     uint32_t bound = 0;
     return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
     return SwitchedRegisters{1, ip, limit, bound};
-}
-
-// The end of a plain call's frame at a return, whose completion stays in
-// the result register: `end_frame` for the slot `slot`, the innermost of
-// the `in_use` slots in use, with the loop's registers set from the
-// caller's return offset.
-[[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools,
-                                                    InlineCallFrame& slot, uint32_t in_use, Vm& vm,
-                                                    RunningCode& running, uint32_t& ip,
-                                                    uint32_t& limit, uint32_t& bound) {
-    const uint32_t carried = budget_left(ip, limit);
-    std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
-    if (!contexts.empty()) [[likely]]
-        contexts.pop_back();
-    if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
-    --vm.depth;
-    pools.frames_in_use = in_use - 1;
-
-    // The callee's stack stays in the slot, emptied, unless it grew large.
-    std::swap(vm.stack, slot.saved_stack);
-    slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
-        std::vector<Value>().swap(slot.saved_stack);
-
-    truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
-    truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
-    truncate(vm.exception_handler_stack, vm.handler_base);
-    vm.handler_base = slot.caller_handler_base;
-
-    const uint32_t return_ip = slot.return_ip;
-    vm.ip = return_ip;
-    vm.reference.reset();
-    running = slot.caller;
-    vm.executable = running.handle;
-    const size_t scoped_height = running.scoped_height;
-    const size_t collections_height = running.collections_height;
-
-    // Slot 0 stays where it is when an idle pool is cut.
-    if (in_use == 1 && pools.frames.size() > kIdleFramePoolSlots) [[unlikely]]
-        pools.frames.resize(kIdleFramePoolSlots);
-
-    if (agent.scoped_roots.size() > scoped_height) [[unlikely]] {
-        auto roots = agent.scoped_roots.borrow_mut();
-        roots->resize(scoped_height);
-    }
-    if (agent.scoped_collections.size() > collections_height) [[unlikely]] {
-        auto collections = agent.scoped_collections.borrow_mut();
-        while (collections->size() > collections_height) {
-            ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments)
-                give_back_argument_vector(agent, std::move(top.values));
-            collections->pop_back();
-        }
-    }
-
-    if (agent.collection_counter != running.seen_collections) [[unlikely]]
-        load_running_code(agent, running);
-    ip = return_ip;
-    limit = checked_offset(return_ip, carried);
-    if (!agent.trace) [[likely]] {
-        bound = std::min(limit, running.length);
-    } else {
-        bound = 0;
-    }
 }
 
 // The end of a base constructor's frame at a return: the plain call's end,

@@ -21,6 +21,7 @@
 #include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
+#include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -3311,6 +3312,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
                         if (!vm.result) put_result(vm, Value::undefined());
+                        if (return_from_plain_call(agent, vm, f, ip, limit, bound)) continue;
                         if (const SwitchedRegisters back = return_in_place(agent, vm, f, ip, limit);
                             back.switched) {
                             ip = back.ip;

@@ -1,0 +1,112 @@
+#pragma once
+// The return of a plain in-loop call, which the loop's return instruction
+// runs in line (out of line, its prologue and the packing of the registers
+// cost a third of it): the caller's stacks, heights and code come back from
+// its frame slot. The rare steps are out of line.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/base/vector_position.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+
+namespace korva {
+
+// Cuts `v` back to the byte length `bytes`, which takes a division only
+// when there is something to cut.
+template <class T>
+[[gnu::always_inline]] inline void truncate_to_bytes(std::vector<T>& v, size_t bytes) {
+    if (byte_length(v) > bytes) v.resize(bytes / sizeof(T));
+}
+
+// The same to `height` entries.
+template <class T>
+[[gnu::always_inline]] inline void truncate_to_height(std::vector<T>& v, size_t height) {
+    if (byte_length(v) > height * sizeof(T)) v.resize(height);
+}
+
+// The rare steps of a frame's end: the scoped roots and collections cut
+// back to the caller's heights (an argument list given back to its pool),
+// a callee stack that grew large freed, an idle pool cut back.
+void cut_roots_after_return(Agent& agent, size_t scoped_height, size_t collections_height);
+void free_large_frame_stack(InlineCallFrame& slot);
+void cut_idle_frame_pool(VmBufferPools& pools);
+
+// The end of a plain call's frame at a return, whose completion stays in
+// the result register: the frame's end for the slot `slot`, the innermost
+// of the `in_use` slots in use, with the loop's registers set from the
+// caller's return offset.
+[[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools,
+                                                    InlineCallFrame& slot, uint32_t in_use, Vm& vm,
+                                                    RunningCode& running, uint32_t& ip,
+                                                    uint32_t& limit, uint32_t& bound) {
+    const uint32_t carried = limit > ip ? limit - ip : 0;
+    std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
+    if (!contexts.empty()) [[likely]]
+        contexts.pop_back();
+    if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
+    --vm.depth;
+    pools.frames_in_use = in_use - 1;
+
+    // The callee's stack stays in the slot, emptied, unless it grew large.
+    std::swap(vm.stack, slot.saved_stack);
+    slot.saved_stack.clear();
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
+        free_large_frame_stack(slot);
+
+    truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
+    truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
+    truncate_to_height(vm.exception_handler_stack, vm.handler_base);
+    vm.handler_base = slot.caller_handler_base;
+
+    const uint32_t return_ip = slot.return_ip;
+    vm.ip = return_ip;
+    vm.reference.reset();
+    running = slot.caller;
+    vm.executable = running.handle;
+    const size_t scoped_height = running.scoped_height;
+    const size_t collections_height = running.collections_height;
+
+    // Slot 0 stays where it is when an idle pool is cut.
+    if (in_use == 1 && pools.frames.size() > kIdleFramePoolSlots) [[unlikely]]
+        cut_idle_frame_pool(pools);
+
+    if (agent.scoped_roots.size() > scoped_height ||
+        agent.scoped_collections.size() > collections_height) [[unlikely]]
+        cut_roots_after_return(agent, scoped_height, collections_height);
+
+    if (agent.collection_counter != running.seen_collections) [[unlikely]]
+        load_running_code(agent, running);
+    ip = return_ip;
+    limit = checked_offset(return_ip, carried);
+    if (!agent.trace) [[likely]] {
+        bound = std::min(limit, running.length);
+    } else {
+        bound = 0;
+    }
+}
+
+// The return instruction's in-line path: when the innermost in-loop frame
+// is a plain call's, it ends and the loop's registers are the caller's
+// (true); false leaves everything as it was.
+[[gnu::always_inline]] inline bool return_from_plain_call(Agent& agent, Vm& vm,
+                                                          RunningCode& running, uint32_t& ip,
+                                                          uint32_t& limit, uint32_t& bound) {
+    if (!agent.vm_buffer_pools) [[unlikely]]
+        return false;
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    const uint32_t in_use = pools.frames_in_use;
+    if (in_use == 0) [[unlikely]]
+        return false;
+    InlineCallFrame& slot = pools.frames[in_use - 1];
+    if (slot.kind != InlineFrameKind::Call) return false;
+    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    return true;
+}
+
+}  // namespace korva
