@@ -828,24 +828,14 @@ namespace {
 }
 
 // The end of a base constructor's frame at a return: the plain call's end,
-// then the completion. The this object made before the entry waits on top
-// of the restored caller's stack; it is the result unless the constructor
-// returned an object.
+// then the completion.
 [[gnu::noinline]] SwitchedRegisters return_from_construct(Agent& agent, VmBufferPools& pools,
                                                           InlineCallFrame& slot, uint32_t in_use,
                                                           Vm& vm, RunningCode& running, uint32_t ip,
                                                           uint32_t limit) {
     uint32_t bound = 0;
     return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
-    Value created = Value::empty();
-    if (!vm.stack.empty()) [[likely]] {
-        created = vm.stack.back();
-        vm.stack.pop_back();
-    }
-    if (!vm.result || !vm.result->is_object()) {
-        vm.result = created;
-        note_constructed_object(agent, created);
-    }
+    complete_construct_return(agent, vm);
     return SwitchedRegisters{1, ip, limit, bound};
 }
 

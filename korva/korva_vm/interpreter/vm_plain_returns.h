@@ -12,6 +12,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 
@@ -91,9 +92,26 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     }
 }
 
+// The completion of a base constructor's construct after its frame ended
+// at a return: the this object made before the entry waits on top of the
+// restored caller's stack; it is the result unless the constructor
+// returned an object.
+[[gnu::always_inline]] inline void complete_construct_return(Agent& agent, Vm& vm) {
+    Value created = Value::empty();
+    if (!vm.stack.empty()) [[likely]] {
+        created = vm.stack.back();
+        vm.stack.pop_back();
+    }
+    if (!vm.result || !vm.result->is_object()) {
+        vm.result = created;
+        note_constructed_object(agent, created);
+    }
+}
+
 // The return instruction's in-line path: when the innermost in-loop frame
-// is a plain call's, it ends and the loop's registers are the caller's
-// (true); false leaves everything as it was.
+// is a plain call's or a base constructor's construct, it ends and the
+// loop's registers are the caller's (true); false leaves everything as it
+// was.
 [[gnu::always_inline]] inline bool return_from_plain_call(Agent& agent, Vm& vm,
                                                           RunningCode& running, uint32_t& ip,
                                                           uint32_t& limit, uint32_t& bound) {
@@ -104,8 +122,14 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     if (in_use == 0) [[unlikely]]
         return false;
     InlineCallFrame& slot = pools.frames[in_use - 1];
-    if (slot.kind != InlineFrameKind::Call) return false;
+    const InlineFrameKind kind = slot.kind;
+    if (kind == InlineFrameKind::Call) [[likely]] {
+        return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+        return true;
+    }
+    if (kind != InlineFrameKind::Construct) return false;
     return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    complete_construct_return(agent, vm);
     return true;
 }
 
