@@ -306,7 +306,10 @@ float relative_value_against(const CssLength& length, float base) {
     if (length.is_predefined) return 0;
     if (length.unit == css_unit::kPercent) {
         const float v = base * length.value / 100.0f;
-        return std::isnan(v) ? 0.0f : clamp_bound(v);
+        if (std::isnan(v)) return 0.0f;
+        // Whole 1/64 px, cut toward zero: the browser's layout unit, whose
+        // sums the boxes of percentages then keep exactly.
+        return std::trunc(clamp_bound(v) * 64.0f) / 64.0f;
     }
     if (length.unit == css_unit::kCalc) {
         if (!length.calc) return 0;

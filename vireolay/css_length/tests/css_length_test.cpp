@@ -273,6 +273,11 @@ TEST(PlainValues, ValueAgainstAndFixedValue) {
     EXPECT_EQ(value_against(*parsed("12px", kLength), 1000), 12);
     EXPECT_EQ(value_against(*parsed("calc(50% + 1px)", kLengthOrPercent), 30), 16);
     EXPECT_EQ(fixed_value(*parsed("calc(50% + 1px)", kLengthOrPercent)), 1);
+    // A percentage keeps whole 1/64 px, cut toward zero as the browser's
+    // layout unit: 9% of 399 is 35.91, 3% of -33 is -0.99.
+    EXPECT_EQ(value_against(*parsed("9%", kPercentage), 399), 35.90625f);
+    EXPECT_EQ(value_against(*parsed("3%", kPercentage), -33), -0.984375f);
+    EXPECT_EQ(value_against(*parsed("25%", kPercentage), 1), 0.25f);
 
     // Percentages and expressions are clamped to 2^25; infinities become a
     // bound for percentages and 0 for expressions.
