@@ -126,6 +126,16 @@ PlacedAxis solve_axis(const AxisSpec& a) {
                 outer = edges() + max;
             }
         }
+        // Nor is it below the min size or below 0, whatever the offsets
+        // leave.
+        if (!a.replaced) {
+            float least = 0;
+            if (!a.min_size->is_predefined) {
+                const float min = resolve(*a.min_size, cb);
+                least = std::max(0.0f, a.border_box ? min - a.border_padding : min);
+            }
+            if (outer - edges() < least) outer = edges() + least;
+        }
         at = start;
     } else {
         outer = outer_within_limits(resolve(*a.size, cb));
@@ -279,12 +289,17 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         if (!s.left.is_predefined) available -= resolve(s.left, cbw);
         if (!s.right.is_predefined) available -= resolve(s.right, cbw);
         if (!(available > kEps)) available = 0;
+        // Laid out where the flow put it, which stays its static position.
+        const RenderItem& before = render_arena::get(document.render, p);
+        const Point origin{
+            before.pos.x - before.margin.left - before.border.left - before.padding.left,
+            before.pos.y - before.margin.top - before.border.top - before.padding.top};
         const auto lay = [&](float width) {
             LayoutConstraints c;
             c.width = {width, SizeValue::kAuto};
             c.content_width = {width - cbw, SizeValue::kAuto};
             c.height = {cbh, SizeValue::kAuto};
-            return render_layout::layout(document, {0, 0}, context, p, c, nullptr, 0);
+            return render_layout::layout(document, origin, context, p, c, nullptr, 0);
         };
         const LayoutResult r = lay(available);
         if (s.layout_width.is_predefined && (s.left.is_predefined || s.right.is_predefined)) {
