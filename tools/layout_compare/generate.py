@@ -739,6 +739,81 @@ def gen_overflow(r, ids):
     return El("div", outer, kids, {"id": ids()})
 
 
+# General inline content: spans with padding, borders and margins broken
+# across lines, br, images among text, nested inline boxes with their own
+# font sizes and line heights, letter and word spacing, text-align with
+# text-indent.
+def gen_inline_span(r, ids, depth):
+    st = {}
+    if maybe(r, 0.4):
+        st["padding"] = "%s %s" % (px(r, 0, 4), px(r, 0, 8))
+    if maybe(r, 0.3):
+        st["border"] = "%s solid" % px(r, 1, 3)
+    if maybe(r, 0.3):
+        st["margin"] = "0 %s" % px(r, -3, 8)
+    if maybe(r, 0.3):
+        st["font-size"] = r.choice(["6px", "8px", "14px", "20px", "24px"])
+    if maybe(r, 0.25):
+        st["line-height"] = r.choice([px(r, 4, 30), "1", "1.5", "normal"])
+    if maybe(r, 0.1):
+        st["letter-spacing"] = px(r, 1, 3)
+    if maybe(r, 0.1):
+        st["word-spacing"] = px(r, 1, 6)
+    if maybe(r, 0.1):
+        st["vertical-align"] = r.choice(VALIGNS[:6])
+    kids = []
+    for _ in range(r.randint(1, 3)):
+        k = r.random()
+        if k < 0.6 or depth >= 2:
+            kids.append(words(r, r.randint(1, 4), 1, 7) + r.choice([" ", "", " "]))
+        elif k < 0.8:
+            kids.append(gen_inline_span(r, ids, depth + 1))
+        elif k < 0.9:
+            kids.append(El("br", void=True))
+        else:
+            kids.append(gen_inline_image(r, ids))
+    return El(r.choice(["span", "span", "b"]), st, kids, {"id": ids()})
+
+
+def gen_inline_image(r, ids):
+    w, h = r.choice([(10, 10), (20, 30), (40, 8), (16, 16)])
+    st = {}
+    if maybe(r, 0.2):
+        st["vertical-align"] = r.choice(["middle", "top", "bottom", "text-top", "text-bottom"])
+    if maybe(r, 0.2):
+        st["margin"] = "0 %s" % px(r, 0, 4)
+    return El("img", st, attrs={"id": ids(), "src": '"image-%dx%d.png"' % (w, h)}, void=True)
+
+
+def gen_inline(r, ids):
+    ps = {"width": px(r, 60, 300)}
+    if maybe(r, 0.6):
+        ps["text-align"] = r.choice(["right", "center", "justify", "left"])
+    if maybe(r, 0.3):
+        ps["text-indent"] = r.choice([px(r, -10, 30), "%d%%" % r.randint(1, 20)])
+    if maybe(r, 0.3):
+        ps["font-size"] = r.choice(["10px", "12px", "16px", "20px"])
+    if maybe(r, 0.3):
+        ps["line-height"] = r.choice([px(r, 8, 30), "1", "1.5", "normal"])
+    if maybe(r, 0.1):
+        ps["letter-spacing"] = px(r, 1, 3)
+    if maybe(r, 0.1):
+        ps["word-spacing"] = px(r, 1, 8)
+    kids = []
+    for _ in range(r.randint(1, 5)):
+        k = r.random()
+        if k < 0.35:
+            kids.append(words(r, r.randint(1, 5), 1, 8) + " ")
+        elif k < 0.8:
+            kids.append(gen_inline_span(r, ids, 0))
+            kids.append(r.choice([" ", "", " "]))
+        elif k < 0.9:
+            kids.append(El("br", void=True))
+        else:
+            kids.append(gen_inline_image(r, ids))
+    return El("div", ps, kids, {"id": ids()})
+
+
 CLASSES = {
     "table_auto": gen_table_auto,
     "table_fixed": gen_table_fixed,
@@ -754,6 +829,7 @@ CLASSES = {
     "position": gen_position,
     "grid": gen_grid,
     "overflow": gen_overflow,
+    "inline": gen_inline,
 }
 
 

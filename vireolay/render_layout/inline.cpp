@@ -1014,6 +1014,19 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                 next.group = static_cast<int32_t>(groups.size() - 1);
             } else {
                 next.shift = inline_box_shift(d, line, k, current.shift, current.m);
+                // The box's own line-height area stands on the line even
+                // when it holds no text (in no-quirks documents, where each
+                // inline box has its strut).
+                if (d.mode == 0) {
+                    const Extent area = text_area(next.shift - (own.height - own.descent),
+                                                  own.height, e.style->line_height_px);
+                    if (next.group >= 0) {
+                        in_group(next.group, area.top, area.bottom);
+                    } else {
+                        lead_top = std::min(lead_top, area.top);
+                        lead_bottom = std::max(lead_bottom, area.bottom);
+                    }
+                }
             }
             placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
             stack.push_back(current);

@@ -887,21 +887,35 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
          "id=y class=b style='width:10px;height:4px'></span></div>",
          12.6f, 0, 4.8f},
         // The span's baseline S: the box inside reaches S - 20, which meets
-        // the text top B - 8, so S = B + 12 and the line runs to S.
+        // the text top B - 8, so S = B + 12; the span's own line-height
+        // area [S - 8, S + 2] takes the line down to B + 14.
         {"a text-top span puts the top of a tall box inside on the text top",
          "<div id=c style='width:100px'>x<span style='vertical-align:text-top'><span id=x "
          "class=b style='width:10px;height:20px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
-         20, 0, 4},
-        // The lowered box [S, S + 10] meets the text bottom B + 2: S = B - 8.
+         22, 0, 4},
+        // The lowered box [S, S + 10] meets the text bottom B + 2: S = B - 8;
+        // the span's own area [S - 8, S + 2] lifts the line's top to B - 16.
         {"a text-bottom span puts the bottom of a lowered box inside on the text bottom",
          "<div id=c style='width:100px'>x<span style='vertical-align:text-bottom'><span id=x "
          "class=b style='width:10px;height:10px;vertical-align:-10px'></span></span><span id=y "
          "class=b style='width:10px;height:4px'></span></div>",
-         10, 0, 4},
+         18, 8, 12},
         {"a taller line-height spreads the strut",
          "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
          "style='width:10px;height:10px'></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         30, 8, 14},
+        // The span holds no text; its own line-height area [-18, 12] still
+        // stands on the line.
+        {"a span holding only boxes spreads its own strut",
+         "<div id=c style='width:100px'>x<span style='line-height:30px'><span id=x class=b "
+         "style='width:10px;height:10px'></span></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         30, 8, 14},
+        {"an empty span spreads its own strut",
+         "<div id=c style='width:100px'><span id=x class=b style='width:10px;height:10px'></span>"
+         "<span style='line-height:30px'></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
          30, 8, 14},
     };
