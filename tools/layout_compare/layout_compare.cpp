@@ -81,13 +81,15 @@ constexpr std::pair<uint32_t, uint32_t> kInvisible[] = {
 // The test font has a glyph of 0.5 em for every code point, as the
 // browser's copy of it has for ASCII, the no-break space, the hyphen and
 // the ideographs: text is measured by code points, not bytes, leaving out
-// the invisible ones.
+// the invisible ones. Letter spacing follows every code point measured and
+// word spacing every space and no-break space, as the helper's fonts add
+// them.
 float text_width(const void* self, std::string_view text, uint64_t font) {
     const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
     const auto it = c->fonts.find(font);
     if (it == c->fonts.end()) return 0;
     text = text.substr(0, text.find('\0'));
-    size_t points = 0;
+    size_t points = 0, spaces = 0;
     uint32_t cp = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         const auto b = i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{0};
@@ -101,10 +103,15 @@ float text_width(const void* self, std::string_view text, uint64_t font) {
                 std::any_of(std::begin(kInvisible), std::end(kInvisible),
                             [&](const auto& r) { return cp >= r.first && cp <= r.second; });
             points += invisible ? 0 : 1;
+            spaces += cp == 0x20 || cp == 0xA0 ? 1 : 0;
         }
         cp = b < 0x80 ? b : b < 0xE0 ? (b & 0x1Fu) : b < 0xF0 ? (b & 0x0Fu) : (b & 0x07u);
     }
-    return 0.5f * it->second * static_cast<float>(points);
+    float width = 0.5f * it->second * static_cast<float>(points);
+    if (const auto s = c->spacing.find(font); s != c->spacing.end())
+        width += s->second.first * static_cast<float>(points) +
+                 s->second.second * static_cast<float>(spaces);
+    return width;
 }
 
 // The browser's font system gives a font's ascent and descent in whole
@@ -115,6 +122,10 @@ vireolay::FontEntry create_font(void* self, const vireolay::FontDescription& d) 
     entry.metrics.ascent = std::round(entry.metrics.ascent);
     entry.metrics.descent = std::round(entry.metrics.descent);
     entry.metrics.height = entry.metrics.ascent + entry.metrics.descent;
+    if (d.letter_spacing != 0 || d.word_spacing != 0) {
+        static_cast<vireolay::testing_support::TestContainer*>(self)->spacing[entry.font] = {
+            d.letter_spacing, d.word_spacing};
+    }
     return entry;
 }
 

@@ -690,8 +690,8 @@ void reverse_span(Document& d, LineBox& line, size_t begin, size_t end) {
 
 // The visual order of a line: a right-to-left line is mirrored and its
 // left-to-right runs turned back; on a left-to-right line the runs of
-// right-to-left text are reversed.
-void reorder(Document& d, LineBox& line) {
+// right-to-left text are reversed. False when the line keeps its order.
+bool reorder(Document& d, LineBox& line) {
     const size_t n = line.items.size();
     std::vector<int32_t> dir(n);
     bool any_rtl = false;
@@ -699,7 +699,7 @@ void reorder(Document& d, LineBox& line) {
         dir[k] = item_direction(d, line.items[k]);
         any_rtl = any_rtl || dir[k] == 1;
     }
-    if (!line.rtl && !any_rtl) return;
+    if (!line.rtl && !any_rtl) return false;
     if (line.rtl) {
         for (InlineItem& it : line.items) {
             const float l = item_left(d, it);
@@ -726,6 +726,7 @@ void reorder(Document& d, LineBox& line) {
         done = end;
         k = end;
     }
+    return true;
 }
 
 // A line that breaks at the soft hyphen ending its last word shows a
@@ -929,7 +930,9 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             it.x += dx;
         if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
     }
-    if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0) {
+    // The last item ends exactly on the right edge of a line that fits; one
+    // that overflows keeps its items where they are.
+    if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0 && extra > 0) {
         InlineItem& it = line.items.back();
         if (it.kind == 0) {
             const RenderItem& r = render_arena::get(d.render, it.item);
@@ -944,7 +947,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     // (on a right-to-left line the whole line is mirrored first). Done before
     // the vertical pass, so relative offsets and the boxes' rectangles follow
     // the items to where they are drawn.
-    reorder(d, line);
+    const bool reordered = reorder(d, line);
     // 5. Vertical pass: every item against the baseline of the inline box it
     // sits in; top- and bottom-aligned items and boxes are set aside and
     // placed against the line once its height is known.
@@ -1183,6 +1186,9 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         }
     }
     // 8. Rectangles of the inline boxes on this line.
+    // In the line's own order a box's margin box runs from its start (or the
+    // line's start) to the end of its end marker, whatever its content does
+    // with negative margins; a reordered line's boxes cover their items.
     struct Open {
         RenderItemId box;
         float x0, x1, y;
@@ -1214,12 +1220,13 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             x1 = x0 + r.margin_box_width();
         }
         for (Open& o : boxes) {
-            o.x0 = std::min(o.x0, x0);
+            if (reordered) o.x0 = std::min(o.x0, x0);
             o.x1 = std::max(o.x1, x1);
         }
         if (it.kind == 3) {
             for (size_t k = boxes.size(); k-- > 0;) {
                 if (boxes[k].box == it.item) {
+                    if (!reordered) boxes[k].x1 = x1;
                     close(boxes[k]);
                     boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(k));
                     break;

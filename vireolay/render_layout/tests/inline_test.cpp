@@ -611,6 +611,20 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "<div id=c style='width:100px'><span id=s>aa<br><br></span></div>",
          20,
          {{0, 0, 10, 0}, {0, 10, 0, 0}}},
+        {"a span with negative margins covers its margin box, not its text",
+         "<div id=c style='width:100px'>aa <span id=s style='margin:0 -3px'>bbb</span> cc</div>",
+         10,
+         {{15, 0, 9, 0}}},
+        {"a nested box's negative margin does not widen the box around it",
+         "<div id=c style='width:100px'>aa <span id=s><b style='margin:0 -3px'>bbb</b></span> "
+         "cc</div>",
+         10,
+         {{15, 0, 9, 0}}},
+        {"a right-aligned line that overflows keeps its start",
+         "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
+         "5px'>aaaaaaaaaa bb</span></div>",
+         20,
+         {{0, 0, 55, 0}, {25, 10, 15, 0}}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);

@@ -48,6 +48,7 @@ struct TestContainer {
     float viewport_height = 300;
     std::map<std::string, ImageSize, std::less<>> images;
     std::map<uint64_t, float> fonts;                            // handle → font size
+    std::map<uint64_t, std::pair<float, float>> spacing;        // handle → letter, word spacing
     std::map<uint64_t, std::pair<std::string, uint64_t>> runs;  // run → (text, font)
     uint64_t next_run = 1;
     int fonts_created = 0;
