@@ -1880,10 +1880,14 @@ float text_width_of(Document& d, const LayoutContext& context, float available, 
 // What must stay free behind a box: `width`; with a preserved tab that
 // may not leave the line, the tab, `before_tab` behind the box, and then
 // `width` behind the tab.
+// A collapsible space that only more of them follow before the end of the
+// content or a forced break keeps the edges up to there in `to_end` (-1 for
+// any other box).
 struct Tail {
     float width = 0;
     float before_tab = 0;
     uint32_t tab = kNoTab;  // the entry of the tab
+    float to_end = -1;
     static constexpr uint32_t kNoTab = UINT32_MAX;
 };
 
@@ -1950,7 +1954,21 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                                ? Tail{next.width, between + w + next.before_tab, next.tab}
                                : Tail{between + w + next.width, 0, Tail::kNoTab};
                 }
+            } else if (tails[next_box].to_end >= 0 && !collapses(a) && !opportunity &&
+                       a.style->float_side == 0 && is_inline_display(a.style->display) &&
+                       !is_line_break(a)) {
+                // Spaces that the line's end drops, then the end of the
+                // content or a forced break: the edges of the boxes they
+                // close stay on this line with the word.
+                tail.width = std::max(tail.width, between + tails[next_box].to_end);
             }
+        }
+        const Element& here = element(d, entry.id);
+        if (here.kind == ElementKind::Space && collapses(here)) {
+            if (next_box == entries.size() || is_line_break(element(d, entries[next_box].id)))
+                tail.to_end = between;
+            else if (tails[next_box].to_end >= 0)
+                tail.to_end = between + tails[next_box].to_end;
         }
         tails[i] = tail;
         next_box = i;

@@ -568,6 +568,19 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
         {"so do collapsing spaces before a last br",
          "<div style='width:100px;text-align:right'><span id=s>ab </span><br></div>",
          {{90, 0, 10, 0}}},
+        // "ccc" ends at 50; the span's 5 px end edge after the space does not
+        // fit beside it where the content ends or a br follows.
+        {"a box's end edge behind a last space breaks the line before the word",
+         "<div style='width:50px'><span id=s style='padding-right:5px'>aaaaaa ccc </span></div>",
+         {{0, 0, 30, 0}, {0, 10, 20, 0}}},
+        {"so does one behind a space before a br",
+         "<div style='width:50px'><span id=s style='padding-right:5px'>aaaaaa ccc </span> "
+         "<br>d</div>",
+         {{0, 0, 30, 0}, {0, 10, 20, 0}}},
+        {"but not one behind a space that more content follows",
+         "<div style='width:50px'><span id=s style='padding-right:5px'>aaaaaa ccc </span> "
+         "d</div>",
+         {{0, 0, 55, 0}}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
