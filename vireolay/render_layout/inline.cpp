@@ -1207,6 +1207,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             RenderItem& r = item_of(d, it.item);
             if (it.kind == 1) r.line_fragments.clear();
             const float x0 = item_left(d, it);
+            // The boxes around take in its start edge.
+            for (Open& o : boxes) o.x1 = std::max(o.x1, it.x);
             boxes.push_back({it.item, x0, it.x, it.y});
             continue;
         }

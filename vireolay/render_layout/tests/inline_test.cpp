@@ -633,6 +633,11 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "cc</div>",
          10,
          {{15, 0, 9, 0}}},
+        {"a box takes in the start edge of a box inside it on a line of only a br",
+         "<div id=c style='width:100px'>aa<span id=s><br><b style='padding-left:5px'><br>bb</b>"
+         "</span></div>",
+         30,
+         {{10, 0, 0, 0}, {0, 10, 5, 0}, {0, 20, 10, 0}}},
         {"a right-aligned line that overflows keeps its start",
          "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
          "5px'>aaaaaaaaaa bb</span></div>",
