@@ -1040,11 +1040,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
             if (!is_length(rows[r].sizing.max_kind)) ++k;
         }
         if (!exceeds(i.outer_height, sum)) continue;
+        // Rows of length sizes stay as they are; the item overflows them.
+        if (k == 0) continue;
         const float excess = i.outer_height - sum;
-        if (k == 0) {
-            rows[i.row + i.row_span - 1].base += excess;
-            continue;
-        }
         for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
             if (!is_length(rows[r].sizing.max_kind)) rows[r].base += excess / static_cast<float>(k);
         }
