@@ -17,6 +17,12 @@ namespace record_raster {
 
 using PageRun = SessionStart;
 
+// The picture stage's measure: a pixel differs when a channel is off by
+// more than the tolerance (outside the edge band of differing_share), and
+// a page agrees when at most the bound's share of its pixels differ.
+inline constexpr uint8_t kPictureTolerance = 24;
+inline constexpr double kPictureBound = 0.005;
+
 // The first frame's display records.
 std::expected<std::vector<document::DisplayRecord>, std::string> page_records(const PageRun& run,
                                                                               FontClient& fonts);

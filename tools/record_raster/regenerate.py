@@ -102,30 +102,39 @@ def shoot(browser, path, out, size, profile):
         raise RuntimeError("no screenshot of " + path)
 
 
+def font_head(work):
+    """The style element that gives the browser the test font (built in work)."""
+    import make_font
+    font = os.path.join(work, "LayoutTest.ttf")
+    make_font.build(font)
+    with open(font, "rb") as f:
+        data = base64.b64encode(f.read()).decode("ascii")
+    return ("<style>@font-face { font-family: LayoutTest; src: url(data:font/ttf;base64,%s); }"
+            " html { font-family: LayoutTest }</style>" % data)
+
+
+def browser_page(head, page):
+    """A page file as the browser is given it."""
+    return "<!DOCTYPE html>\n<html><head>" + head + "</head><body>" + page + "</body></html>\n"
+
+
 def main():
     browser = boxes.find_browser()
     if browser is None:
         print("regenerate.py: no browser found (install Debian's chromium or set LAYOUT_COMPARE_BROWSER); "
               "goldens left as they are")
         return 0
-    import make_font
-
     names = sys.argv[1:] or sorted(n[:-5] for n in os.listdir(os.path.join(HERE, "pages")) if n.endswith(".html"))
     work = tempfile.mkdtemp(prefix="record_raster_")
     try:
-        font = os.path.join(work, "LayoutTest.ttf")
-        make_font.build(font)
-        with open(font, "rb") as f:
-            data = base64.b64encode(f.read()).decode("ascii")
-        head = ("<style>@font-face { font-family: LayoutTest; src: url(data:font/ttf;base64,%s); }"
-                " html { font-family: LayoutTest }</style>" % data)
+        head = font_head(work)
         jobs = []
         for name in names:
             with open(os.path.join(HERE, "pages", name + ".html"), encoding="utf-8") as f:
                 page = f.read()
             path = os.path.join(work, name + ".html")
             with open(path, "w", encoding="utf-8") as f:
-                f.write("<!DOCTYPE html>\n<html><head>" + head + "</head><body>" + page + "</body></html>\n")
+                f.write(browser_page(head, page))
             jobs.append((name, path, os.path.join(work, name + ".png"), size_of(page),
                          os.path.join(work, "profile-" + name)))
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:

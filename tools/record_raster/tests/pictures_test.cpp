@@ -29,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kHere = fs::path(MW_SOURCE_DIR) / "tools/record_raster";
-constexpr uint8_t kTolerance = 24;
-constexpr double kMaxShare = 0.005;
 
 std::string pictures_read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -186,11 +184,11 @@ TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
             ADD_FAILURE() << name << ": the golden does not read: " << golden.error();
             continue;
         }
-        const double share = differing_share(picture, *golden, kTolerance);
+        const double share = differing_share(picture, *golden, kPictureTolerance);
         const bool listed = known.contains(name);
         std::printf("%-24s %6.2f%% of pixels differ%s\n", name.c_str(), share * 100,
                     listed ? " (known)" : "");
-        if (share <= kMaxShare) {
+        if (share <= kPictureBound) {
             ++agreeing;
             EXPECT_FALSE(listed) << name << " agrees now; take it out of known.txt";
         } else {
