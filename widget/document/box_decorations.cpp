@@ -17,6 +17,9 @@ namespace border_side = vireolay::border_side;
 
 namespace {
 
+// The styles of border_style past those it names, in the same order.
+constexpr uint32_t kSolid = 4, kGroove = 6, kRidge = 7, kInset = 8, kOutset = 9;
+
 Rect intersection(const Rect& a, const Rect& b) {
     const float x = std::max(a.x, b.x);
     const float y = std::max(a.y, b.y);
@@ -133,6 +136,49 @@ float perimeter(const Rect& r, const CornerRadii& radii) {
     return std::floor(length);
 }
 
+bool shaded(const BorderSide& s) {
+    return s.style >= kGroove && s.style <= kOutset;
+}
+
+// A colour's value (its brightest channel, 0 to 1) and the colour with its
+// channels scaled so that its value becomes `to`.
+float value_of(const WebColor& c) {
+    return float(std::max({c.red, c.green, c.blue})) / 255;
+}
+
+WebColor with_value(const WebColor& c, float to) {
+    const float v = value_of(c);
+    auto channel = [&](uint8_t x) {
+        const float scaled = v > 0 ? float(x) / 255 * (to / v) : to;
+        return uint8_t(std::clamp(std::floor(scaled * 256), 0.0f, 255.0f));
+    };
+    return WebColor::rgba(channel(c.red), channel(c.green), channel(c.blue), c.alpha);
+}
+
+// The relative luminance of a colour, 0 to 1.
+float luminance_of(const WebColor& c) {
+    auto linear = [](uint8_t x) {
+        const float v = float(x) / 255;
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.red) + 0.7152f * linear(c.green) + 0.0722f * linear(c.blue);
+}
+
+// The two shades of a grooved, ridged, inset or outset side, as the
+// reference browser draws them (measured): the light one has its value a
+// third of full higher (at most full), the dark one a third lower (at least
+// none); a colour too dark for its dark shade to show (luminance below
+// 0.015, black among them) is lightened so first, and its shades are that
+// lighter colour and its light shade.
+WebColor shade_of(WebColor c, bool dark) {
+    if (luminance_of(c) < 0.015f) {
+        c = with_value(c, value_of(c) + 0.33f);
+        return dark ? c : with_value(c, std::min(value_of(c) + 0.33f, 1.0f));
+    }
+    const float v = value_of(c);
+    return with_value(c, dark ? std::max(v - 0.33f, 0.0f) : std::min(v + 0.33f, 1.0f));
+}
+
 }  // namespace
 
 void DrawingContainer::fill_background_color(const BackgroundPaint& layer, WebColor color) {
@@ -154,15 +200,14 @@ void DrawingContainer::fill_background_color(const BackgroundPaint& layer, WebCo
 void DrawingContainer::fill_gradient(DisplayRecordKind kind, const BackgroundPaint& layer,
                                      const vireolay::GradientArgs& gradient) {
     if (drawing_suppressed != 0) return;
-    DisplayRecord record(kind);
-    record.rect = layer.border_box;
-    record.radii = layer.radii;
-    record.clip = layer.clip_box;
-    record.clipped = 1;
-    record.geometry = gradient.geometry;
-    record.stops.reserve(gradient.stops.size());
-    for (const auto& s : gradient.stops) record.stops.push_back(stop_of(s));
-    push_record(std::move(record));
+    // A gradient is an image of its tile's size: tiled, placed and clipped
+    // as an image layer is.
+    DisplayRecord base(kind);
+    base.rect = layer.image_rect;
+    base.geometry = gradient.geometry;
+    base.stops.reserve(gradient.stops.size());
+    for (const auto& s : gradient.stops) base.stops.push_back(stop_of(s));
+    push_layer_tiles(std::move(base), layer);
 }
 
 void DrawingContainer::draw_background_image(const BackgroundPaint& layer, std::string_view url) {
@@ -174,9 +219,8 @@ void DrawingContainer::draw_background_image(const BackgroundPaint& layer, std::
         if (it == registry->end()) return;
         entry = it->second;
     }
-    const Rect clip = intersection(layer.border_box, layer.clip_box);
     if (entry.svg != 0) {
-        draw_placeholder_icon(layer, clip);
+        draw_placeholder_icon(layer, intersection(layer.border_box, layer.clip_box));
         return;
     }
     if (entry.image_id == 0 && entry.canvas_id == 0) return;
@@ -184,15 +228,20 @@ void DrawingContainer::draw_background_image(const BackgroundPaint& layer, std::
     base.image_id = entry.image_id;
     base.canvas_id = entry.canvas_id;
     base.rect = layer.image_rect;
+    push_layer_tiles(std::move(base), layer);
+}
+
+void DrawingContainer::push_layer_tiles(DisplayRecord base, const BackgroundPaint& layer) {
+    const Rect clip = intersection(layer.border_box, layer.clip_box);
     base.clip = clip;
     base.clipped = 1;
     if (layer.radii.all_zero()) {
         push_image_tiles(std::move(base), layer, clip);
         return;
     }
-    // Rounded corners cut the image along the curve of the clip box's own
+    // Rounded corners cut the tiles along the curve of the clip box's own
     // edge: the border box's radii less the edges between the two. A
-    // record's radii would round the image's own rectangle instead.
+    // record's radii would round each tile's own rectangle instead.
     const Rect& box = layer.border_box;
     push_clip(clip, reduced(layer.radii, clip.x - box.x, clip.y - box.y,
                             box.x + box.width - clip.x - clip.width,
@@ -207,10 +256,20 @@ void DrawingContainer::push_image_tiles(DisplayRecord base, const BackgroundPain
     const bool repeat_x = layer.repeat == repeat::kRepeat || layer.repeat == repeat::kRepeatX;
     const bool repeat_y = layer.repeat == repeat::kRepeat || layer.repeat == repeat::kRepeatY;
     const float w = layer.image_rect.width, h = layer.image_rect.height;
+    const bool gradient = base.kind != DisplayRecordKind::Image;
     auto state = display.borrow_mut();
+    // A gradient too finely tiled to copy fills the clip whole.
+    const auto alone = [&] {
+        if (gradient && (repeat_x || repeat_y)) base.rect = clip;
+        state->list.push_back(std::move(base));
+    };
     if (!(clip.width > 0) || !(clip.height > 0) || !(w >= 1) || !(h >= 1) ||
         (!repeat_x && !repeat_y) || state->list.size() > 65535) {
-        state->list.push_back(std::move(base));
+        if (!repeat_x && !repeat_y) {
+            state->list.push_back(std::move(base));
+        } else {
+            alone();
+        }
         return;
     }
     const float px = layer.image_rect.x, py = layer.image_rect.y;
@@ -222,7 +281,7 @@ void DrawingContainer::push_image_tiles(DisplayRecord base, const BackgroundPain
     const float rows = std::ceil((end_y - start_y) / h);
     if (!(columns >= 1) || !(rows >= 1)) return;
     if (columns * rows > 4096) {
-        state->list.push_back(std::move(base));
+        alone();
         return;
     }
     const auto cols = static_cast<uint32_t>(columns), row_count = static_cast<uint32_t>(rows);
@@ -232,6 +291,17 @@ void DrawingContainer::push_image_tiles(DisplayRecord base, const BackgroundPain
             DisplayRecord tile = base;
             tile.rect = {start_x + static_cast<float>(i) * w, start_y + static_cast<float>(j) * h,
                          w, h};
+            if (gradient) {
+                // The gradient's points move with its tile (a conic one's
+                // third and fourth numbers are an angle and a radius).
+                const float dx = tile.rect.x - px, dy = tile.rect.y - py;
+                tile.geometry[0] += dx;
+                tile.geometry[1] += dy;
+                if (base.kind == DisplayRecordKind::LinearGradient) {
+                    tile.geometry[2] += dx;
+                    tile.geometry[3] += dy;
+                }
+            }
             state->list.push_back(std::move(tile));
         }
     }
@@ -275,6 +345,10 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
     const auto& sides = borders.sides;
     const bool any_visible = std::any_of(sides.begin(), sides.end(), visible);
     if (!any_visible) return;
+    if (std::any_of(sides.begin(), sides.end(), shaded)) {
+        draw_shaded_borders(borders, box);
+        return;
+    }
     const bool all_equal = std::all_of(sides.begin(), sides.end(),
                                        [&](const BorderSide& s) { return equal(s, sides[0]); });
     const bool all_visible_equal = all_equal && visible(sides[0]);
@@ -335,6 +409,53 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
             draw_rounded_side(borders, box, side);
         }
     }
+}
+
+// Inset and outset sides are solid in one shade, the top and left dark for
+// inset and light for outset, the others the other way; grooved and ridged
+// sides are two such halves, the outer as inset (groove) or outset (ridge)
+// and the inner the other way. The halves are drawn as two rings, the
+// other sides with the outer one; a groove or ridge of one pixel is solid.
+void DrawingContainer::draw_shaded_borders(const BorderSet& borders, const Rect& box) {
+    const auto as_solid = [](BorderSide s, bool dark) {
+        s.style = kSolid;
+        s.color = shade_of(s.color, dark);
+        return s;
+    };
+    BorderSet outer = borders, inner = borders;
+    bool halves = false;
+    float in[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        const BorderSide& s = borders.sides[i];
+        const bool top_left = i == border_side::kLeft || i == border_side::kTop;
+        inner.sides[i].style = border_style::kNone;
+        in[i] = s.width;
+        if (s.style == kInset || s.style == kOutset) {
+            outer.sides[i] = as_solid(s, top_left == (s.style == kInset));
+        } else if (s.style == kGroove || s.style == kRidge) {
+            const bool groove = s.style == kGroove;
+            if (std::round(s.width) <= 1) {
+                // Too thin to split: one solid line in the colour.
+                outer.sides[i].style = kSolid;
+                continue;
+            }
+            const float half = std::ceil(s.width / 2);
+            outer.sides[i] = as_solid(s, top_left == groove);
+            outer.sides[i].width = half;
+            inner.sides[i] = as_solid(s, top_left != groove);
+            inner.sides[i].width = s.width - half;
+            in[i] = half;
+            halves = true;
+        }
+    }
+    draw_borders(outer, box);
+    if (!halves) return;
+    const Rect inner_box = inset(box, in[border_side::kLeft], in[border_side::kTop],
+                                 in[border_side::kRight], in[border_side::kBottom]);
+    if (!(inner_box.width > 0) || !(inner_box.height > 0)) return;
+    inner.radii = reduced(borders.radii, in[border_side::kLeft], in[border_side::kTop],
+                          in[border_side::kRight], in[border_side::kBottom]);
+    draw_borders(inner, inner_box);
 }
 
 void DrawingContainer::draw_dashed_ring(const BorderSet& borders, const Rect& box,

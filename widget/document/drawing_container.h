@@ -273,10 +273,12 @@ class DrawingContainer {
     // Appends a PushClip and keeps its copy on the clip stack.
     void open_clip(DisplayRecord clip);
     void draw_placeholder_icon(const vireolay::BackgroundPaint& layer, const Rect& clip);
+    void push_layer_tiles(DisplayRecord base, const vireolay::BackgroundPaint& layer);
     void push_image_tiles(DisplayRecord base, const vireolay::BackgroundPaint& layer,
                           const Rect& clip);
     void draw_dashed_ring(const vireolay::BorderSet& borders, const Rect& box,
                           const vireolay::BorderSide& side);
+    void draw_shaded_borders(const vireolay::BorderSet& borders, const Rect& box);
     void draw_square_side(const vireolay::BorderSet& borders, const Rect& box, size_t side);
     void draw_rounded_side(const vireolay::BorderSet& borders, const Rect& box, size_t side);
 };

@@ -136,6 +136,84 @@ INSTANTIATE_TEST_SUITE_P(
         TileCase{"NoRepeat", {20, 30, 10, 10}, 3, 1, {20, 30, 10, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gradient is tiled as an image of its tile's size: each copy's points
+// move with its tile, and a gradient that does not repeat fills its tile
+// alone.
+TEST_F(Decorations, GradientsAreTiledLikeImages) {
+    const vireolay::GradientStopArg stops[] = {{0, WebColor::rgba(255, 0, 0)},
+                                               {1, WebColor::rgba(0, 0, 255)}};
+    struct Case {
+        const char* what;
+        uint32_t repeat;
+        size_t records;
+        Rect first;
+        std::array<float, 4> second;  // the second tile's geometry per kind
+    };
+    const Case cases[] = {
+        {"repeat from before the clip", 0, 16, {-5, -5, 10, 10}, {}},
+        {"repeat-x", 1, 4, {-5, 5, 10, 10}, {}},
+        {"no-repeat", 3, 1, {5, 5, 10, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const Kind kind : {Kind::LinearGradient, Kind::RadialGradient, Kind::ConicGradient}) {
+            BackgroundPaint layer;
+            layer.border_box = {0, 0, 30, 30};
+            layer.clip_box = {0, 0, 30, 30};
+            layer.image_rect = {5, 5, 10, 10};
+            layer.repeat = c.repeat;
+            const vireolay::GradientArgs g{stops, {5, 6, 15, 16}};
+            if (kind == Kind::LinearGradient) h.ops->fill_linear_gradient(h.self, {}, layer, g);
+            if (kind == Kind::RadialGradient) h.ops->fill_radial_gradient(h.self, {}, layer, g);
+            if (kind == Kind::ConicGradient) h.ops->fill_conic_gradient(h.self, {}, layer, g);
+            const auto list = container.take_list();
+            ASSERT_EQ(list.size(), c.records) << c.what;
+            EXPECT_EQ(list[0].kind, kind) << c.what;
+            EXPECT_EQ(list[0].rect.x, c.first.x) << c.what;
+            EXPECT_EQ(list[0].rect.y, c.first.y) << c.what;
+            EXPECT_EQ(list[0].rect.width, 10) << c.what;
+            EXPECT_EQ(list[0].clipped, 1) << c.what;
+            EXPECT_EQ(list[0].radii, CornerRadii{}) << c.what;
+            EXPECT_EQ(list[0].stops.size(), 2u) << c.what;
+            // The first tile sits where the tile rectangle puts it, less
+            // whole tiles.
+            const float dx = list[0].rect.x - 5, dy = list[0].rect.y - 5;
+            const bool linear = kind == Kind::LinearGradient;
+            EXPECT_EQ(list[0].geometry, (std::array<float, 4>{5 + dx, 6 + dy, linear ? 15 + dx : 15,
+                                                              linear ? 16 + dy : 16}))
+                << c.what;
+            if (list.size() > 1) {
+                EXPECT_EQ(list[1].rect.x, list[0].rect.x + 10) << c.what;
+                EXPECT_EQ(list[1].geometry[0], list[0].geometry[0] + 10) << c.what;
+                EXPECT_EQ(list[1].geometry[2], list[0].geometry[2] + (linear ? 10 : 0)) << c.what;
+            }
+        }
+    }
+    // Too fine to copy: one record over the whole clip.
+    BackgroundPaint layer;
+    layer.border_box = layer.clip_box = {0, 0, 100, 100};
+    layer.image_rect = {0, 0, 1, 1};
+    h.ops->fill_linear_gradient(h.self, {}, layer, vireolay::GradientArgs{stops, {0, 0, 0, 1}});
+    const auto list = container.take_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].rect.width, 100);
+}
+
+TEST_F(Decorations, RoundedGradientTilesAreCutByOneClip) {
+    const vireolay::GradientStopArg stops[] = {{0, WebColor::rgba(255, 0, 0)},
+                                               {1, WebColor::rgba(0, 0, 255)}};
+    BackgroundPaint layer;
+    layer.border_box = layer.clip_box = {0, 0, 20, 20};
+    layer.image_rect = {0, 0, 10, 10};
+    layer.radii = all_radii(5);
+    h.ops->fill_radial_gradient(h.self, {}, layer, vireolay::GradientArgs{stops, {5, 5, 5, 5}});
+    const auto list = container.take_list();
+    EXPECT_EQ(kinds(list),
+              (std::vector<Kind>{Kind::PushClip, Kind::RadialGradient, Kind::RadialGradient,
+                                 Kind::RadialGradient, Kind::RadialGradient, Kind::PopClip}));
+    EXPECT_EQ(list[0].radii, all_radii(5));
+    EXPECT_EQ(list[1].radii, CornerRadii{});
+}
+
 TEST_F(Decorations, AnImageIsClippedToTheBorderAndClipBoxes) {
     container.images.borrow_mut()->emplace("img", document::ImageEntry{0, 6, 10, 10, 0});
     BackgroundPaint layer;
@@ -318,6 +396,79 @@ TEST_F(Decorations, OnlyTheVisibleSideIsDrawn) {
     ASSERT_EQ(list[0].kind, Kind::Shape);
     EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 0, 40, 0, 40, 3, 0, 3}));
     EXPECT_EQ(list[0].shape->fill_color, (Rgba{255, 0, 0, 255}));
+}
+
+// Grooved, ridged, inset and outset sides are solid sides in two shades
+// of their colour (the values are the reference browser's): inset darkens
+// the top and left and lightens the others, outset the other way round; a
+// groove is an inset outer half and an outset inner half, a ridge the
+// reverse; a colour too dark to darken is lightened first.
+TEST_F(Decorations, ShadedSidesAreSolidInTwoShades) {
+    // Style numbers: solid 4, groove 6, ridge 7, inset 8, outset 9.
+    struct {
+        uint32_t kSolid = 4, kGroove = 6, kRidge = 7, kInset = 8, kOutset = 9;
+    } const bs;
+    const WebColor green = WebColor::rgba(51, 170, 51), grey = WebColor::rgba(136, 136, 136);
+    const Rgba dark{25, 86, 25, 255}, light{76, 255, 76, 255};
+    struct Case {
+        const char* what;
+        uint32_t style;
+        float width;
+        WebColor colour;
+        std::vector<Rgba> fills;  // left, top, right, bottom; then the inner half's
+    };
+    const Case cases[] = {
+        {"inset", bs.kInset, 6, green, {dark, dark, light, light}},
+        {"outset", bs.kOutset, 6, green, {light, light, dark, dark}},
+        {"groove", bs.kGroove, 6, green, {dark, dark, light, light, light, light, dark, dark}},
+        {"ridge", bs.kRidge, 6, green, {light, light, dark, dark, dark, dark, light, light}},
+        {"grey",
+         bs.kInset,
+         6,
+         grey,
+         {{52, 52, 52, 255}, {52, 52, 52, 255}, {221, 221, 221, 255}, {221, 221, 221, 255}}},
+        {"black is lightened",
+         bs.kOutset,
+         6,
+         WebColor::rgba(0, 0, 0),
+         {{168, 168, 168, 255}, {168, 168, 168, 255}, {84, 84, 84, 255}, {84, 84, 84, 255}}},
+        {"a dark blue is lightened",
+         bs.kInset,
+         6,
+         WebColor::rgba(0, 30, 60),
+         {{0, 72, 144, 255}, {0, 72, 144, 255}, {0, 114, 229, 255}, {0, 114, 229, 255}}},
+    };
+    for (const Case& c : cases) {
+        BorderSet set;
+        set.sides.fill(side(c.width, c.style, c.colour));
+        const auto list = borders(set, Rect{0, 0, 40, 40});
+        ASSERT_EQ(list.size(), c.fills.size()) << c.what;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(list[i].kind, Kind::Shape) << c.what;
+            EXPECT_EQ(list[i].shape->fill_color, c.fills[i]) << c.what << " " << i;
+        }
+    }
+    // The outer half of a groove takes the larger share of an odd width,
+    // and the inner half starts there.
+    BorderSet set;
+    set.sides.fill(side(5, bs.kGroove, green));
+    auto list = borders(set, Rect{0, 0, 40, 40});
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 40, 0, 0, 3, 0, 3, 40}));
+    EXPECT_EQ(list[4].shape->points, (std::vector<float>{3, 37, 3, 3, 5, 3, 5, 37}));
+    // One pixel is too thin to split: a solid line in the colour.
+    set.sides.fill(side(1, bs.kRidge, green));
+    list = borders(set, Rect{0, 0, 40, 40});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, Kind::StrokeRoundRect);
+    EXPECT_EQ(list[0].color, (Rgba{51, 170, 51, 255}));
+    // A shaded side beside others keeps theirs.
+    set.sides.fill(side(4, bs.kSolid, green));
+    set.sides[vireolay::border_side::kRight] = side(4, bs.kOutset, green);
+    list = borders(set, Rect{0, 0, 40, 40});
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1].shape->fill_color, (Rgba{51, 170, 51, 255}));
+    EXPECT_EQ(list[2].shape->fill_color, dark);
 }
 
 // A solid side drawn before its neighbour fills their corner whole; the
