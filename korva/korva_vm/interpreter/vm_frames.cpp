@@ -20,6 +20,7 @@
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_leaf_answers.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
@@ -735,8 +736,12 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     // A callee whose code is one read off its this value answers without a
     // frame when it can, and enters its frame otherwise.
     if (!memo.plain || !slot_fits(pools, slot, memo)) [[unlikely]] {
-        if (memo.leaf.form != LeafForm::None)
-            return leaf_call_in_place(agent, vm, running, memo, ip, limit);
+        if (memo.leaf.form != LeafForm::None) {
+            const SwitchedRegisters answered =
+                answered_leaf_call(agent, vm, running, memo, ip, limit);
+            if (answered.switched) [[likely]]
+                return answered;
+        }
         return enter_call_from_memo(agent, vm, running, memo, ip, limit);
     }
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,

@@ -168,15 +168,6 @@ struct SwitchedRegisters {
 // that the plain entry would serve and that takes its this value from the
 // call.
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
-// A call instruction at `ip` (3 bytes) of the function whose memo `memo`
-// names a form other than None, answered without a frame: when every read
-// of the callee's code hits its site memos as its own instructions would
-// read them, the callee, its arguments and the this value's source are
-// popped, the value is in the result register and the registers go on
-// past the call with the callee's work bound used up. Otherwise, with no
-// memo changed, its frame is entered as `enter_call_from_memo` enters it.
-SwitchedRegisters leaf_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
-                                     const ScriptCallMemo& memo, uint32_t ip, uint32_t limit);
 // The entry of a call instruction at `ip` (3 bytes) whose memo `memo` holds
 // but does not serve the plain entry: the arguments as a list, a function
 // environment of its own, a pool without a free slot, a callee buffer

@@ -1,10 +1,7 @@
-// Calls of script functions whose whole code is one read off their this
-// value (`return this.NAME;`, `return this.NAME.NAME2;`,
-// `return this.NAME[p];`), answered in the caller's frame: the reads go
-// through the callee's own site memos, exactly as its instructions would
-// read them when they hit, so that a call costs no frame entry and return.
-// Anything the memos do not answer takes the ordinary call, which runs the
-// callee's instructions from the very same state.
+// The forms of the code of script functions whose whole code is one read
+// off their this value (`return this.NAME;`, `return this.NAME.NAME2;`,
+// `return this.NAME[p];`), which a call answers in the caller's frame
+// (vm_leaf_answers.h).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -25,11 +22,6 @@ using bytecode::Instruction;
 
 constexpr Value kLengthKey =
     Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
-
-// The work bound a call must have left beyond the callee's code to be
-// answered here: with less, the callee's own instructions meet the bound
-// and the ordinary call runs them.
-constexpr uint32_t kLeafBoundMargin = 16;
 
 constexpr uint8_t op(Instruction i) {
     return uint8_t(i);
@@ -72,110 +64,6 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     }
     if (read.first_site >= caches || read.second_site >= caches) return none;
     return read;
-}
-
-namespace {
-
-// The answer without a frame; `switched` 0 when there is none. Written so
-// that few values stay live across the reads: the stack height the call
-// leaves, the this value's source and the key are worked out first.
-[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(Agent& agent, Vm& vm,
-                                                                   const RunningCode& running,
-                                                                   const ScriptCallMemo& memo,
-                                                                   uint32_t ip, uint32_t limit) {
-    // Trace mode and a termination take the ordinary call, whose
-    // instructions print and stop.
-    if (agent.trace || agent.termination_state != kTerminationRunning) return {};
-    const uint32_t next = ip + 3;
-    const uint32_t code_length = memo.leaf.code_length;
-    if (limit <= next || limit - next < code_length + kLeafBoundMargin) return {};
-
-    const uint8_t selector = running.code[ip];
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
-
-    // The this value, from the slot below the callee of a call on this or
-    // from a property reference; every other source takes the ordinary
-    // call. The loop has checked that the callee lies below the arguments.
-    // `keep` is the height the caller's stack keeps after the call.
-    std::vector<Value>& stack = vm.stack;
-    const size_t first = stack.size() - argument_count;
-    const bool popped = selector == op(Instruction::PopReferenceAndEvaluateCall);
-    Value this_value = Value::undefined();
-    size_t keep;
-    if (selector == op(Instruction::EvaluateCallOnThis)) {
-        if (first < 2) return {};
-        this_value = stack[first - 2];
-        keep = first - 2;
-    } else {
-        const Reference* reference = nullptr;
-        if (popped) {
-            if (!vm.reference_stack.empty()) reference = &vm.reference_stack.back();
-        } else if (vm.reference) {
-            reference = &*vm.reference;
-        }
-        if (!reference || reference->is_none()) return {};
-        const ReferenceKind kind = reference->plain_kind();
-        if (kind != ReferenceKind::Property && kind != ReferenceKind::PropertyExpression) return {};
-        this_value = reference->base;
-        keep = first - 1;
-    }
-    // An object this is the callee's this value in strict and sloppy code
-    // alike.
-    if (this_value.tag() != Tag::Object) return {};
-    const LeafForm form = memo.leaf.form;
-    // The first argument, the key of an indexed read.
-    Value key = Value::undefined();
-    if (form == LeafForm::Indexed) {
-        if (argument_count == 0) return {};
-        key = stack[first];
-    }
-
-    // The reads, through the callee's site memos only; the sites are
-    // checked by byte length, which takes no division.
-    const std::vector<bytecode::PropertySiteMemo>& memos =
-        agent.executables[memo.executable - 1].property_site_memos;
-    const uint32_t first_site = memo.leaf.first_site;
-    const uint32_t second_site = memo.leaf.second_site;
-    if (!holds_position(memos, std::max(first_site, second_site))) return {};
-    Value object = Value::undefined();
-    if (!memo_read(agent, memos[first_site], this_value.heap_index(), object)) return {};
-    Value out = object;
-    if (form == LeafForm::Named) {
-        if (object.tag() == Tag::Object) {
-            if (!memo_read(agent, memos[second_site], object.heap_index(), out)) return {};
-        } else if (memo.leaf.length && object.tag() == Tag::Array) {
-            out = Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
-        } else {
-            return {};
-        }
-    } else if (form == LeafForm::Indexed) {
-        if (!dense_element_read(agent, object, key, out)) return {};
-    } else if (form != LeafForm::Own) {
-        return {};
-    }
-
-    // The call's end, as the callee's return leaves it: the this value's
-    // source, the callee and the arguments gone, the value in the result
-    // register, and the callee's code used up of the work bound.
-    if (popped) vm.reference_stack.pop_back();
-    vm.reference.reset();
-    // The height only shrinks.
-    stack.erase(stack.begin() + std::ptrdiff_t(keep), stack.end());
-    vm.result = out;
-    vm.ip = next;
-    vm.limit = limit;
-    const uint32_t left = limit - code_length;
-    return SwitchedRegisters{1, next, left, std::min(left, running.length)};
-}
-
-}  // namespace
-
-SwitchedRegisters leaf_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
-                                     const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
-    const SwitchedRegisters answered = answered_leaf_call(agent, vm, running, memo, ip, limit);
-    if (answered.switched) [[likely]]
-        return answered;
-    return enter_call_from_memo(agent, vm, running, memo, ip, limit);
 }
 
 }  // namespace korva
