@@ -84,6 +84,14 @@ void BM_TrimNothing(benchmark::State& state) {
 void BM_ShortStringLength(benchmark::State& state) {
     run_script(state, "var w = ['a', 'ab1', 'abcdefg', 'x\\u00e9'];", "r += w[i & 3].length;");
 }
+// Lengths of heap strings under 65 bytes with units above 127 (they get
+// no index table: the length is counted once and kept).
+void BM_ShortMixedHeapStringLength(benchmark::State& state) {
+    run_script(state,
+               "var w = ['caf\\u00e9 au lait, na\\u00efve', '\\u03a3\\u03bf\\u03c6\\u03af\\u03b1 "
+               "\\u{1F600} x', '\\u00fcber alles und mehr', 'd\\u00e9j\\u00e0 vu again'];",
+               "r += w[i & 3].length;");
+}
 void BM_PadStart(benchmark::State& state) {
     run_script(state, "var t = 'abc';", "r += t.padStart(40, 'xy').length;");
 }
@@ -115,6 +123,7 @@ BENCHMARK(BM_NormalizeAlreadyNfc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeNfd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrimNothing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortStringLength)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShortMixedHeapStringLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongSliceLengthAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringNamedReads)->Unit(benchmark::kMicrosecond);

@@ -27,11 +27,20 @@ std::string wtf8_to_string_lossy(std::string_view text) {
 }
 
 uint32_t SmallString::utf16_len(Value s) {
-    uint32_t n = s.small_string_length();
+    const uint32_t n = s.small_string_length();
     if (all_ascii(s)) return n;
-    uint32_t units = 0;
-    for (uint32_t i = 0; i < n;) units += utf16_units_of(decode_wtf8(s.small_string_text(), n, i));
-    return units;
+    // One unit per code point, two for the four-byte ones: the bytes less
+    // the continuation bytes (10xxxxxx) plus the four-byte leads
+    // (11110xxx), counted over the whole text at once. The bytes past it
+    // are 0xFF, which well-formed text never holds: they are masked off.
+    const uint64_t w = s.payload() & ((uint64_t(1) << (8 * n)) - 1);
+    constexpr uint64_t kTops = 0x8080808080808080ull;
+    const uint64_t continuation = w & ~(w << 1) & kTops;
+    const uint64_t four_byte_lead = w & (w << 1) & (w << 2) & (w << 3) & kTops;
+    auto count = [](uint64_t tops) {
+        return uint32_t(((tops >> 7) * 0x0101010101010101ull) >> 56);
+    };
+    return n - count(continuation) + count(four_byte_lead);
 }
 
 std::optional<uint32_t> SmallString::utf16_to_utf8_index(Value s, uint32_t i) {

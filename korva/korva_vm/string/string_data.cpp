@@ -254,7 +254,10 @@ void StringHeapData::build_utf16_index() {
     }
     while (ascii < text.length && text.data[ascii] < 0x80) ++ascii;
     utf16_computed_ = true;
-    if (ascii == text.length) return;
+    if (ascii == text.length) {
+        utf16_count_ = text.length;
+        return;
+    }
     uint32_t count = wtf8::utf16_length(text.data, text.length);
     auto table = std::make_unique<uint32_t[]>(count);
     uint32_t unit = 0;
@@ -274,20 +277,22 @@ void StringHeapData::build_utf16_index() {
 }
 
 uint32_t StringHeapData::utf16_len() {
-    if (storage_ == StringStorage::Shared) return slice_->utf16_len;
-    if (utf16_computed_) return utf16_table_ ? utf16_count_ : len();
+    if (utf16_count_ != 0) return utf16_count_;
+    if (storage_ == StringStorage::Shared) return utf16_count_ = slice_->utf16_len;
+    if (utf16_computed_) return utf16_count_;
     Text text = as_text();
     if (text.length >= 65) {
         build_utf16_index();
-        return utf16_table_ ? utf16_count_ : len();
+        return utf16_count_;
     }
+    // Shorter text gets no table: only its length is kept.
     bool ascii =
         std::all_of(text.data, text.data + text.length, [](uint8_t b) { return b < 0x80; });
     if (ascii) {
         utf16_computed_ = true;
-        return text.length;
+        return utf16_count_ = text.length;
     }
-    return wtf8::utf16_length(text.data, text.length);
+    return utf16_count_ = wtf8::utf16_length(text.data, text.length);
 }
 
 std::optional<uint32_t> StringHeapData::utf8_index(uint32_t i) {

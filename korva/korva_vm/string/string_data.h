@@ -185,6 +185,9 @@ class StringHeapData {
     }
 
     uint32_t utf16_len();
+    // The UTF-16 length once a call of `utf16_len` or `build_utf16_index`
+    // has counted it, else 0.
+    uint32_t known_utf16_len() const { return utf16_count_; }
     // UTF-16 index -> byte offset; none for the trail half of a pair.
     std::optional<uint32_t> utf8_index(uint32_t utf16_index);
     // Byte offset of a code point start -> UTF-16 index.
@@ -214,6 +217,8 @@ class StringHeapData {
     uint64_t hash_ = kHashNotComputed;
     bool utf16_computed_ = false;
     std::unique_ptr<uint32_t[]> utf16_table_;
+    // The UTF-16 length, 0 until counted (the text never changes). The
+    // table, when there is one, has this many entries.
     uint32_t utf16_count_ = 0;
 };
 

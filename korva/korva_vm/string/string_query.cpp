@@ -88,7 +88,9 @@ uint32_t StringHeapData::code_point_at(uint32_t i) {
 
 uint32_t string_utf16_len(Agent& agent, Value s) {
     if (s.is_small_string()) return SmallString::utf16_len(s);
-    return heap_record(agent, s).utf16_len();
+    StringHeapData& record = heap_record(agent, s);
+    if (const uint32_t known = record.known_utf16_len(); known != 0) return known;
+    return record.utf16_len();
 }
 
 std::optional<uint32_t> string_utf8_index(Agent& agent, Value s, uint32_t i) {
@@ -551,9 +553,18 @@ void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
             // reaches (the vector grows at the same points as char by char).
             const uint32_t room =
                 uint32_t(std::min<size_t>(out.capacity() - out.size(), text.size() - i));
+            const uint32_t stop = i + room;
             uint32_t end = i + 1;
-            while (end < i + room && bytes[end] < 0x80) ++end;
-            out.insert(out.end(), bytes + i, bytes + end);
+            for (uint64_t word; end + 8 <= stop; end += 8) {
+                std::memcpy(&word, bytes + end, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
+            while (end < stop && bytes[end] < 0x80) ++end;
+            // Within the capacity: no reallocation, units written in place.
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            uint16_t* units = out.data() + at;
+            for (uint32_t k = i; k < end; ++k) *units++ = bytes[k];
             i = end;
             continue;
         }

@@ -70,6 +70,40 @@ TEST(StringHeapData, LongNonAsciiTextBuildsTheTableForItsLength) {
     EXPECT_TRUE(s.has_utf16_table());
 }
 
+// The UTF-16 length is counted once and kept, whichever of the length and
+// the index is asked for first, for text with and without a table.
+TEST(StringHeapData, KeptUtf16LengthAgreesWithTheIndex) {
+    struct Case {
+        std::string text;
+        uint32_t units;
+    };
+    const Case cases[] = {{"abcdefghij", 10},
+                          {"abcdefg" + kGrin + "h", 10},
+                          {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 4},
+                          {std::string(80, 'q'), 80},
+                          {std::string(70, 'a') + "\xE2\x82\xAC" + kGrin, 73}};
+    for (const Case& c : cases)
+        for (bool index_first : {false, true}) {
+            StringHeapData s = owned(c.text);
+            EXPECT_EQ(s.known_utf16_len(), 0u) << c.text;
+            if (index_first) s.build_utf16_index();
+            EXPECT_EQ(s.utf16_len(), c.units) << c.text;
+            EXPECT_EQ(s.known_utf16_len(), c.units) << c.text;
+            EXPECT_EQ(s.utf16_len(), c.units) << c.text;
+            if (!s.utf16_index_computed()) s.build_utf16_index();
+            EXPECT_EQ(s.utf16_len(), c.units) << c.text;
+            EXPECT_EQ(s.utf8_index(c.units), c.text.size()) << c.text;
+            EXPECT_EQ(s.utf16_index_of_utf8(uint32_t(c.text.size())), c.units) << c.text;
+        }
+    // Through the string's value, the last code unit read after the length.
+    Agent agent;
+    Value v = String::from_str(agent, "abcdefg" + kGrin);
+    ASSERT_EQ(v.tag(), Tag::String);
+    EXPECT_EQ(string_utf16_len(agent, v), 9u);
+    EXPECT_EQ(string_utf16_len(agent, v), 9u);
+    EXPECT_EQ(string_code_unit_at(agent, v, 8), 0xDE00u);
+}
+
 TEST(StringHeapDataDeathTest, OffsetInsideACodePointStops) {
     StringHeapData s = owned("abcdefg" + kGrin + "h");
     EXPECT_DEATH(s.utf16_index_of_utf8(9), "internal error: entered unreachable code");

@@ -59,6 +59,27 @@ TEST_F(SmallStringMapping, AsciiAndEmptyAndLoneSurrogates) {
     EXPECT_EQ(SmallString::code_point_at(accented, 3), 0xE9u);
 }
 
+// The UTF-16 length of every mix of code point widths that fits in seven
+// bytes, checked against the units the code points give one by one.
+TEST_F(SmallStringMapping, Utf16LengthOfEachWidthMix) {
+    const std::string pieces[] = {"a",   "\xC3\xA9", "\xE2\x82\xAC",     kStringQueryGrin,
+                                  kLead, kTrail,     "\xF4\x8F\xBF\xBF", "\x7F"};
+    const uint32_t units[] = {1, 1, 1, 2, 1, 1, 2, 1};
+    for (size_t a = 0; a < std::size(pieces); ++a)
+        for (size_t b = 0; b < std::size(pieces); ++b)
+            for (size_t c = 0; c < std::size(pieces); ++c) {
+                std::string text = pieces[a] + pieces[b];
+                if (text.size() > 7) continue;
+                uint32_t expected = units[a] + units[b];
+                if (text.size() + pieces[c].size() <= 7) {
+                    text += pieces[c];
+                    expected += units[c];
+                }
+                Value s = Value::small_string(text);
+                EXPECT_EQ(SmallString::utf16_len(s), expected) << a << " " << b << " " << c;
+            }
+}
+
 TEST_F(SmallStringMapping, IndexInsideACharacterStops) {
     Value s = Value::small_string(kAstral);
     EXPECT_DEATH(SmallString::utf8_to_utf16_index(s, 2), "idx < utf8_idx");
