@@ -61,6 +61,7 @@ BENCHMARK(BM_build_compaction_map)->Arg(1 << 20);
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/map_set.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -115,6 +116,26 @@ void BM_number_cycles(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_number_cycles)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A full collection over n heap strings, the odd ones kept in an array from
+// one root: the even ones die, the survivors move down and the intern table
+// is made again for them.
+void BM_string_collection(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        std::vector<korva::Value> kept;
+        for (uint32_t i = 0; i < n; ++i) {
+            korva::Value s =
+                korva::String::from_str(*agent, "a string of text " + std::to_string(i));
+            if (i % 2) kept.push_back(s);
+        }
+        time_collection(state, agent, korva::create_array_from_list(*agent, kept));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_string_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // A full collection over n ordinary objects, each with a number property
 // and, for the odd ones, a link to the previous odd object: the odd chain

@@ -553,13 +553,17 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
 // Interning is by content hash; the table is rebuilt over the survivors.
 // Out of line, so that its loop does not share the registers of the cycle.
 [[gnu::noinline]] void rebuild_string_table(Heap& heap) {
+    // Sized once for every string: the groups that growing by one entry at
+    // a time ends with (the fewest, a power of two, with room for 7 each),
+    // without the rehashes on the way.
+    const uint32_t count = uint32_t(heap.strings.size());
+    uint64_t groups = 0;
+    if (count != 0)
+        for (groups = 1; groups * 7 < count;) groups <<= 1;
     heap.string_table = Table<uint32_t>{};
-    for (uint32_t i = 1; i <= heap.strings.size(); ++i) {
-        heap.string_table.reserve_one([&](uint32_t s) {
-            return string_table_hash(heap, heap.strings[StringIndex{s}].hash());
-        });
+    heap.string_table.with_capacity(uint32_t(groups));
+    for (uint32_t i = 1; i <= count; ++i)
         heap.string_table.insert(string_table_hash(heap, heap.strings[StringIndex{i}].hash()), i);
-    }
 }
 
 uint32_t saturate(uint64_t v) {

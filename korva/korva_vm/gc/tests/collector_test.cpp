@@ -255,6 +255,40 @@ TEST(Collector, WhenNoStringDiesInterningStillFindsEveryStringAndAddsAfterThem) 
     EXPECT_EQ(String::from_str(agent, "kept string number 39").heap_index(), 40u);
 }
 
+// After a collection that moves strings the intern table is rebuilt for
+// the survivors alone: for counts on either side of a full table (7 per
+// group), every survivor is found, and strings made after it (filling the
+// table past its room) are found as well.
+TEST(Collector, InterningFindsEverySurvivorAndLaterStringsAtEachTableSize) {
+    for (int survivors : {0, 1, 7, 8, 14, 15, 28, 29, 56, 57, 200}) {
+        Agent agent;
+        RootScope scope(agent);
+        std::vector<ScopedValue> kept;
+        for (int i = 0; i < survivors; ++i) {
+            (void)String::from_str(agent, "a dead string number " + std::to_string(i));
+            kept.push_back(ScopedValue::scope(
+                agent, String::from_str(agent, "a kept string number " + std::to_string(i))));
+        }
+        (void)String::from_str(agent, "the last dead string");
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        ASSERT_EQ(agent.heap.strings.size(), uint32_t(survivors));
+        for (int i = 0; i < survivors; ++i)
+            EXPECT_TRUE(String::from_str(agent, "a kept string number " + std::to_string(i))
+                            .same_handle(kept[i].get(agent)))
+                << survivors << " " << i;
+        std::vector<ScopedValue> later;
+        for (int i = 0; i < 20; ++i)
+            later.push_back(ScopedValue::scope(
+                agent, String::from_str(agent, "a later string number " + std::to_string(i))));
+        for (int i = 0; i < 20; ++i) {
+            const Value again =
+                String::from_str(agent, "a later string number " + std::to_string(i));
+            EXPECT_TRUE(again.same_handle(later[i].get(agent))) << survivors << " " << i;
+            EXPECT_EQ(again.heap_index(), uint32_t(survivors + i + 1)) << survivors << " " << i;
+        }
+    }
+}
+
 // The heap numbers keep the room a cycle filled, so that the next one
 // fills it again without growing the vector; once a cycle fills less than
 // half of it, the room goes.
