@@ -549,6 +549,13 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
 
 }  // namespace
 
+std::optional<Value> regexp_prototype_without_backing(Agent& agent) {
+    const Value prototype =
+        default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::RegExp);
+    if (!prototype.is_object()) return std::nullopt;
+    return prototype;
+}
+
 bool is_pristine_regexp(Agent& agent, Value value) {
     if (value.tag() != Tag::RegExp) return false;
     // Without a backing object the RegExp's only own property is
@@ -556,7 +563,7 @@ bool is_pristine_regexp(Agent& agent, Value value) {
     Value holder = value;
     const bool own_keys = regexp_record(agent, value).backing_object != 0;
     if (!own_keys) {
-        const std::optional<Value> prototype = Object::internal_prototype(agent, value);
+        const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
         if (!prototype) return false;
         holder = *prototype;
         if (holder_memo_holds(agent, holder)) {

@@ -94,6 +94,10 @@ JsError regexp_run_failure_error(Agent& agent, bool interrupted);
 // A RegExp whose "exec" and flag getters resolve, without running script,
 // to the intrinsic ones, so that no script can observe how it matches.
 bool is_pristine_regexp(Agent& agent, Value value);
+// The prototype of every RegExp without a backing object, as
+// Object::internal_prototype answers it: the running realm's
+// RegExp.prototype, none when that is no object.
+std::optional<Value> regexp_prototype_without_backing(Agent& agent);
 // Whether lastIndex is held in the record (not on the backing object).
 bool regexp_last_index_in_record(Agent& agent, Value regexp);
 // AdvanceStringIndex: past the code point at `index` in unicode mode, else

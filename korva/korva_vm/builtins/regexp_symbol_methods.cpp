@@ -576,9 +576,12 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     }
     if (!takes_fast_path(agent, regexp)) return std::nullopt;
     // String.prototype.replace calls the pattern's Symbol.replace: the
-    // intrinsic one, read without script.
+    // intrinsic one, read without script (from the prototype on: the
+    // pattern has no backing object, so no own property but lastIndex).
+    const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
+    if (!prototype) return std::nullopt;
     const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
-    const TryGetResult method = Object::try_get(agent, regexp, key, regexp,
+    const TryGetResult method = Object::try_get(agent, *prototype, key, regexp,
                                                 agent.heap.lookup_caches.cache_for_key(agent, key));
     if (method.kind != TryGetResult::Kind::Value || !is_intrinsic_replace(agent, method.value))
         return std::nullopt;

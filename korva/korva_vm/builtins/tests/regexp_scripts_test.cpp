@@ -702,6 +702,14 @@ TEST_F(RegExpScripts, SymbolMethodLookupsSeeLaterChanges) {
          " try { j = 'ab'.match(r); } catch (e) { j = e.name; } k + ':' + j",
          "p:TypeError"},
         {"var r = /a/g; r.lastIndex = 1; 'aa'.replace(r, 'x') + ':' + r.lastIndex", "xx:0"},
+        // Inherited from further up the chain than RegExp.prototype.
+        {"'ab'.replace(/a/, 'x'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype,"
+         " Symbol.replace); delete RegExp.prototype[Symbol.replace];"
+         " Object.prototype[Symbol.replace] = function() { return 'up'; };"
+         " var k = 'ab'.replace(/a/, 'x'); delete Object.prototype[Symbol.replace];"
+         " Object.defineProperty(RegExp.prototype, Symbol.replace, d);"
+         " k + ':' + 'ab'.replace(/a/, 'x')",
+         "up:xb"},
     });
 }
 
