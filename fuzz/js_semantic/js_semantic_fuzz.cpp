@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.node >= result.nodes.size() ||
             result.nodes.records[r.node].kind != AstKind::IdentifierReference)
             fail("reference without its identifier");
-        if (static_cast<const js_ast::IdentifierReference*>(result.nodes.records[r.node].node)
+        if (static_cast<const js_ast::IdentifierReference*>(result.nodes.node(r.node))
                 ->reference_id != id)
             fail("reference cell differs from the reference");
     }

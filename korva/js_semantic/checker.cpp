@@ -100,7 +100,7 @@ void Walker::check_binding_identifier(const BindingIdentifier* id) {
         if (name != "eval" && name != "arguments") return;
         // A declare-only function's name and parameters bind nothing at run time.
         for (NodeId n = nodes.parents[current_node_];; n = nodes.parents[n]) {
-            const NodeRecord& r = nodes.records[n];
+            const NodeView r = nodes.view(n);
             if (r.kind == AstKind::Function) {
                 if (static_cast<const Function*>(r.node)->type == FunctionType::TSDeclareFunction)
                     return;
@@ -115,7 +115,7 @@ void Walker::check_binding_identifier(const BindingIdentifier* id) {
     }
     if (name != "let") return;
     for (NodeId n = nodes.parents[current_node_]; n != 0; n = nodes.parents[n]) {
-        const NodeRecord& r = nodes.records[n];
+        const NodeView r = nodes.view(n);
         if (r.kind == AstKind::Function) return;
         if (r.kind == AstKind::VariableDeclarator) {
             VariableDeclarationKind kind = static_cast<const VariableDeclarator*>(r.node)->kind;
@@ -137,7 +137,7 @@ void Walker::check_identifier_reference(const IdentifierReference* r, uint8_t fl
     if (name != "arguments") return;
     NodeId child = current_node_;
     for (NodeId n = nodes.parents[current_node_];; child = n, n = nodes.parents[n]) {
-        const NodeRecord& rec = nodes.records[n];
+        const NodeView rec = nodes.view(n);
         if (rec.kind == AstKind::Function || n == 0) return;
         if (rec.kind == AstKind::StaticBlock) {
             error(diagnostics::arguments_not_allowed("static initialization block", r->span));
@@ -154,7 +154,7 @@ void Walker::check_identifier_reference(const IdentifierReference* r, uint8_t fl
 
 void Walker::check_jump(Span span, const LabelIdentifier* label, bool is_continue) {
     for (NodeId n = nodes.parents[current_node_];; n = nodes.parents[n]) {
-        const NodeRecord& r = nodes.records[n];
+        const NodeView r = nodes.view(n);
         if (!label &&
             (is_iteration(r.kind) || (!is_continue && r.kind == AstKind::SwitchStatement)))
             return;
@@ -198,7 +198,7 @@ void Walker::report_undefined_label(const LabelIdentifier* label) {
     SuggestionSearch search(label->name.view());
     for (NodeId n = current_node_; n != 0;) {
         n = nodes.parents[n];
-        const NodeRecord& r = nodes.records[n];
+        const NodeView r = nodes.view(n);
         if (r.kind == AstKind::Function || r.kind == AstKind::StaticBlock) break;
         if (r.kind == AstKind::LabeledStatement &&
             !search.offer(static_cast<const LabeledStatement*>(r.node)->label.name.view()))
@@ -210,7 +210,7 @@ void Walker::report_undefined_label(const LabelIdentifier* label) {
 void Walker::check_duplicate_label(const LabeledStatement* l) {
     for (NodeId n = current_node_; n != 0;) {
         n = nodes.parents[n];
-        const NodeRecord& r = nodes.records[n];
+        const NodeView r = nodes.view(n);
         if (r.kind == AstKind::Function || r.kind == AstKind::ArrowFunctionExpression ||
             r.kind == AstKind::StaticBlock)
             return;
@@ -394,11 +394,11 @@ void Walker::check_super(const Super* s) {
         if (!(flags & scope_flags::Function) || (flags & scope_flags::Arrow)) continue;
         NodeId function = scoping.scope_node(*sc);
         NodeId container = nodes.parents[function];
-        const NodeRecord& c = nodes.records[container];
+        const NodeView c = nodes.view(container);
         if (c.kind == AstKind::ObjectProperty) {
             auto* p = static_cast<const ObjectProperty*>(c.node);
             if ((p->method || p->kind != PropertyKind::Init) &&
-                p->value.node == nodes.records[function].node && !is_call)
+                p->value.node == nodes.node(function) && !is_call)
                 return;
         } else if (c.kind == AstKind::MethodDefinition &&
                    method_super(container, function, is_call, span, s->span)) {
@@ -415,8 +415,8 @@ void Walker::check_super(const Super* s) {
 // method's own.
 bool Walker::method_super(NodeId method, NodeId function, bool is_call, Span span,
                           Span super_span) {
-    auto* m = static_cast<const MethodDefinition*>(nodes.records[method].node);
-    if (m->value != nodes.records[function].node) return false;
+    auto* m = static_cast<const MethodDefinition*>(nodes.node(method));
+    if (m->value != nodes.node(function)) return false;
     if (!is_call) return true;
     if (m->kind != MethodDefinitionKind::Constructor) {
         error(diagnostics::super_call_outside_constructor(span));
@@ -424,7 +424,7 @@ bool Walker::method_super(NodeId method, NodeId function, bool is_call, Span spa
     }
     NodeId class_node = nodes.parents[nodes.parents[method]];
     if (nodes.records[class_node].kind != AstKind::Class) return true;
-    auto* cls = static_cast<const Class*>(nodes.records[class_node].node);
+    auto* cls = static_cast<const Class*>(nodes.node(class_node));
     if (cls->super_class.node == nullptr)
         error(diagnostics::super_in_base_class(super_span, cls->span));
     return true;

@@ -195,13 +195,13 @@ void Walker::check_class_elements() {
 }
 
 bool Walker::property_value_is(NodeId definition, NodeId child) const {
-    const NodeRecord& r = nodes.records[definition];
+    const NodeView r = nodes.view(definition);
     const void* value = r.kind == AstKind::PropertyDefinition
                             ? static_cast<const PropertyDefinition*>(r.node)->value.node
                         : r.kind == AstKind::AccessorProperty
                             ? static_cast<const AccessorProperty*>(r.node)->value.node
                             : nullptr;
-    return value != nullptr && value == nodes.records[child].node;
+    return value != nullptr && value == nodes.node(child);
 }
 
 void Walker::check_class(Class& c) {

@@ -20,24 +20,52 @@ using js_ast::AstKind;
 
 namespace node_flags {
 inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
-}
+// What the compiler asks of a node itself, kept here so that the table can
+// answer without the node pointers: a Function or an arrow that is neither
+// async nor a generator; a Function written as a declaration; a `delete`.
+inline constexpr uint8_t PlainFunction = 0x10, DeclaredFunction = 0x20, Delete = 0x40;
+}  // namespace node_flags
 
-// Pointer first, so that the record packs into 16 bytes (12 at 32 bits),
-// the flag byte (`node_flags`) in what would be padding.
+// The flags byte (`node_flags`) beside the kind.
 struct NodeRecord {
+    ScopeId scope;
+    AstKind kind;
+    uint8_t flags;
+};
+
+// A record with its node, while the table still has the node pointers.
+struct NodeView {
     const void* node;
     ScopeId scope;
     AstKind kind;
     uint8_t flags;
 };
 
-// The node table: one record and one parent id per node.
+// Stops the process when a reader asks for a node after the pointers were
+// dropped.
+[[noreturn]] void node_pointers_dropped();
+
+// The node table: one record, one parent id and one node pointer per node.
+// The pointers serve the checks of the walk; the compiler reads records and
+// parents alone, so a caller that is done with the checks drops them.
 struct AstNodes {
     std::vector<NodeRecord> records;
     std::vector<NodeId> parents;
+    std::vector<const void*> pointers;
     uint32_t size() const { return static_cast<uint32_t>(records.size()); }
+    bool has_pointers() const { return pointers.size() == records.size(); }
+    const void* node(NodeId id) const {
+        if (id >= pointers.size()) [[unlikely]]
+            node_pointers_dropped();
+        return pointers[id];
+    }
+    NodeView view(NodeId id) const {
+        const NodeRecord& r = records[id];
+        return {node(id), r.scope, r.kind, r.flags};
+    }
     // Every syntax node starts with its span.
-    Span span(NodeId id) const { return *static_cast<const Span*>(records[id].node); }
+    Span span(NodeId id) const { return *static_cast<const Span*>(node(id)); }
+    void drop_pointers() { std::vector<const void*>().swap(pointers); }
 };
 
 using ClassId = uint32_t;

@@ -185,8 +185,7 @@ void Walker::leave_TSInferType(TSInferType& n) {
         bool inside = false;
         for (NodeId a = nodes.parents[current_node_]; a != 0 && !inside; a = nodes.parents[a]) {
             if (nodes.records[a].kind != AstKind::TSConditionalType) continue;
-            const TSConditionalType* c =
-                static_cast<const TSConditionalType*>(nodes.records[a].node);
+            const TSConditionalType* c = static_cast<const TSConditionalType*>(nodes.node(a));
             if (c->extends_type.tag == TSTypeTag::Absent) continue;
             const Span e = span_of(c->extends_type.node);
             inside = e.start <= n.span.start && n.span.end <= e.end;

@@ -13,6 +13,12 @@ void internal_error(const char* what) {
     std::abort();
 }
 
+void node_pointers_dropped() {
+    std::fprintf(stderr,
+                 "js_semantic::AstNodes: a node asked for after its pointers were dropped\n");
+    std::abort();
+}
+
 bool simple_parameters(const FormalParameters* p) {
     if (p->rest) return false;
     for (const FormalParameter& f : p->items)
@@ -51,7 +57,7 @@ bool Walker::charge(uint32_t units) {
 
 // ---- nodes and scopes ----
 
-void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
+void Walker::enter(AstKind kind, const void* node, uint32_t* cell, uint8_t own_flags) {
     if (stack_base_ - reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > kStackBudget &&
         !too_deep_) [[unlikely]]
         stop_too_deep(node);
@@ -60,8 +66,10 @@ void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
         return;
     }
     NodeId id = nodes.size();
-    nodes.records.push_back({node, current_scope_, kind, node_flags_});
+    const uint8_t flags = node_flags_ | own_flags;
+    nodes.records.push_back({current_scope_, kind, flags});
     nodes.parents.push_back(current_node_);
+    nodes.pointers.push_back(node);
     if (cell) *cell = id;
     current_node_ = id;
     if (id % 4096 == 0 && poll_interrupt()) check_ = false;
@@ -114,7 +122,7 @@ std::optional<SymbolId> Walker::find_conflicting_symbol(ScopeId scope, Span span
     if (scoping.symbol_flags(*found) & symbol_flags::Function) {
         // The name of a function expression is shadowed by its own body's
         // declarations, never in conflict with them.
-        const NodeRecord& decl = nodes.records[scoping.symbol_declaration(*found)];
+        const NodeView decl = nodes.view(scoping.symbol_declaration(*found));
         if (decl.kind == AstKind::Function) {
             FunctionType t = static_cast<const Function*>(decl.node)->type;
             if (t == FunctionType::FunctionExpression ||
@@ -380,7 +388,7 @@ void Walker::visit_BlockStatement(BlockStatement& n) {
     if (!counting_ && (scoping.scope_flags(parent) & scope_flags::CatchClause) &&
         scoping.scope_has_bindings(parent)) {
         // The catch scope binds the names of its parameter and nothing else.
-        const NodeRecord& owner = nodes.records[scoping.scope_node(parent)];
+        const NodeView owner = nodes.view(scoping.scope_node(parent));
         if (owner.kind != AstKind::CatchClause) internal_error("catch scope without its clause");
         const CatchClause* clause = static_cast<const CatchClause*>(owner.node);
         std::vector<BindingIdentifier*> names;
@@ -581,7 +589,7 @@ void Walker::visit_VariableDeclarator(VariableDeclarator& n) {
     enter(AstKind::VariableDeclarator, &n, &n.node_id);
     bool declare = false;
     if (!counting_) {
-        const NodeRecord& parent = nodes.records[nodes.parents[current_node_]];
+        const NodeView parent = nodes.view(nodes.parents[current_node_]);
         if (parent.kind == AstKind::VariableDeclaration)
             declare = static_cast<const VariableDeclaration*>(parent.node)->declare;
     }
@@ -651,7 +659,7 @@ void Walker::visit_FormalParameter(FormalParameter& n) {
         NodeId parent = nodes.parents[current_node_];
         if (nodes.records[parent].kind != AstKind::FormalParameters)
             internal_error("internal error: entered unreachable code");
-        auto* list = static_cast<const FormalParameters*>(nodes.records[parent].node);
+        auto* list = static_cast<const FormalParameters*>(nodes.node(parent));
         declare_names(n.pattern, symbol_flags::FunctionScopedVariable,
                       parameter_excludes(*list, strict()));
     }
@@ -670,7 +678,7 @@ void Walker::visit_FormalParameterRest(FormalParameterRest& n) {
         NodeId parent = nodes.parents[current_node_];
         if (nodes.records[parent].kind != AstKind::FormalParameters)
             internal_error("internal error: entered unreachable code");
-        auto* list = static_cast<const FormalParameters*>(nodes.records[parent].node);
+        auto* list = static_cast<const FormalParameters*>(nodes.node(parent));
         declare_names(n.rest.argument, symbol_flags::FunctionScopedVariable,
                       parameter_excludes(*list, strict()));
     }
@@ -716,14 +724,16 @@ void Walker::parameters_and_body(F& f) {
 void Walker::visit_Function(Function& f) {
     uint16_t extra_flags = next_function_flags_;
     next_function_flags_ = 0;
-    enter(AstKind::Function, &f, &f.node_id);
+    uint8_t own = f.type == FunctionType::FunctionDeclaration ? node_flags::DeclaredFunction : 0;
+    if (!f.async && !f.generator) own |= node_flags::PlainFunction;
+    enter(AstKind::Function, &f, &f.node_id, own);
     NodeId saved_function = function_node_;
     if (!counting_) function_node_ = current_node_;
     bool declaration =
         f.type == FunctionType::FunctionDeclaration || f.type == FunctionType::TSDeclareFunction;
     bool sloppy_if = false;
     if (!counting_) {
-        const NodeRecord& parent = nodes.records[nodes.parents[current_node_]];
+        const NodeView parent = nodes.view(nodes.parents[current_node_]);
         sloppy_if = parent.kind == AstKind::IfStatement && !strict();
     }
     if (f.has_id && declaration) bind_function_name(f, sloppy_if ? 0 : masks::FunctionExcludes);
@@ -775,7 +785,7 @@ void Walker::check_function_redeclaration(Function& f) {
     if (var_like && (scope & (scope_flags::Function | scope_flags::ClassStaticBlock))) return;
     if (var_like && (scope & scope_flags::Top) && !module()) return;
     if (!(scope & scope_flags::StrictMode) && !f.async && !f.generator) {
-        const NodeRecord& p = nodes.records[prev.declaration];
+        const NodeView p = nodes.view(prev.declaration);
         if (p.kind == AstKind::Function) {
             auto* pf = static_cast<const Function*>(p.node);
             if (!pf->async && !pf->generator) return;
@@ -785,7 +795,8 @@ void Walker::check_function_redeclaration(Function& f) {
 }
 
 void Walker::visit_ArrowFunctionExpression(ArrowFunctionExpression& n) {
-    enter(AstKind::ArrowFunctionExpression, &n, &n.node_id);
+    enter(AstKind::ArrowFunctionExpression, &n, &n.node_id,
+          n.async ? 0 : node_flags::PlainFunction);
     uint16_t flags = scope_flags::Function | scope_flags::Arrow;
     if (n.body && has_use_strict_in_directives(n.body->directives))
         flags |= scope_flags::StrictMode;
@@ -1067,7 +1078,7 @@ void Walker::visit_ImportDeclaration(ImportDeclaration& n) {
 namespace {
 
 bool type_only_import(const AstNodes& nodes, NodeId specifier) {
-    const NodeRecord& parent = nodes.records[nodes.parents[specifier]];
+    const NodeView parent = nodes.view(nodes.parents[specifier]);
     return parent.kind == AstKind::ImportDeclaration &&
            static_cast<const ImportDeclaration*>(parent.node)->import_kind ==
                ImportOrExportKind::Type;
@@ -1116,7 +1127,7 @@ void Walker::visit_ExportSpecifier(ExportSpecifier& n) {
     bool local_export = false;
     bool type_only = n.export_kind == ImportOrExportKind::Type;
     if (!counting_) {
-        const NodeRecord& parent = nodes.records[nodes.parents[current_node_]];
+        const NodeView parent = nodes.view(nodes.parents[current_node_]);
         if (parent.kind == AstKind::ExportNamedDeclaration) {
             auto* decl = static_cast<const ExportNamedDeclaration*>(parent.node);
             local_export = !decl->has_source;

@@ -127,6 +127,12 @@ class Walker : public NodeTableHooks<Walker> {
         return !interrupted_;
     }
 
+    bool enter_UnaryExpression(js_ast::UnaryExpression& n) {
+        enter(AstKind::UnaryExpression, &n, &n.node_id,
+              n.op == js_ast::UnaryOperator::Delete ? node_flags::Delete : 0);
+        return !interrupted_;
+    }
+
     // ---- overridden kinds (walker.cpp) ----
     void visit_Hashbang(js_ast::Hashbang& n);
     void visit_Directive(js_ast::Directive& n);
@@ -250,7 +256,8 @@ class Walker : public NodeTableHooks<Walker> {
     bool module() const { return source_type.module_kind == js_parser::ModuleKind::Module; }
     void error(JsDiagnostic d) { errors.push_back(std::move(d)); }
 
-    void enter(AstKind kind, const void* node, uint32_t* cell);
+    // `own_flags`: the node's own `node_flags` (a function's kind, a delete).
+    void enter(AstKind kind, const void* node, uint32_t* cell, uint8_t own_flags = 0);
     void stop_too_deep(const void* node);
     void leave() {
         if (!counting_) current_node_ = nodes.parents[current_node_];

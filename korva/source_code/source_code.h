@@ -54,6 +54,8 @@ struct SourceCode {
     // (new.target, super outside the eval text's own functions). Errors: the
     // interruption as its one diagnostic, else the checker's diagnostics in
     // order. `private_names` are those declared around a direct eval's text.
+    // The result's node table keeps records and parents, not the node
+    // pointers (the compiler needs none).
     static std::expected<js_semantic::SemanticResult, Diagnostics> check_program(
         js_ast::Program& program, SourceKind kind,
         std::optional<js_parser::InterruptHook> interrupt,

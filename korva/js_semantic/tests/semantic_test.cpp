@@ -504,8 +504,8 @@ TEST(SemanticJumps, UndefinedLabelSuggestsTheClosestOpenLabel) {
 TEST(SemanticJumps, UnusedLabelsAreListed) {
     Analysed a("a: while (x) { break a; } b: ;");
     ASSERT_EQ(a.result.unused_labels.size(), 1u);
-    const NodeRecord& r = a.result.nodes.records[a.result.unused_labels[0]];
-    EXPECT_EQ(static_cast<const js_ast::LabeledStatement*>(r.node)->label.name.view(), "b");
+    const void* label = a.result.nodes.node(a.result.unused_labels[0]);
+    EXPECT_EQ(static_cast<const js_ast::LabeledStatement*>(label)->label.name.view(), "b");
 }
 
 TEST(SemanticTree, NodeCellsAndParentsAgree) {
@@ -515,7 +515,7 @@ TEST(SemanticTree, NodeCellsAndParentsAgree) {
     EXPECT_EQ(n.records[0].kind, AstKind::Program);
     for (NodeId id = 1; id < n.size(); ++id) EXPECT_LT(n.parents[id], id);
     auto* f = a.parsed.program.body[0].as<js_ast::Function>();
-    EXPECT_EQ(n.records[f->node_id].node, f);
+    EXPECT_EQ(n.node(f->node_id), f);
     EXPECT_EQ(a.result.scoping.scope_node(f->scope_id), f->node_id);
     EXPECT_EQ(a.result.scoping.symbol_name(f->id.symbol_id), "f");
     // The result's views borrow the program's text and comments.
@@ -866,6 +866,55 @@ TEST(SemanticTree, YieldMarksTheEnclosingFunctionOnly) {
     auto* h = a.parsed.program.body[1].as<js_ast::Function>();
     EXPECT_TRUE(n.records[g->node_id].flags & node_flags::HasYield);
     EXPECT_FALSE(n.records[h->node_id].flags & node_flags::HasYield);
+}
+
+// The flags that stand in for the node pointers once the table drops them.
+TEST(SemanticTree, FunctionAndDeleteFlagsFollowTheNodes) {
+    struct Case {
+        const char* source;
+        AstKind kind;
+        uint8_t expected;  // of PlainFunction | DeclaredFunction | Delete
+    };
+    using namespace node_flags;
+    const Case cases[] = {
+        {"function f() {}", AstKind::Function, PlainFunction | DeclaredFunction},
+        {"(function () {});", AstKind::Function, PlainFunction},
+        {"async function f() {}", AstKind::Function, DeclaredFunction},
+        {"function* g() {}", AstKind::Function, DeclaredFunction},
+        {"(async function* () {});", AstKind::Function, 0},
+        {"({ m() {} });", AstKind::Function, PlainFunction},
+        {"() => 1;", AstKind::ArrowFunctionExpression, PlainFunction},
+        {"async () => 1;", AstKind::ArrowFunctionExpression, 0},
+        {"delete x.y;", AstKind::UnaryExpression, Delete},
+        {"typeof x;", AstKind::UnaryExpression, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Analysed a(c.source);
+        const AstNodes& n = a.result.nodes;
+        uint32_t seen = 0;
+        for (NodeId id = 0; id < n.size(); ++id) {
+            const uint8_t own = n.records[id].flags & (PlainFunction | DeclaredFunction | Delete);
+            if (n.records[id].kind == c.kind) {
+                ++seen;
+                EXPECT_EQ(own, c.expected);
+            } else {
+                EXPECT_EQ(own, 0) << "on a node of kind " << js_ast::to_str(n.records[id].kind);
+            }
+        }
+        EXPECT_EQ(seen, 1u);
+    }
+}
+
+TEST(SemanticTreeDeathTest, NodesAskedForAfterTheDropStop) {
+    Analysed a("function f() {}");
+    AstNodes& n = a.result.nodes;
+    EXPECT_TRUE(n.has_pointers());
+    const NodeId f = a.parsed.program.body[0].as<js_ast::Function>()->node_id;
+    n.drop_pointers();
+    EXPECT_FALSE(n.has_pointers());
+    EXPECT_EQ(n.records[f].kind, AstKind::Function);
+    EXPECT_DEATH((void)n.span(f), "pointers were dropped");
 }
 
 TEST(SemanticTree, NodeKindsFollowTheTree) {

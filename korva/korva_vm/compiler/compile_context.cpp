@@ -870,8 +870,7 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
         const ReferenceRecord& rec = s.reference(ref);
         if (!(sflags & symbol_flags::BlockScopedVariable) && rec.node < nodes.size() &&
             nodes.records[rec.node].kind == AstKind::UnaryExpression &&
-            static_cast<const js_ast::UnaryExpression*>(nodes.records[rec.node].node)->op ==
-                js_ast::UnaryOperator::Delete)
+            (nodes.records[rec.node].flags & node_flags::Delete))
             return true;
         std::optional<ScopeId> scope = rec.scope;
         while (scope && *scope != declaring) {
@@ -888,12 +887,15 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
             if (parent == node || parent >= nodes.size()) break;
             node = parent;
         }
+        // A class read from inside its own declaration (its span holds all
+        // of its nodes and none else: the reference lies below it).
         if (sflags & symbol_flags::Class) {
             const NodeId decl = s.symbol_declaration(symbol);
-            if (decl < nodes.size() && rec.node < nodes.size()) {
-                const Span d = nodes.span(decl);
-                const Span r = nodes.span(rec.node);
-                if (r.start >= d.start && r.end <= d.end) return true;
+            if (decl < nodes.size()) {
+                for (NodeId n = rec.node; n < nodes.size(); n = nodes.parents[n]) {
+                    if (n == decl) return true;
+                    if (n == 0) break;
+                }
             }
         }
         return false;
@@ -907,8 +909,7 @@ bool CompileContext::is_hoisted_block_function(uint32_t symbol) const {
     const NodeId decl = s.symbol_declaration(symbol);
     const AstNodes& nodes = semantic.nodes;
     if (decl >= nodes.size() || nodes.records[decl].kind != AstKind::Function ||
-        static_cast<const js_ast::Function*>(nodes.records[decl].node)->type !=
-            js_ast::FunctionType::FunctionDeclaration)
+        !(nodes.records[decl].flags & node_flags::DeclaredFunction))
         return false;
     if (nodes.records[decl].scope != s.symbol_scope(symbol)) return true;
     // A function as an `if` branch has the block of its own that the

@@ -138,13 +138,8 @@ constexpr uint32_t kMaxKeptCaptures = 8;
 bool plain_function_node(const sem::SemanticResult& semantic, sem::NodeId node) {
     if (node >= semantic.nodes.size()) return false;
     const sem::NodeRecord& r = semantic.nodes.records[node];
-    if (r.kind == ast::AstKind::Function) {
-        const auto* f = static_cast<const ast::Function*>(r.node);
-        return !f->async && !f->generator;
-    }
-    if (r.kind == ast::AstKind::ArrowFunctionExpression)
-        return !static_cast<const ast::ArrowFunctionExpression*>(r.node)->async;
-    return false;
+    return (r.kind == ast::AstKind::Function || r.kind == ast::AstKind::ArrowFunctionExpression) &&
+           (r.flags & sem::node_flags::PlainFunction);
 }
 
 // Whether a sloppy function's scope may make a mapped arguments object: a
