@@ -215,6 +215,7 @@ void Scoping::reserve(uint32_t symbols, uint32_t references, uint32_t scopes) {
     symbol_names_.reserve(sym_total);
     first_resolved_.reserve(sym_total);
     last_resolved_.reserve(sym_total);
+    symbol_written_.reserve(sym_total);
     bindings_.reserve(static_cast<uint32_t>(sym_total));
     references_.reserve(references_.size() + references);
     next_resolved_.reserve(references_.size() + references);
@@ -242,6 +243,7 @@ SymbolId Scoping::push_symbol(Span span, NameId name, uint32_t flags, ScopeId sc
     symbol_names_.push_back(name);
     first_resolved_.push_back(kNoId);
     last_resolved_.push_back(kNoId);
+    symbol_written_.push_back(false);
     symbol_spans_.push_back(span);
     symbol_flags_.push_back(flags);
     symbol_scopes_.push_back(scope);
@@ -305,6 +307,7 @@ void Scoping::bind_reference(ReferenceId reference, SymbolId symbol, uint8_t fla
     else
         next_resolved_[last_resolved_[symbol]] = reference;
     last_resolved_[symbol] = reference;
+    if (flags & reference_flags::Write) symbol_written_[symbol] = true;
 }
 
 void Scoping::finish_root_unresolved() {

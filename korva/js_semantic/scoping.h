@@ -253,6 +253,8 @@ class Scoping {
     const std::vector<Redeclaration>& symbol_redeclarations(SymbolId s) const;
     // The references bound to the symbol, in the order they were bound.
     std::vector<ReferenceId> symbol_resolved_references(SymbolId s) const;
+    // Whether one of those references writes the symbol.
+    bool symbol_written(SymbolId s) const { return symbol_written_[check_symbol(s)]; }
     // Whether `f(reference)` answers true for one of those references, asked
     // in the same order and no further than the first that does; walks the
     // list in place.
@@ -294,6 +296,7 @@ class Scoping {
     std::vector<ReferenceId> first_resolved_;
     std::vector<ReferenceId> last_resolved_;
     std::vector<ReferenceId> next_resolved_;
+    std::vector<bool> symbol_written_;
     std::vector<ReferenceRecord> references_;
     std::vector<ScopeId> scope_parents_;
     std::vector<NodeId> scope_nodes_;

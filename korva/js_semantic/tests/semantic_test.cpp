@@ -306,6 +306,35 @@ TEST(SemanticBinding, RedeclarationListKeepsEveryDeclarationInOrder) {
     EXPECT_EQ(list[2].span.start, 18u);
 }
 
+// Whether some reference writes a symbol, from wherever the write stands
+// (a later reference, a nested function, one resolved on leaving a scope).
+TEST(SemanticBinding, WrittenSymbolsAreMarked) {
+    struct Case {
+        const char* source;
+        bool written;
+    };
+    const Case cases[] = {
+        {"let x = 1; x;", false},
+        {"let x; x = 1;", true},
+        {"let x; x; x; x += 1;", true},
+        {"let x = 0; x++;", true},
+        {"let x; [x] = [1];", true},
+        {"let x; ({ a: x } = {});", true},
+        {"let x; for (x of []);", true},
+        {"let x; for (x in {});", true},
+        {"let x; function f() { return () => { x = 2; }; }", true},
+        {"let x; function f() { return x; }", false},
+        {"let x; x.y = 1; x[0] = 2;", false},
+        {"function x() {} x();", false},
+        {"var x; { let x; x = 1; }", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Analysed a(c.source);
+        EXPECT_EQ(a.result.scoping.symbol_written(*a.root_symbol("x")), c.written);
+    }
+}
+
 TEST(SemanticBinding, BlockFunctionsHoistOnlyInSloppyCode) {
     {
         Analysed a("{ function f() {} } f();");

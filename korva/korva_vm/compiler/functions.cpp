@@ -185,10 +185,7 @@ std::vector<uint32_t> select_kept_captures(const CompileContext& ctx,
         if (!encloses) continue;
         if (s.scope_flags(declaring) & (sem::scope_flags::Top | sem::scope_flags::DirectEval))
             continue;
-        if (s.any_resolved_reference(symbol, [&](uint32_t r) {
-                return (s.reference(r).flags & sem::reference_flags::Write) != 0;
-            }))
-            continue;
+        if (s.symbol_written(symbol)) continue;
         const uint32_t flags = s.symbol_flags(symbol);
         const bool is_function = (flags & sem::symbol_flags::Function) != 0;
         if ((flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) &&
