@@ -186,13 +186,15 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
     }
     w.nodes.records.reserve(stats.nodes);
     w.nodes.parents.reserve(stats.nodes);
+    w.nodes.scopes.reserve(stats.nodes);
     w.nodes.pointers.reserve(stats.nodes);
     w.scoping.reserve(stats.symbols, stats.references, stats.scopes);
     w.pending_.reserve(stats.references);
 
     if (w.nodes.size() != 0) internal_error("Program node must be the first node in the AST.");
     program.node_id = 0;
-    w.nodes.records.push_back({0, AstKind::Program, 0});
+    w.nodes.records.push_back({AstKind::Program, 0});
+    w.nodes.scopes.push_back(0);
     w.nodes.parents.push_back(0);
     w.nodes.pointers.push_back(&program);
     w.current_node_ = 0;

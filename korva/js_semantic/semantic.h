@@ -26,9 +26,8 @@ inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
 inline constexpr uint8_t PlainFunction = 0x10, DeclaredFunction = 0x20, Delete = 0x40;
 }  // namespace node_flags
 
-// The flags byte (`node_flags`) beside the kind.
+// The kind and its flags byte (`node_flags`).
 struct NodeRecord {
-    ScopeId scope;
     AstKind kind;
     uint8_t flags;
 };
@@ -45,11 +44,13 @@ struct NodeView {
 // dropped.
 [[noreturn]] void node_pointers_dropped();
 
-// The node table: one record, one parent id and one node pointer per node.
-// The pointers serve the checks of the walk; the compiler reads records and
-// parents alone, so a caller that is done with the checks drops them.
+// The node table: per node a record, the scope it lies in, its parent id
+// and its node pointer, each a column of its own (no padding between them).
+// The pointers serve the checks of the walk; the compiler reads the other
+// columns alone, so a caller that is done with the checks drops them.
 struct AstNodes {
     std::vector<NodeRecord> records;
+    std::vector<ScopeId> scopes;
     std::vector<NodeId> parents;
     std::vector<const void*> pointers;
     uint32_t size() const { return static_cast<uint32_t>(records.size()); }
@@ -61,7 +62,7 @@ struct AstNodes {
     }
     NodeView view(NodeId id) const {
         const NodeRecord& r = records[id];
-        return {node(id), r.scope, r.kind, r.flags};
+        return {node(id), scopes[id], r.kind, r.flags};
     }
     // Every syntax node starts with its span.
     Span span(NodeId id) const { return *static_cast<const Span*>(node(id)); }

@@ -67,7 +67,8 @@ void Walker::enter(AstKind kind, const void* node, uint32_t* cell, uint8_t own_f
     }
     NodeId id = nodes.size();
     const uint8_t flags = node_flags_ | own_flags;
-    nodes.records.push_back({current_scope_, kind, flags});
+    nodes.records.push_back({kind, flags});
+    nodes.scopes.push_back(current_scope_);
     nodes.parents.push_back(current_node_);
     nodes.pointers.push_back(node);
     if (cell) *cell = id;

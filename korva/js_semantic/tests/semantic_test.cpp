@@ -547,6 +547,13 @@ TEST(SemanticTree, NodeCellsAndParentsAgree) {
     EXPECT_EQ(n.node(f->node_id), f);
     EXPECT_EQ(a.result.scoping.scope_node(f->scope_id), f->node_id);
     EXPECT_EQ(a.result.scoping.symbol_name(f->id.symbol_id), "f");
+    // Every node has its scope: the function lies in the program's, the
+    // reference in its body in the function's.
+    ASSERT_EQ(n.scopes.size(), n.size());
+    EXPECT_EQ(n.scopes[f->node_id], a.parsed.program.scope_id);
+    auto* ret = f->body->statements[0].as<js_ast::ReturnStatement>();
+    auto* ref = ret->argument.as<js_ast::IdentifierReference>();
+    EXPECT_EQ(n.scopes[ref->node_id], f->scope_id);
     // The result's views borrow the program's text and comments.
     Analysed commented("// one\nx; /* two */");
     EXPECT_EQ(commented.result.comments.size(), 2u);

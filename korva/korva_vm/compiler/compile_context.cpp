@@ -879,7 +879,7 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
         }
         if (!scope) panic("reference in a different scope?");
         NodeId node = rec.node;
-        while (node < nodes.size() && nodes.records[node].scope != declaring) {
+        while (node < nodes.size() && nodes.scopes[node] != declaring) {
             const AstKind kind = nodes.records[node].kind;
             if (kind == AstKind::PropertyDefinition || kind == AstKind::AccessorProperty)
                 return true;
@@ -911,7 +911,7 @@ bool CompileContext::is_hoisted_block_function(uint32_t symbol) const {
     if (decl >= nodes.size() || nodes.records[decl].kind != AstKind::Function ||
         !(nodes.records[decl].flags & node_flags::DeclaredFunction))
         return false;
-    if (nodes.records[decl].scope != s.symbol_scope(symbol)) return true;
+    if (nodes.scopes[decl] != s.symbol_scope(symbol)) return true;
     // A function as an `if` branch has the block of its own that the
     // branch stands for.
     const NodeId parent = nodes.parents[decl];
