@@ -603,6 +603,7 @@ class Parser {
     std::vector<Statement> statement_stack_;
     std::vector<js_ast::Directive> directive_stack_;
     std::vector<js_ast::ClassElement> element_stack_;
+    std::vector<js_ast::Argument> argument_stack_;
     uintptr_t stack_base_ = 0;
     // Set when the stack budget ran out: rewinds no longer undo the parse.
     bool nesting_exhausted_ = false;

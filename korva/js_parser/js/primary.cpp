@@ -228,9 +228,11 @@ Expression Parser::named_member_step(uint32_t start, Expression object, bool opt
 }
 
 List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma) {
-    std::vector<Argument> args;
+    // Built on the parser's argument stack: an argument may hold a call of
+    // its own, whose list is taken before this one goes on.
+    const size_t mark = argument_stack_.size();
     if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal())
-        return list(args);
+        return take_list(argument_stack_, mark);
     for (;;) {
         if (at(Kind::Dot3)) {
             const uint32_t s = token_.start;
@@ -238,10 +240,10 @@ List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* 
             SpreadElement* sp = make<SpreadElement>();
             sp->argument = parse_assignment_expression(true);
             sp->span = span_from(s);
-            push(args, {static_cast<uint8_t>(ArgumentTag::Spread), sp});
+            push(argument_stack_, {static_cast<uint8_t>(ArgumentTag::Spread), sp});
         } else {
             Expression e = parse_assignment_expression(true);
-            push(args, {e.raw(), e.node});
+            push(argument_stack_, {e.raw(), e.node});
         }
         if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
         if (!at(Kind::Comma)) {
@@ -256,7 +258,7 @@ List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* 
             break;
         }
     }
-    return list(args);
+    return take_list(argument_stack_, mark);
 }
 
 Expression Parser::parse_tagged_template(uint32_t start, Expression tag, bool in_optional_chain) {
