@@ -26,6 +26,8 @@ class NameSet {
     // False when the name was in the set already.
     bool insert(std::string_view name) {
         if (contains(name)) return false;
+        // Room for the names of most functions in one block.
+        if (names_.empty()) names_.reserve(kListLimit / 2);
         names_.push_back(name);
         if (!index_.empty()) {
             index_.insert(name);
