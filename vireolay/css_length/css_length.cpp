@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -309,7 +310,9 @@ float relative_value_against(const CssLength& length, float base) {
         if (std::isnan(v)) return 0.0f;
         // Whole 1/64 px, cut toward zero: the browser's layout unit, whose
         // sums the boxes of percentages then keep exactly.
-        return std::trunc(clamp_bound(v) * 64.0f) / 64.0f;
+        // (|v| stays within 2^25, so the 64ths fit an int64 and the cast's
+        // truncation is the cut.)
+        return static_cast<float>(static_cast<int64_t>(clamp_bound(v) * 64.0f)) / 64.0f;
     }
     if (length.unit == css_unit::kCalc) {
         if (!length.calc) return 0;

@@ -147,12 +147,13 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     // A percentage of a block container's auto height is auto (for
     // min-height 0, for max-height none): the height it would be of does
     // not exist yet.
-    const bool percent_of_auto =
-        parent != nullptr && c.height.is_auto() &&
-        (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
-         parent->style->display == kListItem || parent->style->display == kInlineBlock ||
-         (parent->style->display == kTableCell && !is_length(parent->style->height))) &&
-        st.position != position_value::kAbsolute && st.position != position_value::kFixed;
+    const auto percent_of_auto = [&] {
+        return parent != nullptr && c.height.is_auto() &&
+               (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
+                parent->style->display == kListItem || parent->style->display == kInlineBlock ||
+                (parent->style->display == kTableCell && !is_length(parent->style->height))) &&
+               st.position != position_value::kAbsolute && st.position != position_value::kFixed;
+    };
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
@@ -172,7 +173,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             const SizeValue unresolved = s.height;
             vireolay::render_layout::resolve_size(document, context, ah, id, st.height, s.height);
             // In standards mode only, for height.
-            if (document.mode == 0 && percent_of_auto && st.height.unit == css_unit::kPercent)
+            if (document.mode == 0 && st.height.unit == css_unit::kPercent && percent_of_auto())
                 s.height = unresolved;
         }
         // Its margins stay outside it.
@@ -193,10 +194,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     const auto of_height = [](const CssLength& l) {
         return !l.is_predefined && l.unit == css_unit::kPercent;
     };
-    if (!(percent_of_auto && of_height(st.min_height)))
+    if (!(of_height(st.min_height) && percent_of_auto()))
         vireolay::render_layout::resolve_size(document, context, ah, id, st.min_height,
                                               s.min_height);
-    if (!(percent_of_auto && of_height(st.max_height)))
+    if (!(of_height(st.max_height) && percent_of_auto()))
         vireolay::render_layout::resolve_size(document, context, ah, id, st.max_height,
                                               s.max_height);
     if (st.box_sizing == 1) {
