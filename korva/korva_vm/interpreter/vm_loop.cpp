@@ -1258,6 +1258,24 @@ struct RunArrays {
 
     RunArrays() { memos[0].array = memos[1].array = 0; }
 
+    // The memo of an array that neither memo holds, in place of the older
+    // one; null where its storage holds no elements to take. Out of the
+    // runs' code, whose values then keep their registers.
+    [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Value object) {
+        ElementsVector* elements;
+        Value* base;
+        uint64_t count;
+        if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
+            !agent.heap.elements.element_span(*elements, base, count))
+            return nullptr;
+        RunArrayMemo* memo = &memos[next];
+        next ^= 1;
+        // The count is at most the length, below 2^32.
+        *memo = RunArrayMemo{run_array_key(object), base, Value::integer(int64_t(count)).word,
+                             !agent.heap.elements.has_element_attributes(*elements)};
+        return memo;
+    }
+
     // The slot of element `key` of `object` where the array's storage
     // holds it and it is no hole, as dense_element_read finds it.
     [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot,
@@ -1268,17 +1286,8 @@ struct RunArrays {
         if (memo->array != array) {
             memo = &memos[1];
             if (memo->array != array) {
-                ElementsVector* elements;
-                Value* base;
-                uint64_t count;
-                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
-                    !agent.heap.elements.element_span(*elements, base, count))
-                    return false;
-                memo = &memos[next];
-                next ^= 1;
-                // The count is at most the length, below 2^32.
-                *memo = RunArrayMemo{array, base, Value::integer(int64_t(count)).word,
-                                     !agent.heap.elements.has_element_attributes(*elements)};
+                memo = remember(agent, object);
+                if (!memo) return false;
             }
         }
         // Integer words order as their payloads, and a negative one's word
