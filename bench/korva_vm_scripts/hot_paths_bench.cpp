@@ -3,7 +3,7 @@
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, a relaxation step on float elements, array
 // element reads and writes, Integer digit arithmetic on array elements,
-// products and sums of Integers, filling the holes of new Array(n), push,
+// products and sums of Integers, remainders of Integers, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
 // objects, object and array literals, closures, arguments objects) and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
@@ -203,6 +203,17 @@ void BM_IntegerProductSums(benchmark::State& state) {
         " var p = x * y; s = (s + p - t) & 0xfffffff; t = t + x * 3; } return s + t; })(pa)",
         1024);
 }
+// Remainders and exact quotients of Integers, of an element by a constant
+// and by a local and of a sum: a 64-bit division is a library call on a
+// 32-bit build, where these take the 32-bit one; the same script runs in
+// the shell there.
+void BM_IntegerRemainders(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var ra = []; for (var i = 0; i < 1024; i++) ra.push(((i * 40503) & 0xffff) + 1);",
+        "(function(ra){ var s = 0; for (var i = 0; i < 1024; i++) { var x = ra[i];"
+        " s = (s + x % 97 + (i * 31) % x + (x * 12) / 4) % 1000003; } return s; })(ra)",
+        1024);
+}
 // A new Array(n) filled by index: each store fills a hole.
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
@@ -298,6 +309,7 @@ BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);

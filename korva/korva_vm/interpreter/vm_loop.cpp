@@ -424,6 +424,15 @@ void trace_line(const char* text, uint32_t target) {
     std::fprintf(stderr, "%s%u\n", text, target);
 }
 
+// On a 32-bit machine a 64-bit division is a library call: operands that
+// fit 32 bits are divided in one instruction there.
+constexpr bool kNarrowDivision = sizeof(void*) < sizeof(uint64_t);
+
+// Whether both operands fit 32 bits signed.
+[[gnu::always_inline]] inline bool fit_int32(int64_t a, int64_t b) {
+    return a == int64_t(int32_t(a)) && b == int64_t(int32_t(b));
+}
+
 // The exact Integer results of a binary operator (opcode 109..120, division
 // only for the fused forms); false where the next tier must decide.
 [[gnu::always_inline]] inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused,
@@ -440,11 +449,23 @@ void trace_line(const char* text, uint32_t target) {
             if (out == 0 && (a < 0 || b < 0)) return false;  // -0
             break;
         case Instruction::ApplyDivisionBinaryOperator:
-            if (!fused || b == 0 || a % b != 0 || (a == 0 && b < 0)) return false;
+            if (!fused || b == 0 || (a == 0 && b < 0)) return false;
+            if (kNarrowDivision && fit_int32(a, b) && b != -1) {
+                // b != -1 keeps -2^31 / b within 32 bits.
+                const int32_t x = int32_t(a), y = int32_t(b);
+                if (x % y != 0) return false;
+                out = x / y;
+                break;
+            }
+            if (a % b != 0) return false;
             out = a / b;
             break;
         case Instruction::ApplyRemainderBinaryOperator:
             if (a < 0 || b < 1) return false;
+            if (kNarrowDivision && ((uint64_t(a) | uint64_t(b)) >> 32) == 0) {
+                out = uint32_t(a) % uint32_t(b);
+                break;
+            }
             out = a % b;
             break;
         case Instruction::ApplyShiftLeftBinaryOperator:

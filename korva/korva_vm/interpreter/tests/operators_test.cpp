@@ -181,6 +181,61 @@ TEST_F(OperatorsTest, FusedFormsComputeWhatTheirSequencesCompute) {
     EXPECT_EQ(text(joined), "a1");
 }
 
+// Remainders and exact quotients of Integers on either side of 32 bits
+// (a 32-bit build divides operands that fit 32 bits in 32 bits), through
+// the plain remainder and the fused forms, which alone take a quotient as
+// an Integer.
+TEST_F(OperatorsTest, IntegerRemaindersAndQuotientsAcrossThirtyTwoBits) {
+    struct Case {
+        I op;
+        double left, right, expected;
+        bool integer;  // the result is an Integer
+    } cases[] = {
+        {I::ApplyRemainderBinaryOperator, 4294967295.0, 10, 5, true},
+        {I::ApplyRemainderBinaryOperator, 4294967296.0, 7, 4, true},
+        {I::ApplyRemainderBinaryOperator, 2147483648.0, 2147483647.0, 1, true},
+        {I::ApplyRemainderBinaryOperator, 7, 4294967296.0, 7, true},
+        {I::ApplyRemainderBinaryOperator, 9007199254740991.0, 4294967295.0, 2097151, true},
+        {I::ApplyRemainderBinaryOperator, -2147483648.0, 3, -2, true},
+        {I::ApplyRemainderBinaryOperator, 5, -2147483648.0, 5, true},
+        {I::ApplyRemainderBinaryOperator, 6, 0, NAN, false},
+        {I::ApplyDivisionBinaryOperator, -2147483648.0, -1, 2147483648.0, true},
+        {I::ApplyDivisionBinaryOperator, -2147483648.0, 2, -1073741824.0, true},
+        {I::ApplyDivisionBinaryOperator, 2147483647.0, -1, -2147483647.0, true},
+        {I::ApplyDivisionBinaryOperator, 4294967294.0, 2, 2147483647.0, true},
+        {I::ApplyDivisionBinaryOperator, 4294967296.0, -4294967296.0, -1, true},
+        {I::ApplyDivisionBinaryOperator, -6, 3, -2, true},
+        {I::ApplyDivisionBinaryOperator, 7, -2, -3.5, false},
+        {I::ApplyDivisionBinaryOperator, 0, -3, -0.0, false},
+        {I::ApplyDivisionBinaryOperator, 3, 0, INFINITY, false},
+    };
+    for (const Case& c : cases) {
+        const uint8_t kind = uint8_t(uint8_t(c.op) - 109);
+        // slot 0 OP constant 0 through the fused form with a constant.
+        Code fused;
+        fused.op(I::GetValueFromIndex)
+            .u16(0)
+            .op(I::ApplyBinaryOperatorWithConstant)
+            .u16(0)
+            .u16(bytecode::operator_word(0, kind))
+            .op(I::Return);
+        std::vector<Value> results = {ok(run(fused, {n(c.right, agent)}, {n(c.left, agent)}))};
+        if (c.op == I::ApplyRemainderBinaryOperator)
+            results.push_back(ok(binary(c.op, n(c.left, agent), n(c.right, agent))));
+        for (Value v : results) {
+            const double d = number(v);
+            if (std::isnan(c.expected)) {
+                EXPECT_TRUE(std::isnan(d)) << c.left << ", " << c.right;
+                continue;
+            }
+            EXPECT_EQ(d, c.expected)
+                << bytecode::instruction_name(c.op) << " " << c.left << ", " << c.right;
+            EXPECT_EQ(std::signbit(d), std::signbit(c.expected)) << c.left << ", " << c.right;
+            EXPECT_EQ(v.tag() == Tag::Integer, c.integer) << c.left << ", " << c.right;
+        }
+    }
+}
+
 TEST_F(OperatorsTest, AdditionOfStringsAndPrimitives) {
     struct Case {
         Value left, right;
