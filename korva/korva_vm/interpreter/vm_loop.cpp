@@ -2633,9 +2633,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         f.slot(uint32_t(first) + i) = list.values[list.taken++];
 }
 
-}  // namespace
-
-ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
+// The loop of Vm::run.
+[[gnu::noinline]] ExecutionResult run_loop(Agent& agent, Vm& vm, uint32_t handle) {
     // 1. Native stack guard. The position comes from a call: reading this
     // frame's own address would tie a register to a frame pointer here.
     if (agent.native_stack_base != 0 && agent.native_stack_budget) {
@@ -2694,12 +2693,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     };
     auto finish = [&](ExecutionResult result) __attribute__((always_inline)) {
         sync();
-        hand_back_budget(agent, vm);
+        Vm::hand_back_budget(agent, vm);
         return result;
     };
     auto cold_finish = [&](ExecutionResult result) {
         sync_registers(vm, cold);
-        hand_back_budget(agent, vm);
+        Vm::hand_back_budget(agent, vm);
         return result;
     };
     // Charge and refund of a taken jump (continuation codes 1 and 2).
@@ -2774,7 +2773,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         for (;;) {
             uint32_t from = cold.ip;
             vm.ip = cold.ip;
-            if (handle_error(agent, vm, error)) {
+            if (Vm::handle_error(agent, vm, error)) {
                 uint32_t remaining = cold.limit > from ? cold.limit - from : 0;
                 cold.ip = vm.ip;
                 cold.limit = checked_offset(cold.ip, remaining);
@@ -2837,7 +2836,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         const uint32_t getter =
             cached_accessor_function(agent, receiver.heap_index(), cache, false);
         if (getter == 0) return false;
-        auto request = prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
+        auto request =
+            Vm::prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
         if (!request) return false;
         vm.stack.push_back(Value::heap(Tag::ECMAScriptFunction, getter));
         vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
@@ -2849,7 +2849,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     auto cold_call_cached_setter = [&](uint32_t object, uint32_t cache) {
         const uint32_t setter = cached_accessor_function(agent, object, cache, true);
         if (setter == 0) return false;
-        auto request = prepare_script_call(agent, setter, 1, uint8_t(Instruction::EvaluateCall));
+        auto request =
+            Vm::prepare_script_call(agent, setter, 1, uint8_t(Instruction::EvaluateCall));
         if (!request) return false;
         request->kind = InlineFrameKind::SetterCall;
         const Value receiver = vm.stack.back();
@@ -3433,8 +3434,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         std::fprintf(stderr, "Yielding value from function %s\n\n",
                                      debug_value(agent, v).c_str());
                     sync_registers(vm, cold);
-                    hand_back_budget(agent, vm);
-                    ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
+                    Vm::hand_back_budget(agent, vm);
+                    ExecutionResult result{ExecutionResultKind::Yield, v, Vm::suspend(vm)};
                     result.yield_value = Instruction(op) == Instruction::YieldValue;
                     return result;
                 }
@@ -4305,8 +4306,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // Initialized from the preparing call itself, without a copy.
                 std::optional<InlineCallRequest> request =
                     callee.tag() == Tag::BoundFunction
-                        ? prepare_inline_bound_call(agent, vm, callee.heap_index(),
-                                                    first_operand(word), op)
+                        ? Vm::prepare_inline_bound_call(agent, vm, callee.heap_index(),
+                                                        first_operand(word), op)
                         : std::optional<InlineCallRequest>{};
                 if (!request) break;
                 ip += 3;
@@ -4412,8 +4413,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         Value promise = *vm.result;
                         drop_result(vm);
                         sync_registers(vm, cold);
-                        hand_back_budget(agent, vm);
-                        return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
+                        Vm::hand_back_budget(agent, vm);
+                        return ExecutionResult{ExecutionResultKind::Await, promise,
+                                               Vm::suspend(vm)};
                     }
                     ();
                 case ColdResult::Return:
@@ -4426,6 +4428,23 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
         }
     }
+}
+
+}  // namespace
+
+// The Windows 32-bit ABI promises a stack aligned to 4 bytes at a call,
+// and GCC there realigns every function that keeps a more aligned local
+// on its stack, which costs it %ebp for a frame pointer. This file is
+// built there as if calls came with the 16-byte alignment that the code
+// GCC builds keeps (cmake: -mincoming-stack-boundary=4), and the one way
+// into it realigns the stack once, here, for the loop and all it calls.
+#if defined(_WIN32) && defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+#define KORVA_REALIGNING_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define KORVA_REALIGNING_ENTRY
+#endif
+KORVA_REALIGNING_ENTRY ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
+    return run_loop(agent, vm, handle);
 }
 
 }  // namespace korva
