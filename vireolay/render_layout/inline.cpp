@@ -1187,8 +1187,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     }
     // 8. Rectangles of the inline boxes on this line.
     // In the line's own order a box's margin box runs from its start (or the
-    // line's start) to the end of its end marker, whatever its content does
-    // with negative margins; a reordered line's boxes cover their items.
+    // line's start) to where the last item in it ends, whatever its content
+    // does with negative margins; a reordered line's boxes cover their items.
     struct Open {
         RenderItemId box;
         float x0, x1, y;
@@ -1208,7 +1208,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             if (it.kind == 1) r.line_fragments.clear();
             const float x0 = item_left(d, it);
             // The boxes around take in its start edge.
-            for (Open& o : boxes) o.x1 = std::max(o.x1, it.x);
+            for (Open& o : boxes) o.x1 = reordered ? std::max(o.x1, it.x) : it.x;
             boxes.push_back({it.item, x0, it.x, it.y});
             continue;
         }
@@ -1222,8 +1222,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             x1 = x0 + r.margin_box_width();
         }
         for (Open& o : boxes) {
-            if (reordered) o.x0 = std::min(o.x0, x0);
-            o.x1 = std::max(o.x1, x1);
+            o.x0 = reordered ? std::min(o.x0, x0) : o.x0;
+            o.x1 = reordered ? std::max(o.x1, x1) : x1;
         }
         if (it.kind == 3) {
             for (size_t k = boxes.size(); k-- > 0;) {

@@ -638,6 +638,11 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "</span></div>",
          30,
          {{10, 0, 0, 0}, {0, 10, 5, 0}, {0, 20, 10, 0}}},
+        {"a box open at the line's end ends where its last item does",
+         "<div id=c style='width:40px'><span id=s>aa <b style='margin-right:-3px'>bbb</b> "
+         "cccc</span></div>",
+         20,
+         {{0, 0, 27, 0}, {0, 10, 20, 0}}},
         {"a right-aligned line that overflows keeps its start",
          "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
          "5px'>aaaaaaaaaa bb</span></div>",
