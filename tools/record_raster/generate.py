@@ -433,6 +433,13 @@ CLASSES = {
 }
 
 
+class Roots(list):
+    """A page's top-level elements; copies are deep, as the reductions need."""
+
+    def copy(self):
+        return Roots(c.copy() if isinstance(c, El) else c for c in self)
+
+
 def page_text(cls, tree):
     """The page file as the picture stage reads it."""
     w, h = (480, 320) if cls == "docs" else SIZE
@@ -585,7 +592,7 @@ def main():
             trees = {}
             for k in range(a.pages):
                 r = random.Random("%s/%d" % (c, a.seed + k))
-                trees["gen-%s-%d" % (c, a.seed + k)] = CLASSES[c](r, Ids())
+                trees["gen-%s-%d" % (c, a.seed + k)] = Roots(CLASSES[c](r, Ids()))
             pages = [(n, page_text(c, t)) for n, t in trees.items()]
             folder = os.path.join(a.out, c) if a.out else None
             result = recorder.run(pages, folder)
