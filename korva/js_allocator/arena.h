@@ -9,9 +9,7 @@
 
 namespace korva {
 
-// A borrowed UTF-8 text; never freed by itself. 12 bytes at 64 bits (the
-// pointer at four-byte alignment): syntax trees hold one in most nodes.
-#pragma pack(push, 4)
+// A borrowed UTF-8 text; never freed by itself.
 class Atom {
   public:
     constexpr Atom() = default;
@@ -30,7 +28,6 @@ class Atom {
     const char* data_ = "";
     uint32_t size_ = 0;
 };
-#pragma pack(pop)
 
 class Arena {
   public:

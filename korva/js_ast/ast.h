@@ -221,19 +221,10 @@ std::string_view to_str(AstKind kind);
 
 // A tag and the boxed node it names (null for absent values). `Family` only
 // keeps the enumerations that share a tag type apart.
-//
-// Trees are large (a node or two per source word), so their records hold
-// pointers at four-byte alignment: no padding after a tag byte or a 32-bit
-// field. The pointer comes first, so that a value passed in registers keeps
-// it whole.
-#pragma pack(push, 4)
 template <class Tag, class Family, uint8_t kDefault>
 struct Tagged {
-    void* node = nullptr;
     Tag tag = static_cast<Tag>(kDefault);
-
-    constexpr Tagged() = default;
-    constexpr Tagged(Tag t, void* n) : node(n), tag(t) {}
+    void* node = nullptr;
 
     template <class T>
     T* as() const {
@@ -241,7 +232,6 @@ struct Tagged {
     }
     uint8_t raw() const { return static_cast<uint8_t>(tag); }
 };
-#pragma pack(pop)
 
 #define KORVA_JS_BOXED_VALUE(type, tag, alts, absent) \
     using type = Tagged<tag, struct type##Family, absent>;
@@ -347,9 +337,7 @@ struct JSXExpressionOf {
 };
 using JSXExpression = JSXExpressionOf<>;
 
-// The node records, generated from the table (pointers at four-byte
-// alignment, as in Tagged).
-#pragma pack(push, 4)
+// The node records, generated from the table.
 #define KORVA_NODE(name, kind)                          \
     struct name {                                       \
         static constexpr AstKind kKind = AstKind::name; \
@@ -379,7 +367,6 @@ using JSXExpression = JSXExpressionOf<>;
     };
 #include "korva/js_ast/nodes.def"
 #undef KORVA_JS_INLINE_MEMBER
-#pragma pack(pop)
 
 // What one record of kind T counts for the semantic pass, itself and the
 // nodes it holds in place: every inline child, an optional one as if it were

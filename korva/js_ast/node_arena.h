@@ -13,10 +13,7 @@
 
 namespace korva::js_ast {
 
-// An owned list of the tree: items held in place in the tree's storage
-// (12 bytes at 64 bits, as the tree's records hold pointers at four-byte
-// alignment).
-#pragma pack(push, 4)
+// An owned list of the tree: items held in place in the tree's storage.
 template <class T>
 struct List {
     T* data = nullptr;
@@ -28,7 +25,6 @@ struct List {
     T* end() const { return data + count; }
     T& operator[](uint32_t i) const { return data[i]; }
 };
-#pragma pack(pop)
 
 class NodeArena {
   public:
