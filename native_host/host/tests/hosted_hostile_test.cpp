@@ -387,15 +387,16 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // markup: text and other elements come from the widget's script.
         {"50,000 words shown", words_set_by_script(""), kMemory},
         {"50,000 hidden words", words_set_by_script(" style=\"display:none\""), kMemory},
-        {"5,000 floats", floats_made_by_script(5000), "layout limit"},
+        // Placed in a few steps each, 5,000 floats lay out within the
+        // layout's limit (their placement was once quadratic and stopped).
+        {"5,000 floats", floats_made_by_script(5000), nullptr},
         // Broken over lines, each a round trip to the client or more (it
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
         // Charged what they hold, 10,000 boxes pass the renderer's memory
         // on 64-bit; on 32-bit, where each is charged some 2.5 KB, they fit
-        // and their layout passes its limit.
-        {"10,000 floats", floats_made_by_script(10000), kMemory, true,
-         sizeof(void*) == 8 ? nullptr : "layout limit"},
+        // and are laid out.
+        {"10,000 floats", floats_made_by_script(10000), sizeof(void*) == 8 ? kMemory : nullptr},
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
         // Once stopped, these once held 26 to 105 MB: the values in the
         // stopped tree, the batches the script still sent, and the freed
