@@ -221,7 +221,16 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         request.margin_bottom = item.margin.bottom;
         request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
         request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
+        // A box whose width is given cannot narrow beside the floats: its
+        // whole margin box must fit there (a table's minimum is its
+        // content's, whatever its width says).
         request.width = r.minimum;
+        if (!cs.layout_width.is_predefined) {
+            request.width =
+                std::max(r.minimum, item.margin.left + item.border.left + item.padding.left +
+                                        item.size.width + item.padding.right + item.border.right +
+                                        item.margin.right);
+        }
         request.height = item.margin_box_height();
         request.available_width = w;
         request.scan_allowance = float_scan_allowance(document.render);
