@@ -567,7 +567,6 @@ def main():
     if not os.access(a.check, os.X_OK):
         print("generate.py: no %s (build the picture-check target)" % a.check)
         return 1
-    a.check_built = a.check
     if a.again:
         summary = []
         for c in classes:
@@ -582,10 +581,11 @@ def main():
         return 1
     work = tempfile.mkdtemp(prefix="picture_generate_")
     # Copies, so that a build during the run does not pull them away.
+    built = os.path.dirname(os.path.abspath(a.check))
     shutil.copy(a.check, os.path.join(work, "picture-check"))
     a.check = os.path.join(work, "picture-check")
     recorder = Recorder(browser, a.check, a.jobs, work)
-    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(a.check_built)), "MarvolenWidgetHelper"), recorder.helper)
+    shutil.copy(os.path.join(built, "MarvolenWidgetHelper"), recorder.helper)
     summary = []
     try:
         for c in classes:
