@@ -703,6 +703,189 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
     }
 }
 
+namespace {
+
+// Which of a track's sizes a distribution over spanned tracks grows.
+enum class Grows { kBase, kLimit };
+
+// An item's place on one axis and its min- and max-content contributions
+// to it.
+struct Spanning {
+    int32_t first = 0;
+    int32_t span = 1;
+    float min = 0;
+    float max = 0;
+};
+
+bool intrinsic_min(const GridTrack& t) {
+    return !t.collapsed && !is_length(t.sizing.min_kind);
+}
+bool max_content_min(const GridTrack& t) {
+    return !t.collapsed && t.sizing.min_kind == StyleTrack::kMaxContent;
+}
+bool intrinsic_max(const GridTrack& t) {
+    const uint8_t mx = t.sizing.max_kind;
+    return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMinContent ||
+                            mx == StyleTrack::kMaxContent || mx == StyleTrack::kFitContent);
+}
+bool max_content_max(const GridTrack& t) {
+    const uint8_t mx = t.sizing.max_kind;
+    return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
+                            mx == StyleTrack::kFitContent);
+}
+
+// Shares what `contribution` needs beyond the sizes of the tracks the item
+// spans over those `affected` picks: equally, each stopping at its limit
+// (a base at its growth limit, a growth limit where it is finite and was
+// not first set by a spanning item); what is left goes past the limits to
+// those `beyond` picks too, else to all affected ones. `planned` keeps,
+// per track, the largest increase an item asks for; `increase` and `open`
+// are room for the work.
+void distribute(const std::vector<GridTrack>& cols, const Spanning& i, float contribution,
+                float gap, Grows what, const std::vector<uint8_t>& growable,
+                bool (*affected)(const GridTrack&), bool (*beyond)(const GridTrack&),
+                std::vector<float>& planned, std::vector<float>& increase,
+                std::vector<uint8_t>& open) {
+    const auto first = static_cast<size_t>(i.first);
+    const auto span = static_cast<size_t>(i.span);
+    const auto size_of = [&](const GridTrack& t) {
+        return what == Grows::kBase || t.limit_infinite ? t.base : t.limit;
+    };
+    float space = contribution - static_cast<float>(span - 1) * gap;
+    for (size_t c = first; c < first + span; ++c) space -= size_of(cols[c]);
+    if (space < kEps) return;
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const auto limit_of = [&](size_t c) {
+        const GridTrack& t = cols[c];
+        if (what == Grows::kBase) return t.limit_infinite ? kNone : t.limit;
+        return t.limit_infinite || growable[c] != 0 ? kNone : t.limit;
+    };
+    const size_t n = span;
+    increase.assign(n, 0.0f);
+    open.assign(n, 0);
+    size_t opened = 0;
+    for (size_t k = 0; k < n; ++k) {
+        open[k] = affected(cols[first + k]) ? 1 : 0;
+        opened += open[k];
+    }
+    if (opened == 0) return;
+    // Equal shares; a track whose room is below the share takes its room
+    // and stops, and the rest is shared again.
+    while (opened > 0 && space >= kEps) {
+        const float share = space / static_cast<float>(opened);
+        bool stopped = false;
+        for (size_t k = 0; k < n; ++k) {
+            if (open[k] == 0) continue;
+            const float room = limit_of(first + k) - size_of(cols[first + k]) - increase[k];
+            if (room < share) {
+                const float add = std::max(0.0f, room);
+                increase[k] += add;
+                space -= add;
+                open[k] = 0;
+                --opened;
+                stopped = true;
+            }
+        }
+        if (stopped) continue;
+        for (size_t k = 0; k < n; ++k) {
+            if (open[k] != 0) increase[k] += share;
+        }
+        space = 0;
+    }
+    if (space >= kEps) {
+        size_t past = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const GridTrack& t = cols[first + k];
+            past += affected(t) && beyond(t) ? 1 : 0;
+        }
+        size_t all = 0;
+        for (size_t k = 0; k < n; ++k) all += affected(cols[first + k]) ? 1 : 0;
+        for (size_t k = 0; k < n; ++k) {
+            const GridTrack& t = cols[first + k];
+            if (affected(t) && (past == 0 || beyond(t)))
+                increase[k] += space / static_cast<float>(past == 0 ? all : past);
+        }
+    }
+    for (size_t k = 0; k < n; ++k) planned[first + k] = std::max(planned[first + k], increase[k]);
+}
+
+bool crosses_fr(const std::vector<GridTrack>& tracks, int32_t first, int32_t span) {
+    for (int32_t t = first; t < first + span; ++t) {
+        if (is_fr(tracks.at(static_cast<size_t>(t)))) return true;
+    }
+    return false;
+}
+
+// Grows the tracks for items spanning several of them and no fr track,
+// fewer tracks first: those of one span grow the tracks together, each
+// track by the largest increase one of them asks for. Bases follow the
+// min-content contributions, then those of max-content minimums the
+// max-content ones; growth limits likewise.
+void grow_for_spans(std::vector<GridTrack>& tracks, std::vector<Spanning>& items, float gap) {
+    platform::stable_sort(items.begin(), items.end(),
+                          [](const Spanning& a, const Spanning& b) { return a.span < b.span; });
+    std::vector<uint8_t> growable(tracks.size(), 0);
+    std::vector<float> planned(tracks.size(), 0.0f), increase;
+    std::vector<uint8_t> open;
+    for (size_t first = 0; first < items.size();) {
+        size_t end = first;
+        while (end < items.size() && items[end].span == items[first].span) ++end;
+        // Only the limits this span's items set first may grow past them.
+        std::fill(growable.begin(), growable.end(), 0);
+        const auto round = [&](Grows what, bool (*affected)(const GridTrack&),
+                               bool (*beyond)(const GridTrack&), bool by_max) {
+            std::fill(planned.begin(), planned.end(), 0.0f);
+            for (size_t k = first; k < end; ++k) {
+                distribute(tracks, items[k], by_max ? items[k].max : items[k].min, gap, what,
+                           growable, affected, beyond, planned, increase, open);
+            }
+            for (size_t t = 0; t < tracks.size(); ++t) {
+                GridTrack& track = tracks[t];
+                if (!affected(track)) continue;
+                if (what == Grows::kBase) {
+                    track.base += planned[t];
+                } else if (track.limit_infinite) {
+                    // The first limit a spanning item gives: the track may
+                    // grow past it for these items' max-content contributions.
+                    track.limit = track.base + planned[t];
+                    track.limit_infinite = false;
+                    growable[t] = 1;
+                } else {
+                    track.limit += planned[t];
+                }
+            }
+        };
+        round(Grows::kBase, intrinsic_min, intrinsic_max, false);
+        round(Grows::kBase, max_content_min, max_content_max, true);
+        for (GridTrack& t : tracks) {
+            if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
+        }
+        round(Grows::kLimit, intrinsic_max, intrinsic_max, false);
+        round(Grows::kLimit, max_content_max, max_content_max, true);
+        first = end;
+    }
+}
+
+// What an item crossing fr tracks needs beyond the tracks it spans goes
+// in equal shares to the bases of the fr tracks whose minimum follows
+// content (a length minimum stays).
+void grow_fr_bases(std::vector<GridTrack>& tracks, int32_t first, int32_t span, float size,
+                   float gap) {
+    const auto grows = [](const GridTrack& t) { return is_fr(t) && intrinsic_min(t); };
+    float sum = static_cast<float>(span - 1) * gap;
+    int32_t frs = 0;
+    for (int32_t t = first; t < first + span; ++t) {
+        sum += tracks[t].base;
+        frs += grows(tracks[t]) ? 1 : 0;
+    }
+    if (frs == 0 || !exceeds(size, sum)) return;
+    for (int32_t t = first; t < first + span; ++t) {
+        if (grows(tracks[t])) tracks[t].base += (size - sum) / static_cast<float>(frs);
+    }
+}
+
+}  // namespace
+
 LayoutResult size_columns(Document& document, RenderItemId container, GridLayout& grid) {
     const float w = grid.width;
     const float gap = grid.column_gap;
@@ -729,89 +912,31 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         }
         if (mx == StyleTrack::kMinContent) t.limit = std::max(t.limit, i.min_contribution);
     }
+    // Single-span items make the limits of content-sized tracks finite.
+    for (const GridItem& i : grid.items) {
+        if (i.column_span == 1 && intrinsic_max(cols.at(i.column))) {
+            cols[i.column].limit_infinite = false;
+        }
+    }
+    for (GridTrack& t : cols) {
+        if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
+    }
+    // Items spanning several tracks; those crossing an fr track grow only
+    // the fr tracks' bases, and only when their min-width is given.
+    std::vector<Spanning> spanning;
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2) continue;
         if (i.column < 0 || i.column + i.column_span > static_cast<int32_t>(cols.size())) {
             invariant_failed("render_layout::grid::size_columns: a span inside the columns");
         }
-        bool crosses_fr = false;
-        for (int32_t c = i.column; c < i.column + i.column_span; ++c)
-            crosses_fr = crosses_fr || is_fr(cols[c]);
-        if (crosses_fr && i.min_width_auto) continue;
-        float sum = static_cast<float>(i.column_span - 1) * gap;
-        int32_t k = 0;
-        for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-            sum += cols[c].base;
-            const bool grows = crosses_fr
-                                   ? is_fr(cols[c])
-                                   : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
-            if (grows) ++k;
-        }
-        if (k > 0 && exceeds(i.min_contribution, sum)) {
-            // Equal shares, a track stopping at its growth limit (one that no
-            // item has set yet counts as infinite); what is left goes to the
-            // tracks whose maximum follows content, else to all of them.
-            const auto grows = [&](const GridTrack& t) {
-                return crosses_fr ? is_fr(t) : (!is_length(t.sizing.min_kind) && !t.collapsed);
-            };
-            const auto limit_of = [](const GridTrack& t) {
-                return !t.limit_infinite || t.limit > kEps ? std::max(t.limit, t.base)
-                                                           : std::numeric_limits<float>::infinity();
-            };
-            float extra = i.min_contribution - sum;
-            for (int pass = 0; pass < 8 && extra >= kEps; ++pass) {
-                int32_t open = 0;
-                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                    if (grows(cols[c]) && cols[c].base < limit_of(cols[c]) - kEps) ++open;
-                }
-                if (open == 0) break;
-                const float share = extra / static_cast<float>(open);
-                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                    GridTrack& t = cols[c];
-                    if (!grows(t) || !(t.base < limit_of(t) - kEps)) continue;
-                    const float add = std::min(share, limit_of(t) - t.base);
-                    t.base += add;
-                    extra -= add;
-                }
-            }
-            if (extra >= kEps) {
-                const auto content_max = [](const GridTrack& t) {
-                    const uint8_t mx = t.sizing.max_kind;
-                    return mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
-                           mx == StyleTrack::kMinContent;
-                };
-                int32_t open = 0;
-                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                    if (grows(cols[c]) && content_max(cols[c])) ++open;
-                }
-                for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                    if (grows(cols[c]) && (open == 0 || content_max(cols[c])))
-                        cols[c].base += extra / static_cast<float>(open == 0 ? k : open);
-                }
-            }
-        }
-        if (crosses_fr) continue;
-        // Its max-content contribution raises the growth limits of the tracks
-        // it spans whose maximum follows content (a limit not yet set counting
-        // as the base).
-        const auto content_max = [](const GridTrack& t) {
-            const uint8_t mx = t.sizing.max_kind;
-            return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
-                                    mx == StyleTrack::kFitContent);
-        };
-        float limits = static_cast<float>(i.column_span - 1) * gap;
-        int32_t open_limits = 0;
-        for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-            limits += std::max(cols[c].base, cols[c].limit);
-            if (content_max(cols[c])) ++open_limits;
-        }
-        if (open_limits > 0 && exceeds(i.max_contribution, limits)) {
-            const float share = (i.max_contribution - limits) / static_cast<float>(open_limits);
-            for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-                if (content_max(cols[c]))
-                    cols[c].limit = std::max(cols[c].base, cols[c].limit) + share;
-            }
-        }
+        if (crosses_fr(cols, i.column, i.column_span)) continue;
+        spanning.push_back({i.column, i.column_span, i.min_contribution, i.max_contribution});
+    }
+    grow_for_spans(cols, spanning, gap);
+    for (const GridItem& i : grid.items) {
+        if (i.column_span < 2 || i.min_width_auto || !crosses_fr(cols, i.column, i.column_span))
+            continue;
+        grow_fr_bases(cols, i.column, i.column_span, i.min_contribution, gap);
     }
     int32_t open = 0;
     bool any_fr = false;
@@ -829,6 +954,24 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         any_fr = any_fr || is_fr(t);
     }
     const float gaps = open > 1 ? static_cast<float>(open - 1) * gap : 0.0f;
+    // The grid's intrinsic widths, from the tracks before free room is
+    // shared: at its min-content width every track keeps its base size; at
+    // its max-content width every track grows to its limit and every fr
+    // track takes its factor of one fr size, the largest of each fr track's
+    // max-content size over its factor (over 1 below a factor of 1).
+    float fr_size = 0;
+    for (const GridTrack& t : cols) {
+        if (!t.collapsed && is_fr(t))
+            fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
+    }
+    LayoutResult widths;
+    for (const GridTrack& t : cols) {
+        if (t.collapsed) continue;
+        widths.minimum += t.base;
+        widths.preferred += is_fr(t) ? std::max(t.base, t.flex * fr_size) : t.limit;
+    }
+    widths.minimum += gaps;
+    widths.preferred += gaps;
     const auto base_sum = [&] {
         float sum = 0;
         for (const GridTrack& t : cols) sum += t.base;
@@ -876,7 +1019,12 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     }
     const float free = w - (open_sum + gaps);
     float offset = 0, spacing = 0;
-    if (significant(free) && free > 0 && open > 0) {
+    if (significant(free) && free < 0 && open > 0) {
+        // Tracks wider than the grid overflow it on the start side when
+        // centred or at the end; a distribution falls back to the start.
+        if (jc == justify::kCenter) offset = free / 2;
+        if (jc == justify::kFlexEnd || jc == justify::kEnd || jc == justify::kRight) offset = free;
+    } else if (significant(free) && open > 0) {
         const float n = static_cast<float>(open);
         switch (jc) {
             case justify::kCenter:
@@ -918,31 +1066,6 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     }
     grid.column_positions[cols.size()] = end;
 
-    // At its max-content width every fr track takes its factor of one fr
-    // size: the largest of each fr track's max-content size over its factor
-    // (over 1 below a factor of 1).
-    float fr_size = 0;
-    for (const GridTrack& t : cols) {
-        if (!t.collapsed && is_fr(t))
-            fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
-    }
-    LayoutResult widths;
-    for (const GridTrack& t : cols) {
-        if (t.collapsed) continue;
-        const bool fixed = is_length(t.sizing.max_kind);
-        const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
-        widths.minimum += fixed ? size_fixed : t.min_content;
-        if (t.sizing.max_kind == StyleTrack::kFitContent) {
-            widths.preferred +=
-                std::max(t.min_content, std::min(t.max_content, length(t.sizing.max, w)));
-        } else {
-            widths.preferred += fixed      ? size_fixed
-                                : is_fr(t) ? std::max(t.min_content, t.flex * fr_size)
-                                           : t.max_content;
-        }
-    }
-    widths.minimum += gaps;
-    widths.preferred += gaps;
     return widths;
 }
 
@@ -1020,39 +1143,50 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
         rows[r] = row_track(s, grid, static_cast<int32_t>(r));
         GridTrack& t = rows[r];
         t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
-        t.limit = is_length(t.sizing.max_kind) ? std::max(t.base, length(t.sizing.max, h)) : t.base;
+        t.limit_infinite = !is_length(t.sizing.max_kind);
+        t.limit = t.limit_infinite ? 0.0f : std::max(t.base, length(t.sizing.max, h));
     }
-    for (const GridItem& i : grid.items) {
-        if (i.row_span != 1) continue;
-        GridTrack& t = rows.at(i.row);
-        if (!is_length(t.sizing.max_kind)) t.base = std::max(t.base, i.outer_height);
-    }
-    for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r) {
-        if (!is_length(rows[r].sizing.max_kind))
-            rows[r].base = std::max(rows[r].base, grid.row_ascent[r] + grid.row_descent[r]);
-    }
-    for (const GridItem& i : grid.items) {
-        if (i.row_span < 2) continue;
-        float sum = static_cast<float>(i.row_span - 1) * gap;
-        int32_t k = 0;
-        for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
-            sum += rows.at(r).base;
-            if (!is_length(rows[r].sizing.max_kind)) ++k;
+    // An item in one row raises its base where the minimum follows content
+    // (to at most a length maximum) and its limit where the maximum does.
+    const auto fits = [](GridTrack& t, float height) {
+        if (intrinsic_min(t))
+            t.base =
+                std::max(t.base, is_length(t.sizing.max_kind) ? std::min(height, t.limit) : height);
+        if (intrinsic_max(t)) {
+            t.limit = t.limit_infinite ? height : std::max(t.limit, height);
+            t.limit_infinite = false;
         }
-        if (!exceeds(i.outer_height, sum)) continue;
-        // Rows of length sizes stay as they are; the item overflows them.
-        if (k == 0) continue;
-        const float excess = i.outer_height - sum;
-        for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
-            if (!is_length(rows[r].sizing.max_kind)) rows[r].base += excess / static_cast<float>(k);
-        }
+    };
+    for (const GridItem& i : grid.items) {
+        if (i.row_span == 1) fits(rows.at(i.row), i.outer_height);
+    }
+    for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r)
+        fits(rows[r], grid.row_ascent[r] + grid.row_descent[r]);
+    for (GridTrack& t : rows) {
+        if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
+    }
+    // Items spanning several rows, as for the columns; those crossing an fr
+    // row grow the fr rows.
+    std::vector<Spanning> spanning;
+    for (const GridItem& i : grid.items) {
+        if (i.row_span < 2 || crosses_fr(rows, i.row, i.row_span)) continue;
+        spanning.push_back({i.row, i.row_span, i.outer_height, i.outer_height});
+    }
+    grow_for_spans(rows, spanning, gap);
+    for (const GridItem& i : grid.items) {
+        if (i.row_span >= 2 && crosses_fr(rows, i.row, i.row_span))
+            grow_fr_bases(rows, i.row, i.row_span, i.outer_height, gap);
+    }
+    for (GridTrack& t : rows) {
+        if (t.limit_infinite) t.limit = t.base;
+        t.limit = std::max(t.limit, t.base);
     }
     const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
-    // Rows of a length maximum grow to it: all the way without a definite
-    // height, else by equal shares of the free height.
+    // Rows grow to their limits: all the way without a definite height,
+    // else by equal shares of the free height.
     if (!grid.height_definite) {
         for (GridTrack& t : rows) {
-            if (is_length(t.sizing.max_kind)) t.base = t.limit;
+            if (!is_fr(t)) t.base = t.limit;
         }
     } else {
         for (int pass = 0; pass < 8; ++pass) {
@@ -1060,23 +1194,35 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
             int32_t growing = 0;
             for (const GridTrack& t : rows) {
                 sum += t.base;
-                if (is_length(t.sizing.max_kind) && t.base < t.limit - kEps) ++growing;
+                if (!is_fr(t) && t.base < t.limit - kEps) ++growing;
             }
             if (growing == 0 || h - sum < kEps) break;
             const float share = (h - sum) / static_cast<float>(growing);
             for (GridTrack& t : rows) {
-                if (is_length(t.sizing.max_kind) && t.base < t.limit - kEps)
+                if (!is_fr(t) && t.base < t.limit - kEps)
                     t.base = std::min(t.base + share, t.limit);
             }
         }
     }
     // Without a definite height or min-height, one fr is the largest of the
-    // fr rows' content heights over their factors (a factor below 1 counts
-    // as 1).
+    // fr rows' bases over their factors and of what each item in fr rows
+    // needs beyond the other rows it spans over the factors it spans (a
+    // factor, or a sum of them, below 1 counts as 1).
     if (!grid.height_definite && grid.min_height < kEps) {
         float fr_size = 0;
         for (const GridTrack& t : rows) {
             if (is_fr(t)) fr_size = std::max(fr_size, t.base / std::max(t.flex, 1.0f));
+        }
+        for (const GridItem& i : grid.items) {
+            float rest = i.outer_height - static_cast<float>(i.row_span - 1) * gap, flex = 0;
+            for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+                const GridTrack& t = rows.at(r);
+                if (is_fr(t))
+                    flex += t.flex;
+                else
+                    rest -= t.base;
+            }
+            if (flex > 0) fr_size = std::max(fr_size, rest / std::max(flex, 1.0f));
         }
         for (GridTrack& t : rows) {
             if (is_fr(t)) t.base = std::max(t.base, t.flex * fr_size);
@@ -1102,7 +1248,12 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     const float free = room - (sum + gaps);
     float offset = 0, spacing = 0;
     const uint32_t ac = s.align_content;
-    if (free > 0) {
+    if (free <= -kEps && !rows.empty() && grid.height_definite) {
+        // Rows taller than the grid overflow it on the start side when
+        // centred or at the end.
+        if (ac == content::kCenter) offset = free / 2;
+        if (ac == content::kFlexEnd || ac == content::kEnd) offset = free;
+    } else if (free > 0) {
         if (ac == content::kStretch) {
             int32_t autos = 0;
             for (const GridTrack& t : rows) autos += t.sizing.max_kind == StyleTrack::kAuto ? 1 : 0;
