@@ -546,9 +546,11 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.baseline_margin = lead;
     other = std::max(other, lead + rest);
     line.cross_size = std::max({first_descent + first_ascent, last_descent + last_ascent, other});
+    // A single line is held to the container's cross size; the lines of a
+    // container that may wrap keep theirs and may overflow it.
     float limit = 0;
-    const bool limited =
-        row ? cross_limit(c.height, c.max_height, limit) : cross_limit(c.width, c.max_width, limit);
+    const bool limited = !line.multi_line && (row ? cross_limit(c.height, c.max_height, limit)
+                                                  : cross_limit(c.width, c.max_width, limit));
     if (limited && exceeds(line.cross_size, limit)) line.cross_size = limit;
     line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
     line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
@@ -850,7 +852,10 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
         items.push_back(f);
     }
     if (orders_differ && items.size() >= 2) sort_items(items);
-    return break_lines(items, available, single_line, gaps.main, main_reversed, wrap_reverse);
+    std::vector<FlexLine> lines =
+        break_lines(items, available, single_line, gaps.main, main_reversed, wrap_reverse);
+    for (FlexLine& line : lines) line.multi_line = cs.flex_wrap != kNowrap;
+    return lines;
 }
 
 float place_lines(Document& document, const LayoutContext& context, RenderItemId container,

@@ -56,6 +56,7 @@ struct FlexLine {
     float baseline_margin = 0;  // a column's: the start margin its baseline items share
     bool main_reversed = false;
     bool wrap_reverse = false;
+    bool multi_line = false;  // the container may wrap: its lines keep their own cross sizes
 };
 
 // The available main size and whether flexing is off and the container is

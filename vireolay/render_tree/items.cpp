@@ -298,9 +298,12 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
     if (!item.flex_lines || item.flex_lines->empty()) return border_box_bottom(item);
     const FlexLine& line = first ? item.flex_lines->front() : item.flex_lines->back();
     if (line.items.empty()) return border_box_bottom(item);
-    return (first ? first_baseline(document, line.items.front())
-                  : last_baseline(document, line.items.front())) +
-           top_edges(item);
+    // Else the baseline of the line's first item, where the item sits (a
+    // line that overflows the container may sit above it).
+    const RenderItemId front = line.items.front();
+    const RenderItem& child = render_arena::get(document.render, front);
+    return (first ? first_baseline(document, front) : last_baseline(document, front)) +
+           child.pos.y - top_edges(child) + top_edges(item);
 }
 
 float baseline(const Document& document, RenderItemId id, bool first);
