@@ -264,6 +264,11 @@ class DrawingContainer {
     void set_hit_text(std::string_view text);
 
   private:
+    // One decoration line of `style` whose solid form has its top at `top`
+    // (`exact_top` before whole pixels); `away` is 1 for an underline, -1
+    // for an overline, 0 for a line-through.
+    void paint_decoration_line(uint32_t style, const DecorationLines& lines, float top,
+                               float exact_top, int away, float x, float length, Rgba color);
     void evict_fonts(FontState& state);
     // The width of bytes a..b of the run (up to a NUL); with `prefetch`, a
     // miss first measures every character of the pending texts in one batch.

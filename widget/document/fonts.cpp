@@ -84,6 +84,7 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     entry.metrics = record.metrics;
     entry.size = d.size;
     entry.decoration_lines = d.decoration_line;
+    entry.decoration_style = d.decoration_style;
     entry.letter_spacing = d.letter_spacing;
     entry.word_spacing = d.word_spacing;
     entry.decoration_color = d.decoration_color;

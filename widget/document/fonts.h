@@ -56,6 +56,7 @@ struct FontHandleEntry {
     remote::FontFaceMetrics metrics;
     float size = 0;
     uint32_t decoration_lines = 0;   // 1 underline, 2 overline, 4 line-through
+    uint32_t decoration_style = 0;   // decoration_style::kSolid ... kWavy
     float decoration_thickness = 0;  // px; 0 takes the font size's own
     float letter_spacing = 0;
     float word_spacing = 0;

@@ -35,13 +35,21 @@ std::vector<uint32_t> word_boundaries(std::string_view text);
 
 // Where the decoration lines of a text go: their tops and their common
 // thickness, in px. `thickness` is the text-decoration-thickness in px, 0
-// for auto.
+// for auto. `exact` is the thickness before it is drawn in whole pixels,
+// `line_through_exact` the line-through's top before it is.
 struct DecorationLines {
     float thickness = 0;
     float underline = 0;
     float line_through = 0;
     float overline = 0;
+    float exact = 0;
+    float line_through_exact = 0;
 };
+
+// The text-decoration-style keywords.
+namespace decoration_style {
+inline constexpr uint32_t kSolid = 0, kDouble = 1, kDotted = 2, kDashed = 3, kWavy = 4;
+}
 DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness);
 
 // Character boundaries, ascending from 0 to the text's length: every byte

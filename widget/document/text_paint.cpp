@@ -1,6 +1,7 @@
 // Text and list markers as display records: text records placed piece by
-// piece when spacing applies, decoration lines as filled rectangles, and
-// marker shapes and numbered marker texts.
+// piece when spacing applies, decoration lines as filled rectangles or
+// stroked dots, dashes and waves, and marker shapes and numbered marker
+// texts.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "vireolay/render_layout/num_cvt.h"
 #include "widget/document/drawing_container.h"
+#include "widget/document/path_shape.h"
 #include "widget/document/text_measure.h"
 
 namespace document {
@@ -136,15 +138,101 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     const Rgba line_color = rgba_of(e.decoration_color.kind == 0 ? e.decoration_color : color);
     const DecorationLines lines = decoration_lines(baseline - e.metrics.ascent, e.metrics.ascent,
                                                    e.size, e.decoration_thickness);
-    auto line = [&](float y) {
+    // Under and over lines put a second line or a wave away from the text,
+    // line-through leaves a wave on itself.
+    if (e.decoration_lines & 1)
+        paint_decoration_line(e.decoration_style, lines, lines.underline, lines.underline, 1, box.x,
+                              length, line_color);
+    if (e.decoration_lines & 4)
+        paint_decoration_line(e.decoration_style, lines, lines.line_through,
+                              lines.line_through_exact, 0, box.x, length, line_color);
+    if (e.decoration_lines & 2)
+        paint_decoration_line(e.decoration_style, lines, lines.overline, lines.overline, -1, box.x,
+                              length, line_color);
+}
+
+void DrawingContainer::paint_decoration_line(uint32_t style, const DecorationLines& lines,
+                                             float top, float exact_top, int away, float x,
+                                             float length, Rgba color) {
+    const float t = lines.exact;
+    auto fill = [&](float y) {
         DisplayRecord record(DisplayRecordKind::FillRect);
-        record.rect = {box.x, y, length, lines.thickness};
-        record.color = line_color;
+        record.rect = {x, y, length, lines.thickness};
+        record.color = color;
         push_record(std::move(record));
     };
-    if (e.decoration_lines & 1) line(lines.underline);
-    if (e.decoration_lines & 4) line(lines.line_through);
-    if (e.decoration_lines & 2) line(lines.overline);
+    // The second line of a double one, a thickness and a pixel away: below
+    // an underline or a line-through, above an overline.
+    const float second = std::floor(exact_top + (away < 0 ? -1.0f : 1.0f) * (t + 1) + 0.5f);
+    // Waves of a period that grows with the thickness, their own height up
+    // and down; beyond this many half waves the line is drawn solid.
+    constexpr float kMostHalfWaves = 4096;
+    const float period = 2 * std::floor(2 * t) + 3;
+    if (style == decoration_style::kWavy && !(length / period * 2 <= kMostHalfWaves))
+        style = decoration_style::kSolid;
+    switch (style) {
+        case decoration_style::kDouble:
+            fill(top);
+            fill(second);
+            return;
+        case decoration_style::kDotted:
+        case decoration_style::kDashed: {
+            // Dots and dashes are the thickness tall, as long as a border of
+            // the thickness in whole pixels has them, centred on the solid
+            // line's pixels where their own whole width can be.
+            const float w = std::max(std::round(t), 1.0f);
+            const float h = lines.thickness;
+            float y = top + h / 2;
+            if (std::fmod(w - h, 2.0f) != 0) y += std::fmod(w, 2.0f) != 0 ? 0.5f : -0.5f;
+            const DashPattern pattern =
+                border_dash_pattern(length, w, style == decoration_style::kDotted, false);
+            const float inset = pattern.round != 0 ? w / 2 : 0;
+            PathShape line;
+            line.verbs = {path_verb::kMove, path_verb::kLine};
+            line.points = {x + inset, y, x + length - inset, y};
+            line.stroke = 1;
+            line.stroke_width = t;
+            line.stroke_color = color;
+            line.set_dash(pattern);
+            DisplayRecord record(DisplayRecordKind::Shape);
+            record.rect = {x, y - t / 2, length, t};
+            record.shape = std::make_shared<const PathShape>(std::move(line));
+            push_record(std::move(record));
+            return;
+        }
+        case decoration_style::kWavy: {
+            // Half waves of cubics close to a sine, starting downwards at
+            // the line's start, cut at its end.
+            const float y = (away == 0 ? top : second) + 0.5f;
+            const float half = period / 2;
+            PathShape wave;
+            wave.verbs.push_back(path_verb::kMove);
+            wave.points = {x, y};
+            constexpr float kReach = 4.0f / 3, kLean = 4.0f / 3 / 3.14159265f;
+            float sign = 1;
+            for (float at = x; at < x + length; at += half, sign = -sign) {
+                const float peak = y + sign * kReach * t;
+                wave.verbs.push_back(path_verb::kCubic);
+                wave.points.insert(
+                    wave.points.end(),
+                    {at + half * kLean, peak, at + half * (1 - kLean), peak, at + half, y});
+            }
+            wave.stroke = 1;
+            wave.stroke_width = t;
+            wave.stroke_color = color;
+            const Rect reach{x, y - t * 2, length, t * 4};
+            push_clip(reach, {});
+            DisplayRecord record(DisplayRecordKind::Shape);
+            record.rect = reach;
+            record.shape = std::make_shared<const PathShape>(std::move(wave));
+            push_record(std::move(record));
+            pop_clip();
+            return;
+        }
+        default:
+            fill(top);
+            return;
+    }
 }
 
 DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness) {
@@ -159,8 +247,10 @@ DecorationLines decoration_lines(float text_top, float ascent, float font_size, 
     const float top = std::round(text_top);
     const float whole_ascent = std::round(ascent);
     out.underline = top + whole_ascent + std::max(std::ceil(wanted / 2), 1.0f);
-    out.line_through = std::round(text_top + whole_ascent * 2 / 3 - wanted / 2);
+    out.line_through_exact = text_top + whole_ascent * 2 / 3 - wanted / 2;
+    out.line_through = std::round(out.line_through_exact);
     out.overline = top - out.thickness;
+    out.exact = wanted;
     return out;
 }
 

@@ -145,6 +145,107 @@ TEST(DecorationLines, SitOnWholePixelsAsTheBrowserDrawsThem) {
     }
 }
 
+// The styles as the reference browser draws them with the test font: a
+// 20 px font (lines 2 px) over 40 px from x 10, the text's top at 24, so
+// the solid underline's top is 35, the line-through's 30 (29.67 before
+// whole pixels) and the overline's 22.
+TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
+    auto styled = [&](uint32_t lines, uint32_t style, float size = 20) {
+        vireolay::FontDescription d = described("Inter", size);
+        d.decoration_line = lines;
+        d.decoration_style = style;
+        return paint("abcd", create(d).font, {10, 20, 40, 18});
+    };
+    // Double: the solid line and one a thickness and a pixel away from the
+    // text (below a line-through).
+    const struct {
+        uint32_t line;
+        float first, second;
+    } doubles[] = {{1, 35, 38}, {4, 30, 33}, {2, 22, 19}};
+    for (const auto& c : doubles) {
+        const std::vector<DisplayRecord> list = styled(c.line, decoration_style::kDouble);
+        ASSERT_EQ(list.size(), 3u) << c.line;
+        EXPECT_EQ(edges(list[1].rect), (Edges{10, c.first, 40, 2})) << c.line;
+        EXPECT_EQ(edges(list[2].rect), (Edges{10, c.second, 40, 2})) << c.line;
+    }
+
+    // Dotted and dashed: one stroke through the middle of the solid line's
+    // pixels with the pattern of a 2 px border; a 16 px font's 1.6 px line
+    // is centred where a 2 px one would sit on whole pixels (its solid
+    // line: 1 px at 35).
+    const struct {
+        uint32_t style;
+        float size, y, width;
+        std::vector<float> dash;
+        uint32_t cap;
+    } strokes[] = {
+        {decoration_style::kDotted, 20, 36, 2, {2, 2}, 0},
+        {decoration_style::kDashed, 20, 36, 2, {6, 16.0f / 3}, 0},
+        {decoration_style::kDotted, 16, 35, 1.6f, {2, 2}, 0},
+        {decoration_style::kDotted, 40, 0, 4, {}, 1},  // round dots: below
+    };
+    for (const auto& c : strokes) {
+        const std::vector<DisplayRecord> list = styled(1, c.style, c.size);
+        ASSERT_EQ(list.size(), 2u) << c.style << " " << c.size;
+        ASSERT_EQ(list[1].kind, DisplayRecordKind::Shape);
+        const PathShape& line = *list[1].shape;
+        EXPECT_EQ(line.stroke, 1u);
+        EXPECT_FLOAT_EQ(line.stroke_width, c.width) << c.size;
+        EXPECT_EQ(line.line_cap, c.cap) << c.size;
+        if (c.cap != 0) {
+            // Dots fitted to the length, their centres half a dot in.
+            ASSERT_EQ(line.dash.size(), 2u);
+            EXPECT_EQ(line.dash[0], 0.0f);
+            EXPECT_EQ(line.points[0], 12.0f);
+            EXPECT_EQ(line.points[2], 48.0f);
+            continue;
+        }
+        EXPECT_EQ(line.points, (std::vector<float>{10, c.y, 50, c.y})) << c.size;
+        ASSERT_EQ(line.dash.size(), 2u);
+        EXPECT_FLOAT_EQ(line.dash[0], c.dash[0]) << c.size;
+        EXPECT_FLOAT_EQ(line.dash[1], c.dash[1]) << c.size;
+    }
+
+    // Wavy: cubic half waves of period 11 for a 2 px line, starting
+    // downwards at x 10, cut at the line's end by a clip of their own;
+    // an underline's wave sits on its double's second line.
+    const struct {
+        uint32_t line;
+        float centre;
+    } waves[] = {{1, 38.5f}, {4, 30.5f}, {2, 19.5f}};
+    for (const auto& c : waves) {
+        const std::vector<DisplayRecord> list = styled(c.line, decoration_style::kWavy);
+        ASSERT_EQ(list.size(), 4u) << c.line;
+        EXPECT_EQ(list[1].kind, DisplayRecordKind::PushClip);
+        EXPECT_FLOAT_EQ(list[1].rect.x, 10);
+        EXPECT_FLOAT_EQ(list[1].rect.width, 40);
+        EXPECT_EQ(list[3].kind, DisplayRecordKind::PopClip);
+        const PathShape& wave = *list[2].shape;
+        ASSERT_EQ(wave.verbs.size(), 1u + 8u) << c.line;  // 40 / 5.5 half waves
+        EXPECT_EQ(wave.verbs[1], path_verb::kCubic);
+        EXPECT_EQ(wave.points[0], 10.0f);
+        EXPECT_FLOAT_EQ(wave.points[1], c.centre) << c.line;
+        EXPECT_FLOAT_EQ(wave.points[3], c.centre + 8.0f / 3) << c.line;  // peaks 2 px down
+        EXPECT_FLOAT_EQ(wave.points[6], 15.5f);                          // half a period on
+        EXPECT_FLOAT_EQ(wave.points[9], c.centre - 8.0f / 3) << c.line;  // then up
+        EXPECT_FLOAT_EQ(wave.stroke_width, 2);
+    }
+    // Solid, and a style the container does not know, stay one rectangle.
+    EXPECT_EQ(styled(1, decoration_style::kSolid)[1].kind, DisplayRecordKind::FillRect);
+    EXPECT_EQ(styled(1, 9)[1].kind, DisplayRecordKind::FillRect);
+}
+
+TEST_F(PaintFixture, AWaveTooLongToDrawIsASolidLine) {
+    vireolay::FontDescription d = described("Inter", 20);
+    d.decoration_line = 1;
+    d.decoration_style = decoration_style::kWavy;
+    const uint64_t font = create(d).font;
+    const std::vector<DisplayRecord> list = paint("abcd", font, {0, 20, 5.0e6f, 18});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].kind, DisplayRecordKind::FillRect);
+    EXPECT_EQ(paint("abcd", font, {0, 20, 20000, 18}).size(), 4u);  // 3,637 half waves
+}
+
 TEST_F(PaintFixture, DecorationOfAnUnsizedBoxIsMeasuredAgainWithoutSpacing) {
     client->metrics.descent = 2;
     const uint64_t font = font_with(2, 0, 1, 7);
