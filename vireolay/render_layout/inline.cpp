@@ -371,9 +371,10 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
     if (ea.kind == ElementKind::Space) return true;
     if (starts_with_closing_punctuation(eb)) return false;
     if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
-        // Where break-all meets other text, the line may break on either side.
-        return ea.style->word_break == 1 || eb.style->word_break == 1 ||
-               words_break_between(ea.text, eb.text);
+        // Where break-all meets other text, the text before the boundary
+        // rules: break-all breaks after its last letter, other text only
+        // where its words would.
+        return ea.style->word_break == 1 || words_break_between(ea.text, eb.text);
     }
     return true;
 }
@@ -1461,14 +1462,25 @@ bool break_text(Placer& p, InlineItem& item) {
     const bool may_hold_soft_hyphens = s.word_break != 1 && e.text_measure.use_display_text;
     // A text that starts with a hyphen right after a word of another text
     // may break behind the hyphen, as one text would.
+    // Break-all text joined so to the word before it keeps its first
+    // character (with what break-all may not cut from it) on that word's
+    // line and breaks behind it.
     size_t lead = 0;
-    if (!e.text.empty() && (e.text[0] == '-' || static_cast<uint8_t>(e.text[0]) == 0xE2) &&
-        !e.text_measure.use_display_text && !p.ic.lines.empty()) {
+    size_t glued = 0;
+    const bool break_all = s.word_break == 1;
+    if (!e.text.empty() && !p.ic.lines.empty() &&
+        (break_all || ((e.text[0] == '-' || static_cast<uint8_t>(e.text[0]) == 0xE2) &&
+                       !e.text_measure.use_display_text))) {
         const InlineItem* last = last_box(p.ic.lines.back());
         if (last != nullptr && element(d, last->item).kind == ElementKind::Text &&
             !may_break_between(d, render_arena::get(d.render, last->item).element, eid,
                                element(d, p.container).style->white_space)) {
-            lead = words_break_after_leading_hyphen(element(d, last->item).text, e.text);
+            if (!break_all) {
+                lead = words_break_after_leading_hyphen(element(d, last->item).text, e.text);
+            } else {
+                glued = break_all_first_cut(text_element::measured_text(e));
+                if (glued >= text_element::measured_text(e).size()) glued = 0;
+            }
         }
     }
     if (!(anywhere || s.overflow_wrap != 0 || may_hold_soft_hyphens || lead > 0)) return false;
@@ -1523,7 +1535,7 @@ bool break_text(Placer& p, InlineItem& item) {
     // width; one that may break behind its hyphen fits only with room.
     const bool fits_open_line =
         !p.ic.lines.empty() && fits(d, p.ic.lines.back(), open_room, item, container_ws) &&
-        (lead == 0 ||
+        ((lead == 0 && glued == 0) ||
          !exceeds(p.ic.lines.back().left + p.ic.lines.back().width + open_room + size.width,
                   p.ic.lines.back().right));
     if (!exceeds(size.width + own_line_room, available) &&
@@ -1551,6 +1563,7 @@ bool break_text(Placer& p, InlineItem& item) {
     cutter.soft_hyphens = state.soft_hyphens;
     cutter.hyphen_width = state.hyphen_width;
     cutter.cut_anywhere = anywhere || s.overflow_wrap != 0;
+    cutter.glued = glued;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
         // Past the budget the rest of the word stays on the line.
@@ -1934,16 +1947,24 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                 const Tail& next = tails[next_box];
                 // A text that starts with a hyphen after this word may
                 // break behind the hyphen: only the hyphen must follow.
-                const size_t lead = a.kind == ElementKind::Text && b.kind == ElementKind::Text &&
-                                            !b.text_measure.use_display_text
-                                        ? words_break_after_leading_hyphen(a.text, b.text)
-                                        : 0;
+                // Break-all text breaks behind its first character.
+                const bool break_all = a.kind == ElementKind::Text && b.kind == ElementKind::Text &&
+                                       b.style->word_break == 1;
+                const std::string_view b_text =
+                    break_all ? text_element::measured_text(b) : std::string_view(b.text);
+                size_t lead = a.kind == ElementKind::Text && b.kind == ElementKind::Text &&
+                                      !b.text_measure.use_display_text && !break_all
+                                  ? words_break_after_leading_hyphen(a.text, b.text)
+                                  : 0;
+                if (break_all) {
+                    lead = break_all_first_cut(b_text);
+                    if (lead >= b_text.size()) lead = 0;
+                }
                 const DocumentContainer* c = context.container();
                 if (lead > 0 && c != nullptr && c->ops != nullptr &&
                     c->ops->text_width != nullptr) {
                     tail = {between + clamp_length(c->ops->text_width(
-                                          c->self, std::string_view(b.text).substr(0, lead),
-                                          b.style->font)),
+                                          c->self, b_text.substr(0, lead), b.style->font)),
                             0, Tail::kNoTab};
                 } else if (!collapses_away && is_preserved_tab(b)) {
                     // Its width is known once the line is.

@@ -111,6 +111,11 @@ bool break_all_may_break(uint32_t before, uint32_t after) {
     return !in(kNotBefore, after) && !in(kNotAfter, before);
 }
 
+size_t break_all_first_cut(std::string_view text) {
+    if (text.empty()) return 0;
+    return break_all_cut_after(text, std::max<size_t>(utf8::decode_at(text, 0).length, 1));
+}
+
 void split_words(std::string_view text, void* sink_context, TextPieceSink sink) {
     // Decode first, so each code point can see the next one.
     std::vector<CodePoint> points;
@@ -187,6 +192,7 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
                     e = s;
             }
         }
+        if (s == 0 && !line_empty && e < cutter.glued) e = std::min(cutter.glued, length);
         if (!cutter.break_all_text.empty() && e > s && e < length) {
             // A cut inside punctuation moves back to the place before it, or
             // to the next line; on an empty line, on to the place after it.

@@ -61,6 +61,10 @@ struct TextCutter {
     std::span<const size_t> soft_hyphens;
     float hyphen_width = 0;
     bool cut_anywhere = true;
+    // The first bytes that stay on the open line however little room it
+    // has: the word may not break before them (it is joined to the word
+    // before it), only after. 0 when it may break at its start.
+    size_t glued = 0;
 };
 
 // Whether a word broken between letters may break between code points
@@ -68,6 +72,10 @@ struct TextCutter {
 // question and exclamation marks, a slash, a percent sign or a quote, and
 // not after opening brackets, a quote or a currency sign.
 bool break_all_may_break(uint32_t before, uint32_t after);
+
+// The first place after the first code point of `text` where break-all may
+// cut it; its length when there is none.
+size_t break_all_first_cut(std::string_view text);
 
 // Cuts a word of `length` bytes into pieces that fill the lines: the first
 // at `room` on the open line (`line_empty` when nothing is on it yet), each

@@ -434,6 +434,22 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
          "<div style='width:40px;word-break:break-all'>aaaaaa<span id=s "
          "style='word-break:normal'>bbbbbbbbbbbb</span></div>",
          {{0, 10, 60, 0}}},
+        {"normal text before break-all text keeps the boundary: one letter stays with it",
+         "<div style='width:40px;word-break:break-all'><span "
+         "style='word-break:normal'>aaaaaaaaaa</span><span id=s>bbbbbb</span></div>",
+         {{50, 0, 5, 0}, {0, 10, 25, 0}}},
+        {"so does a leading hyphen, behind which the break-all text breaks",
+         "<div style='width:40px;word-break:break-all'><span "
+         "style='word-break:normal'>aaaaaaaa</span><span id=s>-bbbbbb</span></div>",
+         {{40, 0, 5, 0}, {0, 10, 30, 0}}},
+        {"and an opening quote with the letter after it",
+         "<div style='width:40px;word-break:break-all'><span "
+         "style='word-break:normal'>aaaaaaaaaa</span><span id=s>\"bbbbbb</span></div>",
+         {{50, 0, 10, 0}, {0, 10, 25, 0}}},
+        {"the word before the boundary moves only when that letter does not fit",
+         "<div style='width:40px;word-break:break-all'><span style='word-break:normal'>aa "
+         "aaaaaa</span><span id=s>bbbbbb</span></div>",
+         {{30, 10, 10, 0}, {0, 20, 20, 0}}},
         {"break-word still moves a word to the next line first",
          "<div style='width:50px;overflow-wrap:break-word'>aaaa <span id=s>bbbbbbbb</span></div>",
          {{0, 10, 40, 0}}},
