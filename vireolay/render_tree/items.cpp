@@ -308,6 +308,29 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
 
 float baseline(const Document& document, RenderItemId id, bool first);
 
+// A grid's first baseline is that of its first row's first item, found
+// from where the items sit (they keep no grid lines): the in-flow item
+// whose margin box starts highest, the leftmost of those that start
+// together. None without items.
+std::optional<float> grid_baseline(const Document& document, const RenderItem& grid) {
+    std::optional<RenderItemId> best;
+    float best_top = 0, best_left = 0;
+    for (const RenderItemId c : grid.children) {
+        if (skipped_for_baseline(element_of(document, c))) continue;
+        const RenderItem& child = render_arena::get(document.render, c);
+        const float top = child.pos.y - top_edges(child);
+        const float left = child.pos.x - child.margin.left - child.border.left - child.padding.left;
+        if (!best || top < best_top - kEps ||
+            (std::fabs(top - best_top) < kEps && left < best_left - kEps)) {
+            best = c;
+            best_top = top;
+            best_left = left;
+        }
+    }
+    if (!best) return std::nullopt;
+    return best_top + first_baseline(document, *best) + top_edges(grid);
+}
+
 // A table's baseline is its first row's: the lowest baseline of the cells
 // that start in it.
 std::optional<float> table_baseline(const Document& document, RenderItemId table) {
@@ -366,6 +389,9 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
             return flex_baseline(document, item, first);
         case BoxKind::Table:
             return table_baseline(document, id);
+        case BoxKind::Grid:
+            if (!first) return std::nullopt;
+            return grid_baseline(document, item);
         default:
             return std::nullopt;
     }
