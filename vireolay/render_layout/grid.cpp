@@ -680,6 +680,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
         const CssLength& width = s.layout_width;
         const bool plain = !width.is_predefined && width.unit != css_unit::kPercent &&
                            width.unit != css_unit::kCalc;
+        i.width_given = plain;
         if (plain) {
             render_layout::layout(document, {0, 0}, context, i.item,
                                   for_item(c, grid.width, nullptr, 0), &fc, 0);
@@ -922,7 +923,8 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
     }
     // Items spanning several tracks; those crossing an fr track grow only
-    // the fr tracks' bases, and only when their min-width is given.
+    // the fr tracks' bases, and only when their min-width or width is a
+    // length (else their minimum counts as 0).
     std::vector<Spanning> spanning;
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2) continue;
@@ -934,8 +936,8 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     }
     grow_for_spans(cols, spanning, gap);
     for (const GridItem& i : grid.items) {
-        if (i.column_span < 2 || i.min_width_auto || !crosses_fr(cols, i.column, i.column_span))
-            continue;
+        if (i.column_span < 2 || !crosses_fr(cols, i.column, i.column_span)) continue;
+        if (i.min_width_auto && !i.width_given) continue;
         grow_fr_bases(cols, i.column, i.column_span, i.min_contribution, gap);
     }
     int32_t open = 0;
@@ -963,6 +965,20 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     for (const GridTrack& t : cols) {
         if (!t.collapsed && is_fr(t))
             fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
+    }
+    // An item spanning fr tracks asks for what its max-content width needs
+    // beyond the other tracks it spans, over the factors it spans.
+    for (const GridItem& i : grid.items) {
+        if (i.column_span < 2 || !crosses_fr(cols, i.column, i.column_span)) continue;
+        if (i.min_width_auto && !i.width_given) continue;
+        float rest = i.max_contribution - static_cast<float>(i.column_span - 1) * gap, flex = 0;
+        for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+            if (is_fr(cols[c]))
+                flex += cols[c].flex;
+            else
+                rest -= cols[c].limit;
+        }
+        fr_size = std::max(fr_size, rest / std::max(flex, 1.0f));
     }
     LayoutResult widths;
     for (const GridTrack& t : cols) {
@@ -1174,8 +1190,14 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     }
     grow_for_spans(rows, spanning, gap);
     for (const GridItem& i : grid.items) {
-        if (i.row_span >= 2 && crosses_fr(rows, i.row, i.row_span))
-            grow_fr_bases(rows, i.row, i.row_span, i.outer_height, gap);
+        if (i.row_span < 2 || !crosses_fr(rows, i.row, i.row_span)) continue;
+        // As for the columns, an auto minimum counts as 0.
+        const ElementStyle& is = render_tree::element_of(document, i.item).style;
+        const bool height_given = !is.height.is_predefined &&
+                                  is.height.unit != css_unit::kPercent &&
+                                  is.height.unit != css_unit::kCalc;
+        if (is.min_height.is_predefined && !height_given) continue;
+        grow_fr_bases(rows, i.row, i.row_span, i.outer_height, gap);
     }
     for (GridTrack& t : rows) {
         if (t.limit_infinite) t.limit = t.base;
@@ -1305,6 +1327,8 @@ namespace {
 // maximum is not a length (a length maximum caps that minimum).
 bool shrinks_to_area(const GridLayout& grid, const GridItem& i, const ElementStyle& s) {
     if (!s.min_height.is_predefined || !s.max_height.is_predefined) return false;
+    // Over several rows of which one is an fr row, the automatic minimum is 0.
+    if (i.row_span > 1 && crosses_fr(grid.rows, i.row, i.row_span)) return true;
     if (s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip) {
         for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
             const StyleTrack& t = grid.rows.at(r).sizing;

@@ -39,6 +39,7 @@ struct GridItem {
     float baseline =
         -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
     bool min_width_auto = true;
+    bool width_given = false;  // its width is a length (no percentage)
 };
 
 struct GridLayout {
