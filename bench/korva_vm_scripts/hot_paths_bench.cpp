@@ -3,7 +3,8 @@
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, a relaxation step on float elements, array
 // element reads and writes, Integer digit arithmetic on array elements,
-// products and sums of Integers, remainders of Integers, filling the holes of new Array(n), push,
+// products and sums of Integers, remainders of Integers, relations of Integers that decide
+// jumps, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
 // objects, object and array literals, closures, arguments objects) and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
@@ -214,6 +215,19 @@ void BM_IntegerRemainders(benchmark::State& state) {
         " s = (s + x % 97 + (i * 31) % x + (x * 12) / 4) % 1000003; } return s; })(ra)",
         1024);
 }
+// Relations of Integers that decide jumps with an operand on the stack: a
+// counter against a bound and an element against a floor, both bindings of
+// the enclosing function, and a sum against a difference. On a 32-bit
+// build each was a call of the relation test; the same script runs in the
+// shell there.
+void BM_IntegerComparisons(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var ca = []; for (var i = 0; i < 1024; i++) ca.push((i * 40503) & 0x3ff);",
+        "(function(ca){ var m = 1024, lo = 500; return (function(){ var n = 0;"
+        " for (var i = 0; i < m; i++) { var x = ca[i]; if (x >= lo) n++;"
+        " if (x + 1 <= m - x) n += 2; } return n; })(); })(ca)",
+        1024);
+}
 // A new Array(n) filled by index: each store fills a hole.
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
@@ -310,6 +324,7 @@ BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerComparisons)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);

@@ -17,8 +17,16 @@ struct Agent;
 enum class Relation : uint8_t { Less = 0, LessEquals = 1, Greater = 2, GreaterEquals = 3 };
 
 // The relation of two ordered values (doubles: any NaN makes it false).
+// Inlined on 32-bit x86, where a call passes the relation in a stack slot
+// as a byte store that the callee reads back as a whole word: that load
+// waits for the store to retire instead of taking its value forwarded.
+#if defined(__i386__) && defined(__GNUC__)
+#define KORVA_RELATION_INLINE [[gnu::always_inline]]
+#else
+#define KORVA_RELATION_INLINE
+#endif
 template <class T>
-constexpr bool holds_relation(Relation relation, T x, T y) {
+KORVA_RELATION_INLINE constexpr bool holds_relation(Relation relation, T x, T y) {
     switch (relation) {
         case Relation::Less:
             return x < y;
