@@ -167,8 +167,10 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     if (!s.max_width.is_predefined) {
         f.has_max = true;
         f.max_size = length(s.max_width, w) + extras;
-        // The automatic minimum is never more than the maximum.
+        // The automatic minimum is never more than the maximum; a given
+        // min-width is (the maximum rises to it).
         if (measured_min && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
+        if (!s.min_width.is_predefined) f.max_size = std::max(f.max_size, f.min_size);
     }
     // Its min-content contribution: its width, else its content's
     // min-content width, within its min-width and max-width.
@@ -265,6 +267,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         f.has_max = true;
         f.max_size = length(s.max_height, h) + extras;
         if (s.min_height.is_predefined && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
+        if (!s.min_height.is_predefined) f.max_size = std::max(f.max_size, f.min_size);
     }
     const CssLength& b = s.flex_basis;
     uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
@@ -472,6 +475,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.first_baseline = line.last_baseline = 0;
     line.first_baseline_edge = line.last_baseline_edge = 0;
     line.cross_size = 0;
+    line.content_cross = 0;
     const float w = c.content_width.value;
     float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
     // A column's first-baseline items share the start edge of their border
@@ -535,6 +539,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
             const float outer = laid.size.width + hsum(laid);
+            line.content_cross = std::max(line.content_cross, outer);
             if (f.align == align::kBaseline && !line.wrap_reverse) {
                 lead = std::max(lead, laid.margin.left);
                 rest = std::max(rest, outer - laid.margin.left);
@@ -891,7 +896,13 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
         if (main_reversed) std::reverse(line.items.begin(), line.items.end());
     }
     sum += cross_gaps;
-    if (!row) reported = sum;
+    // A column container's width is its lines' widest items side by side;
+    // the start margin baseline items share does not widen it.
+    if (!row) {
+        reported = cross_gaps;
+        for (const FlexLine& line : lines)
+            reported += std::min(line.content_cross, line.cross_size);
+    }
 
     float free = 0;
     if (row) {

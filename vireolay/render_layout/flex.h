@@ -54,6 +54,7 @@ struct FlexLine {
     int32_t auto_end_margins = 0;
     float main_gap = 0;
     float baseline_margin = 0;  // a column's: the start margin its baseline items share
+    float content_cross = 0;    // the largest outer cross size of its items
     bool main_reversed = false;
     bool wrap_reverse = false;
     bool multi_line = false;  // the container may wrap: its lines keep their own cross sizes
