@@ -332,6 +332,29 @@ std::string merge_features(const std::string& first, const std::string& second) 
     return out;
 }
 
+// The lines of `bits` that an element draws in an ancestor's look: those
+// it takes from `parent` (when they propagate) without declaring them. An
+// element that declares no line keeps its parent's; one that declares some
+// takes the parent's own look for the rest when the parent declares any of
+// them, else the look the parent drew them in.
+DecorationLook inherited_decoration(const StyleContext& context, const ElementStyle* parent,
+                                    uint32_t bits) {
+    if (parent == nullptr) return {};
+    const uint32_t declared = resolve_decoration_line(context, false);
+    if (declared == 0) return parent->inherited_decoration;
+    const uint32_t rest = bits & ~declared;
+    if (rest == 0) return {};
+    const uint32_t parent_own = parent->text_decoration_line & ~parent->inherited_decoration.lines;
+    DecorationLook look = parent->inherited_decoration;
+    if ((rest & parent_own) != 0) {
+        look.thickness = parent->text_decoration_thickness;
+        look.style = parent->text_decoration_style;
+        look.color = parent->text_decoration_color;
+    }
+    look.lines = rest;
+    return look;
+}
+
 // The text decoration, emphasis, spacing and shadow values that the font
 // description carries.
 void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
@@ -357,6 +380,8 @@ void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& co
             [](const CssValue& v) { return v.as_color(); });
         if (style.text_decoration_color.is_current()) style.text_decoration_color = style.color;
     }
+    style.inherited_decoration =
+        inherited_decoration(context, propagates && bits != 0 ? pass.parent : nullptr, bits);
     pass.text(&S::text_emphasis_style, style, prop::kTextEmphasisStyle, kInherited, "");
     pass.field(
         &S::text_emphasis_position, style, prop::kTextEmphasisPosition, kInherited, 0u,
@@ -462,6 +487,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     description.decoration_line = style.text_decoration_line;
     description.decoration_style = style.text_decoration_style;
     description.decoration_color = style.text_decoration_color;
+    description.inherited_decoration = style.inherited_decoration;
     description.emphasis_color = style.text_emphasis_color;
     description.emphasis_position = style.text_emphasis_position;
     description.letter_spacing = style.letter_spacing.value;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/computed/computed.h"
@@ -65,6 +66,39 @@ struct Borrow {
     Borrow& operator=(const Borrow&) = delete;
 };
 
+// A decoration thickness: "def(" + keyword index + ")", else the value and
+// its unit's name in braces.
+void append_thickness(std::string& key, const CssLength& thickness) {
+    if (thickness.is_predefined) {
+        key += "def(";
+        append_int(key, thickness.keyword_index());
+        key += ")";
+    } else {
+        append_float(key, thickness.value);
+        key += "{";
+        const int32_t unit = thickness.unit;
+        key += unit >= 0 && unit <= 16 ? kUnitNames[unit] : "";
+        key += "}";
+    }
+}
+
+// Lines, thickness, style and colour of a decoration, each named with
+// `prefix` before its letters.
+void append_decoration(std::string& key, std::string_view prefix, const DecorationLook& look) {
+    const auto name = [&](std::string_view letters) {
+        key += prefix;
+        key += letters;
+    };
+    name("dl=");
+    append_int(key, look.lines);
+    name("dt=");
+    append_thickness(key, look.thickness);
+    name("ds=");
+    append_int(key, look.style);
+    name("dc=");
+    append_color(key, look.color);
+}
+
 }  // namespace
 
 std::string description_key(const FontDescription& d) {
@@ -75,24 +109,10 @@ std::string description_key(const FontDescription& d) {
     append_int(key, d.style);
     key += ":w=";
     append_int(key, d.weight);
-    key += ":dl=";
-    append_int(key, d.decoration_line);
-    key += ":dt=";
-    if (d.decoration_thickness.is_predefined) {
-        key += "def(";
-        append_int(key, d.decoration_thickness.keyword_index());
-        key += ")";
-    } else {
-        append_float(key, d.decoration_thickness.value);
-        key += "{";
-        const int32_t unit = d.decoration_thickness.unit;
-        key += unit >= 0 && unit <= 16 ? kUnitNames[unit] : "";
-        key += "}";
-    }
-    key += ":ds=";
-    append_int(key, d.decoration_style);
-    key += ":dc=";
-    append_color(key, d.decoration_color);
+    append_decoration(
+        key, ":",
+        {d.decoration_thickness, d.decoration_line, d.decoration_style, d.decoration_color});
+    if (d.inherited_decoration.lines != 0) append_decoration(key, ":i", d.inherited_decoration);
     key += ":ephs=";
     key += d.emphasis_style;
     key += ":ephc=";

@@ -53,6 +53,16 @@ struct FontShadow {
     WebColor color = WebColor{0, 0, 0, 0, 0};
 };
 
+// Decoration lines that an element draws for an ancestor box in that box's
+// look, where it does not declare those lines itself: one look, that of the
+// nearest box that declares some of them.
+struct DecorationLook {
+    CssLength thickness;  // predefined index 0: auto
+    uint32_t lines = 0;   // text-decoration-line bits
+    uint32_t style = 0;   // text-decoration-style keyword
+    WebColor color = WebColor{0, 0, 0, 0, 0};
+};
+
 // The request of an element's font step.
 struct FontDescription {
     CssLength decoration_thickness;
@@ -66,6 +76,7 @@ struct FontDescription {
     uint32_t decoration_line = 0;
     uint32_t decoration_style = 0;
     WebColor decoration_color = WebColor{0, 0, 0, 0, 0};
+    DecorationLook inherited_decoration;  // lines of decoration_line in an ancestor's look
     WebColor emphasis_color = WebColor{0, 0, 0, 0, 0};
     uint32_t emphasis_position = 0;
     float letter_spacing = 0;  // px
@@ -332,6 +343,7 @@ struct ElementStyle {
     uint32_t text_decoration_style = 0;
     WebColor text_decoration_color = kBlack;
     CssLength text_decoration_thickness;
+    DecorationLook inherited_decoration;
     std::string text_emphasis_style;
     uint32_t text_emphasis_position = 0;
     WebColor text_emphasis_color = kBlack;

@@ -88,15 +88,23 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     entry.letter_spacing = d.letter_spacing;
     entry.word_spacing = d.word_spacing;
     entry.decoration_color = d.decoration_color;
-    if (d.decoration_line != 0 && !d.decoration_thickness.is_predefined) {
+    auto thickness_px = [&](const vireolay::CssLength& thickness) {
+        if (d.decoration_line == 0 || thickness.is_predefined) return 0.0f;
         const remote::FontFaceMetrics& fm = record.metrics;
         vireolay::css_length::PxContext lengths;
         lengths.font_size = d.size;
         lengths.ex_size = fm.x_height > 0 ? fm.x_height : fm.ascent * 0.5f;
         lengths.ch_size = fm.zero_width;
         // A percentage is of 1em.
-        entry.decoration_thickness =
-            std::max(vireolay::css_length::to_px(lengths, d.decoration_thickness, d.size), 0.0f);
+        return std::max(vireolay::css_length::to_px(lengths, thickness, d.size), 0.0f);
+    };
+    entry.decoration_thickness = thickness_px(d.decoration_thickness);
+    const vireolay::DecorationLook& inherited = d.inherited_decoration;
+    entry.inherited_lines = inherited.lines & d.decoration_line;
+    if (entry.inherited_lines != 0) {
+        entry.inherited_style = inherited.style;
+        entry.inherited_thickness = thickness_px(inherited.thickness);
+        entry.inherited_color = inherited.color;
     }
     state->handles.emplace(handle, entry);
 

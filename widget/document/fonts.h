@@ -61,6 +61,11 @@ struct FontHandleEntry {
     float letter_spacing = 0;
     float word_spacing = 0;
     CssColor decoration_color;
+    // The lines of decoration_lines drawn in an ancestor's look.
+    uint32_t inherited_lines = 0;
+    uint32_t inherited_style = 0;
+    float inherited_thickness = 0;  // px; 0 takes the font size's own
+    CssColor inherited_color;
 };
 
 // A miss with this many cached fonts tries to release unused ones down to

@@ -135,20 +135,27 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     if (e.decoration_lines == 0) return;
     float length = width;
     if (!(box.width > 0)) length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
-    const Rgba line_color = rgba_of(e.decoration_color.kind == 0 ? e.decoration_color : color);
-    const DecorationLines lines = decoration_lines(baseline - e.metrics.ascent, e.metrics.ascent,
-                                                   e.size, e.decoration_thickness);
-    // Under and over lines put a second line or a wave away from the text,
-    // line-through leaves a wave on itself.
-    if (e.decoration_lines & 1)
-        paint_decoration_line(e.decoration_style, lines, lines.underline, lines.underline, 1, box.x,
-                              length, line_color);
-    if (e.decoration_lines & 4)
-        paint_decoration_line(e.decoration_style, lines, lines.line_through,
-                              lines.line_through_exact, 0, box.x, length, line_color);
-    if (e.decoration_lines & 2)
-        paint_decoration_line(e.decoration_style, lines, lines.overline, lines.overline, -1, box.x,
-                              length, line_color);
+    // The lines drawn for an ancestor in its look first, then the text's
+    // own; under and over lines put a second line or a wave away from the
+    // text, line-through leaves a wave on itself.
+    auto draw = [&](uint32_t bits, uint32_t style, float thickness, const CssColor& wanted) {
+        if (bits == 0) return;
+        const Rgba line_color = rgba_of(wanted.kind == 0 ? wanted : color);
+        const DecorationLines lines =
+            decoration_lines(baseline - e.metrics.ascent, e.metrics.ascent, e.size, thickness);
+        if (bits & 1)
+            paint_decoration_line(style, lines, lines.underline, lines.underline, 1, box.x, length,
+                                  line_color);
+        if (bits & 4)
+            paint_decoration_line(style, lines, lines.line_through, lines.line_through_exact, 0,
+                                  box.x, length, line_color);
+        if (bits & 2)
+            paint_decoration_line(style, lines, lines.overline, lines.overline, -1, box.x, length,
+                                  line_color);
+    };
+    draw(e.inherited_lines, e.inherited_style, e.inherited_thickness, e.inherited_color);
+    draw(e.decoration_lines & ~e.inherited_lines, e.decoration_style, e.decoration_thickness,
+         e.decoration_color);
 }
 
 void DrawingContainer::paint_decoration_line(uint32_t style, const DecorationLines& lines,

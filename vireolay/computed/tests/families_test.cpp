@@ -363,6 +363,41 @@ TEST_F(FamiliesTest, DecorationsPropagateToInFlowDescendants) {
     }
 }
 
+// Lines a box takes from an ancestor without declaring them keep the look
+// of the box that declares them; the box's own lines take its own.
+TEST_F(FamiliesTest, InheritedDecorationLinesKeepTheirBoxsLook) {
+    const Document d = create(
+        "<div id=d style='text-decoration: underline wavy red'>"
+        "<span id=s style='text-decoration: overline dotted blue'><b id=b>x</b>"
+        "<i id=i style='text-decoration: line-through'>y</i>"
+        "<u id=u style='text-decoration: underline dashed'>z</u></span>"
+        "<em id=p style='position: absolute; text-decoration: overline'>w</em></div>");
+    const uint32_t under = 1, over = 2, through = 4;
+    const struct {
+        const char* id;
+        uint32_t lines, inherited;
+        uint32_t style;  // of the inherited lines
+        WebColor color;
+    } cases[] = {
+        {"d", under, 0, 0, WebColor{}},
+        {"s", under | over, under, 4, testing_support::rgb(255, 0, 0)},
+        {"b", under | over, under, 4, testing_support::rgb(255, 0, 0)},  // declares none
+        // The rest come from the span, which declares one of them: all in its
+        // own look (the one look kept), though the underline is the div's.
+        {"i", under | over | through, under | over, 2, testing_support::rgb(0, 0, 255)},
+        {"u", under | over, over, 2, testing_support::rgb(0, 0, 255)},
+        {"p", over, 0, 0, WebColor{}},  // nothing propagates to it
+    };
+    for (const auto& c : cases) {
+        const ElementStyle& st = style(d, c.id);
+        EXPECT_EQ(st.text_decoration_line, c.lines) << c.id;
+        EXPECT_EQ(st.inherited_decoration.lines, c.inherited) << c.id;
+        if (c.inherited == 0) continue;
+        EXPECT_EQ(st.inherited_decoration.style, c.style) << c.id;
+        EXPECT_EQ(st.inherited_decoration.color, c.color) << c.id;
+    }
+}
+
 TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
     const Document d = create(
         "<div style='font-size: 20px; letter-spacing: 0.1em; text-emphasis-color: red; "

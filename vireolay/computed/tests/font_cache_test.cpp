@@ -66,6 +66,15 @@ TEST_F(FontCacheTest, KeysTellDescriptionsApart) {
               std::string::npos);
     shadowed.shadows[0].color.alpha = 0;
     EXPECT_EQ(font_cache::description_key(shadowed).find(":ts="), std::string::npos);
+
+    // Lines in an ancestor's look are told apart only when there are any.
+    FontDescription inherited = sized(16);
+    inherited.inherited_decoration.style = 4;
+    EXPECT_EQ(font_cache::description_key(inherited), font_cache::description_key(sized(16)));
+    inherited.inherited_decoration.lines = 1;
+    inherited.inherited_decoration.thickness.set_keyword(0);
+    EXPECT_NE(font_cache::description_key(inherited).find(":idl=1:idt=def(0):ids=4:idc=000000"),
+              std::string::npos);
 }
 
 TEST_F(FontCacheTest, WithoutAContainerTheAnswerHasNoMetrics) {

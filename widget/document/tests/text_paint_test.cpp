@@ -235,6 +235,30 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
     EXPECT_EQ(styled(1, 9)[1].kind, DisplayRecordKind::FillRect);
 }
 
+TEST_F(PaintFixture, LinesOfAnAncestorAreDrawnInItsLookFirst) {
+    vireolay::FontDescription d = described("Inter", 20);
+    d.decoration_line = 1 | 2;
+    d.decoration_style = decoration_style::kDotted;
+    d.decoration_color = vireolay::WebColor::rgba(0, 0, 200);
+    d.inherited_decoration.lines = 1;
+    d.inherited_decoration.style = decoration_style::kDouble;
+    d.inherited_decoration.color = vireolay::WebColor::rgba(200, 0, 0);
+    d.inherited_decoration.thickness = vireolay::px_length(3);
+    const std::vector<DisplayRecord> list = paint("abcd", create(d).font, {10, 20, 40, 18});
+    ASSERT_EQ(list.size(), 4u);
+    // The underline: two 3 px lines in red, the second 4 px below.
+    EXPECT_EQ(list[1].kind, DisplayRecordKind::FillRect);
+    EXPECT_EQ(edges(list[1].rect), (Edges{10, 36, 40, 3}));
+    EXPECT_EQ(edges(list[2].rect), (Edges{10, 40, 40, 3}));
+    EXPECT_EQ(list[2].color, (Rgba{200, 0, 0, 255}));
+    // The overline: the text's own dots in blue.
+    ASSERT_EQ(list[3].kind, DisplayRecordKind::Shape);
+    EXPECT_EQ(list[3].shape->stroke_color, (Rgba{0, 0, 200, 255}));
+    EXPECT_EQ(list[3].shape->dash, (std::vector<float>{2, 2}));
+    d.inherited_decoration.style = decoration_style::kWavy;  // a clip, the wave, its end
+    EXPECT_EQ(paint("abcd", create(d).font, {10, 20, 40, 18}).size(), 5u);
+}
+
 TEST_F(PaintFixture, AWaveTooLongToDrawIsASolidLine) {
     vireolay::FontDescription d = described("Inter", 20);
     d.decoration_line = 1;
