@@ -1106,7 +1106,6 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         render_tree::element_of(document, container).style->justify_items;
     const uint32_t items_align = render_tree::element_of(document, container).style->align_items;
     grid.row_ascent.clear();
-    grid.row_descent.clear();
     for (GridItem& i : grid.items) {
         const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const float area = column_area(grid, i);
@@ -1136,16 +1135,12 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         // Items of one row aligned by their first baselines share one.
         const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
         i.baseline = -1;
-        if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0 &&
-            i.row_span == 1) {
+        // An item over several rows shares its first row's baseline.
+        if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0) {
             i.baseline = render_tree::first_baseline(document, i.item);
-            if (grid.row_ascent.size() <= static_cast<size_t>(i.row)) {
+            if (grid.row_ascent.size() <= static_cast<size_t>(i.row))
                 grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
-                grid.row_descent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
-            }
             grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
-            grid.row_descent[i.row] =
-                std::max(grid.row_descent[i.row], i.outer_height - i.baseline);
         }
     }
 }
@@ -1176,8 +1171,12 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     for (const GridItem& i : grid.items) {
         if (i.row_span == 1) fits(rows.at(i.row), i.outer_height);
     }
-    for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r)
-        fits(rows[r], grid.row_ascent[r] + grid.row_descent[r]);
+    // A baseline-aligned item in one row is moved down to the row's
+    // baseline.
+    for (const GridItem& i : grid.items) {
+        if (i.row_span == 1 && i.baseline >= 0)
+            fits(rows.at(i.row), i.outer_height + grid.row_ascent.at(i.row) - i.baseline);
+    }
     for (GridTrack& t : rows) {
         if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
     }
@@ -1186,7 +1185,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     std::vector<Spanning> spanning;
     for (const GridItem& i : grid.items) {
         if (i.row_span < 2 || crosses_fr(rows, i.row, i.row_span)) continue;
-        spanning.push_back({i.row, i.row_span, i.outer_height, i.outer_height});
+        // A baseline-aligned item is moved down to its row's baseline.
+        const float shim = i.baseline >= 0 ? grid.row_ascent.at(i.row) - i.baseline : 0.0f;
+        spanning.push_back({i.row, i.row_span, i.outer_height + shim, i.outer_height + shim});
     }
     grow_for_spans(rows, spanning, gap);
     for (const GridItem& i : grid.items) {

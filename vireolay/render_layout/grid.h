@@ -68,10 +68,9 @@ struct GridLayout {
     // and "name-start" and "name-end" for each named area.
     std::vector<GridLineName> column_names;
     std::vector<GridLineName> row_names;
-    // Per row, the largest first baseline of the items aligned by it and the
-    // largest height below it.
+    // Per row, the largest first baseline of the items aligned by it (those
+    // spanning from it too).
     std::vector<float> row_ascent;
-    std::vector<float> row_descent;
 };
 
 // A line placement on one axis as (start index, span); the index is -1
