@@ -109,15 +109,12 @@ RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) 
     return run<Ucs2Input, false>(in, ip, pos);
 }
 
-RegexMatch Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
-    RegexMatch m;
-    m.captures.reserve(groups_.size());
-    for (GroupData& g : groups_) {
-        if (g.captured()) {
-            m.captures.push_back({1, g.start, g.end});
-        } else {
-            m.captures.push_back({0, 0, 0});
-        }
+const RegexMatch& Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
+    RegexMatch& m = match_;
+    m.captures.resize(groups_.size());
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        GroupData& g = groups_[i];
+        m.captures[i] = g.captured() ? RegexCapture{1, g.start, g.end} : RegexCapture{0, 0, 0};
         g = GroupData{};
     }
     m.group_names = program_->group_names;

@@ -112,8 +112,9 @@ class Backtracker {
     RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept;
     RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept;
 
-    // The captures of the last successful run; clears the groups.
-    RegexMatch build_match(uint32_t start, uint32_t end) noexcept;
+    // The captures of the last successful run, kept in the matcher until the
+    // next build_match (its storage is reused); clears the groups.
+    const RegexMatch& build_match(uint32_t start, uint32_t end) noexcept;
 
     StepBudget& budget() { return budget_; }
     const RegexProgram& program() const { return *program_; }
@@ -159,6 +160,7 @@ class Backtracker {
     std::shared_ptr<const RegexProgram> program_;
     std::vector<LoopData> loops_;
     std::vector<GroupData> groups_;
+    RegexMatch match_;
     StepBudget budget_;
     EntryStack stack_;
     // Reused stacks of nested lookaround runs, one per nesting level.

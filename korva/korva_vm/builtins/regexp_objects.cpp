@@ -172,7 +172,7 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
     const bool unicode = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
-    const std::shared_ptr<re::Backtracker> matcher = lend_matcher(agent, record.program, budget);
+    std::shared_ptr<re::Backtracker> matcher = lend_matcher(agent, record.program, budget);
     re::Backtracker& bt = *matcher;
     re::SearchResult found;
     const uint32_t units = string_utf16_len(agent, subject);
@@ -209,7 +209,8 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
     RegExpRun run;
     if (found.matched) {
         run.kind = RegExpRun::Kind::Match;
-        run.match = bt.build_match(found.start, found.end);
+        run.match = &bt.build_match(found.start, found.end);
+        run.matcher = std::move(matcher);
     } else if (bt.budget().status != re::BudgetStatus::Running) {
         run.kind = RegExpRun::Kind::Failed;
         run.interrupted = bt.budget().status == re::BudgetStatus::Interrupted;
@@ -290,9 +291,9 @@ JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& re
         return std::optional<re::RegexMatch>();
     }
     if (read->global_or_sticky)
-        if (auto set = regexp_set_last_index(agent, regexp, run.match.end); !set)
+        if (auto set = regexp_set_last_index(agent, regexp, run.match->end); !set)
             return fail(set.error());
-    return std::optional<re::RegexMatch>(std::move(run.match));
+    return std::optional<re::RegexMatch>(*run.match);
 }
 
 JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
@@ -645,13 +646,13 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
     const bool sticky = (r.flag_bits & re::kFlagSticky) != 0;
     const bool global_or_sticky = sticky || (r.flag_bits & re::kFlagGlobal) != 0;
     const uint32_t start = global_or_sticky ? r.last_index : 0;
-    std::optional<re::RegexMatch> found;
+    RegExpRun run;
     if (start <= string_utf16_len(agent, subject)) {
-        RegExpRun run = run_compiled_pattern(agent, regexp, subject, start, sticky);
+        run = run_compiled_pattern(agent, regexp, subject, start, sticky);
         // A stopped run throws: the call does that.
         if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
-        if (run.kind == RegExpRun::Kind::Match) found = std::move(run.match);
     }
+    const re::RegexMatch* found = run.match;
     if (!found) {
         if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
         return test ? Value::boolean(false) : Value::null();

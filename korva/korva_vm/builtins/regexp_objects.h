@@ -4,6 +4,7 @@
 // compiled pattern under the step budget, and the behaviours of
 // RegExp.prototype that the realm's tables bind.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,10 +80,14 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
 // runs script and never collects. `scope` says whether the step budget
 // covers the whole search or each start position alone (as a sticky run
 // at each position would have it).
+// The captures of a match are kept in the matcher that ran, which stays
+// lent to the record while it lives (a run started meanwhile gets a
+// matcher of its own).
 struct RegExpRun {
     enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
-    regex_engine::RegexMatch match;
     bool interrupted = false;
+    std::shared_ptr<regex_engine::Backtracker> matcher;  // of a match only
+    const regex_engine::RegexMatch* match = nullptr;     // of a match only
 };
 RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
                                bool sticky,

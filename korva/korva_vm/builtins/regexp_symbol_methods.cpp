@@ -153,8 +153,8 @@ JsResult<Value> match_fast(Agent& agent, Value rx, Value s) {
                     agent, uint32_t(std::min<size_t>(matches.size() * 8, UINT32_MAX)));
                 !fits)
                 return fail(fits.error());
-        matches.push_back(substring_utf16(agent, s, run.match.start, run.match.end));
-        position = next_position(agent, s, run.match, full_unicode);
+        matches.push_back(substring_utf16(agent, s, run.match->start, run.match->end));
+        position = next_position(agent, s, *run.match, full_unicode);
     }
     if (matches.empty()) return Value::null();
     return create_array_from_list(agent, matches);
@@ -264,15 +264,13 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
                 !fits)
                 return fail(fits.error());
         if (!global) {
-            matches.push_back(
-                MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+            matches.push_back(MatchRecord{run.match->start, run.match->end, run.match->captures});
             break;
         }
         // An empty match steps on from its own end: stepping from the
         // search start would find the same empty match again.
-        position = next_position(agent, searched, run.match, full_unicode);
-        matches.push_back(
-            MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+        position = next_position(agent, searched, *run.match, full_unicode);
+        matches.push_back(MatchRecord{run.match->start, run.match->end, run.match->captures});
     }
     if (matches.empty()) return searched;
     const bool plain = !functional && !contains_dollar(agent, replace.get(agent));
@@ -483,9 +481,9 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
                                              re::StepScope::EachStart);
         if (run.kind == RegExpRun::Kind::Failed)
             return fail(regexp_run_failure_error(agent, run.interrupted));
-        if (run.kind == RegExpRun::Kind::NoMatch || run.match.start >= size) break;
-        const uint32_t at = run.match.start;
-        const uint32_t e = std::min(run.match.end, size);
+        if (run.kind == RegExpRun::Kind::NoMatch || run.match->start >= size) break;
+        const uint32_t at = run.match->start;
+        const uint32_t e = std::min(run.match->end, size);
         if (e == p) {
             q = uint32_t(advance_string_index(agent, s.get(agent), at, full_unicode));
             continue;
@@ -498,7 +496,7 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
         parts.push_back(substring_utf16(agent, s.get(agent), p, at));
         if (parts.size() == lim) return create_array_from_list(agent, parts);
         p = e;
-        for (const re::RegexCapture& c : run.match.captures) {
+        for (const re::RegexCapture& c : run.match->captures) {
             parts.push_back(c.present ? substring_utf16(agent, s.get(agent), c.start, c.end)
                                       : Value::undefined());
             if (parts.size() == lim) return create_array_from_list(agent, parts);
@@ -606,9 +604,9 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
         if (run.kind == RegExpRun::Kind::NoMatch) break;
         if (matches.size() == kDirectReplaceMatches) return std::nullopt;
-        matches.push_back({run.match.start, run.match.end});
+        matches.push_back({run.match->start, run.match->end});
         if (!global) break;
-        position = next_position(agent, subject, run.match, full_unicode);
+        position = next_position(agent, subject, *run.match, full_unicode);
     }
     // The refusals of the built text (its length, the heap limit), which
     // the call throws, decline before anything changed.
@@ -683,7 +681,7 @@ JsResult<Value> search_fast(Agent& agent, Value rx, Value s) {
     if (run.kind == RegExpRun::Kind::Failed)
         return fail(fast_run_failure(agent, rx, 0, run.interrupted));
     if (run.kind == RegExpRun::Kind::NoMatch) return Value::integer(-1);
-    return Value::integer(run.match.start);
+    return Value::integer(run.match->start);
 }
 
 }  // namespace

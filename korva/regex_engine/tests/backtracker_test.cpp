@@ -386,6 +386,34 @@ TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
     }
 }
 
+// The match a kept matcher hands out reuses its storage: each one has the
+// groups and names of its own program, never those of an earlier, larger one.
+TEST(Backtracker, KeptMatchTakesEachProgramsGroupsAndNames) {
+    const struct {
+        const char* pattern;
+        const char16_t* subject;
+    } runs[] = {
+        {"(?<x>a)(b)(?<y>c)?", u"ab"},
+        {"(a)", u"a"},
+        {"b", u"ab"},
+        {"(?<z>b)", u"b"},
+        {"(a)|(b)", u"b"},
+        {"(?<x>a)(b)(?<y>c)?", u"abc"},
+    };
+    Backtracker kept(compile_pattern("q", 0), StepBudget{});
+    for (const auto& run : runs) {
+        auto program = compile_pattern(run.pattern, 0);
+        ASSERT_TRUE(program) << run.pattern;
+        const ExecResult fresh = exec(program, run.subject);
+        const ExecResult reused =
+            exec(program, run.subject, 0, false, StepBudget{}, StepScope::Search, &kept);
+        ASSERT_TRUE(fresh.match && reused.match) << run.pattern;
+        EXPECT_EQ(reused.match->captures, fresh.match->captures) << run.pattern;
+        EXPECT_EQ(reused.match->group_names, fresh.match->group_names) << run.pattern;
+        EXPECT_EQ(reused.match->captures.size(), program->group_count) << run.pattern;
+    }
+}
+
 TEST(Backtracker, MatchCarriesGroupNames) {
     auto program = compile_tree(seq_of(group(0, ch('a')), group(1, ch('b'), "second")));
     auto r = exec(program, u"ab");
