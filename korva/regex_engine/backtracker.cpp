@@ -389,8 +389,11 @@ bool Backtracker::unwind(const In& in, uint32_t& ip, uint32_t& pos) {
 
 template <typename In, bool Backward>
 RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
-    const std::vector<Insn>& code = program_->instructions;
-    const size_t size = code.size();
+    // ip and pos stay in registers: the helpers that move them get copies.
+    // The code is read through a local pointer, which no store here can
+    // change.
+    const Insn* const code = program_->instructions.data();
+    const size_t size = program_->instructions.size();
     for (;;) {
         if (!charge(1)) {
             stack_.truncate(1);
@@ -521,8 +524,10 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 break;
             }
             case InsnKind::BackRef: {
+                uint32_t after = pos;
                 const Step outcome =
-                    back_reference<In, Backward>(in, insn.as<insn::BackRef>(), pos);
+                    back_reference<In, Backward>(in, insn.as<insn::BackRef>(), after);
+                pos = after;
                 if (outcome == Step::Stop) {
                     stack_.truncate(1);
                     return {false, 0};
@@ -543,7 +548,9 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                     push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0,
                           0});
                 record.iters = 0;
-                ok = run_loop(fields, pos, ip, ip);
+                uint32_t next = ip;
+                ok = run_loop(fields, pos, ip, next);
+                ip = next;
                 break;
             }
             case InsnKind::LoopAgain: {
@@ -551,7 +558,9 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 if (begin >= size || code[begin].kind() != InsnKind::EnterLoop) {
                     regex_unreachable("EnterLoop should always refer to loop field");
                 }
-                ok = run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, ip);
+                uint32_t next = ip;
+                ok = run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, next);
+                ip = next;
                 break;
             }
             case InsnKind::Loop1CharBody: {
@@ -601,7 +610,12 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 ok = false;
                 break;
         }
-        if (!ok && !unwind<In, Backward>(in, ip, pos)) return {false, 0};
+        if (!ok) {
+            uint32_t resume_ip = ip, resume_pos = pos;
+            if (!unwind<In, Backward>(in, resume_ip, resume_pos)) return {false, 0};
+            ip = resume_ip;
+            pos = resume_pos;
+        }
     }
 }
 
