@@ -163,9 +163,8 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
     InterruptContext context{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
                              agent.allocated_since_collection > 0};
     re::StepBudget budget;
-    budget.stack_cap = re::regex_stack_cap(
-        agent.heap_limit ? std::optional<uint64_t>(*agent.heap_limit) : std::nullopt,
-        context.heap_use);
+    if (agent.heap_limit)
+        budget.stack_cap = re::regex_stack_cap(*agent.heap_limit, context.heap_use);
     budget.interrupt = re::InterruptCallback{&context, &interrupt_check};
 
     RegExpRecord& record = regexp_record(agent, regexp);
@@ -345,12 +344,21 @@ JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value
 // The match array: elements, "index", "input" and "groups". Nothing here
 // runs script; the array and the groups object are fresh.
 JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
-    std::vector<Value> elements;
-    elements.reserve(m.captures.size() + 1);
-    elements.push_back(substring_utf16(agent, subject, m.start, m.end));
-    for (const re::RegexCapture& c : m.captures)
-        elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end)
-                                     : Value::undefined());
+    // The elements of a match of few groups are gathered without an
+    // allocation.
+    constexpr size_t kLocalElements = 8;
+    Value local[kLocalElements];
+    std::vector<Value> wide;
+    const size_t count = m.captures.size() + 1;
+    if (count > kLocalElements) wide.resize(count);
+    const std::span<Value> elements =
+        count > kLocalElements ? std::span<Value>(wide) : std::span<Value>(local, count);
+    elements[0] = substring_utf16(agent, subject, m.start, m.end);
+    for (size_t i = 0; i < m.captures.size(); ++i) {
+        const re::RegexCapture& c = m.captures[i];
+        elements[i + 1] =
+            c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined();
+    }
     Value groups = Value::undefined();
     if (!m.group_names.empty()) {
         // The groups object takes each name once, in group order, with the

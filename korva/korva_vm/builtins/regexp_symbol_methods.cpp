@@ -5,6 +5,7 @@
 // receiver goes through the observable reads and exec calls of the
 // language's algorithms.
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -595,7 +596,11 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         uint32_t start;
         uint32_t end;
     };
-    std::vector<Span> matches;
+    // The first matches are kept without an allocation, the rest in `more`.
+    constexpr size_t kLocalMatches = 16;
+    Span local[kLocalMatches];
+    std::vector<Span> more;
+    size_t found = 0;
     uint32_t polls = 0;
     for (uint32_t position = 0;;) {
         ++polls;
@@ -603,11 +608,20 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         RegExpRun run = run_compiled_pattern(agent, regexp, subject, position, false);
         if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
         if (run.kind == RegExpRun::Kind::NoMatch) break;
-        if (matches.size() == kDirectReplaceMatches) return std::nullopt;
-        matches.push_back({run.match->start, run.match->end});
+        if (found == kDirectReplaceMatches) return std::nullopt;
+        const Span span{run.match->start, run.match->end};
+        if (found < kLocalMatches) {
+            local[found] = span;
+        } else {
+            if (found == kLocalMatches) more.assign(local, local + kLocalMatches);
+            more.push_back(span);
+        }
+        ++found;
         if (!global) break;
         position = next_position(agent, subject, *run.match, full_unicode);
     }
+    const std::span<const Span> matches =
+        found > kLocalMatches ? std::span<const Span>(more) : std::span<const Span>(local, found);
     // The refusals of the built text (its length, the heap limit), which
     // the call throws, decline before anything changed.
     const uint64_t bound = uint64_t(String::len(agent, subject)) +
@@ -616,7 +630,28 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     if (agent.heap_limit && uint64_t(heap_estimate(agent)) + bound > *agent.heap_limit)
         return std::nullopt;
     Value answer = subject;
-    if (!matches.empty()) {
+    if (!matches.empty() && String::len(agent, subject) == length) {
+        // One byte per unit: the pieces of the subject are byte ranges of
+        // its text, read once (nothing here collects until the string is
+        // made).
+        wtf8::TextBuffer buffer;
+        {
+            NoGc scope(agent);
+            const StringText source(scope, subject);
+            const StringText with(scope, replacement);
+            const Text s = source.text(), r = with.text();
+            uint32_t next = 0;
+            for (const Span& m : matches) {
+                ++polls;
+                if (m.start < next) continue;
+                buffer.push_text(s.data + next, m.start - next);
+                buffer.push_text(r.data, r.length);
+                next = m.end;
+            }
+            buffer.push_text(s.data + next, s.length - next);
+        }
+        answer = String::from_buffer(agent, std::move(buffer));
+    } else if (!matches.empty()) {
         ReplaceOutput out;
         for (const Span& m : matches) {
             ++polls;

@@ -147,6 +147,12 @@ TEST_F(RegExpScripts, MatchArrays) {
         {"var s = 0; for (var i = 0; i < 40; i++) { var m = (i & 1 ? /b(c)/ : "
          "/(a)?c/).exec('abc'); s += m.index; } s",
          "60"},
+        // Arrays of seven and of nine captures (elements gathered in place
+        // and in a vector), and eight with the last unmatched.
+        {"String(/(a)(b)(c)(d)(e)(f)(g)(h)(i)/.exec('zabcdefghi')) + ';' + "
+         "String(/(a)(b)(c)(d)(e)(f)(g)/.exec('abcdefg')) + ';' + "
+         "/(a)(b)(c)(d)(e)(f)(g)(x)?/.exec('abcdefg').length",
+         "abcdefghi,a,b,c,d,e,f,g,h,i;abcdefg,a,b,c,d,e,f,g;9"},
     });
 }
 
@@ -519,6 +525,23 @@ TEST_F(RegExpScripts, SymbolReplace) {
          " e.name + r.lastIndex",
          "RangeError1"},
         {"'aaa'.replace(/a/g, function(m, p) { return p; })", "012"},
+        // The call-free replace on a subject of one byte per unit: a lone
+        // trail and lead in the replacement join across adjacent matches,
+        // not with the subject's pieces; removals; a subject of wider units.
+        {"var s = 'aa'.replace(/a/g, '\\ude00\\ud83d'); s.length + ':' + "
+         "s.codePointAt(1).toString(16)",
+         "4:1f600"},
+        {"var t = 'xaxa'.replace(/a/g, '\\ud83d'); t.length + ':' + (t === 'x\\ud83dx\\ud83d')",
+         "4:true"},
+        {"'aXbXX'.replace(/X/g, '') + '|' + 'abc'.replace(/b/g, '') + '|' + "
+         "('caf\\u00e9 a'.replace(/a/g, 'o') === 'cof\\u00e9 o')",
+         "ab|ac|true"},
+        // Sixteen matches and more (the call-free replace keeps the first
+        // sixteen in place).
+        {"['a'.repeat(16), 'a'.repeat(17), 'xa'.repeat(40)].map(function(s) {"
+         " return s.replace(/a/g, 'bc').length; }).join() + ':' + "
+         "('xa'.repeat(20).replace(/a/g, 'b') === 'xb'.repeat(20))",
+         "32,34,120:true"},
     });
 }
 
