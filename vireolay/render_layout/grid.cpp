@@ -823,6 +823,7 @@ bool crosses_fr(const std::vector<GridTrack>& tracks, int32_t first, int32_t spa
 // min-content contributions, then those of max-content minimums the
 // max-content ones; growth limits likewise.
 void grow_for_spans(std::vector<GridTrack>& tracks, std::vector<Spanning>& items, float gap) {
+    if (items.empty()) return;
     platform::stable_sort(items.begin(), items.end(),
                           [](const Spanning& a, const Spanning& b) { return a.span < b.span; });
     std::vector<uint8_t> growable(tracks.size(), 0);
@@ -1231,7 +1232,8 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     // fr rows' bases over their factors and of what each item in fr rows
     // needs beyond the other rows it spans over the factors it spans (a
     // factor, or a sum of them, below 1 counts as 1).
-    if (!grid.height_definite && grid.min_height < kEps) {
+    const bool fr_rows = std::any_of(rows.begin(), rows.end(), is_fr);
+    if (fr_rows && !grid.height_definite && grid.min_height < kEps) {
         float fr_size = 0;
         for (const GridTrack& t : rows) {
             if (is_fr(t)) fr_size = std::max(fr_size, t.base / std::max(t.flex, 1.0f));
