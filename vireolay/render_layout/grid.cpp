@@ -994,9 +994,11 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         for (const GridTrack& t : cols) sum += t.base;
         return sum;
     };
+    // Free width goes to the tracks below their limits in equal shares, to
+    // the last fraction of a pixel.
     for (int pass = 0; pass < 8; ++pass) {
         const float free = w - base_sum() - gaps;
-        if (free <= 0.5f) break;
+        if (free < kEps) break;
         int32_t growing = 0;
         for (const GridTrack& t : cols) {
             if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) ++growing;
