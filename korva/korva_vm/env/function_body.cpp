@@ -31,19 +31,19 @@ uint32_t executable_in_slot(Agent& agent, uint32_t slot) {
     return e.index;
 }
 
-std::vector<Value> take_machine_stack(Agent& agent) {
+ValueStack take_machine_stack(Agent& agent) {
     if (!agent.machine_stack_pool.empty()) {
-        std::vector<Value> stack = std::move(agent.machine_stack_pool.back());
+        ValueStack stack = std::move(agent.machine_stack_pool.back());
         agent.machine_stack_pool.pop_back();
         stack.clear();
         return stack;
     }
-    std::vector<Value> stack;
+    ValueStack stack;
     stack.reserve(kMachineStackCapacity);
     return stack;
 }
 
-void release_machine_stack(Agent& agent, std::vector<Value> stack) {
+void release_machine_stack(Agent& agent, ValueStack stack) {
     stack.clear();
     if (agent.machine_stack_pool.size() < kMachinePoolSize && stack.capacity() != 0 &&
         stack.capacity() <= kMaxPooledStackCapacity)

@@ -468,7 +468,7 @@ void mark_roots(Agent& agent, Marker& m) {
     }
     for (const Vm* vm : agent.vm_stack) m.mark_vm(*vm);
     for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
-        m.mark_values(frame.saved_stack);
+        m.mark_values(frame.saved_stack.whole());
         m.mark_index(KindFunctionEnvironment, frame.function_environment);
         m.mark_index(KindExecutable, frame.caller.handle);
         m.mark_index(KindGenerator, frame.generator);
@@ -541,7 +541,7 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
     }
     for (Vm* vm : agent.vm_stack) maps.sweep_vm(*vm);
     for (InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
-        maps.sweep_values(frame.saved_stack);
+        maps.sweep_values(frame.saved_stack.whole());
         maps.sweep_index(KindFunctionEnvironment, frame.function_environment);
         maps.sweep_index(KindGenerator, frame.generator);
     }

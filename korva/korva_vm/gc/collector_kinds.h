@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -278,7 +279,7 @@ struct Marker {
     void mark_binding_key(const BindingKey& key) {
         if (key.bytes[0] == 0) push(KindString, uint32_t(key.number()) + 1);
     }
-    void mark_values(const std::vector<Value>& values) {
+    void mark_values(std::span<const Value> values) {
         for (Value v : values) mark_value(v);
     }
     // Whether a weak key's item is marked. A revoker key names no item and
@@ -357,7 +358,7 @@ struct Maps {
     void sweep_keys_index(ElementArrayKey cls, uint32_t& index) const {
         if (!is_empty_class(cls)) index = kinds[KindKeys + class_position(cls)].shift_index(index);
     }
-    void sweep_values(std::vector<Value>& values) const {
+    void sweep_values(std::span<Value> values) const {
         for (Value& v : values) sweep_value(v);
     }
     // A binding name names a heap string by its 0-based position.

@@ -66,7 +66,7 @@ uint64_t iterator_entry_bytes(const VmIteratorRecord& it) {
 
 template <class Stacks>
 void mark_stacks(const Stacks& s, Marker& m) {
-    m.mark_values(s.stack);
+    m.mark_values(s.stack.whole());
     for (const Reference& r : s.reference_stack) m.mark_reference(r);
     for (const VmIteratorRecord& it : s.iterator_stack) mark_iterator_entry(it, m);
     for (const ExceptionHandler& h : s.exception_handler_stack) {
@@ -78,7 +78,7 @@ void mark_stacks(const Stacks& s, Marker& m) {
 
 template <class Stacks>
 void sweep_stacks(Stacks& s, const Maps& maps) {
-    maps.sweep_values(s.stack);
+    maps.sweep_values(s.stack.whole());
     for (Reference& r : s.reference_stack) maps.sweep_reference(r);
     for (VmIteratorRecord& it : s.iterator_stack) sweep_iterator_entry(it, maps);
     for (ExceptionHandler& h : s.exception_handler_stack) {

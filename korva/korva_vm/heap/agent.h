@@ -30,6 +30,7 @@
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/value/value.h"
+#include "korva/korva_vm/value/value_stack.h"
 
 namespace korva::regex_engine {
 class Backtracker;
@@ -363,7 +364,7 @@ struct Agent {
     uintptr_t native_stack_base = 0;
     uint32_t native_stack_entries = 0;
     // Released machine stacks and argument vectors, reused by later runs.
-    std::vector<std::vector<Value>> machine_stack_pool;
+    std::vector<ValueStack> machine_stack_pool;
     std::vector<std::vector<Value>> argument_vector_pool;
     // Print every Executable before it runs.
     bool trace = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korva/korva_vm/value/value.h"
+#include "korva/korva_vm/value/value_stack.h"
 
 namespace korva {
 
@@ -39,7 +40,7 @@ struct ExecutionResult {
 // moved in before the run) and, when the arguments are kept as a list, the
 // position of their entry in `scoped_collections`.
 struct MachineStart {
-    std::vector<Value> stack;
+    ValueStack stack;
     std::optional<uint32_t> arguments_entry;
 };
 

@@ -75,7 +75,7 @@ void Vm::release_buffers(Agent& agent, Vm& vm) {
         vm.stack.capacity() <= kPooledBufferCapacity && p.stack_pairs.size() < kBufferPoolEntries) {
         p.stack_pairs.emplace_back(std::move(vm.stack), std::move(vm.iterator_stack));
     }
-    std::vector<Value>().swap(vm.stack);
+    ValueStack().swap(vm.stack);
     std::vector<VmIteratorRecord>().swap(vm.iterator_stack);
 }
 
@@ -94,17 +94,17 @@ void unpark_vm(Agent& agent, Vm& vm) {
 
 namespace {
 
-template <class T>
-void trim_for_suspension(std::vector<T>& v) {
+template <class Stack>
+void trim_for_suspension(Stack& v) {
     if (v.empty()) {
-        std::vector<T>().swap(v);
+        Stack().swap(v);
         return;
     }
     size_t wanted = std::max<size_t>(8, 2 * v.size());
     if (v.capacity() <= wanted + 8) return;
-    std::vector<T> trimmed;
+    Stack trimmed;
     trimmed.reserve(wanted);
-    trimmed.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    for (auto& entry : v) trimmed.push_back(std::move(entry));
     v.swap(trimmed);
 }
 

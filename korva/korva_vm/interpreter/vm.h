@@ -44,7 +44,7 @@ struct ExceptionHandler {
 // What a suspended run keeps: its four stacks and the offset after the
 // suspending instruction.
 struct SuspendedVmState final : SuspendedMachine {
-    std::vector<Value> stack;
+    ValueStack stack;
     std::vector<Reference> reference_stack;
     std::vector<VmIteratorRecord> iterator_stack;
     std::vector<ExceptionHandler> exception_handler_stack;
@@ -99,7 +99,7 @@ struct RunningCode : bytecode::LoadedCode {
 // while its callee runs in the same loop. A free slot keeps an empty stack
 // buffer for the next call.
 struct InlineCallFrame {
-    std::vector<Value> saved_stack;
+    ValueStack saved_stack;
     // The byte lengths of the reference and iterator stacks at the call.
     size_t reference_bytes = 0;
     size_t iterator_bytes = 0;
@@ -154,7 +154,7 @@ struct RunRestart {
 
 struct Vm {
     uint32_t ip = 0;
-    std::vector<Value> stack;
+    ValueStack stack;
     std::vector<Reference> reference_stack;
     std::vector<VmIteratorRecord> iterator_stack;
     std::vector<ExceptionHandler> exception_handler_stack;

@@ -89,7 +89,7 @@ std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value targ
     // The values (few, and never the stack's own) replace what lay above
     // the target, one by one: the library's resize fills the new slots
     // before they are written.
-    std::vector<Value>& stack = vm.stack;
+    ValueStack& stack = vm.stack;
     stack.erase(stack.begin() + std::ptrdiff_t(first), stack.end());
     stack.reserve(first + values.size());
     for (const Value v : values) {

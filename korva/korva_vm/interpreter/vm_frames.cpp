@@ -41,8 +41,8 @@ template <class T>
 }
 
 // The bytes `v` has room for beyond its length.
-template <class T>
-[[gnu::always_inline]] inline size_t spare_bytes(const std::vector<T>& v) {
+template <class Stack>
+[[gnu::always_inline]] inline size_t spare_bytes(const Stack& v) {
     return size_t(reinterpret_cast<const char*>(v.data() + v.capacity()) -
                   reinterpret_cast<const char*>(v.data() + v.size()));
 }
@@ -148,7 +148,7 @@ namespace {
 // used up; `cut` is set to the height the caller's stack keeps, below the
 // this slot of a call on this and below the callee otherwise.
 [[gnu::always_inline]] inline Value take_call_this(Agent& agent, Vm& vm, uint8_t selector,
-                                                   const std::vector<Value>& caller, size_t first,
+                                                   const ValueStack& caller, size_t first,
                                                    size_t& cut) {
     Value this_value = Value::undefined();
     if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
@@ -176,8 +176,8 @@ namespace {
 
 // The callee's `count` parameters onto `stack`, which has room for them:
 // the first of the `n` arguments at `from`, then undefined for the rest.
-[[gnu::always_inline]] inline void push_parameters(std::vector<Value>& stack, const Value* from,
-                                                   size_t n, size_t count) {
+[[gnu::always_inline]] inline void push_parameters(ValueStack& stack, const Value* from, size_t n,
+                                                   size_t count) {
     const size_t given = n < count ? n : count;
     for (size_t i = 0; i < given; ++i) {
         if (stack.size() == stack.capacity()) __builtin_unreachable();
@@ -240,8 +240,8 @@ namespace {
                                                bytecode::Executable* code = nullptr) {
     InlineCallFrame& slot = next_frame_slot(pools);
     // The callee starts on the slot's empty stack; the caller's waits in it.
-    std::swap(vm.stack, slot.saved_stack);
-    std::vector<Value>& caller = slot.saved_stack;
+    vm.stack.swap(slot.saved_stack);
+    ValueStack& caller = slot.saved_stack;
     const size_t n = request.argument_count;
     if (n > caller.size())
         panic("interpreter: an in-loop call with more arguments than its stack holds");
@@ -263,7 +263,7 @@ namespace {
     uint32_t collections_height;
     if (request.parameter_flag == 1) {
         const size_t count = request.parameter_count;
-        std::vector<Value>& stack = vm.stack;
+        ValueStack& stack = vm.stack;
         // Room for every parameter first (the slot's buffer has it unless
         // it was given up after growing large), so that the pushes below
         // neither check nor grow the buffer.
@@ -340,7 +340,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running,
 }
 
 void free_large_frame_stack(InlineCallFrame& slot) {
-    std::vector<Value>().swap(slot.saved_stack);
+    ValueStack().swap(slot.saved_stack);
 }
 
 void cut_idle_frame_pool(VmBufferPools& pools) {
@@ -382,7 +382,7 @@ namespace {
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
 
     // The callee's stack stays in the slot, emptied, unless it grew large.
-    std::swap(vm.stack, slot.saved_stack);
+    vm.stack.swap(slot.saved_stack);
     slot.saved_stack.clear();
     if (slot.saved_stack.capacity() > kPooledBufferCapacity) free_large_frame_stack(slot);
 
@@ -606,8 +606,8 @@ template <class TakeThis>
     vm.limit = limit;
 
     // The callee starts on the slot's empty stack; the caller's waits in it.
-    std::swap(vm.stack, slot->saved_stack);
-    std::vector<Value>& caller = slot->saved_stack;
+    vm.stack.swap(slot->saved_stack);
+    ValueStack& caller = slot->saved_stack;
     const size_t n = argument_count;
     // The loop has checked that the callee lies below the arguments.
     const size_t first = caller.size() - n;
@@ -746,7 +746,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     }
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,
                              argument_count, limit,
-                             [&](const std::vector<Value>& caller, size_t first, size_t& cut) {
+                             [&](const ValueStack& caller, size_t first, size_t& cut) {
                                  return take_call_this(agent, vm, selector, caller, first, cut);
                              });
 }
@@ -782,7 +782,7 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     vm.reference.reset();
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Construct, at,
                              argument_count, limit,
-                             [&](std::vector<Value>& caller, size_t first, size_t& cut) {
+                             [&](ValueStack& caller, size_t first, size_t& cut) {
                                  // The this object waits in the constructor's place on top of
                                  // the caller's stack until the return takes it.
                                  caller[first - 1] = created;

@@ -103,8 +103,8 @@ void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t 
     InlineCallFrame& slot = take_frame_slot(agent);
     // The caller's stack waits in the slot; the generator's becomes the
     // Vm's, and its record keeps the slot's empty buffer meanwhile.
-    std::swap(vm.stack, slot.saved_stack);
-    std::swap(vm.stack, state.stack);
+    vm.stack.swap(slot.saved_stack);
+    vm.stack.swap(state.stack);
     slot.reference_pushed = vm.reference.has_value();
     if (vm.reference) {
         vm.reference_stack.push_back(std::move(*vm.reference));
@@ -144,7 +144,7 @@ uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) 
     SuspendedVmState& state = saved_state(slot.generator_state);
     // The generator's stacks go back into its record; the Vm keeps the
     // slot's empty buffer, which the frame's end hands back to the slot.
-    std::swap(vm.stack, state.stack);
+    vm.stack.swap(state.stack);
     move_entries(vm.reference_stack, slot.reference_bytes / sizeof(Reference),
                  state.reference_stack);
     move_entries(vm.iterator_stack, slot.iterator_bytes / sizeof(VmIteratorRecord),

@@ -89,7 +89,7 @@ inline constexpr uint32_t kScriptCallMemos = 64;
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
     std::vector<std::vector<ExceptionHandler>> handlers;
-    std::vector<std::pair<std::vector<Value>, std::vector<VmIteratorRecord>>> stack_pairs;
+    std::vector<std::pair<ValueStack, std::vector<VmIteratorRecord>>> stack_pairs;
     // The in-loop call frames: slot n is the frame of the n-th in-loop call
     // still running.
     std::vector<InlineCallFrame> frames;

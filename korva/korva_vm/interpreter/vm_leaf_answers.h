@@ -53,7 +53,7 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     // from a property reference; every other source takes the ordinary
     // call. The loop has checked that the callee lies below the arguments.
     // `keep` is the height the caller's stack keeps after the call.
-    std::vector<Value>& stack = vm.stack;
+    ValueStack& stack = vm.stack;
     const size_t first = stack.size() - argument_count;
     const bool popped = selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall);
     Value this_value = Value::undefined();

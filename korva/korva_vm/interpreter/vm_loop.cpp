@@ -657,7 +657,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 // other handlers their registers.
 [[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
                                           const uint32_t bound) {
-    std::vector<Value>& stack = vm.stack;
+    ValueStack& stack = vm.stack;
     // The stack's size, which only the run's own pushes and pops change.
     size_t depth = stack.size();
     // The result register as a double (`result_double`), else as it is.
@@ -1339,7 +1339,7 @@ struct RunArrays {
 [[gnu::noinline]] IntegerRunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f,
                                                     const uint32_t start, uint32_t limit,
                                                     uint32_t bound) {
-    std::vector<Value>& stack = vm.stack;
+    ValueStack& stack = vm.stack;
     const uint8_t* const code = f.code;
     const Value* const constants = f.constants;
     const uint32_t constant_count = f.constant_count;
@@ -1909,7 +1909,7 @@ template <uint8_t K>
     }
     // The stack takes the plan's highest height within the storage it has
     // (a few slots at most), and the height the plan ends at.
-    std::vector<Value>& stack = vm.stack;
+    ValueStack& stack = vm.stack;
     while (stack.size() < plan->max_depth) stack.push_back(Value::empty());
     Value* const slots = stack.data();
     Value result = vm.result ? *vm.result : Value::empty();

@@ -55,7 +55,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     pools.frames_in_use = in_use - 1;
 
     // The callee's stack stays in the slot, emptied, unless it grew large.
-    std::swap(vm.stack, slot.saved_stack);
+    vm.stack.swap(slot.saved_stack);
     slot.saved_stack.clear();
     if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
         free_large_frame_stack(slot);

@@ -249,7 +249,7 @@ TEST_F(Calls, RegisterParametersTakeTheArguments) {
     code.mode = 2;
     code.registers = true;
     code.register_count = 2;
-    std::vector<Value> registers;
+    ValueStack registers;
     code.body = [&](Agent&, MachineStart& m) {
         registers = m.stack;
         EXPECT_FALSE(m.arguments_entry.has_value());

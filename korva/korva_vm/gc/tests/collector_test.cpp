@@ -2212,7 +2212,7 @@ class RandomHeap {
     void check_frame(const Node& n, const SuspendedVm& vm, const std::optional<ExecutionContext>& c,
                      std::vector<bool>& reached) {
         ASSERT_TRUE(vm);
-        std::vector<Value> stack = dynamic_cast<const SuspendedVmState&>(*vm).stack;
+        const ValueStack& stack = dynamic_cast<const SuspendedVmState&>(*vm).stack;
         ASSERT_EQ(stack.size(), n.items.size());
         for (size_t k = 0; k < stack.size(); ++k) check(n.items[k], stack[k], reached);
         ASSERT_TRUE(c);
