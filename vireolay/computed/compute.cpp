@@ -347,7 +347,14 @@ DecorationLook inherited_decoration(const StyleContext& context, const ElementSt
     const uint32_t parent_own = parent->text_decoration_line & ~parent->inherited_decoration.lines;
     DecorationLook look = parent->inherited_decoration;
     if ((rest & parent_own) != 0) {
-        look.thickness = parent->text_decoration_thickness;
+        // The thickness in px at the parent: a percentage is of its 1em.
+        const CssLength& thickness = parent->text_decoration_thickness;
+        const float em = parent->font_metrics.font_size;
+        look.thickness =
+            thickness.is_predefined
+                ? 0.0f
+                : std::max(css_length::to_px(length_context_for(*parent, context), thickness, em),
+                           0.0f);
         look.style = parent->text_decoration_style;
         look.color = parent->text_decoration_color;
     }

@@ -82,21 +82,25 @@ void append_thickness(std::string& key, const CssLength& thickness) {
     }
 }
 
-// Lines, thickness, style and colour of a decoration, each named with
-// `prefix` before its letters.
-void append_decoration(std::string& key, std::string_view prefix, const DecorationLook& look) {
+// Decoration lines, thickness (`length`, else `px`), style and colour,
+// each name after `prefix`.
+void append_decoration(std::string& key, std::string_view prefix, uint32_t lines,
+                       const CssLength* length, float px, uint32_t style, WebColor color) {
     const auto name = [&](std::string_view letters) {
         key += prefix;
         key += letters;
     };
     name("dl=");
-    append_int(key, look.lines);
+    append_int(key, lines);
     name("dt=");
-    append_thickness(key, look.thickness);
+    if (length != nullptr)
+        append_thickness(key, *length);
+    else
+        append_float(key, px);
     name("ds=");
-    append_int(key, look.style);
+    append_int(key, style);
     name("dc=");
-    append_color(key, look.color);
+    append_color(key, color);
 }
 
 }  // namespace
@@ -109,10 +113,14 @@ std::string description_key(const FontDescription& d) {
     append_int(key, d.style);
     key += ":w=";
     append_int(key, d.weight);
-    append_decoration(
-        key, ":",
-        {d.decoration_thickness, d.decoration_line, d.decoration_style, d.decoration_color});
-    if (d.inherited_decoration.lines != 0) append_decoration(key, ":i", d.inherited_decoration);
+    append_decoration(key, ":", d.decoration_line, &d.decoration_thickness, 0, d.decoration_style,
+                      d.decoration_color);
+    // Lines in an ancestor's look, and that look.
+    const DecorationLook& inherited = d.inherited_decoration;
+    if (inherited.lines != 0) {
+        append_decoration(key, ":i", inherited.lines, nullptr, inherited.thickness, inherited.style,
+                          inherited.color);
+    }
     key += ":ephs=";
     key += d.emphasis_style;
     key += ":ephc=";

@@ -57,7 +57,7 @@ struct FontShadow {
 // look, where it does not declare those lines itself: one look, that of the
 // nearest box that declares some of them.
 struct DecorationLook {
-    CssLength thickness;  // predefined index 0: auto
+    float thickness = 0;  // px at the box that declares them; 0 auto
     uint32_t lines = 0;   // text-decoration-line bits
     uint32_t style = 0;   // text-decoration-style keyword
     WebColor color = WebColor{0, 0, 0, 0, 0};

@@ -103,7 +103,7 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     entry.inherited_lines = inherited.lines & d.decoration_line;
     if (entry.inherited_lines != 0) {
         entry.inherited_style = inherited.style;
-        entry.inherited_thickness = thickness_px(inherited.thickness);
+        entry.inherited_thickness = std::max(inherited.thickness, 0.0f);
         entry.inherited_color = inherited.color;
     }
     state->handles.emplace(handle, entry);

@@ -72,8 +72,8 @@ TEST_F(FontCacheTest, KeysTellDescriptionsApart) {
     inherited.inherited_decoration.style = 4;
     EXPECT_EQ(font_cache::description_key(inherited), font_cache::description_key(sized(16)));
     inherited.inherited_decoration.lines = 1;
-    inherited.inherited_decoration.thickness.set_keyword(0);
-    EXPECT_NE(font_cache::description_key(inherited).find(":idl=1:idt=def(0):ids=4:idc=000000"),
+    inherited.inherited_decoration.thickness = 2.5f;
+    EXPECT_NE(font_cache::description_key(inherited).find(":idl=1:idt=2.500000:ids=4:idc=000000"),
               std::string::npos);
 }
 

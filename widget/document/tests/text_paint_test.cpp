@@ -243,7 +243,7 @@ TEST_F(PaintFixture, LinesOfAnAncestorAreDrawnInItsLookFirst) {
     d.inherited_decoration.lines = 1;
     d.inherited_decoration.style = decoration_style::kDouble;
     d.inherited_decoration.color = vireolay::WebColor::rgba(200, 0, 0);
-    d.inherited_decoration.thickness = vireolay::px_length(3);
+    d.inherited_decoration.thickness = 3;
     const std::vector<DisplayRecord> list = paint("abcd", create(d).font, {10, 20, 40, 18});
     ASSERT_EQ(list.size(), 4u);
     // The underline: two 3 px lines in red, the second 4 px below.
