@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -128,6 +129,23 @@ BENCHMARK(BM_InternStrings)
     ->RangeMultiplier(10)
     ->Range(10'000, 1'000'000)
     ->Complexity(benchmark::oN);
+
+// The content hash of a text of n bytes (a capture, a short key, a replace
+// result, a long text): bytes hashed per second.
+void BM_StringContentHash(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = char(32 + (i * 7) % 90);
+    const StringHasher hasher(random_u64());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    uint64_t state_word = 0;
+    for (auto _ : state) {
+        state_word = hasher.hash(state_word, bytes, n);
+        benchmark::DoNotOptimize(state_word);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_StringContentHash)->Arg(12)->Arg(35)->Arg(470)->Arg(4096);
 
 // s = s + chunk (append) or s = chunk + s (prepend), n times, from a long
 // start: the store takes only the added bytes, so the cost per step does not

@@ -22,6 +22,16 @@ StringHasher::StringHasher(uint64_t multiplier) {
     square_powers_[0] = k_;
     for (int i = 1; i < 64; ++i)
         square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
+#ifdef __SIZEOF_INT128__
+    for (uint32_t j = 0; j < 7; ++j) {
+        const uint64_t power = small_powers_[7 - j];
+        uint64_t term = power;
+        for (uint32_t b = 0; b < 256; ++b) {
+            byte_terms_[j][b] = term;
+            term = add_mod_prime(term, power);
+        }
+    }
+#endif
 }
 
 #ifndef __SIZEOF_INT128__
@@ -85,30 +95,30 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     uint64_t h = state;
     size_t i = 0;
 #ifdef __SIZEOF_INT128__
-    // Eight bytes per step: h * K^8 + sum of (b_j + 1) * K^(7 - j), summed
-    // in 128 bits (below 2^123) and reduced once. The eight products are
-    // independent, so they overlap where the byte-wise chain cannot.
+    // Eight bytes per step: h * K^8 + sum of (b_j + 1) * K^(7 - j), the terms
+    // read from the byte tables (each below the prime, so the eight sum below
+    // 2^64), the product with h taken in 128 bits and reduced once.
     using Wide = unsigned __int128;
     const uint64_t* pow = small_powers_;
-    for (; i + 8 <= length; i += 8) {
-        const uint8_t* b = bytes + i;
-        Wide acc = Wide(h) * pow[8];
-        acc += Wide(uint64_t(b[0]) + 1) * pow[7] + Wide(uint64_t(b[1]) + 1) * pow[6];
-        acc += Wide(uint64_t(b[2]) + 1) * pow[5] + Wide(uint64_t(b[3]) + 1) * pow[4];
-        acc += Wide(uint64_t(b[4]) + 1) * pow[3] + Wide(uint64_t(b[5]) + 1) * pow[2];
-        acc += Wide(uint64_t(b[6]) + 1) * pow[1] + (uint64_t(b[7]) + 1);
-        uint64_t r = (uint64_t(acc) & kHashPrime) + uint64_t(acc >> 61);
-        r = (r & kHashPrime) + (r >> 61);
-        h = r >= kHashPrime ? r - kHashPrime : r;
-    }
-    // The last 0..7 bytes the same way: h * K^n + sum of (b_j + 1) * K^(n - 1 - j).
-    if (const size_t n = length - i; n != 0) {
-        const uint8_t* b = bytes + i;
-        Wide acc = Wide(h) * pow[n];
-        for (size_t j = 0; j < n; ++j) acc += Wide(uint64_t(b[j]) + 1) * pow[n - 1 - j];
+    const auto reduce = [](Wide acc) {
         uint64_t r = (uint64_t(acc) & kHashPrime) + uint64_t(acc >> 61);
         r = (r & kHashPrime) + (r >> 61);
         return r >= kHashPrime ? r - kHashPrime : r;
+    };
+    for (; i + 8 <= length; i += 8) {
+        const uint8_t* b = bytes + i;
+        const uint64_t sum = byte_terms_[0][b[0]] + byte_terms_[1][b[1]] + byte_terms_[2][b[2]] +
+                             byte_terms_[3][b[3]] + byte_terms_[4][b[4]] + byte_terms_[5][b[5]] +
+                             byte_terms_[6][b[6]] + (uint64_t(b[7]) + 1);
+        h = reduce(Wide(h) * pow[8] + sum);
+    }
+    // The last 0..7 bytes the same way, at the last places of a block:
+    // h * K^n + sum of (b_j + 1) * K^(n - 1 - j).
+    if (const size_t n = length - i; n != 0) {
+        const uint8_t* b = bytes + i;
+        uint64_t sum = uint64_t(b[n - 1]) + 1;
+        for (size_t j = 0; j + 1 < n; ++j) sum += byte_terms_[8 - n + j][b[j]];
+        return reduce(Wide(h) * pow[n] + sum);
     }
     return h;
 #else

@@ -55,6 +55,11 @@ class StringHasher {
     uint64_t k_;
     uint64_t small_powers_[kTablePowers];
     uint64_t square_powers_[64];
+#ifdef __SIZEOF_INT128__
+    // (b + 1) * K^(7 - j) for the byte b at place j of eight, j below 7 (the
+    // last place's term is b + 1): a block's sum is seven reads and adds.
+    uint64_t byte_terms_[7][256];
+#endif
 };
 
 // The published SplitMix64 finaliser.
