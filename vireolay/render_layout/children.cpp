@@ -69,6 +69,9 @@ struct BlockCursor {
     float width0 = 0;
     float width1 = 0;
     bool first = true;
+    // The pending margin belongs to an empty block past clearance: later
+    // siblings' margins join it, the container's bottom margin does not.
+    bool held = false;
 };
 
 bool is_out_of_flow(const ElementStyle& s) {
@@ -129,12 +132,7 @@ bool collapses_through(const Document& document, RenderItemId id) {
 // own earlier placement and go beside or below it.
 void drop_floats_of(const Document& document, FormattingContext& fc, RenderItemId child) {
     const auto inside = [&](const FloatBox& f) {
-        for (std::optional<RenderItemId> at = f.item;
-             at && render_arena::is_live(document.render, *at);
-             at = render_arena::get(document.render, *at).parent) {
-            if (*at == child) return true;
-        }
-        return false;
+        return render_layout::item_within(document, f.item, child);
     };
     std::erase_if(fc.left_floats, inside);
     std::erase_if(fc.right_floats, inside);
@@ -293,7 +291,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 
     const RenderItem& done = render_arena::get(document.render, child);
     BlockCursor next;
-    if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
+    const bool through = collapses_through(document, child);
+    if (through && !cleared) {
         // Its two margins collapse with each other and with what adjoins them:
         // the parent's top margin while nothing came before, else the margin
         // pending above, and in turn whatever follows.
@@ -316,7 +315,14 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         return next;
     }
     next.y = top + done.margin_box_height();
-    const Joined below = bottom_margin(done);
+    Joined below = bottom_margin(done);
+    if (through) {
+        // Clearance parts its margins from what lies above; they still join
+        // each other and whatever follows, measured from its top margin edge.
+        below = top_margin(done).with(below);
+        next.y = top + below.sum();
+        next.held = true;
+    }
     next.pending_margin = below.sum();
     next.pending_positive = below.positive;
     next.pending_negative = below.negative;
@@ -402,7 +408,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     }
     // A min-height that makes the box taller than its content keeps the last
     // child's margin inside, as a height would.
-    const bool c = render_layout::collapses_bottom_margin(document, id) &&
+    const bool c = render_layout::collapses_bottom_margin(document, id) && !cursor.held &&
                    (constraints.min_height.is_none() ||
                     !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
     RenderItem& item = render_arena::get(document.render, id);
@@ -430,11 +436,11 @@ float FormattingContext::clear_position(const Document& document, RenderItemId i
     };
     switch (s.clear) {
         case 1:
-            v = 0;
+            v = origin_y;
             bottoms(left_floats, v);
             break;
         case 2:
-            v = 0;
+            v = origin_y;
             bottoms(right_floats, v);
             break;
         case 3:

@@ -160,6 +160,8 @@ void apply_relative_offset(Document& document, RenderItemId id, float width_base
 // How far `position: relative` with these insets moves a box; a height
 // base below 0 is one that depends on the content.
 Point relative_offset(const ElementStyle& style, float width_base, float height_base);
+// Whether `item` is `ancestor` or lies inside its subtree.
+bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor);
 // The height base of relative offsets inside a box laid out under `c`.
 inline float height_base(const LayoutConstraints& c) {
     return c.height.is_auto() ? -1.0f : c.height.value;
