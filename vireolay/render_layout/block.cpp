@@ -351,6 +351,9 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
                                 ? -1
                                 : static_cast<int64_t>(s.depth);
         fc.remove_floats_from(key);
+        // The first layout collapsed its children's margins into the box's
+        // own; they join afresh at the new width.
+        resolve_edges(document, id, constraints.width.value);
         LayoutConstraints second = s;
         second.flags = 0;
         second.width = {item->size.width + (s.width.value - s.content_width.value), s.width.kind};

@@ -195,9 +195,15 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 render_arena::get(document.render, child).pos.y += y2 - y;
                 y = y2;
             } else if (y2 != y) {
+                // Laid out again, its content goes where the collapsed margin
+                // puts it, not where its own margin alone would: the floats
+                // beside it are where they will stay.
                 y = y2;
                 drop_floats_of(document, fc, child);
-                r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
+                const float early = m2.sum() - m.sum();
+                r = render_layout::layout(document, {0, y + early}, context, child, cc, &fc, 0);
+                render_arena::get(document.render, child).pos.y -= early;
+                if (!is_zero(early)) render_layout::move_floats_within(document, fc, child, -early);
             }
         }
     }

@@ -1320,6 +1320,34 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
 
 float place_item(Placer& p, InlineItem item);
 
+// The open line holds no content yet, only the starts of inline boxes, and
+// `need` more does not fit beside the floats there: the line moves down to
+// where it all fits, its starts with it.
+void lower_open_line(Placer& p, const InlineItem& item, float need) {
+    LineBox& line = p.ic.lines.back();
+    if (!exceeds(line.left + line.width + need, line.right + kFitSlack)) return;
+    const float indent = p.ic.lines.size() == 1 ? p.indent : 0.0f;
+    PlacementRequest request;
+    request.y = line.top;
+    request.width = indent + line.width + need;
+    request.height = std::max(
+        line.height,
+        item.kind == 0 ? render_arena::get(p.document.render, item.item).size.height : item.height);
+    request.available_width = p.constraints.content_width.value;
+    request.scan_allowance = float_scan_allowance(p.document.render);
+    const FloatPlacement placed = place_beside_floats(p.fc, request);
+    charge_float_scans(p.document.render, placed);
+    if (!exceeds(placed.top, line.top)) return;
+    std::vector<InlineItem> items = std::move(line.items);
+    line.items.clear();
+    line.top = placed.top;
+    line.left = placed.left + indent;
+    line.right = placed.left + placed.available_width;
+    line.width = 0;
+    line.height = 0;
+    for (InlineItem& it : items) add_item(p.document, line, it);
+}
+
 // The cuts of a word broken across lines are measured by the client, some
 // round trips for each line over the line's text and more: each piece
 // costs kWordPieceSteps steps of the pass's budget and one more per byte.
@@ -1855,6 +1883,10 @@ float place_item(Placer& p, InlineItem item) {
                exceeds(line.left + line.width + advance + item_of(d, item.item).margin_box_width(),
                        line.right + kFitSlack);
     };
+    if (item.kind == 0 && !p.ic.lines.empty() && last_box(p.ic.lines.back()) == nullptr &&
+        !collapses(e) && is_inline_display(e.style->display)) {
+        lower_open_line(p, item, advance + item_of(d, item.item).margin_box_width());
+    }
     if (p.ic.lines.empty() || after_marker_alone() ||
         !fits(d, p.ic.lines.back(), advance, item, white_space)) {
         new_line(p, item);

@@ -102,27 +102,6 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
         cached, zero_none(render_layout::resolve_sizes(document, context, id, constraints)), 0);
 }
 
-// Moves the floats inside `id` down by `dy`: the box's collapsed top margin
-// moved it after they were placed. The look at every float is paid from the
-// pass's step budget, as a placement's is.
-void move_own_floats(Document& document, FormattingContext& fc, RenderItemId id, float dy) {
-    FloatPlacement looked;
-    looked.scanned = fc.left_floats.size() + fc.right_floats.size();
-    looked.exhausted = looked.scanned > float_scan_allowance(document.render);
-    charge_float_scans(document.render, looked);
-    if (looked.exhausted) return;
-    for (uint32_t side : {1u, 2u}) {
-        std::vector<FloatBox>& list = side == 1 ? fc.left_floats : fc.right_floats;
-        bool moved = false;
-        for (FloatBox& f : list) {
-            if (!render_layout::item_within(document, f.item, id)) continue;
-            f.box.y += dy;
-            moved = true;
-        }
-        if (moved) fc.forget_edges(side);
-    }
-}
-
 }  // namespace
 
 namespace render_layout {
@@ -133,6 +112,26 @@ bool item_within(const Document& document, RenderItemId item, RenderItemId ances
         if (*at == ancestor) return true;
     }
     return false;
+}
+
+void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, float dy) {
+    // Every float is looked at; the look is paid from the pass's step
+    // budget, as a placement's is.
+    FloatPlacement looked;
+    looked.scanned = fc.left_floats.size() + fc.right_floats.size();
+    looked.exhausted = looked.scanned > float_scan_allowance(document.render);
+    charge_float_scans(document.render, looked);
+    if (looked.exhausted) return;
+    for (uint32_t side : {1u, 2u}) {
+        std::vector<FloatBox>& list = side == 1 ? fc.left_floats : fc.right_floats;
+        bool moved = false;
+        for (FloatBox& f : list) {
+            if (!item_within(document, f.item, id)) continue;
+            f.box.y += dy;
+            moved = true;
+        }
+        if (moved) fc.forget_edges(side);
+    }
 }
 
 namespace {
@@ -314,8 +313,10 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     if (!own) {
         fc->origin_x -= shift.x;
         fc->origin_y -= shift.y;
+        // A top margin that collapsed with the first child's moved the box
+        // after the floats inside it were placed.
         const float dy = render_arena::get(tree, id).pos.y - shift.y;
-        if (std::fabs(dy) >= kEps) move_own_floats(document, *fc, id, dy);
+        if (std::fabs(dy) >= kEps) render_layout::move_floats_within(document, *fc, id, dy);
     } else {
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
