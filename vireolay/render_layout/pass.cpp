@@ -139,7 +139,10 @@ PlacedAxis solve_axis(const AxisSpec& a) {
         at = start;
     } else {
         outer = outer_within_limits(resolve(*a.size, cb));
-        const float r = cb - outer - start - end;
+        // Down, offsets that leave less than nothing leave no room, starting
+        // at the start offset: auto margins centre the box on that line.
+        const float room = a.across ? cb - start - end : std::max(0.0f, cb - start - end);
+        const float r = room - outer;
         if (a.margin_start_auto && a.margin_end_auto) {
             // Across, two auto margins never share a shortfall: the end one takes it.
             if (a.across && r / 2 < -kEps) {
@@ -283,6 +286,33 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     }
     const bool replaced = is_replaced(pe);
 
+    // The static position, relative to the containing block's padding box.
+    Point a;
+    {
+        std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
+        const std::optional<RenderItemId> stop =
+            fixed ? document.render.root_item : std::optional<RenderItemId>(t);
+        while (at && render_arena::is_live(document.render, *at) && !(stop && *at == *stop)) {
+            const RenderItem& anc = render_arena::get(document.render, *at);
+            a.x += anc.pos.x;
+            a.y += anc.pos.y;
+            at = anc.parent;
+        }
+        if (inline_cb) {
+            a.x -= inline_origin.x;
+            a.y -= inline_origin.y;
+        } else if (!against_viewport) {
+            const Edges& padding = render_arena::get(document.render, t).padding;
+            a.x += padding.left;
+            a.y += padding.top;
+        } else if (document.render.root_item &&
+                   render_arena::is_live(document.render, *document.render.root_item)) {
+            const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
+            a.x += root.pos.x;
+            a.y += root.pos.y;
+        }
+    }
+
     if ((s.display == kFlex || s.display == kInlineFlex) &&
         (s.layout_width.is_predefined || s.height.is_predefined)) {
         float available = cbw;
@@ -311,14 +341,21 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     }
 
     // A shrink-to-fit width beside one offset takes the room that offset
-    // leaves in the containing block, not its parent's room in the flow.
+    // leaves in the containing block, not its parent's room in the flow;
+    // without either (left to right) the room right of its static position.
+    const bool at_static_x = s.left.is_predefined && s.right.is_predefined && s.direction == 0;
     if (!replaced && s.layout_width.is_predefined &&
-        s.left.is_predefined != s.right.is_predefined && s.display != kFlex &&
+        (s.left.is_predefined != s.right.is_predefined || at_static_x) && s.display != kFlex &&
         s.display != kInlineFlex && s.display != kTable && s.display != kInlineTable) {
-        float available =
-            cbw - (s.left.is_predefined ? resolve(s.right, cbw) : resolve(s.left, cbw));
-        if (!(available > kEps)) available = 0;
         const RenderItem& before = render_arena::get(document.render, p);
+        float available;
+        if (at_static_x) {
+            available = cbw - (before.pos.x - before.margin.left - before.border.left -
+                               before.padding.left + a.x);
+        } else {
+            available = cbw - (s.left.is_predefined ? resolve(s.right, cbw) : resolve(s.left, cbw));
+        }
+        if (!(available > kEps)) available = 0;
         // Laid out where the flow put it, which stays its static position.
         const Point origin{
             before.pos.x - before.margin.left - before.border.left - before.padding.left,
@@ -337,32 +374,6 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             lay(fit);
     }
 
-    // The static position, relative to the containing block's padding box.
-    Point a;
-    {
-        std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
-        const std::optional<RenderItemId> stop =
-            fixed ? document.render.root_item : std::optional<RenderItemId>(t);
-        while (at && render_arena::is_live(document.render, *at) && !(stop && *at == *stop)) {
-            const RenderItem& anc = render_arena::get(document.render, *at);
-            a.x += anc.pos.x;
-            a.y += anc.pos.y;
-            at = anc.parent;
-        }
-        if (inline_cb) {
-            a.x -= inline_origin.x;
-            a.y -= inline_origin.y;
-        } else if (!against_viewport) {
-            const Edges& padding = render_arena::get(document.render, t).padding;
-            a.x += padding.left;
-            a.y += padding.top;
-        } else if (document.render.root_item &&
-                   render_arena::is_live(document.render, *document.render.root_item)) {
-            const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
-            a.x += root.pos.x;
-            a.y += root.pos.y;
-        }
-    }
     RenderItem& box = render_arena::get(document.render, p);
     const float static_x = box.pos.x + a.x;
     const float static_y = box.pos.y + a.y;
