@@ -412,11 +412,15 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
             last = child;
         }
     }
-    // A min-height that makes the box taller than its content keeps the last
-    // child's margin inside, as a height would.
+    // A min-height that makes the box taller than its content, or a
+    // max-height that makes it shorter, keeps the last child's margin
+    // inside, as a height would.
+    const float content_bottom = cursor.y - cursor.pending_margin;
     const bool c = render_layout::collapses_bottom_margin(document, id) && !cursor.held &&
                    (constraints.min_height.is_none() ||
-                    !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
+                    !exceeds(constraints.min_height.value, content_bottom)) &&
+                   (constraints.max_height.is_none() ||
+                    !exceeds(content_bottom, constraints.max_height.value));
     RenderItem& item = render_arena::get(document.render, id);
     if (!constraints.height.is_auto() && constraints.height.value > kEps) {
         item.size.height = constraints.height.value;
