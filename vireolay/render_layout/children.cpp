@@ -203,7 +203,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 const float early = m2.sum() - m.sum();
                 r = render_layout::layout(document, {0, y + early}, context, child, cc, &fc, 0);
                 render_arena::get(document.render, child).pos.y -= early;
-                if (!is_zero(early)) render_layout::move_floats_within(document, fc, child, -early);
+                if (!is_zero(early))
+                    render_layout::move_floats_within(document, fc, child, {0, -early});
             }
         }
     }
@@ -283,13 +284,18 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         if (shift != 0) {
             item.pos.x += shift;
             shifted = true;
+            // The floats inside it go with it.
+            render_layout::move_floats_within(document, fc, child, {shift, 0});
         }
     }
     if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
         render_tree::element_of(document, container).style->direction == 1) {
-        const float right_edge = item.pos.x + item.size.width + item.padding.right +
-                                 item.border.right + item.margin.right;
-        item.pos.x += w - right_edge;
+        RenderItem& moved = render_arena::get(document.render, child);
+        const float right_edge = moved.pos.x + moved.size.width + moved.padding.right +
+                                 moved.border.right + moved.margin.right;
+        const float shift = w - right_edge;
+        moved.pos.x += shift;
+        if (!is_zero(shift)) render_layout::move_floats_within(document, fc, child, {shift, 0});
     }
     set_top_margin(render_arena::get(document.render, container), container_top);
     render_layout::apply_relative_offset(document, child, constraints.width.value,

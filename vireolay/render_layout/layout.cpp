@@ -114,7 +114,7 @@ bool item_within(const Document& document, RenderItemId item, RenderItemId ances
     return false;
 }
 
-void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, float dy) {
+void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, Point by) {
     // Every float is looked at; the look is paid from the pass's step
     // budget, as a placement's is.
     FloatPlacement looked;
@@ -127,7 +127,8 @@ void move_floats_within(Document& document, FormattingContext& fc, RenderItemId 
         bool moved = false;
         for (FloatBox& f : list) {
             if (!item_within(document, f.item, id)) continue;
-            f.box.y += dy;
+            f.box.x += by.x;
+            f.box.y += by.y;
             moved = true;
         }
         if (moved) fc.forget_edges(side);
@@ -316,7 +317,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         // A top margin that collapsed with the first child's moved the box
         // after the floats inside it were placed.
         const float dy = render_arena::get(tree, id).pos.y - shift.y;
-        if (std::fabs(dy) >= kEps) render_layout::move_floats_within(document, *fc, id, dy);
+        if (std::fabs(dy) >= kEps) render_layout::move_floats_within(document, *fc, id, {0, dy});
     } else {
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {

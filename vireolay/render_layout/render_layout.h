@@ -162,8 +162,8 @@ void apply_relative_offset(Document& document, RenderItemId id, float width_base
 Point relative_offset(const ElementStyle& style, float width_base, float height_base);
 // Whether `item` is `ancestor` or lies inside its subtree.
 bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor);
-// Moves the floats recorded inside the subtree of `id` down by `dy`.
-void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, float dy);
+// Moves the floats recorded inside the subtree of `id` by `by`.
+void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, Point by);
 // The height base of relative offsets inside a box laid out under `c`.
 inline float height_base(const LayoutConstraints& c) {
     return c.height.is_auto() ? -1.0f : c.height.value;
