@@ -347,10 +347,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     }
 
     if (!settled && has_parent) {
-        const int64_t key = establishes_formatting_context(document, item->element)
-                                ? -1
-                                : static_cast<int64_t>(s.depth);
-        fc.remove_floats_from(key);
+        fc.remove_floats_within(document, id);
         // The first layout collapsed its children's margins into the box's
         // own; they join afresh at the new width.
         resolve_edges(document, id, constraints.width.value);

@@ -127,17 +127,6 @@ bool collapses_through(const Document& document, RenderItemId id) {
     return true;
 }
 
-// Forgets the floats that `child`'s subtree recorded in the shared context,
-// before the child is laid out again: otherwise each float would meet its
-// own earlier placement and go beside or below it.
-void drop_floats_of(const Document& document, FormattingContext& fc, RenderItemId child) {
-    const auto inside = [&](const FloatBox& f) {
-        return render_layout::item_within(document, f.item, child);
-    };
-    std::erase_if(fc.left_floats, inside);
-    std::erase_if(fc.right_floats, inside);
-}
-
 // The margin-box top of a child whose top margin is `m`. A first child's
 // margin joins the container's, which moves instead of the child.
 float placement_y(float y_clear, const Joined& m, bool collapse_first, const BlockCursor& cursor,
@@ -199,7 +188,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 // puts it, not where its own margin alone would: the floats
                 // beside it are where they will stay.
                 y = y2;
-                drop_floats_of(document, fc, child);
+                // Its floats would otherwise meet their own earlier places.
+                fc.remove_floats_within(document, child);
                 const float early = m2.sum() - m.sum();
                 r = render_layout::layout(document, {0, y + early}, context, child, cc, &fc, 0);
                 render_arena::get(document.render, child).pos.y -= early;
@@ -479,10 +469,12 @@ float FormattingContext::clear_position(const Document& document, RenderItemId i
     return d != 0 && d > y ? d : y;
 }
 
-void FormattingContext::remove_floats_from(int64_t key) {
-    const auto from_key = [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; };
-    if (std::erase_if(left_floats, from_key) != 0) forget_edges(1);
-    if (std::erase_if(right_floats, from_key) != 0) forget_edges(2);
+void FormattingContext::remove_floats_within(const Document& document, RenderItemId id) {
+    const auto inside = [&](const FloatBox& f) {
+        return render_layout::item_within(document, f.item, id);
+    };
+    if (std::erase_if(left_floats, inside) != 0) forget_edges(1);
+    if (std::erase_if(right_floats, inside) != 0) forget_edges(2);
 }
 
 namespace {

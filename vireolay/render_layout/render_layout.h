@@ -52,8 +52,8 @@ struct FormattingContext {
 
     // The lowest y, not above `y`, at which the item may start by its clear.
     float clear_position(const Document& document, RenderItemId id, float y) const;
-    // Removes every float recorded at a depth at or above `key`.
-    void remove_floats_from(int64_t key);
+    // Removes every float recorded inside the subtree of `id`.
+    void remove_floats_within(const Document& document, RenderItemId id);
     // The content-box x where the left floats end and where the right ones
     // begin, at the container's `y`, in a container `width` wide.
     float left_edge_at(float y, float width) const;
