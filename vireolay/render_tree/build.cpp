@@ -321,10 +321,12 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
         std::vector<RenderItemId> pending;
         bool substantial = false;
         for (const RenderItemId c : children) {
-            // A positioned box inside a run of inline content stays in its
-            // anonymous block.
+            // A positioned or floated box after inline content stays in its
+            // anonymous block (a float there goes beside that content's
+            // last line when it fits).
+            const ElementStyle& cs = element_of(document, c).style;
             if (is_inline_level(display_of(document, c)) ||
-                (substantial && out_of_flow(element_of(document, c).style))) {
+                (substantial && (out_of_flow(cs) || cs.float_side != 0))) {
                 pending.push_back(c);
                 if (!is_collapsible_space(element_of(document, c))) substantial = true;
                 continue;
