@@ -115,6 +115,7 @@ bool item_within(const Document& document, RenderItemId item, RenderItemId ances
 }
 
 void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, Point by) {
+    if (fc.left_floats.empty() && fc.right_floats.empty()) return;
     // Every float is looked at; the look is paid from the pass's step
     // budget, as a placement's is.
     FloatPlacement looked;
@@ -314,10 +315,6 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     if (!own) {
         fc->origin_x -= shift.x;
         fc->origin_y -= shift.y;
-        // A top margin that collapsed with the first child's moved the box
-        // after the floats inside it were placed.
-        const float dy = render_arena::get(tree, id).pos.y - shift.y;
-        if (std::fabs(dy) >= kEps) render_layout::move_floats_within(document, *fc, id, {0, dy});
     } else {
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
@@ -329,6 +326,10 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     }
 
     RenderItem& done = render_arena::get(tree, id);
+    // A top margin that collapsed with the first child's moved the box after
+    // the floats inside it were placed.
+    if (!own && done.pos.y != shift.y && !(fc->left_floats.empty() && fc->right_floats.empty()))
+        render_layout::move_floats_within(document, *fc, id, {0, done.pos.y - shift.y});
     done.needs_layout = false;
     if (cacheable) {
         done.layout_generation = tree.layout_generation;

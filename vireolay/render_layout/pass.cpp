@@ -367,11 +367,19 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             c.height = {cbh, SizeValue::kAuto};
             return render_layout::layout(document, origin, context, p, c, nullptr, 0);
         };
-        const LayoutResult r = lay(available);
-        float fit = r.minimum > available + kEps ? r.minimum : available;
-        if (fit > r.preferred + kEps) fit = r.preferred;
-        if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps)
-            lay(fit);
+        const auto fit_in = [&](const LayoutResult& r) {
+            const float fit = r.minimum > available + kEps ? r.minimum : available;
+            return fit > r.preferred + kEps ? r.preferred : fit;
+        };
+        // At its static position the flow's layout often fits the room too.
+        const bool settled =
+            at_static_x && before.layout_cache.valid &&
+            std::fabs(fit_in(before.layout_cache.result) - before.margin_box_width()) < kEps;
+        if (!settled) {
+            const float fit = fit_in(lay(available));
+            if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps)
+                lay(fit);
+        }
     }
 
     RenderItem& box = render_arena::get(document.render, p);
