@@ -577,7 +577,14 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
         if (blocked) continue;
         out.top = top - fc.origin_y - request.margin_top;
         out.left = x - fc.origin_x - request.margin_left;
-        out.available_width = right_limit - left_edge +
+        // The margins may reach over the floats; the border box keeps clear
+        // of them and within the container's content box less the margins.
+        const float border_left =
+            left_overlap ? std::max(left_edge, fc.origin_x + request.margin_left) : left_edge;
+        const float border_right = right_overlap
+                                       ? std::min(right_limit, right_limit_0 - request.margin_right)
+                                       : right_limit;
+        out.available_width = border_right - border_left +
                               (left_overlap ? request.margin_left : 0.0f) +
                               (right_overlap ? request.margin_right : 0.0f);
         return out;
