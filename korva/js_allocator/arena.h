@@ -4,12 +4,43 @@
 // here until the Arena is dropped. Atoms are borrowed views of either the
 // source text or a registered string.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace korva {
 
-// A borrowed UTF-8 text; never freed by itself.
+// A pointer held at byte alignment. Syntax trees hold millions of pointers
+// beside tag bytes and 32-bit fields; at 64 bits this keeps them from padding
+// every record to eight bytes. The pointer is a private member, only ever
+// read and written whole, by value (the compiler knows it may be unaligned
+// and loads it so), and no T** into a record is handed out: the address of a
+// held pointer is a LoosePtr*, so nothing reads it through a misaligned
+// pointer. A null pointer is the default. The accessors are always inlined:
+// a sanitizer build would otherwise give every temporary a guarded stack
+// slot, and the parser's frames would grow.
+template <class T>
+class [[gnu::packed]] LoosePtr {
+  public:
+    constexpr LoosePtr() = default;
+    [[gnu::always_inline]] constexpr LoosePtr(std::nullptr_t) {}
+    [[gnu::always_inline]] constexpr LoosePtr(T* p) : p_(p) {}
+    [[gnu::always_inline]] constexpr LoosePtr& operator=(T* p) {
+        p_ = p;
+        return *this;
+    }
+
+    [[gnu::always_inline]] constexpr T* get() const { return p_; }
+    [[gnu::always_inline]] constexpr operator T*() const { return p_; }
+    [[gnu::always_inline]] constexpr T* operator->() const { return p_; }
+
+  private:
+    T* p_ = nullptr;
+};
+static_assert(alignof(LoosePtr<int>) == 1 && sizeof(LoosePtr<int>) == sizeof(int*));
+
+// A borrowed UTF-8 text; never freed by itself. 12 bytes at 64 bits (the
+// pointer held loosely): syntax trees hold one in most nodes.
 class Atom {
   public:
     constexpr Atom() = default;
@@ -25,7 +56,7 @@ class Atom {
     friend constexpr bool operator==(Atom a, Atom b) { return a.view() == b.view(); }
 
   private:
-    const char* data_ = "";
+    LoosePtr<const char> data_ = "";
     uint32_t size_ = 0;
 };
 

@@ -337,6 +337,19 @@ struct JSXExpressionOf {
 };
 using JSXExpression = JSXExpressionOf<>;
 
+// A record's field: a pointer is held as a LoosePtr (no padding beside a
+// 32-bit field or a flag byte at 64 bits), any other value as it is.
+template <class T>
+struct FieldOf {
+    using type = T;
+};
+template <class T>
+struct FieldOf<T*> {
+    using type = LoosePtr<T>;
+};
+template <class T>
+using Field = typename FieldOf<T>::type;
+
 // The node records, generated from the table.
 #define KORVA_NODE(name, kind)                          \
     struct name {                                       \
@@ -346,11 +359,11 @@ using JSXExpression = JSXExpressionOf<>;
 #define KORVA_SCOPE_CELL uint32_t scope_id = kUnsetId;
 #define KORVA_SYMBOL_CELL uint32_t symbol_id = kUnsetId;
 #define KORVA_REFERENCE_CELL uint32_t reference_id = kUnsetId;
-#define KORVA_CHILD(type, name) type name{};
+#define KORVA_CHILD(type, name) Field<type> name{};
 #define KORVA_OPTIONAL(type, name, has) \
     type name{};                        \
     bool has = false;
-#define KORVA_DATA(type, name, init) type name = init;
+#define KORVA_DATA(type, name, init) Field<type> name = init;
 #define KORVA_END(name) \
     }                   \
     ;

@@ -250,6 +250,10 @@ class Dumper {
         if (boxed != nullptr) child(*boxed);
     }
     template <class T>
+    void child(LoosePtr<T> boxed) {
+        child(boxed.get());
+    }
+    template <class T>
     requires requires {
         T::kKind;
     }

@@ -11,19 +11,22 @@
 #include <type_traits>
 #include <vector>
 
+#include "korva/js_allocator/arena.h"
+
 namespace korva::js_ast {
 
-// An owned list of the tree: items held in place in the tree's storage.
+// An owned list of the tree: items held in place in the tree's storage
+// (12 bytes at 64 bits: the pointer is held at four-byte alignment).
 template <class T>
 struct List {
-    T* data = nullptr;
+    LoosePtr<T> data;
     uint32_t count = 0;
 
     uint32_t size() const { return count; }
     bool empty() const { return count == 0; }
     T* begin() const { return data; }
-    T* end() const { return data + count; }
-    T& operator[](uint32_t i) const { return data[i]; }
+    T* end() const { return data.get() + count; }
+    T& operator[](uint32_t i) const { return data.get()[i]; }
 };
 
 class NodeArena {

@@ -141,6 +141,10 @@ class Visitor {
     void visit(T* boxed) {
         if (boxed != nullptr) visit(*boxed);
     }
+    template <class T>
+    void visit(LoosePtr<T> boxed) {
+        visit(boxed.get());
+    }
 };
 
 }  // namespace korva::js_ast_visit

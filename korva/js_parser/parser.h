@@ -447,7 +447,7 @@ class Parser {
                                           js_ast::FormalParameterKind pkind);
     js_ast::FormalParameters* parse_formal_parameters(
         FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind,
-        js_ast::TSThisParameter** this_param = nullptr);
+        LoosePtr<js_ast::TSThisParameter>* this_param = nullptr);
     js_ast::FunctionBody* parse_function_body();
     [[gnu::noinline]] js_ast::FunctionBody* open_function_body();
     [[gnu::noinline]] void close_function_body(js_ast::FunctionBody* body, size_t directives_mark,

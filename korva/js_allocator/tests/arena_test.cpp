@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,50 @@ Atom make_atom(Arena& arena, std::string_view text) {
     ArenaString s(0, arena);
     s.push_str(text);
     return std::move(s).into_atom();
+}
+
+// Records of a pointer beside a 32-bit field or a tag byte take no padding,
+// and the pointer reads back whole from any address (the sanitizer build
+// checks that no access is misaligned).
+TEST(LoosePtrTest, HoldsAPointerBesideSmallFieldsWithoutPadding) {
+    struct Record {
+        uint32_t id;
+        LoosePtr<int> target;
+    };
+    struct TaggedRecord {
+        LoosePtr<int> target;
+        uint8_t tag;
+    };
+    static_assert(sizeof(Record) == 4 + sizeof(int*));
+    static_assert(sizeof(TaggedRecord) == sizeof(int*) + 1);
+    alignas(8) unsigned char storage[4 + 2 * sizeof(Record)] = {};
+    Record* r = new (storage + 4) Record{7, nullptr};
+    EXPECT_EQ(r->target, nullptr);
+    int a = 1, b = 2;
+    r->target = &a;
+    EXPECT_EQ(r->target.get(), &a);
+    EXPECT_EQ(*r->target, 1);
+    Record copy = *r;
+    copy.target = &b;
+    EXPECT_EQ(r->target.get(), &a);
+    EXPECT_EQ(copy.target.get(), &b);
+    EXPECT_EQ(r->id, 7u);
+    for (size_t at = 1; at < 8; ++at) {
+        TaggedRecord* t = new (storage + at) TaggedRecord{&b, 3};
+        EXPECT_EQ(t->target.get(), &b) << at;
+        EXPECT_EQ(t->tag, 3) << at;
+    }
+}
+
+TEST(LoosePtrTest, AtomsKeepTheirTextAtFourByteAlignment) {
+    static_assert(sizeof(Atom) == sizeof(const char*) + 4);
+    Atom none;
+    EXPECT_NE(none.data(), nullptr);
+    EXPECT_TRUE(none.view().empty());
+    alignas(8) unsigned char storage[4 + sizeof(Atom)] = {};
+    Atom* a = new (storage + 4) Atom(std::string_view("loose"));
+    EXPECT_EQ(a->view(), "loose");
+    EXPECT_EQ(*a, Atom(std::string_view("loose")));
 }
 
 TEST(ArenaTest, BucketsAreCreatedAsStringsArrive) {

@@ -104,7 +104,7 @@ Function* Parser::parse_function_rest(uint32_t start, const BindingIdentifier* i
 
 FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind,
                                                   FormalParameterKind pkind,
-                                                  TSThisParameter** this_param) {
+                                                  LoosePtr<TSThisParameter>* this_param) {
     const uint32_t start = token_.start;
     const Span open = cur_span();
     expect(Kind::LParen);
@@ -254,7 +254,7 @@ Parser::ArrowHead Parser::parse_arrow_head() {
             report<&diagnostics::ambiguous_type_parameter_in_module_file>(
                 head.type_parameters->params[0].span);
     }
-    TSThisParameter* this_param = nullptr;
+    LoosePtr<TSThisParameter> this_param;
     head.params = parse_formal_parameters(FunctionSyntaxKind::Expression,
                                           FormalParameterKind::ArrowFormalParameters, &this_param);
     if (this_param) report<&diagnostics::arrow_this_parameter>(this_param->span);

@@ -282,7 +282,7 @@ TSType Parser::parse_function_type() {
     const uint8_t saved = ctx_;
     ctx_ &= static_cast<uint8_t>(~ctx::NoConditionalType);
     TSTypeParameterDeclaration* type_parameters = parse_type_parameters(nullptr);
-    TSThisParameter* this_param = nullptr;
+    LoosePtr<TSThisParameter> this_param;
     FormalParameters* params = parse_formal_parameters(FunctionSyntaxKind::Declaration,
                                                        FormalParameterKind::Signature, &this_param);
     TSTypeAnnotation* return_type = nullptr;
@@ -1226,7 +1226,7 @@ TSSignature Parser::parse_type_member() {
             bump();
             TSConstructSignatureDeclaration* c = make<TSConstructSignatureDeclaration>();
             c->type_parameters = parse_type_parameters(nullptr);
-            TSThisParameter* this_param = nullptr;
+            LoosePtr<TSThisParameter> this_param;
             c->params = parse_formal_parameters(FunctionSyntaxKind::Declaration,
                                                 FormalParameterKind::Signature, &this_param);
             if (this_param) report<&diagnostics::constructor_this_parameter>(this_param->span);
