@@ -35,7 +35,7 @@ ValueStack take_machine_stack(Agent& agent) {
     if (!agent.machine_stack_pool.empty()) {
         ValueStack stack = std::move(agent.machine_stack_pool.back());
         agent.machine_stack_pool.pop_back();
-        stack.clear();
+        stack.reset();
         return stack;
     }
     ValueStack stack;
@@ -44,7 +44,7 @@ ValueStack take_machine_stack(Agent& agent) {
 }
 
 void release_machine_stack(Agent& agent, ValueStack stack) {
-    stack.clear();
+    stack.reset();
     if (agent.machine_stack_pool.size() < kMachinePoolSize && stack.capacity() != 0 &&
         stack.capacity() <= kMaxPooledStackCapacity)
         agent.machine_stack_pool.push_back(std::move(stack));

@@ -70,7 +70,7 @@ void Vm::release_buffers(Agent& agent, Vm& vm) {
     pool_or_free(p.references, vm.reference_stack);
     pool_or_free(p.handlers, vm.exception_handler_stack);
     vm.iterator_stack.clear();
-    vm.stack.clear();
+    vm.stack.reset();
     if (vm.iterator_stack.capacity() <= kPooledBufferCapacity && vm.stack.capacity() >= 1 &&
         vm.stack.capacity() <= kPooledBufferCapacity && p.stack_pairs.size() < kBufferPoolEntries) {
         p.stack_pairs.emplace_back(std::move(vm.stack), std::move(vm.iterator_stack));
@@ -112,6 +112,7 @@ void trim_for_suspension(Stack& v) {
 
 SuspendedVm Vm::suspend(Vm& vm) {
     auto state = std::make_unique<SuspendedVmState>();
+    if (vm.stack.base_offset() != 0) panic("Vm::suspend: a suspension inside an in-loop call");
     trim_for_suspension(vm.stack);
     trim_for_suspension(vm.reference_stack);
     trim_for_suspension(vm.iterator_stack);

@@ -96,10 +96,17 @@ struct RunningCode : bytecode::LoadedCode {
 };
 
 // One slot of the Agent's pool of in-loop call frames: the caller's state
-// while its callee runs in the same loop. A free slot keeps an empty stack
-// buffer for the next call.
+// while its callee runs in the same loop. A plain call's callee runs on
+// the caller's stack, from its first argument up: the slot keeps the
+// caller's frame base and the height its stack keeps, as offsets in the
+// buffer. Other frames run on a stack of their own, and the caller's
+// waits in `saved_stack`; a free slot keeps an empty stack buffer there
+// for the next such call.
 struct InlineCallFrame {
     ValueStack saved_stack;
+    size_t caller_base = 0;
+    size_t caller_top = 0;
+    bool shares_stack = false;
     // The byte lengths of the reference and iterator stacks at the call.
     size_t reference_bytes = 0;
     size_t iterator_bytes = 0;

@@ -130,6 +130,7 @@ namespace {
                                                  RunningCode& running, InlineCallFrame& slot,
                                                  InlineFrameKind kind) {
     slot.return_ip = vm.ip;
+    slot.shares_stack = false;
     slot.caller = running;
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     slot.caller.scoped_height = scoped_height;
@@ -381,10 +382,7 @@ namespace {
     if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
 
-    // The callee's stack stays in the slot, emptied, unless it grew large.
-    vm.stack.swap(slot.saved_stack);
-    slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity) free_large_frame_stack(slot);
+    restore_caller_stack(vm, slot);
 
     truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
     truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
@@ -605,26 +603,29 @@ template <class TakeThis>
     const uint32_t carried = budget_left(next, limit);
     vm.limit = limit;
 
-    // The callee starts on the slot's empty stack; the caller's waits in it.
-    vm.stack.swap(slot->saved_stack);
-    ValueStack& caller = slot->saved_stack;
+    // The callee's frame begins at its first argument on the caller's
+    // stack, which keeps the values below the cut when the callee returns.
+    ValueStack& stack = vm.stack;
     const size_t n = argument_count;
     // The loop has checked that the callee lies below the arguments.
-    const size_t first = caller.size() - n;
+    const size_t first = stack.size() - n;
 
     // The this value's source and the cut point of the caller's stack.
     size_t cut;
-    const Value this_value = take_this(caller, first, cut);
+    const Value this_value = take_this(stack, first, cut);
 
     slot->reference_bytes = byte_length(vm.reference_stack);
     slot->iterator_bytes = byte_length(vm.iterator_stack);
     slot->caller_handler_base = vm.handler_base;
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
-    // The parameters, in the room checked above.
-    push_parameters(vm.stack, caller.data() + first, n, memo.parameter_count);
-    // The cut lies below the arguments: the caller's stack only shrinks.
-    caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
+    // The parameters are the arguments, padded with undefined in the room
+    // checked above.
+    const size_t caller_base = stack.base_offset();
+    slot->caller_base = caller_base;
+    slot->caller_top = caller_base + cut;
+    slot->shares_stack = true;
+    stack.enter_frame(first, memo.parameter_count);
 
     // The caller waits in the slot with the root heights at the call; the
     // callee starts with the same heights.
@@ -706,13 +707,13 @@ template <class TakeThis>
     return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root);
 }
 
-// Whether `slot` is a free slot of the pool whose buffer has room for the
-// parameters of the memo's function.
-[[gnu::always_inline]] inline bool slot_fits(const VmBufferPools& pools,
+// Whether `slot` is a free slot of the pool and the Vm's stack has room
+// for the parameters of the memo's function.
+[[gnu::always_inline]] inline bool slot_fits(const VmBufferPools& pools, const Vm& vm,
                                              const InlineCallFrame* slot,
                                              const ScriptCallMemo& memo) {
     return slot != pools.frames.data() + pools.frames.size() &&
-           spare_bytes(slot->saved_stack) >= memo.parameter_bytes;
+           spare_bytes(vm.stack) >= memo.parameter_bytes;
 }
 
 }  // namespace
@@ -735,7 +736,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     // A callee whose code is one read off its this value answers without a
     // frame when it can, and enters its frame otherwise.
-    if (!memo.plain || !slot_fits(pools, slot, memo)) [[unlikely]] {
+    if (!memo.plain || !slot_fits(pools, vm, slot, memo)) [[unlikely]] {
         if (memo.leaf.form != LeafForm::None) {
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, ip, limit);
@@ -772,7 +773,7 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     // stack slots, runs in mode 1 or 2 and a free slot of the pool has a
     // buffer with room for every parameter; the general entry otherwise.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, slot, memo))
+    if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, vm, slot, memo))
         return construct_from_memo(agent, pools, vm, running, memo, function, argument_count, ip,
                                    limit);
     const std::optional<Value> object = constructed_this(agent, memo, record, function);

@@ -38,6 +38,20 @@ void cut_roots_after_return(Agent& agent, size_t scoped_height, size_t collectio
 void free_large_frame_stack(InlineCallFrame& slot);
 void cut_idle_frame_pool(VmBufferPools& pools);
 
+// The caller's stack at the end of its callee's frame: the caller's frame
+// again when the callee ran on its stack; otherwise the caller's stack
+// from the slot, where the callee's stays, emptied, unless it grew large.
+[[gnu::always_inline]] inline void restore_caller_stack(Vm& vm, InlineCallFrame& slot) {
+    if (slot.shares_stack) [[likely]] {
+        vm.stack.leave_frame(slot.caller_base, slot.caller_top);
+        return;
+    }
+    vm.stack.swap(slot.saved_stack);
+    slot.saved_stack.reset();
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
+        free_large_frame_stack(slot);
+}
+
 // The end of a plain call's frame at a return, whose completion stays in
 // the result register: the frame's end for the slot `slot`, the innermost
 // of the `in_use` slots in use, with the loop's registers set from the
@@ -54,11 +68,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     --vm.depth;
     pools.frames_in_use = in_use - 1;
 
-    // The callee's stack stays in the slot, emptied, unless it grew large.
-    vm.stack.swap(slot.saved_stack);
-    slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
-        free_large_frame_stack(slot);
+    restore_caller_stack(vm, slot);
 
     truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
     truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);

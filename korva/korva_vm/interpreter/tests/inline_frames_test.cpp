@@ -389,17 +389,39 @@ TEST_F(InlineFramesTest, BoundFunctionsWithoutBoundArgumentsRunInPlace) {
 }
 
 TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
-    // The callee pushes 1100 values.
-    Code big;
-    for (int i = 0; i < 1100; ++i) big.op(I::LoadConstant).u16(0);
-    big.op(I::Return);
-    uint32_t grower = install(big);
-    set_constants(grower, {Value::integer(0)});
-    uint32_t caller = install(call_and_return(0));
-    set_constants(caller, {function(grower)});
-    ASSERT_EQ(run(caller).kind, ExecutionResultKind::Return);
-    ASSERT_EQ(vm_pools(agent).frames.size(), 1u);
-    EXPECT_EQ(vm_pools(agent).frames[0].saved_stack.capacity(), 0u);
+    // The callee pushes 1100 values. One that takes its arguments as its
+    // first slots runs on its caller's stack, whose values move with the
+    // buffer; one that takes them as a list runs on the slot's buffer,
+    // which is given up after it grew large. (The first call makes the
+    // pool's slot, by the general entry.)
+    struct Case {
+        std::optional<uint16_t> registers;
+        bool on_callers_stack;
+    } cases[] = {{std::nullopt, false}, {uint16_t(1), true}};
+    for (const Case& c : cases) {
+        Code big;
+        for (int i = 0; i < 1100; ++i) big.op(I::LoadConstant).u16(0);
+        big.op(I::Return);
+        uint32_t grower = install(big, c.registers);
+        set_constants(grower, {Value::integer(0)});
+        uint32_t caller = install(call_and_return(1));
+        set_constants(caller, with_arguments(function(grower), 1));
+        ASSERT_EQ(run(caller, {Value::integer(5), Value::integer(6)}).kind,
+                  ExecutionResultKind::Return);
+        ASSERT_EQ(vm_pools(agent).frames.size(), 1u);
+        const size_t slot_buffer = vm_pools(agent).frames[0].saved_stack.capacity();
+        if (c.on_callers_stack) {
+            EXPECT_GE(vm.stack.capacity(), 1100u);
+            EXPECT_LE(slot_buffer, kPooledBufferCapacity);
+        } else {
+            EXPECT_LE(vm.stack.capacity(), kPooledBufferCapacity);
+            EXPECT_EQ(slot_buffer, 0u);
+        }
+        ASSERT_EQ(vm.stack.size(), 2u);
+        EXPECT_EQ(vm.stack[0].signed_payload(), 5);
+        EXPECT_EQ(vm.stack[1].signed_payload(), 6);
+        expect_frames_closed();
+    }
     // 70 nested calls leave 64 idle slots.
     uint32_t inner = install(Code{}.op(I::Return));
     Value next = function(inner);
@@ -415,10 +437,9 @@ TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
     expect_frames_closed();
 }
 
-TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
+TEST_F(InlineFramesTest, ParametersAreBoundWhereTheStackHasNoRoomForThem) {
     // A callee with 40 parameters answers its last one: more than a fresh
-    // slot's buffer holds, and, after a callee that grew its stack large,
-    // a slot whose buffer was given up.
+    // stack has room for, and again after a callee that grew the stack.
     Code big;
     for (int i = 0; i < 1100; ++i) big.op(I::LoadConstant).u16(0);
     big.op(I::Return);
@@ -436,7 +457,6 @@ TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
             uint32_t caller = install(call_and_return(0));
             set_constants(caller, {function(grower)});
             ASSERT_EQ(run(caller).kind, ExecutionResultKind::Return);
-            ASSERT_EQ(vm_pools(agent).frames[0].saved_stack.capacity(), 0u);
         }
         uint32_t caller = install(call_and_return(c.arguments));
         set_constants(caller, with_arguments(function(last), c.arguments));
@@ -450,8 +470,6 @@ TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
         }
         ASSERT_EQ(vm.stack.size(), 1u);
         EXPECT_EQ(vm.stack[0].signed_payload(), 7);
-        // The callee's parameters were bound in a buffer grown to hold them.
-        EXPECT_GE(vm_pools(agent).frames[0].saved_stack.capacity(), 40u) << c.arguments;
         expect_frames_closed();
     }
 }
