@@ -393,13 +393,14 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (measuring && s.height.kind == SizeValue::kLength && item->size.height > s.height.value) {
         item->size.height = s.height.value;
     }
+    // The maximum first, then the minimum: a minimum above the maximum wins.
+    if (!s.max_height.is_none() && exceeds(item->size.height, s.max_height.value)) {
+        item->size.height = s.max_height.value;
+    }
     if (s.min_height.is_none()) {
         if (item->size.height < -kEps) item->size.height = 0;
     } else if (exceeds(s.min_height.value, item->size.height)) {
         item->size.height = s.min_height.value;
-    }
-    if (!s.max_height.is_none() && exceeds(item->size.height, s.max_height.value)) {
-        item->size.height = s.max_height.value;
     }
 
     if (!is_flex_or_grid(style.display) && style.center_content_vertically != 0) {
