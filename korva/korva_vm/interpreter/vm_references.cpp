@@ -888,7 +888,7 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
     const CachedReadForm form = read_form(Instruction(in.opcode));
     const PropertyKey key = property_key_at(agent, handle, in.a());
     const uint32_t cache = cache_at(agent, handle, in.b());
-    Value receiver;
+    Value receiver = Value::undefined();
     switch (form.from) {
         case ReceiverFrom::Result:
             receiver = take_result(vm);
