@@ -740,8 +740,13 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         if (memo.leaf.form != LeafForm::None) {
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, ip, limit);
+            // Made field by field: a copy of the whole record goes by one
+            // wide load of the narrow stores just made, which on 32-bit
+            // x86 (where the record is returned in memory) waits for them
+            // to reach the cache.
             if (answered.switched) [[likely]]
-                return answered;
+                return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
+                                         answered.bound};
         }
         return enter_call_from_memo(agent, vm, running, memo, ip, limit);
     }
