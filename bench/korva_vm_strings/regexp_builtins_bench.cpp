@@ -1,11 +1,10 @@
 // The RegExp paths as scripts use them: exec on short subjects (the match
 // array, with and without named groups), match without "g", search, test, replace
-// with a string and with a function, split, and a global replace over a
-// long text that holds no match of a pattern with a literal after a class,
-// test on new long subjects that are not all ASCII, and exec walking a
-// global pattern by lastIndex and called through Function.prototype.call,
-// and named reads on RegExps.
-// Each iteration runs the call 1,000 times.
+// with a string and with a function, a global replace of many matches, split, and a global replace
+// over a long text that holds no match of a pattern with a literal after a class, test on new long
+// subjects that are not all ASCII, and exec walking a global pattern by lastIndex and called
+// through Function.prototype.call, and named reads on RegExps. Each iteration runs the call 1,000
+// times.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -83,6 +82,13 @@ void BM_RegExpNamedReads(benchmark::State& state) {
                "var re = rs[i & 3]; r += (re.exec === exec ? 1 : 0) + re.tag;");
 }
 
+// A global replace with a string that finds eight matches in a short
+// subject: the call-free walk sets its search up once.
+void BM_ReplaceGlobalWalk(benchmark::State& state) {
+    run_script(state, "var space = / /g; var line = 'a b c d e f g h i';",
+               "r += line.replace(space, '_').length;");
+}
+
 // A new long subject with a unit above 127 each time: read as 16-bit units.
 void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
@@ -96,6 +102,7 @@ BENCHMARK(BM_StringSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);

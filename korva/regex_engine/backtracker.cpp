@@ -89,6 +89,10 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
 void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program,
                         StepBudget budget) noexcept {
     if (program_ != program) program_ = program;
+    restart(budget);
+}
+
+void Backtracker::restart(StepBudget budget) noexcept {
     loops_.assign(program_->loop_count, LoopData{});
     groups_.assign(program_->group_count, GroupData{});
     budget_ = budget;

@@ -105,6 +105,8 @@ class Backtracker {
     // is given back.
     void reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept;
     static constexpr size_t kKeptEntries = 4096;
+    // The same for the program it has.
+    void restart(StepBudget budget) noexcept;
 
     // One run from instruction ip at position pos. Without a match the budget's
     // status tells a normal failure (still running) from a stop.

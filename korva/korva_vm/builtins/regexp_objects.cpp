@@ -114,14 +114,8 @@ JsResult<uint32_t> last_index_value(Agent& agent, Value v) {
 
 // --- the matcher driver ---------------------------------------------------------------------
 
-struct InterruptContext {
-    Agent* agent;
-    uint32_t heap_use;
-    bool garbage_pending;
-};
-
 bool interrupt_check(void* data) {
-    auto& c = *static_cast<InterruptContext*>(data);
+    auto& c = *static_cast<PatternSearch::Context*>(data);
     Agent& agent = *c.agent;
     if (agent.termination_state != kTerminationRunning) return true;
     if (agent.host_hooks.interrupt_requested &&
@@ -157,63 +151,83 @@ std::shared_ptr<re::Backtracker> lend_matcher(
 
 }  // namespace
 
-RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
-                               bool sticky, re::StepScope step_scope) {
-    // The heap's size is asked only under a limit, the one thing it serves.
-    InterruptContext context{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
-                             agent.allocated_since_collection > 0};
-    re::StepBudget budget;
+PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
+    : no_gc_(agent),
+      // The heap's size is asked only under a limit, the one thing it serves.
+      context_{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
+               agent.allocated_since_collection > 0} {
     if (agent.heap_limit)
-        budget.stack_cap = re::regex_stack_cap(*agent.heap_limit, context.heap_use);
-    budget.interrupt = re::InterruptCallback{&context, &interrupt_check};
-
+        limits_.stack_cap = re::regex_stack_cap(*agent.heap_limit, context_.heap_use);
+    limits_.interrupt = re::InterruptCallback{&context_, &interrupt_check};
     RegExpRecord& record = regexp_record(agent, regexp);
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
-    const bool unicode = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
-    std::shared_ptr<re::Backtracker> matcher = lend_matcher(agent, record.program, budget);
-    re::Backtracker& bt = *matcher;
-    re::SearchResult found;
-    const uint32_t units = string_utf16_len(agent, subject);
-    bool on_bytes = false;
+    unicode_ = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
+    matcher_ = lend_matcher(agent, record.program, limits_);
+    length_ = string_utf16_len(agent, subject);
     {
         // A subject of one byte per unit is matched on its own text.
-        NoGc scope(agent);
-        StringText text(scope, subject);
-        if (text.text().length == units) {
-            const re::ByteInput in{text.text().data, units, unicode};
-            found = re::regex_search_bytes(bt, in, start, sticky, step_scope);
-            on_bytes = true;
+        StringText text(no_gc_, subject);
+        if (text.text().length == length_) {
+            if (subject.is_heap_string()) {
+                bytes_ = text.text().data;
+            } else {
+                std::copy_n(text.text().data, length_, small_text_);
+                bytes_ = small_text_;
+            }
+            return;
         }
     }
-    if (!on_bytes) {
-        if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
-              record.subject_key.same_handle(subject))) {
-            record.subject_units = to_utf16_units(agent, subject);
-            record.subject_key = subject.is_heap_string() ? subject : Value::undefined();
-        }
-        const std::vector<uint16_t>& u = record.subject_units;
-        const uint32_t length = uint32_t(u.size());
-        if (unicode) {
-            if (start > 0 && start < length && re::is_trail_surrogate(u[start]) &&
-                re::is_lead_surrogate(u[start - 1]))
-                --start;
-            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start,
-                                           sticky, step_scope);
-        } else {
-            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky,
-                                          step_scope);
-        }
+    if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
+          record.subject_key.same_handle(subject))) {
+        record.subject_units = to_utf16_units(agent, subject);
+        record.subject_key = subject.is_heap_string() ? subject : Value::undefined();
     }
-    RegExpRun run;
+    units_ = record.subject_units.data();
+    length_ = uint32_t(record.subject_units.size());
+}
+
+RegExpRun::Kind PatternSearch::search(uint32_t start, bool sticky, re::StepScope step_scope) {
+    re::Backtracker& bt = *matcher_;
+    if (!fresh_) bt.restart(limits_);
+    fresh_ = false;
+    match_ = nullptr;
+    interrupted_ = false;
+    re::SearchResult found;
+    if (bytes_) {
+        found = re::regex_search_bytes(bt, re::ByteInput{bytes_, length_, unicode_}, start, sticky,
+                                       step_scope);
+    } else if (unicode_) {
+        if (start > 0 && start < length_ && re::is_trail_surrogate(units_[start]) &&
+            re::is_lead_surrogate(units_[start - 1]))
+            --start;
+        found = re::regex_search_utf16(bt, re::Utf16Input{units_, length_, true}, start, sticky,
+                                       step_scope);
+    } else {
+        found = re::regex_search_ucs2(bt, re::Ucs2Input{units_, length_, false}, start, sticky,
+                                      step_scope);
+    }
     if (found.matched) {
-        run.kind = RegExpRun::Kind::Match;
-        run.match = &bt.build_match(found.start, found.end);
-        run.matcher = std::move(matcher);
-    } else if (bt.budget().status != re::BudgetStatus::Running) {
-        run.kind = RegExpRun::Kind::Failed;
-        run.interrupted = bt.budget().status == re::BudgetStatus::Interrupted;
+        match_ = &bt.build_match(found.start, found.end);
+        return RegExpRun::Kind::Match;
     }
+    if (bt.budget().status != re::BudgetStatus::Running) {
+        interrupted_ = bt.budget().status == re::BudgetStatus::Interrupted;
+        return RegExpRun::Kind::Failed;
+    }
+    return RegExpRun::Kind::NoMatch;
+}
+
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
+                               bool sticky, re::StepScope step_scope) {
+    PatternSearch walk(agent, regexp, subject);
+    RegExpRun run;
+    run.kind = walk.search(start, sticky, step_scope);
+    if (run.kind == RegExpRun::Kind::Match) {
+        run.match = &walk.match();
+        run.matcher = walk.take_matcher();
+    }
+    run.interrupted = walk.interrupted();
     return run;
 }
 
@@ -552,8 +566,27 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
     const std::optional<StoredProperty> exec =
         OrdinaryObject::get_own_property(agent, object, exec_key);
     if (!exec || exec->value.is_empty()) return;
-    agent.regexp_holder_memo = {holder, agent.collection_counter, agent.heap.property_write_epoch,
-                                OrdinaryObject::record(agent, object).shape, *exec_slot};
+    uint32_t replace_slot = Agent::RegExpHolderMemo::kNoSlot;
+    const PropertyKey replace_key = well_known_key(WellKnownSymbol::Replace);
+    if (const std::optional<uint32_t> slot =
+            OrdinaryObject::find_property(agent, object, replace_key)) {
+        const std::optional<StoredProperty> replace =
+            OrdinaryObject::get_own_property(agent, object, replace_key);
+        if (replace && !replace->value.is_empty()) replace_slot = *slot;
+    }
+    agent.regexp_holder_memo = {holder,
+                                agent.collection_counter,
+                                agent.heap.property_write_epoch,
+                                OrdinaryObject::record(agent, object).shape,
+                                *exec_slot,
+                                replace_slot};
+}
+
+bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour behaviour) {
+    if (function.tag() != Tag::BuiltinFunction) return false;
+    const auto& builtins = agent.heap.functions.builtin;
+    const HeapIndex<BuiltinFunctionKind> index{function.heap_index()};
+    return builtins.contains(index) && builtins[index].behaviour == behaviour;
 }
 
 }  // namespace
@@ -608,6 +641,31 @@ bool is_pristine_regexp(Agent& agent, Value value) {
     }
     if (!own_keys) remember_holder(agent, holder, getter_keys, exec_key);
     return true;
+}
+
+bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {
+    if (regexp.tag() != Tag::RegExp || regexp_record(agent, regexp).backing_object != 0)
+        return false;
+    const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
+    if (!prototype) return false;
+    // Without a remembered holder the full check runs once and leaves one.
+    if (!holder_memo_holds(agent, *prototype)) {
+        if (!is_pristine_regexp(agent, regexp)) return false;
+        if (!holder_memo_holds(agent, *prototype)) {
+            const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
+            const TryGetResult method = Object::try_get(agent, *prototype, key, regexp);
+            return method.kind == TryGetResult::Kind::Value &&
+                   is_builtin_with(agent, method.value, regexp_prototype_symbol_replace);
+        }
+    }
+    const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
+    if (memo.replace_slot == Agent::RegExpHolderMemo::kNoSlot) return false;
+    const ElementsVector values = OrdinaryObject::values_vector(agent, prototype->heap_index());
+    if (memo.exec_slot >= values.len || memo.replace_slot >= values.len)
+        panic("a remembered slot lies outside its holder");
+    const std::span<Value> stored = agent.heap.elements.get(values);
+    return stored[memo.exec_slot].same_handle(intrinsic_exec(agent)) &&
+           is_builtin_with(agent, stored[memo.replace_slot], regexp_prototype_symbol_replace);
 }
 
 bool regexp_last_index_in_record(Agent& agent, Value regexp) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/value/value.h"
 #include "korva/regex_engine/backtracker.h"
 #include "korva/regex_engine/search.h"
@@ -92,6 +93,51 @@ struct RegExpRun {
 RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
                                bool sticky,
                                regex_engine::StepScope scope = regex_engine::StepScope::Search);
+
+// The runs of one compiled pattern on one subject from successive start
+// positions (a global walk), with the matcher, the limits of the step budget
+// and the subject's units set up once. Each search is what
+// run_compiled_pattern does (its budget starts afresh); the match of one
+// stays valid until the next search. Nothing may collect while it lives:
+// it reads the subject's text in place.
+class PatternSearch {
+  public:
+    PatternSearch(Agent& agent, Value regexp, Value subject);
+    PatternSearch(const PatternSearch&) = delete;
+    PatternSearch& operator=(const PatternSearch&) = delete;
+
+    RegExpRun::Kind search(uint32_t start, bool sticky,
+                           regex_engine::StepScope scope = regex_engine::StepScope::Search);
+    // The match of the last search that matched.
+    const regex_engine::RegexMatch& match() const { return *match_; }
+    // Whether the last failed search was stopped by an interrupt.
+    bool interrupted() const { return interrupted_; }
+    // Hands the matcher of a match over to the caller; no search follows.
+    std::shared_ptr<regex_engine::Backtracker> take_matcher() { return std::move(matcher_); }
+
+    // What the budget's interrupt test reads.
+    struct Context {
+        Agent* agent;
+        uint32_t heap_use;
+        bool garbage_pending;
+    };
+
+  private:
+    NoGc no_gc_;
+    Context context_;
+    regex_engine::StepBudget limits_;
+    std::shared_ptr<regex_engine::Backtracker> matcher_;
+    const regex_engine::RegexMatch* match_ = nullptr;
+    // The subject as the matcher reads it: its own bytes when each is one
+    // unit, else its 16-bit units (kept in the RegExp's record).
+    const uint8_t* bytes_ = nullptr;
+    const uint16_t* units_ = nullptr;
+    uint8_t small_text_[8] = {};
+    uint32_t length_ = 0;
+    bool unicode_ = false;
+    bool interrupted_ = false;
+    bool fresh_ = true;  // the matcher is as lend_matcher left it
+};
 // The error of a failed run: the termination errors while the agent is
 // stopping, else Error "interrupted" or RangeError "regular expression is
 // too complex to match".
@@ -99,6 +145,9 @@ JsError regexp_run_failure_error(Agent& agent, bool interrupted);
 // A RegExp whose "exec" and flag getters resolve, without running script,
 // to the intrinsic ones, so that no script can observe how it matches.
 bool is_pristine_regexp(Agent& agent, Value value);
+// A RegExp without a backing object that is pristine and whose
+// Symbol.replace resolves, without running script, to the intrinsic one.
+bool is_pristine_regexp_for_replace(Agent& agent, Value regexp);
 // The prototype of every RegExp without a backing object, as
 // Object::internal_prototype answers it: the running realm's
 // RegExp.prototype, none when that is no object.

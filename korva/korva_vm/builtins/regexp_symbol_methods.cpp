@@ -5,6 +5,7 @@
 // receiver goes through the observable reads and exec calls of the
 // language's algorithms.
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -216,7 +217,9 @@ struct ReplaceOutput {
 };
 
 bool contains_dollar(Agent& agent, Value text) {
-    return regexp_string_bytes(agent, text).find('$') != std::string::npos;
+    NoGc scope(agent);
+    const StringText bytes(scope, text);
+    return std::memchr(bytes.text().data, '$', bytes.text().length) != nullptr;
 }
 
 // The ToString of a replacer's answer for one match.
@@ -550,15 +553,6 @@ namespace {
 constexpr uint32_t kDirectReplaceUnits = uint32_t(1) << 16;
 constexpr size_t kDirectReplaceMatches = 4095;
 
-// Whether `method` is RegExp.prototype[Symbol.replace] (of any realm).
-bool is_intrinsic_replace(const Agent& agent, Value method) {
-    if (method.tag() != Tag::BuiltinFunction) return false;
-    const auto& builtins = agent.heap.functions.builtin;
-    const HeapIndex<BuiltinFunctionKind> index{method.heap_index()};
-    return builtins.contains(index) &&
-           builtins[index].behaviour == &regexp_prototype_symbol_replace;
-}
-
 }  // namespace
 
 std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
@@ -573,16 +567,11 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         if (record.matcher != RegExpMatcherState::Compiled || !record.program->group_names.empty())
             return std::nullopt;
     }
-    if (!takes_fast_path(agent, regexp)) return std::nullopt;
     // String.prototype.replace calls the pattern's Symbol.replace: the
-    // intrinsic one, read without script (from the prototype on: the
-    // pattern has no backing object, so no own property but lastIndex).
-    const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
-    if (!prototype) return std::nullopt;
-    const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
-    const TryGetResult method = Object::try_get(agent, *prototype, key, regexp,
-                                                agent.heap.lookup_caches.cache_for_key(agent, key));
-    if (method.kind != TryGetResult::Kind::Value || !is_intrinsic_replace(agent, method.value))
+    // intrinsic one, read without script, on which the fast path runs
+    // (lastIndex is in the record, checked above).
+    if ((regexp_record(agent, regexp).flag_bits & re::kFlagSticky) != 0 ||
+        !is_pristine_regexp_for_replace(agent, regexp))
         return std::nullopt;
     if (contains_dollar(agent, replacement)) return std::nullopt;
     const uint32_t length = string_utf16_len(agent, subject);
@@ -602,23 +591,28 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     std::vector<Span> more;
     size_t found = 0;
     uint32_t polls = 0;
-    for (uint32_t position = 0;;) {
-        ++polls;
-        if (position > length) break;
-        RegExpRun run = run_compiled_pattern(agent, regexp, subject, position, false);
-        if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
-        if (run.kind == RegExpRun::Kind::NoMatch) break;
-        if (found == kDirectReplaceMatches) return std::nullopt;
-        const Span span{run.match->start, run.match->end};
-        if (found < kLocalMatches) {
-            local[found] = span;
-        } else {
-            if (found == kLocalMatches) more.assign(local, local + kLocalMatches);
-            more.push_back(span);
+    {
+        // Nothing collects during the walk: its matches are kept as spans.
+        PatternSearch walk(agent, regexp, subject);
+        for (uint32_t position = 0;;) {
+            ++polls;
+            if (position > length) break;
+            const RegExpRun::Kind kind = walk.search(position, false);
+            if (kind == RegExpRun::Kind::Failed) return std::nullopt;
+            if (kind == RegExpRun::Kind::NoMatch) break;
+            if (found == kDirectReplaceMatches) return std::nullopt;
+            const re::RegexMatch& m = walk.match();
+            const Span span{m.start, m.end};
+            if (found < kLocalMatches) {
+                local[found] = span;
+            } else {
+                if (found == kLocalMatches) more.assign(local, local + kLocalMatches);
+                more.push_back(span);
+            }
+            ++found;
+            if (!global) break;
+            position = next_position(agent, subject, m, full_unicode);
         }
-        ++found;
-        if (!global) break;
-        position = next_position(agent, subject, *run.match, full_unicode);
     }
     const std::span<const Span> matches =
         found > kLocalMatches ? std::span<const Span>(more) : std::span<const Span>(local, found);

@@ -289,6 +289,9 @@ struct Agent {
         uint64_t write_epoch = 0;
         uint32_t shape = 0;
         uint32_t exec_slot = 0;
+        // The slot of its own data property Symbol.replace, or kNoSlot.
+        static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+        uint32_t replace_slot = kNoSlot;
     };
     RegExpHolderMemo regexp_holder_memo;
     // The shape of a match array's backing object ("index", "input",

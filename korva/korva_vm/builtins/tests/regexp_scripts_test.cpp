@@ -733,6 +733,35 @@ TEST_F(RegExpScripts, SymbolMethodLookupsSeeLaterChanges) {
          " Object.defineProperty(RegExp.prototype, Symbol.replace, d);"
          " k + ':' + 'ab'.replace(/a/, 'x')",
          "up:xb"},
+        // Made an accessor, or its exec replaced, after warm calls.
+        {"'ab'.replace(/a/, 'x'); 'ab'.replace(/a/, 'x'); var d ="
+         " Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.replace);"
+         " Object.defineProperty(RegExp.prototype, Symbol.replace, {configurable: true,"
+         " get: function() { return function() { return 'got'; }; }});"
+         " var k = 'ab'.replace(/a/, 'x'); Object.defineProperty(RegExp.prototype,"
+         " Symbol.replace, d); k + ':' + 'ab'.replace(/a/, 'x')",
+         "got:xb"},
+        {"'ab'.replace(/a/, 'x'); 'ab'.replace(/a/, 'x'); var e = RegExp.prototype.exec;"
+         " RegExp.prototype.exec = function(s) { RegExp.prototype.exec = e; return null; };"
+         " var k = 'ab'.replace(/a/, 'x'); k + ':' + 'ab'.replace(/a/, 'x')",
+         "ab:xb"},
+    });
+}
+
+// The call-free replace walks every match of a global pattern on one set-up:
+// subjects held inline and on the heap, of one byte per unit or not, empty
+// matches that step by unit or by code point, and lastIndex after the walk.
+TEST_F(RegExpScripts, GlobalReplaceWalks) {
+    expect_cases({
+        {"'a-b-c'.replace(/-/g, '+')", "a+b+c"},
+        {"'xaxbx'.replace(/x*/g, '.')", "..a..b.."},
+        {"'\\u00e9-\\u00e9-'.replace(/-/g, '+')", "\u00e9+\u00e9+"},
+        {"'\\u2030ab\\u2030ab\\u2030ab'.replace(/b/g, 'c')", "\u2030ac\u2030ac\u2030ac"},
+        {"'\\u00e9\\u00e9'.replace(/(?:)/g, '|')", "|\u00e9|\u00e9|"},
+        {"'\\u{1F600}a\\u{1F600}'.replace(/(?:)/gu, '|')", "|\U0001F600|a|\U0001F600|"},
+        {"'\\u{1F600}a\\u{1F600}'.replace(/(?:)/g, '|').length", "11"},
+        {"'aaaa'.replace(/a/, 'b') + 'aaaa'.replace(/a/g, 'b')", "baaabbbb"},
+        {"var r = /(a)|b/g; r.lastIndex = 3; 'abab'.replace(r, 'x') + r.lastIndex", "xxxx0"},
     });
 }
 
