@@ -1,8 +1,8 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
 // shape, of two and of four in turn, and additions over prototype defaults),
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, a relaxation step on float elements, array
-// element reads and writes, Integer digit arithmetic on array elements,
+// instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
+// float elements, array element reads and writes, Integer digit arithmetic on array elements,
 // products and sums of Integers, remainders of Integers, relations of Integers that decide
 // jumps, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
@@ -113,6 +113,20 @@ void BM_InstanceOf(benchmark::State& state) {
         "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 3];"
         " if (x instanceof B) n++; } return n; })()",
         10000);
+}
+// The list-library test of each value against a few constructors in turn:
+// objects of three kinds and primitives on the left.
+void BM_InstanceOfSeveralTargets(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Pair = function(a, b) { this.car = a; this.cdr = b; };"
+        " var Char = function(c) { this.val = c; }; var Str = function(s) { this.val = s; };"
+        " var xs = [new Pair(1, null), new Char('a'), new Str('s'), 3, 'text', null];",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 6];"
+        " if (x instanceof Pair) n++; if (x instanceof Char) n += 2; if (x instanceof Str) n += 4; "
+        "}"
+        " return n; })()",
+        30000);
 }
 void BM_FunctionCalls(benchmark::State& state) {
     run_script_benchmark(
@@ -317,6 +331,7 @@ BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);

@@ -112,7 +112,33 @@ struct VmBufferPools {
         // until then): a read that yields these bits needs no second look.
         bytecode::PropertySiteMemo has_instance_memo;
         Value default_has_instance = Value::empty();
+        // The last backing-object shape found to inherit Symbol.hasInstance
+        // as a method that cannot change (see `instanceof_memos`); 0: none.
+        uint32_t fixed_has_instance_shape = 0;
     } function_key_caches;
+    // What instanceof answered for one target function and the objects of
+    // one shape on its left (`value_shape` 0: the primitives), while
+    // `prototype_way` (the way to the own "prototype" of the target's
+    // backing object) holds: under the memo epoch it was taken in (a
+    // collection renumbers what the memo names, and every prototype change
+    // of an object on a chain rewrites the lookup caches) and while that
+    // object keeps the tree shape it had, which does not hold
+    // Symbol.hasInstance but inherits it as the fixed method of its
+    // prototype. The slot must still hold `prototype`. The walk took `steps`
+    // poll units, which a hit charges too. A table by target and shape of
+    // pairs of entries (the latest first), so that sites testing objects of
+    // a few kinds against a few constructors each keep theirs.
+    struct InstanceofMemo {
+        Value target = Value::empty();
+        Value prototype = Value::empty();
+        bytecode::PropertySiteMemo prototype_way;
+        uint32_t backing = 0;
+        uint32_t value_shape = 0;
+        uint32_t steps = 0;
+        bool answer = false;
+    };
+    static constexpr uint32_t kInstanceofMemoBits = 6;
+    std::array<InstanceofMemo, size_t(1) << kInstanceofMemoBits> instanceof_memos;
     // The ways a property site's memo (`site`) held before its present one,
     // the latest first, for the key whose lookup cache is `cache` (0:
     // none), in a table by the memo's address: a site that meets objects of

@@ -74,9 +74,13 @@ bool is_default_has_instance(const Agent& agent, Value method) {
 
 // The prototype chain walk of OrdinaryHasInstance over objects that answer
 // [[GetPrototypeOf]] without script, charging the poll as the full walk
-// does; false when it meets a Proxy or the poll is due.
-bool chain_contains_without_script(Agent& agent, Value object, Value prototype, bool& answer) {
-    uint32_t steps = 0;
+// does; false when it meets a Proxy or the poll is due. `steps` is what it
+// charged, and `ordinary` whether every object it passed was an ordinary
+// object (whose prototype changes rewrite the lookup caches).
+bool chain_contains_without_script(Agent& agent, Value object, Value prototype, bool& answer,
+                                   uint32_t& steps, bool& ordinary) {
+    steps = 0;
+    ordinary = true;
     for (;;) {
         // The full walk polls when the countdown reaches 1.
         if (++steps >= agent.poll_countdown) return false;
@@ -86,6 +90,7 @@ bool chain_contains_without_script(Agent& agent, Value object, Value prototype, 
                        .shapes[agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape]
                        .prototype;
         } else {
+            ordinary = false;
             std::optional<Value> found = try_get_prototype_of(agent, object);
             if (!found) return false;
             next = *found;
@@ -130,6 +135,7 @@ VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent) {
     caches.prototype = agent.heap.lookup_caches.cache_for_key(agent, prototype_key(agent));
     // A collection may have freed the method and given its index to another.
     caches.default_has_instance = Value::empty();
+    caches.fixed_has_instance_shape = 0;
     caches.collections = agent.collection_counter;
     return caches;
 }
@@ -146,6 +152,109 @@ namespace {
                                        out);
 }
 
+// The first slot of the pair in the instanceof memo table for a target and
+// the shape of the left operand.
+size_t instanceof_memo_pair(Value target, uint32_t shape) {
+    const uint64_t key = (uint64_t(target.heap_index()) << 32 | shape) ^ uint64_t(target.tag());
+    return size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - VmBufferPools::kInstanceofMemoBits)) &
+           ~size_t(1);
+}
+
+// Whether the Symbol.hasInstance that instanceof reads for a function whose
+// backing object has the shape `shape` can change only with that object's
+// shape: the caches' memo finds it on the shape's own prototype (or that
+// function's backing object), a tree
+// shape (its keys and prototype are fixed; a unique one changes in place),
+// as a property that is neither writable nor configurable.
+// The answer holds until a collection renumbers the shapes.
+bool fixed_default_has_instance(Agent& agent, VmBufferPools::FunctionKeyCaches& caches,
+                                uint32_t shape) {
+    if (caches.fixed_has_instance_shape == shape) return true;
+    const bytecode::PropertySiteMemo& way = caches.has_instance_memo;
+    if (!memo_valid(agent, way) || way.kind != bytecode::SiteMemoKind::Holder ||
+        memo_receiver_shape(way) != shape || ObjectShape::is_unique(agent.heap, shape))
+        return false;
+    // The holder is that prototype, or the backing object of a function
+    // prototype (%Function.prototype% is one).
+    const Value prototype = agent.heap.shapes[shape].prototype;
+    const uint32_t holder = prototype.tag() == Tag::Object
+                                ? prototype.heap_index()
+                                : function_backing_object(agent, prototype);
+    if (holder == 0 || holder != way.holder) return false;
+    const OrdinaryObject* h = ordinary_record(agent, way.holder);
+    if (!h || (h->shape & ~kNonExtensibleBit) != way.holder_shape) return false;
+    const ObjectShapeRecord& s = agent.heap.shapes[way.holder_shape];
+    if (way.slot >= s.key_count || is_empty_class(s.values_class)) return false;
+    // A storage of default attributes keeps writable properties only.
+    if (!agent.heap.elements.values(s.values_class).has_descriptors_bit(h->values)) return false;
+    ElementsVector v{s.key_count, h->values, s.values_class, 1};
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, way.slot);
+    if (!d || d->is_accessor() || d->writable() || d->configurable()) return false;
+    caches.fixed_has_instance_shape = shape;
+    return true;
+}
+
+// After instanceof answered `answer` for `value` and the function `target`
+// (no bound one) with the backing object `backing`, from the caches'
+// memos, in `steps` poll units over ordinary objects only: the answer is
+// kept for the target and the value's shape when the method it read cannot
+// change without a new shape of the backing object, and the memo of the
+// target's "prototype" is of that shape.
+void note_instanceof_memo(Agent& agent, VmBufferPools::FunctionKeyCaches& caches, Value value,
+                          Value target, uint32_t backing, uint32_t steps, bool answer) {
+    const OrdinaryObject* b = ordinary_record(agent, backing);
+    if (!b) return;
+    const uint32_t backing_shape = b->shape & ~kNonExtensibleBit;
+    const bytecode::PropertySiteMemo& way = caches.prototype_memo;
+    if (!memo_valid(agent, way) || way.kind != bytecode::SiteMemoKind::Own ||
+        way.shape != backing_shape || !fixed_default_has_instance(agent, caches, backing_shape))
+        return;
+    Value prototype;
+    if (!memo_read(agent, way, backing, prototype)) return;
+    uint32_t shape = 0;
+    if (value.tag() == Tag::Object) {
+        const OrdinaryObject* o = ordinary_record(agent, value.heap_index());
+        if (!o) return;
+        shape = o->shape & ~kNonExtensibleBit;
+    }
+    auto& memos = vm_pools(agent).instanceof_memos;
+    const size_t at = instanceof_memo_pair(target, shape);
+    VmBufferPools::InstanceofMemo& first = memos[at];
+    if (!first.target.bits_equal(target) || first.value_shape != shape) memos[at + 1] = first;
+    first = {target, prototype, way, backing, shape, steps, answer};
+}
+
+// instanceof answered from the memo of its target and the left operand's
+// shape; false on a miss (nothing has changed then).
+[[gnu::always_inline]] inline bool instanceof_from_memo(Agent& agent, Value value, Value target,
+                                                        bool& answer) {
+    uint32_t shape = 0;
+    if (value.tag() == Tag::Object) {
+        OrdinaryObject o;
+        if (!memo_object(agent, value.heap_index(), o)) return false;
+        shape = o.shape & ~kNonExtensibleBit;
+    } else if (value.is_object()) {
+        return false;
+    }
+    const auto& memos = vm_pools(agent).instanceof_memos;
+    const size_t at = instanceof_memo_pair(target, shape);
+    const VmBufferPools::InstanceofMemo* kept = &memos[at];
+    if (!kept->target.bits_equal(target) || kept->value_shape != shape) {
+        kept = &memos[at + 1];
+        if (!kept->target.bits_equal(target) || kept->value_shape != shape) return false;
+    }
+    const VmBufferPools::InstanceofMemo& memo = *kept;
+    if (memo.steps >= agent.poll_countdown) return false;
+    // The way's read holds only under the epoch it was taken in.
+    Value prototype;
+    if (!memo_read(agent, memo.prototype_way, memo.backing, prototype) ||
+        !prototype.bits_equal(memo.prototype))
+        return false;
+    agent.poll_countdown -= memo.steps;
+    answer = memo.answer;
+    return true;
+}
+
 }  // namespace
 
 bool cached_function_prototype(Agent& agent, Value function, Value& out) {
@@ -155,6 +264,7 @@ bool cached_function_prototype(Agent& agent, Value function, Value& out) {
 
 bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answer) {
     VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
+    const bool bound = target.tag() == Tag::BoundFunction;
     // A bound function's default answer is its target's.
     for (uint32_t unwrapped = 0; target.tag() == Tag::BoundFunction; ++unwrapped) {
         const Value has_instance = well_known_key(WellKnownSymbol::HasInstance).value;
@@ -179,19 +289,28 @@ bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answ
         if (!is_default_has_instance(agent, method)) return false;
         caches.default_has_instance = method;
     }
+    const bool memoable = !bound && (value.tag() == Tag::Object || !value.is_object());
     if (!value.is_object()) {
         answer = false;
+        if (memoable) note_instanceof_memo(agent, caches, value, target, backing, 0, false);
         return true;
     }
     Value prototype;
     if (!backing_prototype(agent, caches, backing, prototype) || !prototype.is_object())
         return false;
-    return chain_contains_without_script(agent, value, prototype, answer);
+    uint32_t steps;
+    bool ordinary;
+    if (!chain_contains_without_script(agent, value, prototype, answer, steps, ordinary))
+        return false;
+    if (memoable && ordinary)
+        note_instanceof_memo(agent, caches, value, target, backing, steps, answer);
+    return true;
 }
 
 bool instanceof_of_operands_without_call(Agent& agent, Vm& vm) {
     bool holds;
-    if (vm.stack.empty() || !vm.result ||
+    if (vm.stack.empty() || !vm.result) return false;
+    if (!instanceof_from_memo(agent, vm.stack.back(), *vm.result, holds) &&
         !instanceof_without_call(agent, vm.stack.back(), *vm.result, holds))
         return false;
     vm.stack.pop_back();

@@ -215,6 +215,52 @@ TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
     run_all(cases);
 }
 
+// The answers kept per target and shape of the left operand: each is
+// taken again after what it rests on changes without a new shape of the
+// objects on the left.
+TEST(InstanceofPathsTest, KeptAnswersFollowTheirChainsAndTargets) {
+    const PrototypePathsCase cases[] = {
+        {"a prototype on the chain given another prototype",
+         "function A() {} function B() {} B.prototype = Object.create(A.prototype);"
+         "var b = new B(); var r = warm(b, A) + ',' + warm(b, Object);"
+         "Object.setPrototypeOf(B.prototype, null); var c = new B();"
+         "r + ',' + io(b, A) + ',' + io(c, A) + ',' + io(c, Object) + ',' + io(c, B)",
+         "'4,4,false,false,false,true'"},
+        {"a prototype moved onto the chain",
+         "function A() {} function B() {} var b = new B(); var r = warm(b, A);"
+         "Object.setPrototypeOf(B.prototype, A.prototype); r + ',' + io(b, A) + ',' + io(new B(), "
+         "A)",
+         "'0,true,true'"},
+        // Objects of several shapes against several targets in turn, at one
+        // site: each pair keeps its own answer.
+        {"several targets and shapes at one site",
+         "function A() {} function B() {} function C() { this.c = 1; }"
+         "B.prototype = Object.create(A.prototype); C.prototype = Object.create(B.prototype);"
+         "var vs = [new A(), new B(), new C(), {}, Object.freeze(new C()), 3, 'x', null];"
+         "var s = ''; for (var round = 0; round < 3; round++)"
+         " s += tally(vs, A) + tally(vs, B) + tally(vs, C) + tally(vs, Object) + ' '; s",
+         "'tttftffffttftffffftftffftttttfff tttftffffttftffffftftffftttttfff "
+         "tttftffffttftffffftftffftttttfff '"},
+        {"a method added after primitives were answered",
+         "function F() {} var r = warm(1, F) + ',' + warm('s', F);"
+         "Object.defineProperty(F, Symbol.hasInstance, {value: function (v) {"
+         " log.push(typeof v); return true; }});"
+         "r + ',' + io(1, F) + ',' + io('s', F) + ',' + log.join(' ')",
+         "'0,0,true,true,number string'"},
+        {"a prototype written between objects and primitives",
+         "function F() {} var a = new F(); var r = warm(a, F) + ',' + warm(1, F);"
+         "F.prototype = 7; r + ',' + io(1, F) + ',' + thrown(function () { io(a, F); })",
+         "'4,0,false,TypeError: Non-object prototype found'"},
+        {"a function given another prototype later",
+         "function F() {} var a = new F(); var r = warm(a, F);"
+         "Object.setPrototypeOf(F, {[Symbol.hasInstance]: function () { log.push('m');"
+         " return false; }});"
+         "r + ',' + io(a, F) + ',' + io(1, F) + ',' + log.join(' ')",
+         "'4,false,false,m m'"},
+    };
+    run_all(cases);
+}
+
 TEST(ConstructPathsTest, TheNewObjectGetsThePrototypeAsItIsNow) {
     const PrototypePathsCase cases[] = {
         {"prototype written in place",
