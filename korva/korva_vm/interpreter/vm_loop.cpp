@@ -17,6 +17,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_instruction_forms.h"
+#include "korva/korva_vm/interpreter/vm_instanceof_memo.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
@@ -3743,6 +3744,17 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 ip += 1;
                 put_result(vm, Value::boolean(!boolean_of(agent, f.take_result())));
                 continue;
+            case Instruction::InstanceofOperator: {
+                // An answer kept for the target and the left operand's shape.
+                bool holds;
+                if (vm.stack.empty() || !vm.result ||
+                    !instanceof_from_memo(agent, vm.stack.back(), *vm.result, holds))
+                    break;
+                ip += 1;
+                vm.stack.pop_back();
+                put_result(vm, Value::boolean(holds));
+                continue;
+            }
             case Instruction::Typeof:
                 if (vm.reference || !vm.result) break;
                 ip += 1;

@@ -5,6 +5,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_instanceof_memo.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
@@ -152,14 +153,6 @@ namespace {
                                        out);
 }
 
-// The first slot of the pair in the instanceof memo table for a target and
-// the shape of the left operand.
-size_t instanceof_memo_pair(Value target, uint32_t shape) {
-    const uint64_t key = (uint64_t(target.heap_index()) << 32 | shape) ^ uint64_t(target.tag());
-    return size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - VmBufferPools::kInstanceofMemoBits)) &
-           ~size_t(1);
-}
-
 // Whether the Symbol.hasInstance that instanceof reads for a function whose
 // backing object has the shape `shape` can change only with that object's
 // shape: the caches' memo finds it on the shape's own prototype (or that
@@ -222,37 +215,6 @@ void note_instanceof_memo(Agent& agent, VmBufferPools::FunctionKeyCaches& caches
     VmBufferPools::InstanceofMemo& first = memos[at];
     if (!first.target.bits_equal(target) || first.value_shape != shape) memos[at + 1] = first;
     first = {target, prototype, way, backing, shape, steps, answer};
-}
-
-// instanceof answered from the memo of its target and the left operand's
-// shape; false on a miss (nothing has changed then).
-[[gnu::always_inline]] inline bool instanceof_from_memo(Agent& agent, Value value, Value target,
-                                                        bool& answer) {
-    uint32_t shape = 0;
-    if (value.tag() == Tag::Object) {
-        OrdinaryObject o;
-        if (!memo_object(agent, value.heap_index(), o)) return false;
-        shape = o.shape & ~kNonExtensibleBit;
-    } else if (value.is_object()) {
-        return false;
-    }
-    const auto& memos = vm_pools(agent).instanceof_memos;
-    const size_t at = instanceof_memo_pair(target, shape);
-    const VmBufferPools::InstanceofMemo* kept = &memos[at];
-    if (!kept->target.bits_equal(target) || kept->value_shape != shape) {
-        kept = &memos[at + 1];
-        if (!kept->target.bits_equal(target) || kept->value_shape != shape) return false;
-    }
-    const VmBufferPools::InstanceofMemo& memo = *kept;
-    if (memo.steps >= agent.poll_countdown) return false;
-    // The way's read holds only under the epoch it was taken in.
-    Value prototype;
-    if (!memo_read(agent, memo.prototype_way, memo.backing, prototype) ||
-        !prototype.bits_equal(memo.prototype))
-        return false;
-    agent.poll_countdown -= memo.steps;
-    answer = memo.answer;
-    return true;
 }
 
 }  // namespace
