@@ -949,6 +949,38 @@ TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
               0u);
 }
 
+// Keys past the index range or below 0 read and write no element, among
+// them those whose low 32 bits name a stored one (2^32 + 1 is element 1's
+// low word): the in-line element path bounds the whole key.
+TEST_F(ReferencesTest, KeysPastTheIndexRangeNeverReachAStoredElement) {
+    const Value elements[] = {Value::integer(10), Value::integer(11)};
+    const Value array = create_array_from_list(agent, elements);
+    constexpr int64_t k32 = int64_t(1) << 32;
+    const int64_t keys[] = {
+        k32, k32 + 1,         int64_t(1) << 40, -k32,           -k32 + 1,
+        -1,  kMaxSafeInteger, -kMaxSafeInteger, (k32 << 8) + 1, int64_t(1) << 48};
+    for (int64_t k : keys) {
+        Value v = Value::undefined();
+        EXPECT_FALSE(dense_element_read(agent, array, Value::integer(k), v)) << k;
+        EXPECT_FALSE(dense_element_write(agent, array, Value::integer(k), Value::integer(99))) << k;
+        // The general path finds no such property.
+        if (keyed_fast_read(agent, array, Value::integer(k), v)) {
+            EXPECT_TRUE(v.is_undefined()) << k;
+        }
+    }
+    // In-range keys still take the in-line path.
+    for (int64_t k : {0, 1}) {
+        Value v;
+        ASSERT_TRUE(dense_element_read(agent, array, Value::integer(k), v)) << k;
+        EXPECT_EQ(v.signed_payload(), 10 + k);
+    }
+    Value past;
+    EXPECT_FALSE(dense_element_read(agent, array, Value::integer(2), past));
+    EXPECT_EQ(Array::element(agent, array.heap_index(), 0).signed_payload(), 10);
+    EXPECT_EQ(Array::element(agent, array.heap_index(), 1).signed_payload(), 11);
+    EXPECT_EQ(Array::length(agent, array.heap_index()), 2u);
+}
+
 TEST_F(ReferencesTest, CachedStepsOfAPropertyStayInTheSafeRange) {
     struct Case {
         int64_t start;
