@@ -86,6 +86,11 @@ struct InlineContext {
     // Floats met on a line whose content left them no room beside it; they
     // go below that line, when the next one opens or the content ends.
     std::vector<RenderItemId> floats_below;
+    // The last line was taken back to be laid again around a float: the
+    // next item opens a line at its top after the finished lines, with the
+    // continuations of the inline boxes it carried.
+    bool reopen = false;
+    std::vector<InlineItem> reopen_carried;
     // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
     std::vector<Rect> ellipses;
     bool ellipsis = false;
@@ -1277,7 +1282,13 @@ void place_floats_below(Placer& p, float y) {
 // `width` when given (not below 0).
 void new_line(Placer& p, const InlineItem& item, float width = -1) {
     std::vector<InlineItem> carried;
-    if (!p.ic.lines.empty()) carried = finish_line(p, false);
+    if (p.ic.reopen) {
+        carried = std::move(p.ic.reopen_carried);
+        p.ic.reopen_carried.clear();
+        p.ic.reopen = false;
+    } else if (!p.ic.lines.empty()) {
+        carried = finish_line(p, false);
+    }
     float y = 0;
     if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
     place_floats_below(p, y);
@@ -1562,7 +1573,8 @@ bool break_text(Placer& p, InlineItem& item) {
     // Joined to the word before it, the text stays on the line whatever its
     // width; one that may break behind its hyphen fits only with room.
     const bool fits_open_line =
-        !p.ic.lines.empty() && fits(d, p.ic.lines.back(), open_room, item, container_ws) &&
+        !p.ic.lines.empty() && !p.ic.reopen &&
+        fits(d, p.ic.lines.back(), open_room, item, container_ws) &&
         ((lead == 0 && glued == 0) ||
          !exceeds(p.ic.lines.back().left + p.ic.lines.back().width + open_room + size.width,
                   p.ic.lines.back().right));
@@ -1580,7 +1592,7 @@ bool break_text(Placer& p, InlineItem& item) {
                    hyphen_width,
                    s.font,
                    lead == 0};
-    if (p.ic.lines.empty() ||
+    if (p.ic.lines.empty() || p.ic.reopen ||
         (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
         new_line(p, item, least_piece_width(state, 0));
     }
@@ -1679,6 +1691,18 @@ void refit_line(Placer& p, uint32_t side) {
     if (clear != side && clear != 3) {
         std::vector<InlineItem> items = std::move(line.items);
         p.ic.lines.pop_back();
+        // The lines above are finished: what the taken line held starts a
+        // line of its own again, never the end of the one above.
+        if (!p.ic.lines.empty()) {
+            p.ic.reopen = true;
+            p.ic.reopen_carried.clear();
+            for (const InlineItem& it : items) {
+                if (it.kind != 2) continue;
+                InlineItem again = it;
+                again.x = again.y = 0;
+                p.ic.reopen_carried.push_back(again);
+            }
+        }
         for (const InlineItem& it : items) {
             if (it.kind == 2) continue;
             InlineItem again = it;
@@ -1887,7 +1911,7 @@ float place_item(Placer& p, InlineItem item) {
         !collapses(e) && is_inline_display(e.style->display)) {
         lower_open_line(p, item, advance + item_of(d, item.item).margin_box_width());
     }
-    if (p.ic.lines.empty() || after_marker_alone() ||
+    if (p.ic.lines.empty() || p.ic.reopen || after_marker_alone() ||
         !fits(d, p.ic.lines.back(), advance, item, white_space)) {
         new_line(p, item);
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
