@@ -409,19 +409,21 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
         }
     }
     // A min-height that makes the box taller than its content, or a
-    // max-height that makes it shorter, keeps the last child's margin
-    // inside, as a height would.
+    // max-height that makes it shorter, keeps the last child's margin, as a
+    // height would: the margin neither leaves the box nor makes it taller
+    // than the min-height.
     const float content_bottom = cursor.y - cursor.pending_margin;
-    const bool c = render_layout::collapses_bottom_margin(document, id) && !cursor.held &&
-                   (constraints.min_height.is_none() ||
-                    !exceeds(constraints.min_height.value, content_bottom)) &&
+    const bool may_collapse = render_layout::collapses_bottom_margin(document, id) && !cursor.held;
+    const bool min_decides = may_collapse && !constraints.min_height.is_none() &&
+                             exceeds(constraints.min_height.value, content_bottom);
+    const bool c = may_collapse && !min_decides &&
                    (constraints.max_height.is_none() ||
                     !exceeds(content_bottom, constraints.max_height.value));
     RenderItem& item = render_arena::get(document.render, id);
     if (!constraints.height.is_auto() && constraints.height.value > kEps) {
         item.size.height = constraints.height.value;
     } else {
-        item.size.height = cursor.y;
+        item.size.height = min_decides ? content_bottom : cursor.y;
         if (c) {
             item.size.height = cursor.y - cursor.pending_margin;
             set_bottom_margin(
