@@ -1295,9 +1295,12 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     y = p.fc.clear_position(p.document, item.item, y);
     const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
     const RenderItem& r = render_arena::get(p.document.render, item.item);
+    const float need = indent + (width >= 0 ? width : item.kind == 0 ? r.size.width : item.width);
     PlacementRequest request;
     request.y = y;
-    request.width = indent + (width >= 0 ? width : item.kind == 0 ? r.size.width : item.width);
+    // What is wider than the container overflows it: the line goes down
+    // only as far as floats narrow it, not below floats beside the box.
+    request.width = std::min(need, p.constraints.content_width.value);
     request.height = item.kind == 0 ? r.size.height : item.height;
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
@@ -1307,7 +1310,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     // not fit beside it starts the next line, the marker alone on the first.
     const bool marker_alone = p.ic.lines.empty() && p.marker_room > 0 && item.kind == 0 &&
                               carried.empty() &&
-                              exceeds(request.width, placed.available_width + kFitSlack) &&
+                              exceeds(need, placed.available_width + kFitSlack) &&
                               !collapses(element(p.document, item.item));
     const Element& ce = element(p.document, p.container);
     LineBox line;
