@@ -19,6 +19,7 @@ namespace {
 using namespace display_value;
 
 constexpr float kEps = 1e-4f;
+constexpr float kMinBand = 1.0f / 64;
 
 bool exceeds(float a, float b) {
     return a > b + kEps;
@@ -226,7 +227,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                         item.size.width + item.padding.right + item.border.right +
                                         item.margin.right);
         }
-        request.height = item.margin_box_height();
+        // A box of no height still needs room beside the floats at its top.
+        request.height = std::max(item.margin_box_height(), kMinBand);
         request.available_width = w;
         request.scan_allowance = float_scan_allowance(document.render);
         const FloatPlacement placed = place_beside_floats(fc, request);
