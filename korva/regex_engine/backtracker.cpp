@@ -398,8 +398,21 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
     // change.
     const Insn* const code = program_->instructions.data();
     const size_t size = program_->instructions.size();
+    // The steps left in the budget's chunk, counted in a register: written
+    // back before anything else reads the budget and read again after.
+    uint64_t left = budget_.chunk;
+    auto charge_here = [&](uint64_t n) {
+        if (n < left) {
+            left -= n;
+            return true;
+        }
+        budget_.chunk = left;
+        const bool ok = charge(n);
+        left = budget_.chunk;
+        return ok;
+    };
     for (;;) {
-        if (!charge(1)) {
+        if (!charge_here(1)) {
             stack_.truncate(1);
             return {false, 0};
         }
@@ -410,6 +423,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         switch (insn.kind()) {
             case InsnKind::Goal:
                 stack_.truncate(1);
+                budget_.chunk = left;
                 return {true, pos};
             case InsnKind::Char:
                 ok = next_char<In, Backward>(in, pos, c, width) &&
@@ -529,8 +543,10 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::BackRef: {
                 uint32_t after = pos;
+                budget_.chunk = left;
                 const Step outcome =
                     back_reference<In, Backward>(in, insn.as<insn::BackRef>(), after);
+                left = budget_.chunk;
                 pos = after;
                 if (outcome == Step::Stop) {
                     stack_.truncate(1);
@@ -580,7 +596,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                     scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters,
                                                  ip, ignored, max_pos);
                 }
-                if (!charge(Backward ? pos - max_pos : max_pos - pos)) {
+                if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) {
                     stack_.truncate(1);
                     return {false, 0};
                 }
@@ -600,13 +616,17 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::Lookahead: {
                 const auto& l = insn.as<insn::Lookahead>();
+                budget_.chunk = left;
                 ok = run_lookaround(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
+                left = budget_.chunk;
                 if (ok) ip = l.continuation;
                 break;
             }
             case InsnKind::Lookbehind: {
                 const auto& l = insn.as<insn::Lookbehind>();
+                budget_.chunk = left;
                 ok = run_lookbehind(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
+                left = budget_.chunk;
                 if (ok) ip = l.continuation;
                 break;
             }
@@ -616,7 +636,10 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         }
         if (!ok) {
             uint32_t resume_ip = ip, resume_pos = pos;
-            if (!unwind<In, Backward>(in, resume_ip, resume_pos)) return {false, 0};
+            if (!unwind<In, Backward>(in, resume_ip, resume_pos)) {
+                budget_.chunk = left;
+                return {false, 0};
+            }
             ip = resume_ip;
             pos = resume_pos;
         }

@@ -360,7 +360,7 @@ JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value
 JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
     // The elements of a match of few groups are gathered without an
     // allocation.
-    constexpr size_t kLocalElements = 8;
+    constexpr size_t kLocalElements = 16;
     Value local[kLocalElements];
     std::vector<Value> wide;
     const size_t count = m.captures.size() + 1;

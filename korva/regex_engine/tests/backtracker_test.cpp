@@ -386,6 +386,45 @@ TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
     }
 }
 
+// The steps a search takes do not depend on how the budget hands them out:
+// charged in chunks of the default size, or one by one (which passes every
+// step through the budget itself), through lookarounds, back-references and
+// single-character loops, in matches, failures and stops alike.
+TEST(Backtracker, StepsChargedDoNotDependOnTheChunks) {
+    const struct {
+        const char* pattern;
+        std::u16string subject;
+    } runs[] = {
+        {"(?:(?=a*)a)*b", std::u16string(100, u'a') + u"cb"},
+        {"(?:(?<=a*)a)*b", std::u16string(100, u'a') + u"cb"},
+        {"(?:(?!b)a)+$", std::u16string(300, u'a')},
+        {"(a{1,40})(?:x|\\1)*$", std::u16string(400, u'a') + u"y"},
+        {"(?=(a+)+b)", std::u16string(18, u'a')},
+        {"(\\w+)\\s\\1", u"ab ab"},
+        {"(?<!x)a+?c", std::u16string(200, u'a') + u"éc"},
+    };
+    for (const auto& run : runs) {
+        auto program = compile_pattern(run.pattern, 0);
+        ASSERT_TRUE(program) << run.pattern;
+        const ExecResult chunked = exec(program, run.subject);
+        StepBudget single;
+        single.chunk = 1;
+        single.chunk_size = 1;
+        single.reserve = kTotalSteps - 1;
+        const ExecResult one_by_one = exec(program, run.subject, 0, false, single);
+        EXPECT_EQ(chunked.steps_used, one_by_one.steps_used) << run.pattern;
+        EXPECT_EQ(chunked.match.has_value(), one_by_one.match.has_value()) << run.pattern;
+        EXPECT_GT(chunked.steps_used, run.subject.size()) << run.pattern;
+        // With the budget a step short the same search stops.
+        StepBudget short_by_one;
+        short_by_one.chunk = chunked.steps_used - 1;
+        short_by_one.reserve = 0;
+        EXPECT_EQ(exec(program, run.subject, 0, false, short_by_one).status,
+                  BudgetStatus::StepsExhausted)
+            << run.pattern;
+    }
+}
+
 // The match a kept matcher hands out reuses its storage: each one has the
 // groups and names of its own program, never those of an earlier, larger one.
 TEST(Backtracker, KeptMatchTakesEachProgramsGroupsAndNames) {
