@@ -332,39 +332,27 @@ std::string merge_features(const std::string& first, const std::string& second) 
     return out;
 }
 
-// The lines of `bits` that an element draws in an ancestor's look: those
-// it takes from `parent` (when they propagate) without declaring them. An
-// element that declares no line keeps its parent's; one that declares some
-// takes the parent's own look for the rest when the parent declares any of
-// them, else the look the parent drew them in.
-DecorationLook inherited_decoration(const StyleContext& context, const ElementStyle* parent,
-                                    uint32_t bits) {
-    if (parent == nullptr) return {};
-    const uint32_t declared = resolve_decoration_line(context, false);
-    if (declared == 0) return parent->inherited_decoration;
-    const uint32_t rest = bits & ~declared;
-    if (rest == 0) return {};
-    const uint32_t parent_own = parent->text_decoration_line & ~parent->inherited_decoration.lines;
-    DecorationLook look = parent->inherited_decoration;
-    if ((rest & parent_own) != 0) {
-        // The thickness in px at the parent: a percentage is of its 1em.
-        const CssLength& thickness = parent->text_decoration_thickness;
-        const float em = parent->font_metrics.font_size;
-        look.thickness =
-            thickness.is_predefined
-                ? 0.0f
-                : std::max(css_length::to_px(length_context_for(*parent, context), thickness, em),
-                           0.0f);
-        look.style = parent->text_decoration_style;
-        look.color = parent->text_decoration_color;
+// The decoration an element declares, in its look, as its descendants draw
+// it: the thickness in px at the element, a percentage of its 1em.
+DecorationLook own_decoration(const StyleContext& context, const ElementStyle& style,
+                              uint32_t lines) {
+    DecorationLook look;
+    look.lines = lines;
+    const CssLength& thickness = style.text_decoration_thickness;
+    if (!thickness.is_predefined) {
+        look.thickness = std::max(css_length::to_px(length_context_for(style, context), thickness,
+                                                    style.font_metrics.font_size),
+                                  0.0f);
     }
-    look.lines = rest;
+    look.style = style.text_decoration_style;
+    look.color = style.text_decoration_color;
     return look;
 }
 
 // The text decoration, emphasis, spacing and shadow values that the font
-// description carries.
-void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
+// description carries. Answers the lines the element declares itself; the
+// decorations that propagate to it are left in `decorations`.
+uint32_t compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
     using S = ElementStyle;
     const uint32_t d = style.display;
     using namespace display_value;
@@ -374,6 +362,8 @@ void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& co
     uint32_t bits = resolve_decoration_line(context, propagates);
     if (propagates && pass.parent != nullptr) bits |= pass.parent->text_decoration_line;
     style.text_decoration_line = bits;
+    style.decorations.clear();
+    uint32_t declared = 0;
     if (bits == 0) {
         style.text_decoration_thickness = keyword_length(0);
         style.text_decoration_color = WebColor::current();
@@ -386,9 +376,9 @@ void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& co
             WebColor::current(), [](const CssValue& v) { return v.tag() == css_value::kColor; },
             [](const CssValue& v) { return v.as_color(); });
         if (style.text_decoration_color.is_current()) style.text_decoration_color = style.color;
+        declared = propagates ? resolve_decoration_line(context, false) : bits;
+        if (propagates && pass.parent != nullptr) style.decorations = pass.parent->decorations;
     }
-    style.inherited_decoration =
-        inherited_decoration(context, propagates && bits != 0 ? pass.parent : nullptr, bits);
     pass.text(&S::text_emphasis_style, style, prop::kTextEmphasisStyle, kInherited, "");
     pass.field(
         &S::text_emphasis_position, style, prop::kTextEmphasisPosition, kInherited, 0u,
@@ -407,6 +397,7 @@ void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& co
             style.text_emphasis_color = pass.parent->text_emphasis_color;
         style.text_emphasis_position |= pass.parent->text_emphasis_position;
     }
+    return declared;
 }
 
 void compute_text_shadows(Pass& pass, ElementStyle& style, const StyleContext& context) {
@@ -468,7 +459,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     style.font_metrics.font_size = size;
     pass.length(&S::font_weight, style, prop::kFontWeight, kInherited, keyword_length(0));
     pass.keyword(&S::font_style, style, prop::kFontStyle, kInherited, 0);
-    compute_decorations(pass, style, context);
+    const uint32_t declared_lines = compute_decorations(pass, style, context);
     if (style.font_weight.is_predefined)
         style.font_weight = px_length(weight_number(style.font_weight, pass.parent));
     style.letter_spacing =
@@ -494,17 +485,21 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     description.decoration_line = style.text_decoration_line;
     description.decoration_style = style.text_decoration_style;
     description.decoration_color = style.text_decoration_color;
-    description.inherited_decoration = style.inherited_decoration;
+    description.inherited_decorations = style.decorations;
+    description.declared_decoration_line = declared_lines;
     description.emphasis_color = style.text_emphasis_color;
     description.emphasis_position = style.text_emphasis_position;
     description.letter_spacing = style.letter_spacing.value;
     description.word_spacing = style.word_spacing.value;
     description.font_smoothing = style.font_smoothing;
-    if (context.font_owner == nullptr) return;
-    const FontEntry entry =
-        font_cache::get_font(*context.font_owner, context.options->container, description);
-    style.font = entry.font;
-    if (entry.has_metrics) style.font_metrics = entry.metrics;
+    if (context.font_owner != nullptr) {
+        const FontEntry entry =
+            font_cache::get_font(*context.font_owner, context.options->container, description);
+        style.font = entry.font;
+        if (entry.has_metrics) style.font_metrics = entry.metrics;
+    }
+    if (declared_lines != 0)
+        style.decorations.push_back(own_decoration(context, style, declared_lines));
 }
 
 // The dir attribute "auto" takes the direction of the first strong

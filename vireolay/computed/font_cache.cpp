@@ -115,9 +115,12 @@ std::string description_key(const FontDescription& d) {
     append_int(key, d.weight);
     append_decoration(key, ":", d.decoration_line, &d.decoration_thickness, 0, d.decoration_style,
                       d.decoration_color);
-    // Lines in an ancestor's look, and that look.
-    const DecorationLook& inherited = d.inherited_decoration;
-    if (inherited.lines != 0) {
+    if (d.declared_decoration_line != 0) {
+        key += ":dd=";
+        append_int(key, d.declared_decoration_line);
+    }
+    // The ancestors' lines, each in its box's look.
+    for (const DecorationLook& inherited : d.inherited_decorations) {
         append_decoration(key, ":i", inherited.lines, nullptr, inherited.thickness, inherited.style,
                           inherited.color);
     }

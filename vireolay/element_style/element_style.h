@@ -53,9 +53,8 @@ struct FontShadow {
     WebColor color = WebColor{0, 0, 0, 0, 0};
 };
 
-// Decoration lines that an element draws for an ancestor box in that box's
-// look, where it does not declare those lines itself: one look, that of the
-// nearest box that declares some of them.
+// The lines one decorating box declares, in that box's look; its text and
+// that of its in-flow descendants draw them.
 struct DecorationLook {
     float thickness = 0;  // px at the box that declares them; 0 auto
     uint32_t lines = 0;   // text-decoration-line bits
@@ -76,7 +75,12 @@ struct FontDescription {
     uint32_t decoration_line = 0;
     uint32_t decoration_style = 0;
     WebColor decoration_color = WebColor{0, 0, 0, 0, 0};
-    DecorationLook inherited_decoration;  // lines of decoration_line in an ancestor's look
+    // The decorations of the ancestor boxes that propagate to the element,
+    // one entry per box that declares lines, outermost first. The element's
+    // own lines, in decoration_style, _thickness and _color, are those it
+    // declares and those of decoration_line that no entry holds.
+    std::vector<DecorationLook> inherited_decorations;
+    uint32_t declared_decoration_line = 0;
     WebColor emphasis_color = WebColor{0, 0, 0, 0, 0};
     uint32_t emphasis_position = 0;
     float letter_spacing = 0;  // px
@@ -343,7 +347,9 @@ struct ElementStyle {
     uint32_t text_decoration_style = 0;
     WebColor text_decoration_color = kBlack;
     CssLength text_decoration_thickness;
-    DecorationLook inherited_decoration;
+    // The boxes whose decoration this element's text draws, outermost first,
+    // the element's own last when it declares lines.
+    std::vector<DecorationLook> decorations;
     std::string text_emphasis_style;
     uint32_t text_emphasis_position = 0;
     WebColor text_emphasis_color = kBlack;

@@ -99,12 +99,19 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
         return std::max(vireolay::css_length::to_px(lengths, thickness, d.size), 0.0f);
     };
     entry.decoration_thickness = thickness_px(d.decoration_thickness);
-    const vireolay::DecorationLook& inherited = d.inherited_decoration;
-    entry.inherited_lines = inherited.lines & d.decoration_line;
-    if (entry.inherited_lines != 0) {
-        entry.inherited_style = inherited.style;
-        entry.inherited_thickness = std::max(inherited.thickness, 0.0f);
-        entry.inherited_color = inherited.color;
+    uint32_t from_ancestors = 0;
+    for (const vireolay::DecorationLook& inherited : d.inherited_decorations) {
+        const uint32_t lines = inherited.lines & d.decoration_line;
+        if (lines == 0) continue;
+        entry.decorations.push_back(
+            {lines, inherited.style, std::max(inherited.thickness, 0.0f), inherited.color});
+        from_ancestors |= lines;
+    }
+    const uint32_t own =
+        (d.decoration_line & ~from_ancestors) | (d.declared_decoration_line & d.decoration_line);
+    if (own != 0) {
+        entry.decorations.push_back(
+            {own, d.decoration_style, entry.decoration_thickness, d.decoration_color});
     }
     state->handles.emplace(handle, entry);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "vireolay/web_color/web_color.h"
 #include "widget/remote/remote.h"
@@ -50,6 +51,14 @@ struct FontRecord {
     uint32_t cached_text_bytes = 0;
 };
 
+// The lines one decorating box draws on a text, in that box's look.
+struct DecorationLine {
+    uint32_t lines = 0;   // 1 underline, 2 overline, 4 line-through
+    uint32_t style = 0;   // decoration_style::kSolid ... kWavy
+    float thickness = 0;  // px; 0 takes the font size's own
+    CssColor color;
+};
+
 struct FontHandleEntry {
     uint64_t font_key = 0;
     uint32_t client_font = 0;
@@ -61,11 +70,9 @@ struct FontHandleEntry {
     float letter_spacing = 0;
     float word_spacing = 0;
     CssColor decoration_color;
-    // The lines of decoration_lines drawn in an ancestor's look.
-    uint32_t inherited_lines = 0;
-    uint32_t inherited_style = 0;
-    float inherited_thickness = 0;  // px; 0 takes the font size's own
-    CssColor inherited_color;
+    // The decorations the text draws, one per decorating box, outermost
+    // first and the text's own (decoration_style, _thickness, _color) last.
+    std::vector<DecorationLine> decorations;
 };
 
 // A miss with this many cached fonts tries to release unused ones down to

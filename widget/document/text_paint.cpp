@@ -107,6 +107,33 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     const double scale = viewport.device_pixel_ratio > 0 ? viewport.device_pixel_ratio : 1.0;
     base.value1 = static_cast<float>(std::round(baseline * scale) / scale);
 
+    // Each decorating box's under and over lines beneath the text, outermost
+    // first; the line-throughs over it in the same order. Under and over
+    // lines put a second line or a wave away from the text, a line-through
+    // leaves a wave on itself.
+    float length = width;
+    if (!e.decorations.empty() && !(box.width > 0))
+        length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
+    auto decorate = [&](uint32_t wanted_lines) {
+        for (const DecorationLine& d : e.decorations) {
+            const uint32_t bits = d.lines & wanted_lines;
+            if (bits == 0) continue;
+            const Rgba line_color = rgba_of(d.color.kind == 0 ? d.color : color);
+            const DecorationLines lines = decoration_lines(baseline - e.metrics.ascent,
+                                                           e.metrics.ascent, e.size, d.thickness);
+            if (bits & 1)
+                paint_decoration_line(d.style, lines, lines.underline, lines.underline, 1, box.x,
+                                      length, line_color);
+            if (bits & 2)
+                paint_decoration_line(d.style, lines, lines.overline, lines.overline, -1, box.x,
+                                      length, line_color);
+            if (bits & 4)
+                paint_decoration_line(d.style, lines, lines.line_through, lines.line_through_exact,
+                                      0, box.x, length, line_color);
+        }
+    };
+    decorate(1 | 2);
+
     std::vector<uint32_t> cuts;
     if (e.letter_spacing != 0)
         cuts = spacing_boundaries(text);
@@ -131,31 +158,7 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
             pen += advance;
         }
     }
-
-    if (e.decoration_lines == 0) return;
-    float length = width;
-    if (!(box.width > 0)) length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
-    // The lines drawn for an ancestor in its look first, then the text's
-    // own; under and over lines put a second line or a wave away from the
-    // text, line-through leaves a wave on itself.
-    auto draw = [&](uint32_t bits, uint32_t style, float thickness, const CssColor& wanted) {
-        if (bits == 0) return;
-        const Rgba line_color = rgba_of(wanted.kind == 0 ? wanted : color);
-        const DecorationLines lines =
-            decoration_lines(baseline - e.metrics.ascent, e.metrics.ascent, e.size, thickness);
-        if (bits & 1)
-            paint_decoration_line(style, lines, lines.underline, lines.underline, 1, box.x, length,
-                                  line_color);
-        if (bits & 4)
-            paint_decoration_line(style, lines, lines.line_through, lines.line_through_exact, 0,
-                                  box.x, length, line_color);
-        if (bits & 2)
-            paint_decoration_line(style, lines, lines.overline, lines.overline, -1, box.x, length,
-                                  line_color);
-    };
-    draw(e.inherited_lines, e.inherited_style, e.inherited_thickness, e.inherited_color);
-    draw(e.decoration_lines & ~e.inherited_lines, e.decoration_style, e.decoration_thickness,
-         e.decoration_color);
+    decorate(4);
 }
 
 void DrawingContainer::paint_decoration_line(uint32_t style, const DecorationLines& lines,

@@ -363,38 +363,41 @@ TEST_F(FamiliesTest, DecorationsPropagateToInFlowDescendants) {
     }
 }
 
-// Lines a box takes from an ancestor without declaring them keep the look
-// of the box that declares them; the box's own lines take its own.
-TEST_F(FamiliesTest, InheritedDecorationLinesKeepTheirBoxsLook) {
+// Every box that declares lines adds them in its own look to what its
+// in-flow descendants draw, after those of the boxes around it.
+TEST_F(FamiliesTest, EachDecoratingBoxKeepsItsLook) {
     const Document d = create(
         "<div id=d style='text-decoration: underline wavy red'>"
         "<span id=s style='text-decoration: overline dotted blue'><b id=b>x</b>"
         "<i id=i style='text-decoration: line-through'>y</i>"
-        "<u id=u style='text-decoration: underline dashed'>z</u></span>"
-        "<em id=p style='position: absolute; text-decoration: overline'>w</em></div>");
+        "<u id=u style='text-decoration: underline dashed; text-decoration-thickness: 50%'>z</u>"
+        "</span><em id=p style='position: absolute; text-decoration: overline'>w</em></div>");
     const uint32_t under = 1, over = 2, through = 4;
+    const WebColor red = testing_support::rgb(255, 0, 0), blue = testing_support::rgb(0, 0, 255);
+    const DecorationLook div{0, under, 4, red}, span{0, over, 2, blue};
+    const auto same = [](const DecorationLook& a, const DecorationLook& b) {
+        return a.lines == b.lines && a.style == b.style && a.color == b.color &&
+               a.thickness == b.thickness;
+    };
     const struct {
         const char* id;
-        uint32_t lines, inherited;
-        uint32_t style;  // of the inherited lines
-        WebColor color;
+        uint32_t lines;
+        std::vector<DecorationLook> decorations;
     } cases[] = {
-        {"d", under, 0, 0, WebColor{}},
-        {"s", under | over, under, 4, testing_support::rgb(255, 0, 0)},
-        {"b", under | over, under, 4, testing_support::rgb(255, 0, 0)},  // declares none
-        // The rest come from the span, which declares one of them: all in its
-        // own look (the one look kept), though the underline is the div's.
-        {"i", under | over | through, under | over, 2, testing_support::rgb(0, 0, 255)},
-        {"u", under | over, over, 2, testing_support::rgb(0, 0, 255)},
-        {"p", over, 0, 0, WebColor{}},  // nothing propagates to it
+        {"d", under, {div}},
+        {"s", under | over, {div, span}},
+        {"b", under | over, {div, span}},  // declares none
+        {"i", under | over | through, {div, span, {0, through, 2, blue}}},
+        // Its thickness in px at its own font size.
+        {"u", under | over, {div, span, {8, under, 3, blue}}},
+        {"p", over, {{0, over, 0, testing_support::rgb(0, 0, 0)}}},  // nothing propagates to it
     };
     for (const auto& c : cases) {
         const ElementStyle& st = style(d, c.id);
         EXPECT_EQ(st.text_decoration_line, c.lines) << c.id;
-        EXPECT_EQ(st.inherited_decoration.lines, c.inherited) << c.id;
-        if (c.inherited == 0) continue;
-        EXPECT_EQ(st.inherited_decoration.style, c.style) << c.id;
-        EXPECT_EQ(st.inherited_decoration.color, c.color) << c.id;
+        ASSERT_EQ(st.decorations.size(), c.decorations.size()) << c.id;
+        for (size_t i = 0; i < c.decorations.size(); ++i)
+            EXPECT_TRUE(same(st.decorations[i], c.decorations[i])) << c.id << " " << i;
     }
 }
 

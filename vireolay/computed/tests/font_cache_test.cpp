@@ -67,14 +67,22 @@ TEST_F(FontCacheTest, KeysTellDescriptionsApart) {
     shadowed.shadows[0].color.alpha = 0;
     EXPECT_EQ(font_cache::description_key(shadowed).find(":ts="), std::string::npos);
 
-    // Lines in an ancestor's look are told apart only when there are any.
+    // Each ancestor's lines in its look, in order, and the lines declared.
     FontDescription inherited = sized(16);
-    inherited.inherited_decoration.style = 4;
-    EXPECT_EQ(font_cache::description_key(inherited), font_cache::description_key(sized(16)));
-    inherited.inherited_decoration.lines = 1;
-    inherited.inherited_decoration.thickness = 2.5f;
-    EXPECT_NE(font_cache::description_key(inherited).find(":idl=1:idt=2.500000:ids=4:idc=000000"),
-              std::string::npos);
+    inherited.inherited_decorations.push_back({2.5f, 1, 4, WebColor{}});
+    inherited.inherited_decorations.push_back({0, 2, 0, WebColor{0, 0, 0, 255, 255}});
+    const std::string two = font_cache::description_key(inherited);
+    EXPECT_NE(
+        two.find(":idl=1:idt=2.500000:ids=4:idc=000000FF:idl=2:idt=0.000000:ids=0:idc=0000FFFF"),
+        std::string::npos)
+        << two;
+    std::swap(inherited.inherited_decorations[0], inherited.inherited_decorations[1]);
+    EXPECT_NE(font_cache::description_key(inherited), two);
+    FontDescription declared = sized(16);
+    declared.decoration_line = 1;
+    const std::string undeclared = font_cache::description_key(declared);
+    declared.declared_decoration_line = 1;
+    EXPECT_NE(font_cache::description_key(declared), undeclared);
 }
 
 TEST_F(FontCacheTest, WithoutAContainerTheAnswerHasNoMetrics) {

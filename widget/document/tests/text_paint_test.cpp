@@ -34,6 +34,14 @@ struct PaintFixture : FontsFixture {
                                             box.width, box.height);
         return container->take_list();
     }
+    // The records of a painted text other than its glyphs: its decorations.
+    std::vector<DisplayRecord> decorations_of(std::string_view text, uint64_t font,
+                                              Rect box = {10, 20, 0, 18}) {
+        std::vector<DisplayRecord> list = paint(text, font, box);
+        std::erase_if(list,
+                      [](const DisplayRecord& r) { return r.kind == DisplayRecordKind::Text; });
+        return list;
+    }
     std::vector<DisplayRecord> marker(uint32_t style, int32_t ordinal, uint64_t font,
                                       std::string_view image = {}) {
         vireolay::ListMarker m;
@@ -99,16 +107,18 @@ TEST_F(PaintFixture, WordSpacingSkipsTheSpacesButAdvancesByThem) {
     EXPECT_EQ(paint("ab\tc", font_with(0, 5)).size(), 1u);
 }
 
-TEST_F(PaintFixture, DecorationLinesFollowTheText) {
+// Under and over lines lie beneath the glyphs, line-throughs over them.
+TEST_F(PaintFixture, LinesLieBeneathTheTextAndLineThroughsOverIt) {
     const uint64_t font = font_with(0, 0, 1 | 2 | 4, 28, vireolay::WebColor::rgba(200, 0, 0));
     const std::vector<DisplayRecord> list = paint("abcd", font, {10, 20, 40, 18});
     ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[2].kind, DisplayRecordKind::Text);
     // The baseline at 34 puts the text's top at 24; 2.8 px lines drawn 2 px.
     const float t = 2;
-    const float ys[] = {24 + 10 + 2, 29, 24 - t};  // under, through, over
-    for (size_t i = 1; i < 4; ++i) {
+    const float ys[] = {24 + 10 + 2, 24 - t, 0, 29};  // under, over, the text, through
+    for (size_t i : {0, 1, 3}) {
         EXPECT_EQ(list[i].kind, DisplayRecordKind::FillRect) << i;
-        EXPECT_FLOAT_EQ(list[i].rect.y, ys[i - 1]) << i;
+        EXPECT_FLOAT_EQ(list[i].rect.y, ys[i]) << i;
         EXPECT_EQ(list[i].rect.x, 10.0f) << i;
         EXPECT_EQ(list[i].rect.width, 40.0f) << i;
         EXPECT_EQ(list[i].rect.height, t) << i;
@@ -154,7 +164,7 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
         vireolay::FontDescription d = described("Inter", size);
         d.decoration_line = lines;
         d.decoration_style = style;
-        return paint("abcd", create(d).font, {10, 20, 40, 18});
+        return decorations_of("abcd", create(d).font, {10, 20, 40, 18});
     };
     // Double: the solid line and one a thickness and a pixel away from the
     // text (below a line-through).
@@ -164,9 +174,9 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
     } doubles[] = {{1, 35, 38}, {4, 30, 33}, {2, 22, 19}};
     for (const auto& c : doubles) {
         const std::vector<DisplayRecord> list = styled(c.line, decoration_style::kDouble);
-        ASSERT_EQ(list.size(), 3u) << c.line;
-        EXPECT_EQ(edges(list[1].rect), (Edges{10, c.first, 40, 2})) << c.line;
-        EXPECT_EQ(edges(list[2].rect), (Edges{10, c.second, 40, 2})) << c.line;
+        ASSERT_EQ(list.size(), 2u) << c.line;
+        EXPECT_EQ(edges(list[0].rect), (Edges{10, c.first, 40, 2})) << c.line;
+        EXPECT_EQ(edges(list[1].rect), (Edges{10, c.second, 40, 2})) << c.line;
     }
 
     // Dotted and dashed: one stroke through the middle of the solid line's
@@ -186,9 +196,9 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
     };
     for (const auto& c : strokes) {
         const std::vector<DisplayRecord> list = styled(1, c.style, c.size);
-        ASSERT_EQ(list.size(), 2u) << c.style << " " << c.size;
-        ASSERT_EQ(list[1].kind, DisplayRecordKind::Shape);
-        const PathShape& line = *list[1].shape;
+        ASSERT_EQ(list.size(), 1u) << c.style << " " << c.size;
+        ASSERT_EQ(list[0].kind, DisplayRecordKind::Shape);
+        const PathShape& line = *list[0].shape;
         EXPECT_EQ(line.stroke, 1u);
         EXPECT_FLOAT_EQ(line.stroke_width, c.width) << c.size;
         EXPECT_EQ(line.line_cap, c.cap) << c.size;
@@ -215,12 +225,12 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
     } waves[] = {{1, 38.5f}, {4, 30.5f}, {2, 19.5f}};
     for (const auto& c : waves) {
         const std::vector<DisplayRecord> list = styled(c.line, decoration_style::kWavy);
-        ASSERT_EQ(list.size(), 4u) << c.line;
-        EXPECT_EQ(list[1].kind, DisplayRecordKind::PushClip);
-        EXPECT_FLOAT_EQ(list[1].rect.x, 10);
-        EXPECT_FLOAT_EQ(list[1].rect.width, 40);
-        EXPECT_EQ(list[3].kind, DisplayRecordKind::PopClip);
-        const PathShape& wave = *list[2].shape;
+        ASSERT_EQ(list.size(), 3u) << c.line;
+        EXPECT_EQ(list[0].kind, DisplayRecordKind::PushClip);
+        EXPECT_FLOAT_EQ(list[0].rect.x, 10);
+        EXPECT_FLOAT_EQ(list[0].rect.width, 40);
+        EXPECT_EQ(list[2].kind, DisplayRecordKind::PopClip);
+        const PathShape& wave = *list[1].shape;
         ASSERT_EQ(wave.verbs.size(), 1u + 8u) << c.line;  // 40 / 5.5 half waves
         EXPECT_EQ(wave.verbs[1], path_verb::kCubic);
         EXPECT_EQ(wave.points[0], 10.0f);
@@ -231,32 +241,45 @@ TEST_F(PaintFixture, DecorationStylesDrawTheirShapesWhereTheSolidLineWouldBe) {
         EXPECT_FLOAT_EQ(wave.stroke_width, 2);
     }
     // Solid, and a style the container does not know, stay one rectangle.
-    EXPECT_EQ(styled(1, decoration_style::kSolid)[1].kind, DisplayRecordKind::FillRect);
-    EXPECT_EQ(styled(1, 9)[1].kind, DisplayRecordKind::FillRect);
+    EXPECT_EQ(styled(1, decoration_style::kSolid)[0].kind, DisplayRecordKind::FillRect);
+    EXPECT_EQ(styled(1, 9)[0].kind, DisplayRecordKind::FillRect);
 }
 
-TEST_F(PaintFixture, LinesOfAnAncestorAreDrawnInItsLookFirst) {
+// Each decorating box's lines in its own look, outermost first, the text's
+// own last; lines of the same kind from two boxes are both drawn.
+TEST_F(PaintFixture, EachDecoratingBoxDrawsItsLinesInItsLook) {
     vireolay::FontDescription d = described("Inter", 20);
-    d.decoration_line = 1 | 2;
+    d.decoration_line = 1 | 2 | 4;
+    d.declared_decoration_line = 1;
     d.decoration_style = decoration_style::kDotted;
     d.decoration_color = vireolay::WebColor::rgba(0, 0, 200);
-    d.inherited_decoration.lines = 1;
-    d.inherited_decoration.style = decoration_style::kDouble;
-    d.inherited_decoration.color = vireolay::WebColor::rgba(200, 0, 0);
-    d.inherited_decoration.thickness = 3;
+    const vireolay::WebColor red = vireolay::WebColor::rgba(200, 0, 0);
+    const vireolay::WebColor green = vireolay::WebColor::rgba(0, 200, 0);
+    d.inherited_decorations = {{3, 1 | 4, decoration_style::kDouble, red},
+                               {0, 2, decoration_style::kSolid, green}};
     const std::vector<DisplayRecord> list = paint("abcd", create(d).font, {10, 20, 40, 18});
-    ASSERT_EQ(list.size(), 4u);
-    // The underline: two 3 px lines in red, the second 4 px below.
-    EXPECT_EQ(list[1].kind, DisplayRecordKind::FillRect);
-    EXPECT_EQ(edges(list[1].rect), (Edges{10, 36, 40, 3}));
-    EXPECT_EQ(edges(list[2].rect), (Edges{10, 40, 40, 3}));
-    EXPECT_EQ(list[2].color, (Rgba{200, 0, 0, 255}));
-    // The overline: the text's own dots in blue.
+    ASSERT_EQ(list.size(), 7u);
+    // The outer box's underline: two 3 px lines in red, the second 4 px below.
+    EXPECT_EQ(edges(list[0].rect), (Edges{10, 36, 40, 3}));
+    EXPECT_EQ(edges(list[1].rect), (Edges{10, 40, 40, 3}));
+    EXPECT_EQ(list[1].color, (Rgba{200, 0, 0, 255}));
+    // The inner box's overline in green, then the text's own dotted
+    // underline in blue, then the glyphs.
+    EXPECT_EQ(edges(list[2].rect), (Edges{10, 22, 40, 2}));
+    EXPECT_EQ(list[2].color, (Rgba{0, 200, 0, 255}));
     ASSERT_EQ(list[3].kind, DisplayRecordKind::Shape);
     EXPECT_EQ(list[3].shape->stroke_color, (Rgba{0, 0, 200, 255}));
     EXPECT_EQ(list[3].shape->dash, (std::vector<float>{2, 2}));
-    d.inherited_decoration.style = decoration_style::kWavy;  // a clip, the wave, its end
-    EXPECT_EQ(paint("abcd", create(d).font, {10, 20, 40, 18}).size(), 5u);
+    EXPECT_EQ(list[4].kind, DisplayRecordKind::Text);
+    // Over it the outer box's double line-through.
+    EXPECT_EQ(list[5].color, (Rgba{200, 0, 0, 255}));
+    EXPECT_EQ(list[6].color, (Rgba{200, 0, 0, 255}));
+    EXPECT_GT(list[5].rect.y, 22.0f);
+    EXPECT_LT(list[6].rect.y, 36.0f);
+    // Lines an entry holds that the text does not draw are left out.
+    d.decoration_line = 1;
+    d.declared_decoration_line = 0;
+    EXPECT_EQ(decorations_of("abcd", create(d).font, {10, 20, 40, 18}).size(), 2u);
 }
 
 TEST_F(PaintFixture, AWaveTooLongToDrawIsASolidLine) {
@@ -264,9 +287,9 @@ TEST_F(PaintFixture, AWaveTooLongToDrawIsASolidLine) {
     d.decoration_line = 1;
     d.decoration_style = decoration_style::kWavy;
     const uint64_t font = create(d).font;
-    const std::vector<DisplayRecord> list = paint("abcd", font, {0, 20, 5.0e6f, 18});
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].kind, DisplayRecordKind::FillRect);
+    const std::vector<DisplayRecord> list = decorations_of("abcd", font, {0, 20, 5.0e6f, 18});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, DisplayRecordKind::FillRect);
     EXPECT_EQ(paint("abcd", font, {0, 20, 20000, 18}).size(), 4u);  // 3,637 half waves
 }
 
@@ -277,7 +300,7 @@ TEST_F(PaintFixture, DecorationOfAnUnsizedBoxIsMeasuredAgainWithoutSpacing) {
     client->measured.clear();
     const std::vector<DisplayRecord> list = paint("ab", font);
     ASSERT_EQ(list.size(), 3u);
-    const DisplayRecord& line = list[2];
+    const DisplayRecord& line = list[0];
     EXPECT_EQ(client->measured, (std::vector<std::string>{"ab"}));
     EXPECT_EQ(line.rect.width, 2.0f);           // the client's width, no spacing
     EXPECT_EQ(line.rect.height, 1.0f);          // 7 / 10 raised to 1
