@@ -139,11 +139,32 @@ struct Pass {
         }
     }
 
+    // The value `field` would store, answered instead.
+    template <class Field, class Accept, class Convert>
+    Field resolved(Field ElementStyle::*member, StringId property, bool inherited,
+                   const Field& initial, Accept accept, Convert convert) {
+        const auto [take, value] = decide(property, inherited, accept);
+        switch (take) {
+            case Take::Value:
+                return convert(*value);
+            case Take::Inherit:
+                return parent->*member;
+            case Take::Initial:
+                break;
+        }
+        return initial;
+    }
+
     void keyword(uint32_t ElementStyle::*member, ElementStyle& style, StringId property,
                  bool inherited, uint32_t initial) {
+        style.*member = keyword_value(member, property, inherited, initial);
+    }
+
+    uint32_t keyword_value(uint32_t ElementStyle::*member, StringId property, bool inherited,
+                           uint32_t initial) {
         // The keyword list is looked up only for a declared value.
-        field(
-            member, style, property, inherited, initial,
+        return resolved(
+            member, property, inherited, initial,
             [property](const CssValue& v) {
                 if (v.tag() != css_value::kInteger) return false;
                 const size_t count = style::keyword_list(property).size();
@@ -332,27 +353,34 @@ std::string merge_features(const std::string& first, const std::string& second) 
     return out;
 }
 
-// The decoration an element declares, in its look, as its descendants draw
-// it: the thickness in px at the element, a percentage of its 1em.
+// The lines an element declares itself and the look it draws them in.
+struct OwnDecoration {
+    uint32_t lines = 0;
+    CssLength thickness;
+    uint32_t style = 0;
+    WebColor color = kBlack;
+};
+
+// The element's own decoration as its descendants draw it: the thickness
+// in px at the element, a percentage of its 1em.
 DecorationLook own_decoration(const StyleContext& context, const ElementStyle& style,
-                              uint32_t lines) {
+                              const OwnDecoration& own) {
     DecorationLook look;
-    look.lines = lines;
-    const CssLength& thickness = style.text_decoration_thickness;
-    if (!thickness.is_predefined) {
-        look.thickness = std::max(css_length::to_px(length_context_for(style, context), thickness,
-                                                    style.font_metrics.font_size),
+    look.lines = own.lines;
+    if (!own.thickness.is_predefined) {
+        look.thickness = std::max(css_length::to_px(length_context_for(style, context),
+                                                    own.thickness, style.font_metrics.font_size),
                                   0.0f);
     }
-    look.style = style.text_decoration_style;
-    look.color = style.text_decoration_color;
+    look.style = own.style;
+    look.color = own.color;
     return look;
 }
 
 // The text decoration, emphasis, spacing and shadow values that the font
-// description carries. Answers the lines the element declares itself; the
-// decorations that propagate to it are left in `decorations`.
-uint32_t compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
+// description carries. Answers the element's own decoration; those that
+// propagate to it are left in `decorations`.
+OwnDecoration compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
     using S = ElementStyle;
     const uint32_t d = style.display;
     using namespace display_value;
@@ -363,10 +391,12 @@ uint32_t compute_decorations(Pass& pass, ElementStyle& style, const StyleContext
     if (propagates && pass.parent != nullptr) bits |= pass.parent->text_decoration_line;
     style.text_decoration_line = bits;
     style.decorations.clear();
-    uint32_t declared = 0;
+    OwnDecoration own;
     if (bits == 0) {
         style.text_decoration_thickness = keyword_length(0);
         style.text_decoration_color = WebColor::current();
+        own = {0, style.text_decoration_thickness, style.text_decoration_style,
+               style.text_decoration_color};
     } else {
         pass.length(&S::text_decoration_thickness, style, prop::kTextDecorationThickness,
                     propagates, keyword_length(0));
@@ -376,8 +406,28 @@ uint32_t compute_decorations(Pass& pass, ElementStyle& style, const StyleContext
             WebColor::current(), [](const CssValue& v) { return v.tag() == css_value::kColor; },
             [](const CssValue& v) { return v.as_color(); });
         if (style.text_decoration_color.is_current()) style.text_decoration_color = style.color;
-        declared = propagates ? resolve_decoration_line(context, false) : bits;
-        if (propagates && pass.parent != nullptr) style.decorations = pass.parent->decorations;
+        own = {propagates ? resolve_decoration_line(context, false) : bits,
+               style.text_decoration_thickness, style.text_decoration_style,
+               style.text_decoration_color};
+        if (propagates && pass.parent != nullptr) {
+            style.decorations = pass.parent->decorations;
+            // The computed values above fall back to the parent's; the lines
+            // the element declares take what it leaves out as initial.
+            if (own.lines != 0) {
+                own.thickness = pass.resolved(
+                    &S::text_decoration_thickness, prop::kTextDecorationThickness, kNotInherited,
+                    keyword_length(0), [](const CssValue& v) { return v.is_length(); },
+                    [](const CssValue& v) { return v.as_length(); });
+                own.style = pass.keyword_value(&S::text_decoration_style,
+                                               prop::kTextDecorationStyle, kNotInherited, 0);
+                own.color = pass.resolved(
+                    &S::text_decoration_color, prop::kTextDecorationColor, kNotInherited,
+                    WebColor::current(),
+                    [](const CssValue& v) { return v.tag() == css_value::kColor; },
+                    [](const CssValue& v) { return v.as_color(); });
+                if (own.color.is_current()) own.color = style.color;
+            }
+        }
     }
     pass.text(&S::text_emphasis_style, style, prop::kTextEmphasisStyle, kInherited, "");
     pass.field(
@@ -397,7 +447,7 @@ uint32_t compute_decorations(Pass& pass, ElementStyle& style, const StyleContext
             style.text_emphasis_color = pass.parent->text_emphasis_color;
         style.text_emphasis_position |= pass.parent->text_emphasis_position;
     }
-    return declared;
+    return own;
 }
 
 void compute_text_shadows(Pass& pass, ElementStyle& style, const StyleContext& context) {
@@ -459,7 +509,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     style.font_metrics.font_size = size;
     pass.length(&S::font_weight, style, prop::kFontWeight, kInherited, keyword_length(0));
     pass.keyword(&S::font_style, style, prop::kFontStyle, kInherited, 0);
-    const uint32_t declared_lines = compute_decorations(pass, style, context);
+    const OwnDecoration own = compute_decorations(pass, style, context);
     if (style.font_weight.is_predefined)
         style.font_weight = px_length(weight_number(style.font_weight, pass.parent));
     style.letter_spacing =
@@ -471,7 +521,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     compute_text_shadows(pass, style, context);
 
     FontDescription description;
-    description.decoration_thickness = style.text_decoration_thickness;
+    description.decoration_thickness = own.thickness;
     description.family = style.font_family;
     description.emphasis_style = style.text_emphasis_style;
     description.features = merge_features(style.font_variant_numeric, style.font_feature_settings);
@@ -483,10 +533,10 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
     description.style = style.font_style;
     description.weight = weight_integer(style.font_weight.value);
     description.decoration_line = style.text_decoration_line;
-    description.decoration_style = style.text_decoration_style;
-    description.decoration_color = style.text_decoration_color;
+    description.decoration_style = own.style;
+    description.decoration_color = own.color;
     description.inherited_decorations = style.decorations;
-    description.declared_decoration_line = declared_lines;
+    description.declared_decoration_line = own.lines;
     description.emphasis_color = style.text_emphasis_color;
     description.emphasis_position = style.text_emphasis_position;
     description.letter_spacing = style.letter_spacing.value;
@@ -498,8 +548,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
         style.font = entry.font;
         if (entry.has_metrics) style.font_metrics = entry.metrics;
     }
-    if (declared_lines != 0)
-        style.decorations.push_back(own_decoration(context, style, declared_lines));
+    if (own.lines != 0) style.decorations.push_back(own_decoration(context, style, own));
 }
 
 // The dir attribute "auto" takes the direction of the first strong

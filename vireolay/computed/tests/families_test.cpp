@@ -370,10 +370,12 @@ TEST_F(FamiliesTest, EachDecoratingBoxKeepsItsLook) {
         "<div id=d style='text-decoration: underline wavy red'>"
         "<span id=s style='text-decoration: overline dotted blue'><b id=b>x</b>"
         "<i id=i style='text-decoration: line-through'>y</i>"
+        "<i id=h style='text-decoration: line-through; text-decoration-color: inherit'>y</i>"
         "<u id=u style='text-decoration: underline dashed; text-decoration-thickness: 50%'>z</u>"
         "</span><em id=p style='position: absolute; text-decoration: overline'>w</em></div>");
     const uint32_t under = 1, over = 2, through = 4;
     const WebColor red = testing_support::rgb(255, 0, 0), blue = testing_support::rgb(0, 0, 255);
+    const WebColor black = testing_support::rgb(0, 0, 0);
     const DecorationLook div{0, under, 4, red}, span{0, over, 2, blue};
     const auto same = [](const DecorationLook& a, const DecorationLook& b) {
         return a.lines == b.lines && a.style == b.style && a.color == b.color &&
@@ -387,10 +389,13 @@ TEST_F(FamiliesTest, EachDecoratingBoxKeepsItsLook) {
         {"d", under, {div}},
         {"s", under | over, {div, span}},
         {"b", under | over, {div, span}},  // declares none
-        {"i", under | over | through, {div, span, {0, through, 2, blue}}},
+        // What a box that declares lines leaves out is the initial value,
+        // not the look of the box around it.
+        {"i", under | over | through, {div, span, {0, through, 0, black}}},
+        {"h", under | over | through, {div, span, {0, through, 0, blue}}},
         // Its thickness in px at its own font size.
-        {"u", under | over, {div, span, {8, under, 3, blue}}},
-        {"p", over, {{0, over, 0, testing_support::rgb(0, 0, 0)}}},  // nothing propagates to it
+        {"u", under | over, {div, span, {8, under, 3, black}}},
+        {"p", over, {{0, over, 0, black}}},  // nothing propagates to it
     };
     for (const auto& c : cases) {
         const ElementStyle& st = style(d, c.id);
@@ -399,6 +404,9 @@ TEST_F(FamiliesTest, EachDecoratingBoxKeepsItsLook) {
         for (size_t i = 0; i < c.decorations.size(); ++i)
             EXPECT_TRUE(same(st.decorations[i], c.decorations[i])) << c.id << " " << i;
     }
+    // The computed values keep falling back to the parent's.
+    EXPECT_EQ(style(d, "i").text_decoration_color, blue);
+    EXPECT_EQ(style(d, "i").text_decoration_style, 2u);
 }
 
 TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
