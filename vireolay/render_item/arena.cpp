@@ -72,6 +72,15 @@ RenderItemId place(RenderTree& tree, RenderItem&& item) {
     return RenderItemId{index, 0};
 }
 
+RenderItemId place_default(RenderTree& tree) {
+    if (!tree.free_slots.empty()) return place(tree, RenderItem{});
+    if (tree.slots.size() >= std::numeric_limits<uint32_t>::max())
+        invariant_failed("render arena: slots exhausted");
+    const auto index = static_cast<uint32_t>(tree.slots.size());
+    tree.slots.emplace_back().tag = 1;
+    return RenderItemId{index, 0};
+}
+
 void vacate(RenderTree& tree, uint32_t index) {
     if (index >= tree.slots.size()) invariant_failed("render arena: slot index out of range");
     RenderSlot& slot = tree.slots[index];

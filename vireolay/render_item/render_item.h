@@ -404,6 +404,9 @@ std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id);
 // Places a new item: the most recently vacated slot first (keeping its
 // generation), else a new slot of generation 0.
 RenderItemId place(RenderTree& tree, RenderItem&& item);
+// Places a default item as `place` does, built where it stays: a reused
+// slot is emptied, a new one is made so.
+RenderItemId place_default(RenderTree& tree);
 // Marks the slot vacant and bumps its generation; the index joins the
 // free list. The slot keeps its contents until it is reused.
 void vacate(RenderTree& tree, uint32_t index);

@@ -304,9 +304,8 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
         }
         ++i;
     }
-    const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     bool block_content = false;
-    for (const RenderItemId c : children) {
+    for (const RenderItemId c : render_arena::get(document.render, id).children) {
         const Element& ce = element_of(document, c);
         if (ce.style->float_side == 0 && !out_of_flow(ce.style) &&
             is_block_level(ce.style->display)) {
@@ -316,6 +315,7 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
     }
     RenderItemId item;
     if (block_content) {
+        const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
         item = new_block_for(document, context, id, BoxKind::BlockChildren);
         std::vector<RenderItemId> list;
         std::vector<RenderItemId> pending;
@@ -343,8 +343,11 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
         set_children(document, item, std::move(list));
     } else {
         item = new_block_for(document, context, id, BoxKind::InlineContent);
-        set_children(document, item, children);
-        for (const RenderItemId c : children) render_arena::get(document.render, c).parent = item;
+        // A box made over in place keeps its children.
+        if (!(item == id))
+            set_children(document, item, render_arena::get(document.render, id).children);
+        for (const RenderItemId c : render_arena::get(document.render, item).children)
+            render_arena::get(document.render, c).parent = item;
     }
     add_to_element(document, element, item);
     const size_t n = render_arena::get(document.render, item).children.size();

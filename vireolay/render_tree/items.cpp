@@ -91,7 +91,7 @@ RenderItemId create(Document& document, const LayoutContext& context, BoxKind ki
         }
         ++e.generated_holds;
     }
-    const RenderItemId id = render_arena::place(document.render, RenderItem{});
+    const RenderItemId id = render_arena::place_default(document.render);
     RenderItem& item = document.render.slots[id.index].item;
     item.element = element;
     set_initial_edges(document, context, id);

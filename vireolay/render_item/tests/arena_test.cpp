@@ -35,6 +35,28 @@ TEST(RenderArena, FreedSlotsAreReusedMostRecentFirst) {
     EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 3u);
 }
 
+TEST(RenderArena, ADefaultItemIsEmptyInANewOrAReusedSlot) {
+    RenderTree tree;
+    RenderItem used;
+    used.element = 7;
+    used.ref_count = 2;
+    used.children.push_back(RenderItemId{3, 0});
+    used.line_layout.emplace();
+    const RenderItemId a = render_arena::place(tree, std::move(used));
+    render_arena::vacate(tree, a.index);
+    for (const RenderItemId id :
+         {render_arena::place_default(tree), render_arena::place_default(tree)}) {
+        EXPECT_TRUE(render_arena::is_live(tree, id));
+        const RenderItem& item = render_arena::get(tree, id);
+        EXPECT_EQ(item.element, 0u);
+        EXPECT_EQ(item.ref_count, 0u);
+        EXPECT_TRUE(item.children.empty());
+        EXPECT_FALSE(item.line_layout.has_value());
+        EXPECT_TRUE(item.needs_layout);
+    }
+    EXPECT_EQ(tree.slots.size(), 2u);
+}
+
 TEST(RenderArena, RetainSaturates) {
     RenderTree tree;
     const RenderItemId a = render_arena::place(tree, RenderItem{});
