@@ -140,6 +140,12 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
 
     const Element* parent = item_edges::parent_item_element(document, id);
     const bool flex_parent = parent != nullptr && is_flex(parent->style->display);
+    // An anonymous block is passed over when percentages of heights inside
+    // it resolve: they take the height of the block around it.
+    if (e.generated != 0 && e.kind == ElementKind::Generic && st.display == kBlock &&
+        parent != nullptr && !is_flex(parent->style->display) && parent->style->display != kGrid &&
+        parent->style->display != kInlineGrid && !c.height.is_auto())
+        s.flags |= item_edges::kPercentHeightBase;
     // A border-box table's or root's width holds its border box; a
     // content-box one's is its content box.
     const bool border_box_width =
@@ -149,6 +155,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     // not exist yet.
     const auto percent_of_auto = [&] {
         return parent != nullptr && c.height.is_auto() &&
+               (c.flags & item_edges::kPercentHeightBase) == 0 &&
                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
                 (parent->style->display == kTableCell && !is_length(parent->style->height))) &&

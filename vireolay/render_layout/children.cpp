@@ -292,6 +292,17 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     set_top_margin(render_arena::get(document.render, container), container_top);
     render_layout::apply_relative_offset(document, child, constraints.width.value,
                                          render_layout::height_base(constraints));
+    // A block inside inline boxes moves with their relative offsets.
+    for (std::optional<ElementId> up = render_tree::element_of(document, child).parent; up;) {
+        const Element& around = document.at(*up);
+        if (around.style->display != kInline) break;
+        const Point by = render_layout::relative_offset(around.style, constraints.width.value,
+                                                        render_layout::height_base(constraints));
+        RenderItem& moved = render_arena::get(document.render, child);
+        moved.pos.x += by.x;
+        moved.pos.y += by.y;
+        up = around.parent;
+    }
 
     const RenderItem& done = render_arena::get(document.render, child);
     BlockCursor next;

@@ -15,6 +15,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/document/text.h"
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/num_cvt.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
@@ -108,6 +109,7 @@ struct StaticAnchor {
     size_t line = 0;
     size_t after = 0;
     bool any_line = false;
+    InlineItem before;  // the item `after` counts last, found again once the line is set
 };
 
 // Everything the placing of one container's items shares.
@@ -124,6 +126,14 @@ struct Placer {
 };
 
 float pending_room(const Placer& p, float end);
+
+// The height base of relative offsets on the lines of a box laid out under
+// `c`, an anonymous block's being that of the block around it.
+float percent_height_base(const LayoutConstraints& c) {
+    return (c.flags & render_layout::item_edges::kPercentHeightBase) != 0
+               ? c.height.value
+               : render_layout::height_base(c);
+}
 
 RenderItem& item_of(Document& d, RenderItemId id) {
     return render_arena::get(d.render, id);
@@ -181,6 +191,27 @@ float right_edges(const RenderItem& r) {
 }
 float top_edges(const RenderItem& r) {
     return r.margin.top + r.padding.top + r.border.top;
+}
+
+// An inline box split around a block is several boxes of one element: the
+// first keeps the start edges, the last the end edges, and the pieces
+// between keep neither.
+void trim_split_edges(Document& d, RenderItemId id) {
+    const std::vector<RenderItemId>& items = d.at(item_of(d, id).element).render_items;
+    if (items.size() < 2) return;
+    RenderItemId first = id;
+    RenderItemId last = id;
+    size_t pieces = 0;
+    for (const RenderItemId i : items) {
+        if (!render_arena::is_live(d.render, i) || item_of(d, i).box_kind != BoxKind::Inline)
+            continue;
+        if (pieces++ == 0) first = i;
+        last = i;
+    }
+    if (pieces < 2) return;
+    RenderItem& r = item_of(d, id);
+    if (id != first) r.margin.left = r.padding.left = r.border.left = 0;
+    if (id != last) r.margin.right = r.padding.right = r.border.right = 0;
 }
 
 // Whether the first line of `container` starts with an inside list marker:
@@ -846,6 +877,25 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         if (!((ends_in_break && inside_box) || has_edges(line.items) || line.marker_image > 0)) {
             line.height = line.line_height;
             line.baseline = line.metrics.descent;
+            // An empty box here has no rectangle on a line: it stays an empty
+            // box where it opened, moved by its relative offsets.
+            // A box inside another of the line stands relative to that one.
+            const auto at = [&](const InlineItem& it) {
+                const Point moved = inline_ancestors_offset(
+                    d, render_arena::get(d.render, it.item).element, base_width, base_height);
+                return Point{it.x + moved.x, it.y + moved.y};
+            };
+            for (const InlineItem& it : line.items) {
+                if (it.kind != 1) continue;
+                RenderItem& r = item_of(d, it.item);
+                r.pos = at(it);
+                for (const InlineItem& outer : line.items) {
+                    if (outer.kind != 1 || !r.parent || outer.item != *r.parent) continue;
+                    const Point o = at(outer);
+                    r.pos.x -= o.x;
+                    r.pos.y -= o.y;
+                }
+            }
             out.insert(out.end(), carry.begin(), carry.end());
             return out;
         }
@@ -1253,7 +1303,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     p.ic.lines.pop_back();
     std::vector<InlineItem> carried =
         finish(p.document, p.context.container(), line, is_last, p.constraints.width.value,
-               render_layout::height_base(p.constraints));
+               percent_height_base(p.constraints));
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.indent;
@@ -1874,7 +1924,7 @@ float place_item(Placer& p, InlineItem item) {
             again.content_width = {
                 fit - (p.constraints.width.value - p.constraints.content_width.value),
                 p.constraints.content_width.kind};
-            again.flags = 0;
+            again.flags = p.constraints.flags & render_layout::item_edges::kPercentHeightBase;
             render_layout::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
         }
         // On the line it takes the width it was laid out at; unbroken, its
@@ -2238,6 +2288,8 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
 // before it). The positioned pass takes that as its static position.
 void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
     Document& d = p.document;
+    const float bw = p.constraints.width.value;
+    const float bh = percent_height_base(p.constraints);
     for (const StaticAnchor& a : anchors) {
         Point at;
         if (p.ic.lines.empty()) {
@@ -2248,9 +2300,36 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
                 p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
             const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
             if (element(d, a.id).style->static_inline != 0) {
-                at.x = after > 0
-                           ? item_right(d, line.items[after - 1])
-                           : (line.items.empty() ? line.left : item_left(d, line.items.front()));
+                // Beside the item as the flow put it, before the relative
+                // offsets of the item and of the inline boxes around it that
+                // are not around the positioned box as well.
+                const auto unshifted = [&](const InlineItem& it, float x) {
+                    const Element& e = element(d, it.item);
+                    Point moved = render_layout::relative_offset(e.style, bw, bh);
+                    if (e.parent) moved.x += inline_ancestors_offset(d, *e.parent, bw, bh).x;
+                    if (const std::optional<ElementId> up = element(d, a.id).parent)
+                        moved.x -= inline_ancestors_offset(d, *up, bw, bh).x;
+                    return x - moved.x;
+                };
+                // A space the line's end took away leaves no room behind it.
+                const auto right = [&](const InlineItem& it) {
+                    return it.kind == 0 && item_of(d, it.item).collapsed ? item_left(d, it)
+                                                                         : item_right(d, it);
+                };
+                // The end of the line may have taken that item away (a space
+                // before a break): the box stands where the item began.
+                InlineItem before = after > 0 ? line.items[after - 1] : InlineItem{};
+                if (after > 0 && (before.item != a.before.item || before.kind != a.before.kind)) {
+                    const auto found = std::find_if(
+                        line.items.begin(), line.items.end(), [&](const InlineItem& it) {
+                            return it.item == a.before.item && it.kind == a.before.kind;
+                        });
+                    before = found != line.items.end() ? *found : a.before;
+                }
+                at.x = after > 0 ? unshifted(before, right(before))
+                       : line.items.empty()
+                           ? line.left
+                           : unshifted(line.items.front(), item_left(d, line.items.front()));
                 at.y = line.top;
             } else {
                 at.x = line.left;
@@ -2294,8 +2373,9 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     // The edges of the inline boxes first: what must stay free behind a box
     // may take those of boxes that open after it.
     for (const Entry& entry : entries) {
-        if (entry.kind == 1)
-            render_layout::resolve_edges(document, entry.id, constraints.content_width.value);
+        if (entry.kind != 1) continue;
+        render_layout::resolve_edges(document, entry.id, constraints.content_width.value);
+        trim_split_edges(document, entry.id);
     }
     const std::vector<Tail> tails =
         no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
@@ -2309,8 +2389,13 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         if (entry.kind == 3) {
             // It takes no room in the line; it is placed once the lines are.
             const bool any = !ic.lines.empty();
-            anchors.push_back({entry.id, any ? ic.lines.size() - 1 : 0,
-                               any ? ic.lines.back().items.size() : 0, any});
+            anchors.push_back({entry.id,
+                               any ? ic.lines.size() - 1 : 0,
+                               any ? ic.lines.back().items.size() : 0,
+                               any,
+                               {}});
+            if (any && !ic.lines.back().items.empty())
+                anchors.back().before = ic.lines.back().items.back();
             continue;
         }
         RenderItem& r = item_of(document, entry.id);

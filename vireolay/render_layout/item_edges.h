@@ -45,6 +45,10 @@ inline bool out_of_flow(const ElementStyle& s) {
 // even where it declares a width (the content size of an automatic
 // minimum size).
 inline constexpr uint32_t kContentMinimum = 16;
+// Another: an anonymous block's automatic height whose value is the
+// definite height of the block around it, which percentages of heights
+// and offsets inside resolve against.
+inline constexpr uint32_t kPercentHeightBase = 32;
 
 // A copy of the container's constraints for one item: another width (the
 // content width following it), optionally another height, and exactly

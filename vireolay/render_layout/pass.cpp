@@ -118,7 +118,8 @@ PlacedAxis solve_axis(const AxisSpec& a) {
         // The max size caps what the offsets leave; the auto margins take the
         // rest. Across, a replaced box is already within it.
         if (!a.max_size->is_predefined && !(a.across && a.replaced)) {
-            const float max = resolve(*a.max_size, cb);
+            const float given = resolve(*a.max_size, cb);
+            const float max = a.border_box ? std::max(0.0f, given - a.border_padding) : given;
             const float content = outer - edges();
             if (max < content) {
                 const float diff = content - max;
