@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace korva {
 
@@ -33,6 +34,11 @@ class [[gnu::packed]] LoosePtr {
     [[gnu::always_inline]] constexpr T* get() const { return p_; }
     [[gnu::always_inline]] constexpr operator T*() const { return p_; }
     [[gnu::always_inline]] constexpr T* operator->() const { return p_; }
+    // An untyped pointer converts to a typed one as a void* does, through
+    // static_cast only.
+    template <class U>
+    requires std::is_void_v<T>
+    [[gnu::always_inline]] explicit constexpr operator U*() const { return static_cast<U*>(p_); }
 
   private:
     T* p_ = nullptr;

@@ -233,6 +233,40 @@ struct Tagged {
     uint8_t raw() const { return static_cast<uint8_t>(tag); }
 };
 
+// A Tagged value as a record or a list holds it: the tag byte and the
+// pointer in 9 bytes (5 at 32 bits), with no padding between them or after
+// them. Values
+// are read out whole into a Tagged and written back whole; the pointer is
+// held loosely, so no access goes through a misaligned pointer.
+template <class Tag, class Family, uint8_t kDefault>
+struct PackedTagged {
+    using Value = Tagged<Tag, Family, kDefault>;
+
+    Tag tag = static_cast<Tag>(kDefault);
+    LoosePtr<void> node;
+
+    constexpr PackedTagged() = default;
+    [[gnu::always_inline]] constexpr PackedTagged(const Value& v) : tag(v.tag), node(v.node) {}
+    [[gnu::always_inline]] constexpr PackedTagged& operator=(const Value& v) {
+        tag = v.tag;
+        node = v.node;
+        return *this;
+    }
+    [[gnu::always_inline]] constexpr operator Value() const { return Value{tag, node.get()}; }
+    [[gnu::always_inline]] constexpr Value get() const { return Value{tag, node.get()}; }
+
+    template <class T>
+    [[gnu::always_inline]] T* as() const {
+        return static_cast<T*>(node.get());
+    }
+    [[gnu::always_inline]] uint8_t raw() const { return static_cast<uint8_t>(tag); }
+};
+
+template <class Tag, class Family, uint8_t kDefault>
+struct ListItemOf<Tagged<Tag, Family, kDefault>> {
+    using type = PackedTagged<Tag, Family, kDefault>;
+};
+
 #define KORVA_JS_BOXED_VALUE(type, tag, alts, absent) \
     using type = Tagged<tag, struct type##Family, absent>;
 KORVA_JS_BOXED_VALUE(Statement, StatementTag, _, 70)
@@ -313,11 +347,11 @@ using RegExpPattern = js_regexp_syntax::Pattern;
 template <class ElisionNode = Elision>
 struct ArrayExpressionElementOf {
     uint8_t tag = 0xFF;
-    void* node = nullptr;
+    LoosePtr<void> node;
     ElisionNode elision{};
     template <class T>
     T* as() const {
-        return static_cast<T*>(node);
+        return static_cast<T*>(node.get());
     }
     uint8_t raw() const { return tag; }
 };
@@ -327,11 +361,11 @@ using ArrayExpressionElement = ArrayExpressionElementOf<>;
 template <class EmptyNode = JSXEmptyExpression>
 struct JSXExpressionOf {
     uint8_t tag = static_cast<uint8_t>(JSXExpressionTag::EmptyExpression);
-    void* node = nullptr;
+    LoosePtr<void> node;
     EmptyNode empty{};
     template <class T>
     T* as() const {
-        return static_cast<T*>(node);
+        return static_cast<T*>(node.get());
     }
     uint8_t raw() const { return tag; }
 };
@@ -346,6 +380,10 @@ struct FieldOf {
 template <class T>
 struct FieldOf<T*> {
     using type = LoosePtr<T>;
+};
+template <class Tag, class Family, uint8_t kDefault>
+struct FieldOf<Tagged<Tag, Family, kDefault>> {
+    using type = PackedTagged<Tag, Family, kDefault>;
 };
 template <class T>
 using Field = typename FieldOf<T>::type;

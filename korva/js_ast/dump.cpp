@@ -243,7 +243,7 @@ class Dumper {
 
     template <class T>
     void child(const List<T>& list) {
-        for (const T& item : list) child(item);
+        for (const auto& item : list) child(static_cast<const T&>(item));
     }
     template <class T>
     void child(const T* boxed) {

@@ -15,18 +15,26 @@
 
 namespace korva::js_ast {
 
+// How a list of T holds its items: as they are, unless the tree says
+// otherwise for T (enumeration values are held packed).
+template <class T>
+struct ListItemOf {
+    using type = T;
+};
+
 // An owned list of the tree: items held in place in the tree's storage
 // (12 bytes at 64 bits: the pointer is held at four-byte alignment).
 template <class T>
 struct List {
-    LoosePtr<T> data;
+    using Item = typename ListItemOf<T>::type;
+    LoosePtr<Item> data;
     uint32_t count = 0;
 
     uint32_t size() const { return count; }
     bool empty() const { return count == 0; }
-    T* begin() const { return data; }
-    T* end() const { return data.get() + count; }
-    T& operator[](uint32_t i) const { return data.get()[i]; }
+    Item* begin() const { return data; }
+    Item* end() const { return data.get() + count; }
+    Item& operator[](uint32_t i) const { return data.get()[i]; }
 };
 
 class NodeArena {
@@ -60,12 +68,19 @@ class NodeArena {
     template <class T>
     List<T> list(std::span<const T> items) {
         static_assert(std::is_trivially_copyable_v<T>);
+        using Item = typename List<T>::Item;
+        static_assert(std::is_trivially_copyable_v<Item>);
         List<T> out;
         if (items.empty()) return out;
-        void* p = allocate(static_cast<uint32_t>(sizeof(T) * items.size()),
-                           static_cast<uint32_t>(alignof(T)));
-        std::memcpy(p, items.data(), sizeof(T) * items.size());
-        out.data = static_cast<T*>(p);
+        void* p = allocate(static_cast<uint32_t>(sizeof(Item) * items.size()),
+                           static_cast<uint32_t>(alignof(Item)));
+        if constexpr (std::is_same_v<Item, T>) {
+            std::memcpy(p, items.data(), sizeof(T) * items.size());
+        } else {
+            Item* to = static_cast<Item*>(p);
+            for (const T& item : items) new (to++) Item(item);
+        }
+        out.data = static_cast<Item*>(p);
         out.count = static_cast<uint32_t>(items.size());
         return out;
     }

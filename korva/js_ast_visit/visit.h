@@ -14,6 +14,8 @@
 //                              the default of every enter_<Kind> / leave_<Kind>
 // and calls walk_<Kind>(node) to walk the children of a node in table order,
 // or visit(child) for any child value.
+#include <type_traits>
+
 #include "korva/js_ast/ast.h"
 #include "platform/system/fatal.h"
 
@@ -87,7 +89,18 @@ class Visitor {
 
 #define KORVA_JS_BOXED_CASE(tag_name, value, type) \
     case value:                                    \
-        visit(*static_cast<type*>(e.node));        \
+        visit(*e.as<type>());                      \
+        return;
+// A value held in a record or a list (packed there) is dispatched where it
+// is held while the pass keeps the default visit_<Enumeration>: no copy and
+// no frame more per level, so a walk goes as deep as before on the stack it
+// has. A pass that replaces the visit gets a value of the enumeration, and
+// what it leaves there is stored back.
+// The node is read out once: the cases share it, and a sanitizer build
+// gives the frame no slot per case.
+#define KORVA_JS_HELD_CASE(tag_name, value, type) \
+    case value:                                   \
+        visit(*static_cast<type*>(node));         \
         return;
 #define KORVA_JS_BOXED_ENUM(name, tag, alts, absent)                             \
     void visit_##name(name& e) {                                                 \
@@ -98,9 +111,25 @@ class Visitor {
     }                                                                            \
     void visit(name& e) {                                                        \
         derived().visit_##name(e);                                               \
+    }                                                                            \
+    void visit(Field<name>& e) {                                                 \
+        if constexpr (std::is_same_v<decltype(&Derived::visit_##name),           \
+                                     decltype(&Visitor::visit_##name)>) {        \
+            void* const node = e.node.get();                                     \
+            const uint8_t raw = e.raw();                                         \
+            switch (raw) {                                                       \
+                alts(KORVA_JS_HELD_CASE) default : if (raw == (absent)) return;  \
+                unknown_tag(#name, raw);                                         \
+            }                                                                    \
+        } else {                                                                 \
+            name value = e;                                                      \
+            derived().visit_##name(value);                                       \
+            e = value;                                                           \
+        }                                                                        \
     }
     KORVA_JS_BOXED_ENUMS(KORVA_JS_BOXED_ENUM)
 #undef KORVA_JS_BOXED_ENUM
+#undef KORVA_JS_HELD_CASE
 
     void visit_ArrayExpressionElement(ArrayExpressionElement& e) {
         switch (e.raw()) {
@@ -135,7 +164,7 @@ class Visitor {
 
     template <class T>
     void visit(List<T>& list) {
-        for (T& item : list) visit(item);
+        for (auto& item : list) visit(item);
     }
     template <class T>
     void visit(T* boxed) {

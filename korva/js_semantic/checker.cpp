@@ -432,7 +432,7 @@ bool Walker::method_super(NodeId method, NodeId function, bool is_call, Span spa
 
 void Walker::check_object_expression(const ObjectExpression* o) {
     std::optional<Span> previous_proto;
-    for (const ObjectPropertyKind& p : o->properties) {
+    for (const ObjectPropertyKind p : o->properties) {
         if (p.tag != ObjectPropertyTag::Property) continue;
         auto* op = p.as<ObjectProperty>();
         if (op->kind != PropertyKind::Init && op->value.tag == ExpressionTag::FunctionExpression &&
@@ -483,7 +483,7 @@ void Walker::check_module_item(Span span, bool is_import) {
 // `export { y }` must name something the module declares.
 void Walker::check_exports(Program& program) {
     std::optional<std::vector<std::string_view>> candidates;
-    for (const Statement& s : program.body) {
+    for (const Statement s : program.body) {
         if (s.tag != StatementTag::ExportNamedDeclaration) continue;
         for (const ExportSpecifier& specifier : s.as<ExportNamedDeclaration>()->specifiers) {
             if (specifier.local.tag != ModuleExportNameTag::IdentifierReference) continue;

@@ -20,7 +20,7 @@ bool private_key(const PropertyName& key) {
 // The record of a named class member; none for static blocks, index
 // signatures, constructors, body-less methods and keys without a name.
 std::optional<ClassElement> element_of(const js_ast::ClassElement& member) {
-    const PropertyName* key = nullptr;
+    std::optional<PropertyName> key;
     ClassElement e;
     switch (member.tag) {
         case ClassElementTag::MethodDefinition: {
@@ -33,21 +33,21 @@ std::optional<ClassElement> element_of(const js_ast::ClassElement& member) {
                       : m->kind == MethodDefinitionKind::Set ? element_kind::Setter
                                                              : 0);
             e.is_static = m->static_;
-            key = &m->key;
+            key = m->key;
             break;
         }
         case ClassElementTag::PropertyDefinition: {
             auto* p = member.as<PropertyDefinition>();
             e.kind = element_kind::Property;
             e.is_static = p->static_;
-            key = &p->key;
+            key = p->key;
             break;
         }
         case ClassElementTag::AccessorProperty: {
             auto* p = member.as<AccessorProperty>();
             e.kind = element_kind::Accessor;
             e.is_static = p->static_;
-            key = &p->key;
+            key = p->key;
             break;
         }
         default:
@@ -80,7 +80,7 @@ void Walker::register_class(ClassBody& body) {
     classes.references.emplace_back();
     class_scopes_.push_back(current_scope_);
     classes.current = id;
-    for (const js_ast::ClassElement& member : body.body) {
+    for (const js_ast::ClassElement member : body.body) {
         std::optional<ClassElement> e = element_of(member);
         if (!e) continue;
         uint32_t index = static_cast<uint32_t>(classes.elements[id].size());
@@ -210,7 +210,7 @@ void Walker::check_class(Class& c) {
         error(diagnostics::class_name_required(
             {c.span.start, std::min(c.span.end, c.span.start + 5)}));
     const MethodDefinition* first = nullptr;
-    for (const js_ast::ClassElement& member : c.body->body) {
+    for (const js_ast::ClassElement member : c.body->body) {
         if (member.tag != ClassElementTag::MethodDefinition) continue;
         auto* m = member.as<MethodDefinition>();
         if (m->kind != MethodDefinitionKind::Constructor || !m->value || !m->value->body) continue;

@@ -208,7 +208,7 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
 
     if (program.has_hashbang) w.visit(program.hashbang);
     w.directives(program.directives);
-    for (Statement& s : program.body) {
+    for (auto& s : program.body) {
         if (w.interrupted_) break;
         w.visit(s);
     }

@@ -276,9 +276,9 @@ void Walker::leave_TSModuleBlock(TSModuleBlock& n) {
 
 void Walker::check_export_assignments(List<Statement>& body) {
     bool other = false;
-    for (const Statement& s : body) other = other || exports_something(s);
+    for (const Statement s : body) other = other || exports_something(s);
     if (!other) return;
-    for (const Statement& s : body)
+    for (const Statement s : body)
         if (s.tag == StatementTag::TSExportAssignment)
             error(diagnostics::export_assignment_with_other_exports(
                 s.as<TSExportAssignment>()->span));
@@ -301,10 +301,10 @@ void Walker::check_typescript_class(Class& c) {
     for (uint32_t i = 0; i < elements.size(); ++i) {
         const js_ast::ClassElement& el = elements[i];
         bool is_abstract = false, is_property = false;
-        const PropertyName* key = nullptr;
+        std::optional<PropertyName> key;
         if (el.tag == ClassElementTag::MethodDefinition) {
             const MethodDefinition* m = el.as<MethodDefinition>();
-            key = &m->key;
+            key = m->key;
             is_abstract = m->type == MethodDefinitionType::TSAbstractMethodDefinition;
             if (is_abstract && m->kind == MethodDefinitionKind::Constructor)
                 error(diagnostics::abstract_modifier_position(span_of(m->key.node)));
@@ -314,12 +314,12 @@ void Walker::check_typescript_class(Class& c) {
                         error(diagnostics::parameter_property_outside_constructor(p.span));
         } else if (el.tag == ClassElementTag::PropertyDefinition) {
             const PropertyDefinition* p = el.as<PropertyDefinition>();
-            key = &p->key;
+            key = p->key;
             is_property = true;
             is_abstract = p->type == PropertyDefinitionType::TSAbstractPropertyDefinition;
         } else if (el.tag == ClassElementTag::AccessorProperty) {
             const AccessorProperty* a = el.as<AccessorProperty>();
-            key = &a->key;
+            key = a->key;
             is_property = true;
             is_abstract = a->type == AccessorPropertyType::TSAbstractAccessorProperty;
         }

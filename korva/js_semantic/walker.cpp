@@ -165,7 +165,7 @@ void Walker::pattern_names(BindingPattern p, std::vector<BindingIdentifier*>& ou
         }
         case BindingTag::Array: {
             auto* a = p.as<ArrayPattern>();
-            for (BindingPattern& el : a->elements) pattern_names(el, out);
+            for (const BindingPattern el : a->elements) pattern_names(el, out);
             if (a->rest) pattern_names(a->rest->argument, out);
             break;
         }
@@ -493,9 +493,9 @@ void Walker::visit_ForOfStatement(ForOfStatement& n) {
 
 void Walker::leave_IfStatement(IfStatement& n) {
     if (checking() && strict()) {
-        for (const Statement* s : {&n.consequent, &n.alternate})
-            if (s->tag == StatementTag::FunctionDeclaration)
-                error(diagnostics::invalid_function_declaration(s->as<Function>()->span));
+        for (const Statement s : {Statement(n.consequent), Statement(n.alternate)})
+            if (s.tag == StatementTag::FunctionDeclaration)
+                error(diagnostics::invalid_function_declaration(s.as<Function>()->span));
     }
     leave();
 }
@@ -953,7 +953,7 @@ void Walker::visit_UpdateExpression(UpdateExpression& n) {
 void Walker::visit_ArrayAssignmentTarget(ArrayAssignmentTarget& n) {
     enter(AstKind::ArrayAssignmentTarget, &n, &n.node_id);
     if (!interrupted_) {
-        for (AssignmentTarget& el : n.elements) {
+        for (auto& el : n.elements) {
             mark_simple_target(el);
             visit(el);
             reference_flags_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,76 @@ TEST(Visitor, AKindsVisitCanBeReplaced) {
     ReverseIf v;
     v.visit_Program(p.result.program);
     EXPECT_EQ(v.names, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+// A pass that rewrites the enumeration values it is handed: every child held
+// in a record keeps what the pass stored, whatever the record's layout.
+struct DropParentheses : Visitor<DropParentheses> {
+    void visit_Expression(Expression& e) {
+        while (e.tag == ExpressionTag::ParenthesizedExpression)
+            e = e.as<ParenthesizedExpression>()->expression;
+        Visitor::visit_Expression(e);
+    }
+};
+
+TEST(Visitor, RewrittenChildrenStayInTheTree) {
+    Parsed p("a - ((b - c)); (d); (e), f;");
+    ASSERT_TRUE(p.clean()) << p.first_message();
+    const auto* first = p.result.program.body[0].as<ExpressionStatement>();
+    const auto* outer = first->expression.as<BinaryExpression>();
+    ASSERT_EQ(outer->right.tag, ExpressionTag::ParenthesizedExpression);
+    DropParentheses v;
+    v.visit_Program(p.result.program);
+    ASSERT_EQ(outer->right.tag, ExpressionTag::BinaryExpression);
+    const auto* inner = outer->right.as<BinaryExpression>();
+    EXPECT_EQ(inner->left.as<IdentifierReference>()->name.view(), "b");
+    EXPECT_EQ(inner->right.as<IdentifierReference>()->name.view(), "c");
+    const auto* second = p.result.program.body[1].as<ExpressionStatement>();
+    ASSERT_EQ(second->expression.tag, ExpressionTag::IdentifierReference);
+    EXPECT_EQ(second->expression.as<IdentifierReference>()->name.view(), "d");
+    // An item of a list too.
+    const auto* third = p.result.program.body[2].as<ExpressionStatement>();
+    const auto& items = third->expression.as<SequenceExpression>()->expressions;
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].tag, ExpressionTag::IdentifierReference);
+    EXPECT_EQ(items[0].as<IdentifierReference>()->name.view(), "e");
+    EXPECT_EQ(items[1].as<IdentifierReference>()->name.view(), "f");
+}
+
+// A child value in a record or a list takes a tag byte and a pointer and no
+// padding, and reads back whole from any address.
+TEST(TreeLayout, ChildValuesArePackedAndReadBackAtAnyOffset) {
+    static_assert(sizeof(Field<Expression>) == 1 + sizeof(void*));
+    static_assert(alignof(Field<Expression>) == 1);
+    static_assert(sizeof(List<Statement>::Item) == 1 + sizeof(void*));
+    alignas(8) unsigned char storage[8 + sizeof(Field<Expression>)] = {};
+    IdentifierReference target;
+    for (size_t at = 0; at < 8; ++at) {
+        auto* held = new (storage + at) Field<Expression>();
+        EXPECT_EQ(held->tag, ExpressionTag::Absent) << at;
+        *held = Expression{ExpressionTag::IdentifierReference, &target};
+        const Expression back = *held;
+        EXPECT_EQ(back.tag, ExpressionTag::IdentifierReference) << at;
+        EXPECT_EQ(back.as<IdentifierReference>(), &target) << at;
+        EXPECT_EQ(held->as<IdentifierReference>(), &target) << at;
+    }
+}
+
+// A list made from whole values holds each of them, tag and node, in order.
+TEST(TreeLayout, ListsOfValuesKeepEveryItem) {
+    NodeArena arena;
+    IdentifierReference a, b, c;
+    const std::vector<Expression> items = {{ExpressionTag::IdentifierReference, &a},
+                                           {ExpressionTag::ThisExpression, &b},
+                                           {ExpressionTag::IdentifierReference, &c}};
+    const List<Expression> list = arena.list(items);
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<Expression> back;
+    for (const Expression e : list) back.push_back(e);
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(back[i].tag, items[i].tag) << i;
+        EXPECT_EQ(back[i].node, items[i].node) << i;
+    }
 }
 
 // Ids handed out on entry are smaller for a node than for every node inside

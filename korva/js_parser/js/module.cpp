@@ -85,7 +85,7 @@ void bound_names(BindingPattern pattern, std::vector<const BindingIdentifier*>& 
         }
         case BindingTag::Array: {
             const ArrayPattern* a = pattern.as<ArrayPattern>();
-            for (const BindingPattern& e : a->elements) bound_names(e, out);
+            for (const BindingPattern e : a->elements) bound_names(e, out);
             if (a->rest) bound_names(a->rest->argument, out);
             break;
         }
@@ -368,7 +368,7 @@ Statement Parser::parse_import_declaration(uint32_t start) {
 void Parser::record_import_declaration(const ImportDeclaration& d) {
     const NameSpan request{d.source.value, d.source.span};
     const bool statement_type = d.import_kind == ImportOrExportKind::Type;
-    for (const ImportDeclarationSpecifier& specifier : d.specifiers) {
+    for (const ImportDeclarationSpecifier specifier : d.specifiers) {
         ImportEntry e;
         e.statement_span = d.span;
         e.module_request = request;

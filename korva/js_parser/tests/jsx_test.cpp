@@ -16,7 +16,7 @@ SourceType jsx_source(Language language = Language::JavaScript) {
     return t;
 }
 
-const js_ast::Expression& only_expression(const Parsed& p) {
+js_ast::Expression only_expression(const Parsed& p) {
     return p.result.program.body[0].as<js_ast::ExpressionStatement>()->expression;
 }
 

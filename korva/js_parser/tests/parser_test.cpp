@@ -836,7 +836,7 @@ TEST(ParseDetails, StaticNamesOfKeys) {
                       ->expression.as<ParenthesizedExpression>();
     auto* o = paren->expression.as<ObjectExpression>();
     std::vector<std::string> names;
-    for (const ObjectPropertyKind& k : o->properties)
+    for (const ObjectPropertyKind k : o->properties)
         names.push_back(static_name(k.as<ObjectProperty>()->key).value_or("-"));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "1", "16", "1000000000000000000000", "-",
                                                "__proto__", "__proto__"}));

@@ -4,6 +4,7 @@
 // blocks) and the export declarations.
 #include "korva/korva_vm/compiler/classes.h"
 
+#include <optional>
 #include <string>
 
 #include "korva/korva_vm/base/panic.h"
@@ -45,11 +46,13 @@ struct PrivateElement {
 struct FieldRecord {
     enum class Kind : uint8_t { Named = 0, Private = 1, Computed = 2, StaticBlock = 3 };
     Kind kind = Kind::Named;
-    std::string_view name;               // Named, Private
-    uint32_t position = 0;               // Private
-    Value key_binding = Value::empty();  // Computed: the hidden binding "^n"
-    const ast::Expression* init = nullptr;
+    std::string_view name;                // Named, Private
+    uint32_t position = 0;                // Private
+    Value key_binding = Value::empty();   // Computed: the hidden binding "^n"
+    std::optional<ast::Expression> init;  // held by value: the tree packs its children
     const ast::StaticBlock* block = nullptr;
+
+    const ast::Expression* initializer() const { return init ? &*init : nullptr; }
 };
 
 struct ClassState {
@@ -70,8 +73,9 @@ struct ClassState {
     uint32_t source_end = 0;
 };
 
-const ast::Expression* initializer_of(const ast::Expression& value) {
-    return value.tag == ET::Absent ? nullptr : &value;
+std::optional<ast::Expression> initializer_of(const ast::Expression& value) {
+    if (value.tag == ET::Absent) return std::nullopt;
+    return value;
 }
 
 std::string_view private_key_name(const ast::PropertyName& key) {
@@ -161,7 +165,8 @@ bool define_field(CompileContext& ctx, const FieldRecord& f, uint32_t private_ba
         case FieldRecord::Kind::Named: {
             ec.add_instruction_with_constant(I::LoadConstant, ctx.string_constant(f.name));
             ctx.record_stack_value();
-            const bool abrupt = compile_initializer(ctx, f.init, NamedEvaluationName::OnStackTop);
+            const bool abrupt =
+                compile_initializer(ctx, f.initializer(), NamedEvaluationName::OnStackTop);
             ctx.forget_stack_value();
             if (abrupt) return true;
             ec.add_instruction(I::ObjectDefineProperty);
@@ -171,7 +176,8 @@ bool define_field(CompileContext& ctx, const FieldRecord& f, uint32_t private_ba
             emit_named(ctx, I::ResolveBinding, f.key_binding);
             ec.add_instruction(I::GetValue);
             ctx.push_stack_value();
-            const bool abrupt = compile_initializer(ctx, f.init, NamedEvaluationName::OnStackTop);
+            const bool abrupt =
+                compile_initializer(ctx, f.initializer(), NamedEvaluationName::OnStackTop);
             ctx.forget_stack_value();
             if (abrupt) return true;
             ec.add_instruction(I::ObjectDefineProperty);
@@ -180,7 +186,7 @@ bool define_field(CompileContext& ctx, const FieldRecord& f, uint32_t private_ba
         case FieldRecord::Kind::Private: {
             if (f.init && is_anonymous_function_definition(*f.init))
                 ec.add_instruction_with_constant(I::StoreConstant, description_of(ctx, f.name));
-            if (compile_initializer(ctx, f.init, NamedEvaluationName::InResultRegister))
+            if (compile_initializer(ctx, f.initializer(), NamedEvaluationName::InResultRegister))
                 return true;
             ec.add_instruction_with_immediate(I::ClassInitializePrivateValue,
                                               private_base + f.position);
@@ -253,7 +259,7 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
                    id.name.view());
     };
     std::vector<const ast::BindingIdentifier*> names;
-    for (const ast::Statement& s : block.body) {
+    for (const ast::Statement s : block.body) {
         if (s.tag == ST::VariableDeclaration) {
             const auto& d = *s.as<ast::VariableDeclaration>();
             if (d.kind == ast::VariableDeclarationKind::Var) continue;
@@ -277,7 +283,7 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
     }
     const bool ignored = ctx.completion_value_ignored;
     ctx.completion_value_ignored = true;
-    for (const ast::Statement& s : block.body)
+    for (const ast::Statement s : block.body)
         if (compile_statement(ctx, s).abrupt) break;
     ctx.completion_value_ignored = ignored;
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
@@ -306,7 +312,7 @@ bool name_used_inside(const CompileContext& ctx, const ast::Class& c) {
 }
 
 void collect_private_names(CompileContext& ctx, const ast::Class& c, ClassState& st) {
-    for (const ast::ClassElement& e : c.body->body) {
+    for (const ast::ClassElement e : c.body->body) {
         PrivateKind kind = PrivateKind::Field;
         std::string_view name;
         bool is_static = false;
@@ -529,7 +535,7 @@ bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassSta
 // The element walk; false when a computed key is abrupt.
 bool walk_elements(CompileContext& ctx, const ast::Class& c, ClassState& st) {
     ExecutableContext& ec = ctx.ec;
-    for (const ast::ClassElement& e : c.body->body) {
+    for (const ast::ClassElement e : c.body->body) {
         switch (e.tag) {
             case CET::StaticBlock: {
                 FieldRecord r;
@@ -697,7 +703,7 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
     } restore{ctx, saved_strict};
 
     if (c.abstract_ || c.declare) ctx.record_unsupported(kTypeScriptModifiers);
-    for (const ast::ClassElement& e : c.body->body)
+    for (const ast::ClassElement e : c.body->body)
         if (has_typescript_modifier(e)) ctx.record_unsupported(kTypeScriptModifiers);
 
     ClassState st;

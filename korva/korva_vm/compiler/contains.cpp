@@ -101,7 +101,7 @@ std::optional<std::string_view> eval_early_error(const ast::List<ast::Statement>
     };
     for (const Check& c : checks) {
         if (!c.applies) continue;
-        for (const ast::Statement& s : body)
+        for (const ast::Statement s : body)
             if (check_early_errors(s, c.selector)) return c.message;
     }
     return std::nullopt;

@@ -17,7 +17,7 @@ void walk_class_outside_bodies(Walk& walk, js_ast::Class& c) {
     walk.visit(c.decorators);
     walk.visit(c.super_class);
     if (!c.body) return;
-    for (js_ast::ClassElement& e : c.body->body) {
+    for (const js_ast::ClassElement e : c.body->body) {
         switch (e.tag) {
             case js_ast::ClassElementTag::MethodDefinition: {
                 auto& m = *e.template as<js_ast::MethodDefinition>();

@@ -322,7 +322,7 @@ void prepare_argument_count(CompileContext& ctx, const ast::List<ast::Argument>&
                             Arguments& out) {
     uint32_t plain = 0;
     bool spread = false;
-    for (const ast::Argument& a : args) {
+    for (const ast::Argument a : args) {
         if (a.tag == uint8_t(ast::ArgumentTag::Spread))
             spread = true;
         else
@@ -356,7 +356,7 @@ bool compile_arguments(CompileContext& ctx, const ast::List<ast::Argument>& args
         emit_handlers();
         return false;
     };
-    for (const ast::Argument& a : args) {
+    for (const ast::Argument a : args) {
         if (a.tag != uint8_t(ast::ArgumentTag::Spread)) {
             if (compile_expression_value(ctx, expression_of(a.tag, a.node)).is_abrupt())
                 return abrupt();
@@ -492,7 +492,7 @@ ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& ca
     if (!call.optional) {
         ctx.push_stack_value();
         bool spread = false;
-        for (const ast::Argument& a : call.arguments)
+        for (const ast::Argument a : call.arguments)
             spread |= a.tag == uint8_t(ast::ArgumentTag::Spread);
         if (!spread && call.arguments.size() < 65535 && rewrite_push_this(ctx)) {
             push_this = true;
@@ -1054,10 +1054,14 @@ bool finish_simple_target(CompileContext& ctx, const ast::AssignmentTarget& targ
 bool assign_array_element(CompileContext& ctx, const ast::AssignmentTarget& element, bool rest) {
     const ast::AssignmentTarget* target = &element;
     const ast::Expression* init = nullptr;
+    ast::AssignmentTarget inner_target;
+    ast::Expression inner_init;
     if (element.tag == TT::WithDefault) {
         const auto& d = *element.as<ast::AssignmentTargetWithDefault>();
-        target = &d.binding;
-        init = &d.init;
+        inner_target = d.binding;
+        inner_init = d.init;
+        target = &inner_target;
+        init = &inner_init;
     }
     const Instruction step = rest ? I::IteratorRestIntoArray : I::IteratorStepValueOrUndefined;
     if (target->tag == TT::ObjectAssignmentTarget || target->tag == TT::ArrayAssignmentTarget) {
@@ -1104,17 +1108,20 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
         const auto& o = *t.as<ast::ObjectAssignmentTarget>();
         ctx.ec.add_instruction(I::ToObject);
         ctx.push_stack_value();
-        for (const ast::AssignmentTargetProperty& p : o.properties) {
+        for (const ast::AssignmentTargetProperty p : o.properties) {
             if (!o.rest && p.tag == ast::PropertyTargetTag::Property) {
                 // `name: target`: a target that is not a pattern has its
                 // reference made before the property is read.
                 const auto& pp = *p.as<ast::AssignmentTargetPropertyProperty>();
-                const ast::AssignmentTarget* inner = &pp.binding;
+                ast::AssignmentTarget inner_target = pp.binding;
+                ast::Expression inner_init;
+                const ast::AssignmentTarget* inner = &inner_target;
                 const ast::Expression* init = nullptr;
                 if (inner->tag == TT::WithDefault) {
                     const auto& d = *inner->as<ast::AssignmentTargetWithDefault>();
-                    inner = &d.binding;
-                    init = &d.init;
+                    inner_target = d.binding;
+                    inner_init = d.init;
+                    init = &inner_init;
                 }
                 if (pp.name.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier) &&
                     inner->tag != TT::ObjectAssignmentTarget &&
@@ -1207,7 +1214,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                     ctx.ec.add_instruction(I::EvaluatePropertyAccessWithExpressionKey);
                     ref = keyed(Value::empty());
                 }
-                target = &pp.binding;
+                shorthand = pp.binding;
+                target = &shorthand;
             }
             const bool rest = o.rest != nullptr;
             if (!(rest ? ctx.compile_get_value_keep_reference(ref) : ctx.compile_get_value(ref))) {
@@ -1236,7 +1244,7 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
     const auto& a = *t.as<ast::ArrayAssignmentTarget>();
     const uint32_t handler = ctx.begin_iterator(false, FinaliserKind::ClosingIterator);
     bool abrupt = false;
-    for (const ast::AssignmentTarget& el : a.elements) {
+    for (const ast::AssignmentTarget el : a.elements) {
         if (el.tag == TT::Hole) {
             ctx.ec.add_instruction(I::IteratorStepValueOrUndefined);
             continue;
@@ -1470,7 +1478,7 @@ bool is_proto_setter(const ast::ObjectProperty& p) {
 std::optional<bool> fast_shape_null_prototype(const ast::ObjectExpression& o) {
     std::vector<std::string_view> names;
     bool null_prototype = false;
-    for (const ast::ObjectPropertyKind& k : o.properties) {
+    for (const ast::ObjectPropertyKind k : o.properties) {
         if (k.tag != ast::ObjectPropertyTag::Property) return std::nullopt;
         const ast::ObjectProperty& p = *k.as<ast::ObjectProperty>();
         if (p.kind != ast::PropertyKind::Init || p.method || !is_static_key(p)) return std::nullopt;
@@ -1513,7 +1521,7 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
     if (auto null_prototype = fast_shape_null_prototype(o)) {
         std::vector<PropertyKey> keys;
         uint32_t pushed = 0;
-        for (const ast::ObjectPropertyKind& k : o.properties) {
+        for (const ast::ObjectPropertyKind k : o.properties) {
             const ast::ObjectProperty& p = *k.as<ast::ObjectProperty>();
             if (is_proto_setter(p)) continue;
             const PropertyKey key{property_key_from_str(ctx, static_key_text(p))};
@@ -1542,7 +1550,7 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
     }
     ec.add_instruction(I::ObjectCreate);
     ctx.record_stack_value();
-    for (const ast::ObjectPropertyKind& k : o.properties) {
+    for (const ast::ObjectPropertyKind k : o.properties) {
         if (k.tag == ast::ObjectPropertyTag::Spread) {
             if (compile_expression_value(ctx, k.as<ast::SpreadElement>()->argument).is_abrupt()) {
                 ctx.forget_stack_value();
@@ -1634,7 +1642,7 @@ ExpressionResult compile_tagged_template(CompileContext& ctx,
     ec.add_instruction_with_constant(I::LoadConstant, object);
     ctx.record_stack_value();
     uint32_t pushed = 2;
-    for (const ast::Expression& sub : q.expressions) {
+    for (const ast::Expression sub : q.expressions) {
         if (compile_expression_value(ctx, sub).is_abrupt()) {
             forget(ctx, pushed);
             return ExpressionResult::abrupt();
@@ -1671,7 +1679,7 @@ bool pattern_has_expression(const ast::BindingPattern& p) {
         }
         case ast::BindingTag::Array: {
             const auto& a = *p.as<ast::ArrayPattern>();
-            for (const ast::BindingPattern& el : a.elements)
+            for (const ast::BindingPattern el : a.elements)
                 if (pattern_has_expression(el)) return true;
             return rest_has_expression(a.rest);
         }
@@ -1709,7 +1717,7 @@ bool simple_keys(CompileContext& ctx, const ast::BindingPattern& p) {
     }
     if (p.tag == ast::BindingTag::Array) {
         const auto& a = *p.as<ast::ArrayPattern>();
-        for (const ast::BindingPattern& el : a.elements)
+        for (const ast::BindingPattern el : a.elements)
             if (!simple_keys(ctx, el)) return false;
         return !a.rest || simple_keys(ctx, a.rest->argument);
     }
@@ -1790,7 +1798,7 @@ void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     ec.add_instruction_with_two_immediates(
         I::BeginSimpleArrayBindingPattern,
         ec.limited(uint32_t(a.elements.size()), limit_message::kImmediates), f);
-    for (const ast::BindingPattern& el : a.elements) compile_simple_element(ctx, el);
+    for (const ast::BindingPattern el : a.elements) compile_simple_element(ctx, el);
     compile_simple_rest(ctx, a.rest);
 }
 
@@ -1932,13 +1940,16 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
     const bool rest = o.rest != nullptr;
     for (const ast::BindingProperty& prop : o.properties) {
         if (!rest) {
-            const ast::BindingPattern* value = &prop.value;
+            ast::BindingPattern value_pattern = prop.value;
+            ast::Expression default_init;
+            const ast::BindingPattern* value = &value_pattern;
             const ast::Expression* init = nullptr;
             if (value->tag == ast::BindingTag::Assignment) {
                 const auto& a = *value->as<ast::AssignmentPattern>();
                 if (a.left.tag == ast::BindingTag::Identifier) {
-                    value = &a.left;
-                    init = &a.right;
+                    value_pattern = a.left;
+                    default_init = a.right;
+                    init = &default_init;
                 }
             }
             if (value->tag == ast::BindingTag::Identifier) {
@@ -2006,13 +2017,13 @@ bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id,
 
 // The name of an element that is a name, with its default when it has one.
 const ast::BindingIdentifier* element_name(const ast::BindingPattern& el,
-                                           const ast::Expression*& init) {
-    init = nullptr;
+                                           std::optional<ast::Expression>& init) {
+    init.reset();
     if (el.tag == ast::BindingTag::Identifier) return el.as<ast::BindingIdentifier>();
     if (el.tag != ast::BindingTag::Assignment) return nullptr;
     const auto& a = *el.as<ast::AssignmentPattern>();
     if (a.left.tag != ast::BindingTag::Identifier) return nullptr;
-    init = &a.right;
+    init = a.right;
     return a.left.as<ast::BindingIdentifier>();
 }
 
@@ -2029,11 +2040,12 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     } else if (!dynamic && !pattern_has_expression(p) && simple_keys(ctx, p)) {
         compile_simple_pattern(ctx, p);
     } else {
-        for (const ast::BindingPattern& el : a.elements) {
-            const ast::Expression* init = nullptr;
+        for (const ast::BindingPattern el : a.elements) {
+            std::optional<ast::Expression> init;
             const ast::BindingIdentifier* name = dynamic ? element_name(el, init) : nullptr;
             if (name) {
-                abrupt = bind_array_name(ctx, *name, init, I::IteratorStepValueOrUndefined);
+                abrupt = bind_array_name(ctx, *name, init ? &*init : nullptr,
+                                         I::IteratorStepValueOrUndefined);
                 if (abrupt) break;
                 continue;
             }
@@ -2095,7 +2107,7 @@ void collect_bound_names(const ast::BindingPattern& p,
         }
         case ast::BindingTag::Array: {
             const auto& a = *p.as<ast::ArrayPattern>();
-            for (const ast::BindingPattern& el : a.elements) collect_bound_names(el, out);
+            for (const ast::BindingPattern el : a.elements) collect_bound_names(el, out);
             if (a.rest) collect_bound_names(a.rest->argument, out);
             return;
         }

@@ -380,7 +380,7 @@ ValueResult compile_expression_value(CompileContext& ctx, const ast::Expression&
 bool compile_expression_for_effect(CompileContext& ctx, const ast::Expression& e) {
     const ast::Expression bare = skip_parentheses(e);
     if (bare.tag == ET::SequenceExpression) {
-        for (const ast::Expression& item : bare.as<ast::SequenceExpression>()->expressions) {
+        for (const ast::Expression item : bare.as<ast::SequenceExpression>()->expressions) {
             const ast::Expression inner = skip_parentheses(item);
             const bool literal = inner.tag == ET::BooleanLiteral || inner.tag == ET::NullLiteral ||
                                  inner.tag == ET::NumericLiteral ||

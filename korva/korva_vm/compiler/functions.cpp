@@ -269,7 +269,7 @@ template <class F>
 void for_each_top_level_lexical(const ast::FunctionBody* body, F&& f) {
     if (!body) return;
     std::vector<const ast::BindingIdentifier*> names;
-    for (const ast::Statement& s : body->statements) {
+    for (const ast::Statement s : body->statements) {
         if (s.tag == ST::VariableDeclaration) {
             const auto& d = *s.as<ast::VariableDeclaration>();
             if (d.kind == ast::VariableDeclarationKind::Var) continue;
@@ -292,7 +292,8 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
     ExecutableContext& ec = ctx.ec;
     const uint8_t saved_mode = ctx.pattern_mode;
     ctx.pattern_mode = has_duplicates ? 0 : 1;
-    const ast::BindingPattern* rest = params.rest ? &params.rest->rest.argument : nullptr;
+    const std::optional<ast::BindingPattern> rest =
+        params.rest ? std::optional<ast::BindingPattern>(params.rest->rest.argument) : std::nullopt;
     bool simple_keys = true;
     for (const ast::FormalParameter& p : params.items)
         simple_keys = simple_keys && binding_pattern_has_simple_keys(ctx, p.pattern);
@@ -386,7 +387,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     std::vector<const ast::Function*> functions;
     NameSet function_names;
     if (body) {
-        for (const ast::Statement& st : body->statements) {
+        for (const ast::Statement st : body->statements) {
             const ast::Function* f = hoisted_function(st);
             if (!f) continue;
             if (!f->has_id) unreachable_code();
@@ -622,7 +623,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     if (body && (in.kind == FunctionKind::Function || in.kind == FunctionKind::ClassConstructor ||
                  in.kind == FunctionKind::Arrow)) {
         KeptCaptureCollector collector;
-        for (const ast::Statement& st : body->statements) {
+        for (const ast::Statement st : body->statements) {
             ast::Statement copy = st;
             collector.visit(copy);
         }
@@ -632,7 +633,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     }
 
     if (body) {
-        for (const ast::Statement& st : body->statements)
+        for (const ast::Statement st : body->statements)
             if (compile_statement(ctx, st).abrupt) break;
     }
     // The value of a body that runs to its end: the concise body's
@@ -670,7 +671,7 @@ FunctionEnvironmentUse function_environment_use(const ast::FormalParameters* par
     EnvironmentUseWalk walk;
     if (params) walk.visit(*const_cast<ast::FormalParameters*>(params));
     if (body) {
-        for (const ast::Statement& st : body->statements) {
+        for (const ast::Statement st : body->statements) {
             ast::Statement copy = st;
             walk.visit(copy);
         }
@@ -718,7 +719,7 @@ struct BlockFunctionWalk {
     // The lexical declarations of one statement list.
     void declare_list(std::vector<std::string_view>& frame, const ast::List<ast::Statement>& list,
                       bool top) {
-        for (const ast::Statement& s : list) {
+        for (const ast::Statement s : list) {
             if (s.tag == ST::VariableDeclaration) {
                 const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
                 if (d.kind == ast::VariableDeclarationKind::Var) continue;
@@ -747,7 +748,7 @@ struct BlockFunctionWalk {
     void list(const ast::List<ast::Statement>& statements) {
         std::vector<std::string_view> frame;
         declare_list(frame, statements, false);
-        for (const ast::Statement& s : statements) {
+        for (const ast::Statement s : statements) {
             if (s.tag == ST::FunctionDeclaration)
                 candidate(*s.as<ast::Function>());
             else
@@ -783,7 +784,7 @@ struct BlockFunctionWalk {
                 std::vector<std::string_view> frame;
                 for (const ast::SwitchCase& c : w.cases) declare_list(frame, c.consequent, false);
                 for (const ast::SwitchCase& c : w.cases)
-                    for (const ast::Statement& st : c.consequent) {
+                    for (const ast::Statement st : c.consequent) {
                         if (st.tag == ST::FunctionDeclaration)
                             candidate(*st.as<ast::Function>());
                         else
@@ -854,7 +855,7 @@ std::vector<const ast::Function*> var_bound_block_functions(const ast::List<ast:
     walk.excluded = excluded;
     std::vector<std::string_view> top;
     walk.declare_list(top, body, true);
-    for (const ast::Statement& s : body)
+    for (const ast::Statement s : body)
         if (s.tag != ST::FunctionDeclaration) walk.statement(s);
     return std::move(walk.found);
 }

@@ -62,7 +62,7 @@ void for_each_bound_name(const ast::BindingPattern& p, F&& f) {
         }
         case ast::BindingTag::Array: {
             const ast::ArrayPattern& a = *p.as<ast::ArrayPattern>();
-            for (const ast::BindingPattern& e : a.elements)
+            for (const ast::BindingPattern e : a.elements)
                 if (e.tag != ast::BindingTag::Absent) for_each_bound_name(e, f);
             if (a.rest) for_each_bound_name(a.rest->argument, f);
             return;
@@ -193,7 +193,7 @@ void copy_block_function_to_var(CompileContext& ctx, const ast::Function& f) {
 
 void instantiate_block_declarations(CompileContext& ctx, BlockScope& scope,
                                     const ast::List<ast::Statement>& body) {
-    for (const ast::Statement& s : body) {
+    for (const ast::Statement s : body) {
         if (const ast::Function* f = function_declaration_of(s); f && f->has_id) {
             const std::string_view name = f->id.name.view();
             if (std::find(scope.seen_functions.begin(), scope.seen_functions.end(), name) !=
@@ -203,7 +203,7 @@ void instantiate_block_declarations(CompileContext& ctx, BlockScope& scope,
                 scope.seen_functions.push_back(name);
         }
     }
-    for (const ast::Statement& s : body) {
+    for (const ast::Statement s : body) {
         if (s.tag == ST::VariableDeclaration) {
             const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
             if (!is_lexical(d.kind)) continue;
@@ -238,7 +238,7 @@ void leave_block_scope(CompileContext& ctx, const std::vector<ScopeItem>& items)
 StatementCompletion compile_statement_list(CompileContext& ctx,
                                            const ast::List<ast::Statement>& body) {
     StatementCompletion completion = StatementCompletion::normal_empty();
-    for (const ast::Statement& s : body) {
+    for (const ast::Statement s : body) {
         completion = compile_statement(ctx, s);
         if (completion.abrupt) break;
     }
@@ -1043,9 +1043,9 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
 
     BlockScope scope;
     {
-        std::vector<ast::Statement> all;
+        std::vector<ast::List<ast::Statement>::Item> all;
         for (const ast::SwitchCase& c : s.cases)
-            for (const ast::Statement& st : c.consequent) all.push_back(st);
+            for (const ast::Statement st : c.consequent) all.push_back(st);
         ast::List<ast::Statement> list{all.data(), uint32_t(all.size())};
         instantiate_block_declarations(ctx, scope, list);
     }
@@ -1150,7 +1150,7 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
             }
             ctx.begin_completion_region();
             bool all_normal = true;
-            for (const ast::Statement& st : body) {
+            for (const ast::Statement st : body) {
                 if (compile_statement(ctx, st).abrupt) {
                     all_normal = false;
                     break;
@@ -1206,7 +1206,7 @@ constexpr std::string_view kCatchParameterRedeclared =
 bool catch_parameter_redeclared(const ast::CatchClause& clause) {
     if (!clause.body || clause.param.pattern.tag == ast::BindingTag::Identifier) return false;
     CatchVarScan scan;
-    for (ast::Statement& st : clause.body->body) scan.visit(st);
+    for (auto& st : clause.body->body) scan.visit(st);
     if (scan.names.empty()) return false;
     bool found = false;
     for_each_bound_name(clause.param.pattern, [&](const ast::BindingIdentifier& id) {

@@ -29,7 +29,7 @@ struct VarCollector {
     }
 
     void statements(const List<Statement>& list, bool top_level) {
-        for (const Statement& s : list) statement(s, top_level);
+        for (const Statement s : list) statement(s, top_level);
     }
 
     void statement(const Statement& s, bool top_level) {
@@ -156,7 +156,7 @@ void collect_bound_names(Agent& agent, const BindingPattern& pattern, std::vecto
         }
         case BindingTag::Array: {
             const ArrayPattern* a = pattern.as<ArrayPattern>();
-            for (const BindingPattern& e : a->elements)
+            for (const BindingPattern e : a->elements)
                 if (e.node) collect_bound_names(agent, e, out);
             if (a->rest) collect_bound_names(agent, a->rest->argument, out);
             return;

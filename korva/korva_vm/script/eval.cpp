@@ -246,7 +246,7 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
         }
     }
 
-    for (const ast::Statement& s : body) {
+    for (const ast::Statement s : body) {
         if (s.tag == ast::StatementTag::VariableDeclaration) {
             const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
             if (d.kind == ast::VariableDeclarationKind::Var) continue;

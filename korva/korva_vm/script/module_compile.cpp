@@ -88,7 +88,7 @@ struct ModuleBuilder {
     void imports(const ast::ImportDeclaration& d) {
         uint32_t r = request(d.source, d.with_clause);
         if (!d.has_specifiers) return;
-        for (const ast::ImportDeclarationSpecifier& s : d.specifiers) {
+        for (const ast::ImportDeclarationSpecifier s : d.specifiers) {
             std::string_view local;
             ModuleImportEntry entry;
             entry.request = r;
@@ -216,7 +216,7 @@ struct ModuleBuilder {
 // outside functions, exported ones included.
 void var_declared_names(const ast::Program& program, std::vector<std::string>& out) {
     std::vector<VarScopedDeclaration> found;
-    for (const ast::Statement& s : program.body) {
+    for (const ast::Statement s : program.body) {
         if (s.tag == ST::ImportDeclaration || s.tag == ST::ExportAllDeclaration ||
             s.tag == ST::ExportDefaultDeclaration)
             continue;
@@ -284,7 +284,7 @@ void lexical_of_declaration(const ast::Declaration& d, std::vector<LexicalItem>&
 // `has_default` for a default export of any form.
 std::vector<LexicalItem> lexical_declarations(const ast::Program& program, bool& has_default) {
     std::vector<LexicalItem> out;
-    for (const ast::Statement& item : program.body) {
+    for (const ast::Statement item : program.body) {
         ast::Statement s = item;
         while (s.tag == ST::LabeledStatement) s = s.as<ast::LabeledStatement>()->body;
         switch (s.tag) {
@@ -375,10 +375,10 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source,
     bytecode::compile_script_body(ctx, program);
     record.executable = ctx.finish();
 
-    for (const ast::Statement& s : program.body)
+    for (const ast::Statement s : program.body)
         if (s.tag == ST::ImportDeclaration) b.imports(*s.as<ast::ImportDeclaration>());
-    for (const ast::Statement& s : program.body) b.exports(s);
-    for (const ast::Statement& s : program.body) {
+    for (const ast::Statement s : program.body) b.exports(s);
+    for (const ast::Statement s : program.body) {
         if (bytecode::contains::check_early_errors(s, bytecode::contains::Selector::Await)) {
             record.has_tla = true;
             break;

@@ -178,7 +178,7 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
     record.realm = realm;
     record.source_code = source_code;
     record.strict = strict;
-    for (const ast::Statement& s : program.body) {
+    for (const ast::Statement s : program.body) {
         if (s.tag == ast::StatementTag::VariableDeclaration) {
             const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
             if (!is_lexical(d.kind)) continue;

@@ -1120,7 +1120,7 @@ TEST(Contains, StatementsAndTheFunctionsTheyHold) {
             js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
         ASSERT_TRUE(parsed.errors.empty()) << c.source;
         bool found = false;
-        for (const js_ast::Statement& s : parsed.program.body)
+        for (const js_ast::Statement s : parsed.program.body)
             found |= contains::check_early_errors(s, c.selector);
         EXPECT_EQ(found, c.found) << c.source;
     }
