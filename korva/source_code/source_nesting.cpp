@@ -210,6 +210,14 @@ class Scan {
     size_t run_end(size_t at, const std::array<bool, 256>& table) const {
         const char* const text = t_.data();
         const size_t size = t_.size();
+        // Four bytes a step while they are there; the last few one by one.
+        while (at + 4 <= size) {
+            if (!table[static_cast<uint8_t>(text[at])]) return at;
+            if (!table[static_cast<uint8_t>(text[at + 1])]) return at + 1;
+            if (!table[static_cast<uint8_t>(text[at + 2])]) return at + 2;
+            if (!table[static_cast<uint8_t>(text[at + 3])]) return at + 3;
+            at += 4;
+        }
         while (at < size && table[static_cast<uint8_t>(text[at])]) ++at;
         return at;
     }
