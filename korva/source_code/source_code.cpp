@@ -46,8 +46,11 @@ std::expected<js_semantic::SemanticResult, Diagnostics> SourceCode::check_progra
     if (result.interrupted) return std::unexpected(interrupted_diagnostics());
     if (kind.goal == SourceKind::Goal::Eval && kind.direct) js_semantic::filter_eval_errors(result);
     if (!result.errors.empty()) return std::unexpected(std::move(result.errors));
-    // The checks were the last readers of the nodes through the table.
+    // The checks were the last readers of the nodes through the table, and
+    // of the comments: code is compiled from the tree alone.
     result.nodes.drop_pointers();
+    result.comments = {};
+    std::vector<js_parser::Comment>().swap(program.comments);
     return result;
 }
 

@@ -63,6 +63,16 @@ TEST(CheckProgram, GivesTheCheckersDiagnosticsInOrder) {
     EXPECT_NE(c.errors[1].message(), "Script terminated: interrupted");
 }
 
+// Code is compiled from the tree alone: a checked program gives its comments
+// back, and the tables name none of them (no view into the freed list).
+TEST(CheckProgram, ACheckedProgramKeepsNoComments) {
+    Checked c("/** a */ function f() { return /*@__PURE__*/ g(); } // b\n", SourceKind::script());
+    ASSERT_TRUE(c.errors.empty()) << c.first();
+    EXPECT_TRUE(c.program->comments.empty());
+    EXPECT_EQ(c.program->comments.capacity(), 0u);
+    EXPECT_TRUE(c.semantic->comments.empty());
+}
+
 TEST(CheckProgram, AQuietInterruptChangesNothing) {
     Checked clean(long_program_ending_in(""), SourceKind::script(),
                   js_parser::InterruptHook{&hook_data, &kNever});
