@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
@@ -145,25 +146,29 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                  RenderItemId container, RenderItemId child,
                                  const LayoutConstraints& constraints, FormattingContext& fc,
                                  const BlockCursor& cursor) {
-    const float y_clear = fc.clear_position(document, child, cursor.y);
+    // The lowest bottom of the floats the child clears, even one above the
+    // cursor: a negative top margin may lift the child's border edge above it.
+    const float floats_bottom =
+        fc.clear_position(document, child, std::numeric_limits<float>::lowest());
     render_layout::resolve_edges(document, child, constraints.width.value);
     const Joined m = top_margin(render_arena::get(document.render, child));
     const bool may_collapse_first =
         render_layout::collapses_top_margin(document, container) && cursor.first;
     const Joined top_before = top_margin(render_arena::get(document.render, container));
     // The margin-box top for top margin `margin`, and the container's top
-    // margin with it. Where the border box would start above the floats it
-    // clears, clearance puts it at their bottom instead, and its margin no
-    // longer adjoins the container's.
+    // margin with it. Where the border box would start above the bottom of
+    // the floats it clears once its margin has joined those above it,
+    // clearance puts it at their bottom instead, and its margin no longer
+    // adjoins the container's.
     bool cleared = false;
     const auto place = [&](const Joined& margin, Joined& container_top) {
         container_top = top_before;
         const float plain =
             placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
-        cleared = y_clear > cursor.y + kEps && plain + margin.sum() < y_clear - kEps;
+        cleared = plain + margin.sum() < floats_bottom - kEps;
         if (cleared) {
             container_top = top_before;
-            return y_clear - margin.sum();
+            return floats_bottom - margin.sum();
         }
         return plain;
     };
