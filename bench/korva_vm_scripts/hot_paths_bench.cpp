@@ -51,6 +51,14 @@ void BM_TwoShapePropertyWrites(benchmark::State& state) {
                          " return objs[0].x; })()",
                          10000);
 }
+// A site that meets one shape seven times in eight and another between.
+void BM_MostlyOneShapePropertyReads(benchmark::State& state) {
+    run_script_benchmark(state, kTwoShapes,
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) {"
+                         " var j = (i & 7) == 7 ? 1 : 0; s += objs[j].x + protos[j].k; }"
+                         " return s; })()",
+                         20000);
+}
 // Sites that see objects of four shapes in turn (an inherited method read
 // on fresh objects of four classes, as a shared constructor wrapper does),
 // and additions of keys the prototypes declare with defaults.
@@ -320,6 +328,7 @@ BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MostlyOneShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);

@@ -522,6 +522,15 @@ TEST(PropertySiteMemoTest, ASiteOfTwoShapesSeesBothAsTheyAreNow) {
          "var r = rd(); Object.setPrototypeOf(os[1], {k: 'n'}); r += ',' + rd();"
          "Object.setPrototypeOf(PA.prototype, null); delete PA.prototype.k; r + ',' + rd()",
          "'abab,anan,undefinednundefinedn'"},
+        // Runs of one shape long enough to take the memo's place, the
+        // other's objects changed between runs: each run must see them now.
+        {"function A(x) { this.x = x; this.a = 1; } function B(x) { this.b = 2; this.x = x; }"
+         "var os = [new A(1), new B(2)];"
+         "function rd(j, n) { var s = ''; for (var i = 0; i < n; i++) s += os[j].x; return s; }"
+         "var r = rd(0, 2) + rd(1, 6); os[0].x = 3; r += ',' + rd(0, 6); delete os[1].x;"
+         "r += ',' + rd(1, 2) + rd(0, 1); Object.freeze(os[0]); os[1].x = 4;"
+         "r += ',' + rd(1, 6) + rd(0, 2); os[0] = new B(5); r + ',' + rd(0, 2) + rd(1, 1)",
+         "'11222222,333333,undefinedundefined3,44444433,554'"},
     };
     expect_each_collecting_or_not(cases);
 }
