@@ -455,6 +455,8 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
 }  // namespace
 
 float FormattingContext::clear_position(const Document& document, RenderItemId id, float y) const {
+    // With no float about there is nothing to clear.
+    if (left_floats.empty() && right_floats.empty()) return y;
     const ElementStyle& s = render_tree::element_of(document, id).style;
     float v;
     const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
