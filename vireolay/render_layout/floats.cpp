@@ -91,8 +91,10 @@ bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
 LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context,
                                              RenderItemId, RenderItemId item,
                                              const LayoutConstraints& constraints, float y) {
-    // Its top is no higher than the top of a float placed before it.
-    float y0 = clear_position(document, item, y);
+    // Its top is no higher than the top of a float placed before it, which
+    // holds the floats a clear of none keeps it below as well.
+    const Element& e = render_tree::element_of(document, item);
+    float y0 = e.style->clear != 0 ? clear_position(document, item, y) : y;
     for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
         for (const FloatBox& o : *list) y0 = std::max(y0, o.box.y - origin_y);
     }
@@ -104,7 +106,6 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     const LayoutResult r = render_layout::layout(document, {0, y0}, context, item, cc, this, 0);
     const float w0 = r.preferred;
     const float narrowest = std::min(r.minimum, w0);
-    const Element& e = render_tree::element_of(document, item);
     if (e.style->layout_width.is_predefined) {
         // Shrink-to-fit: the room, but no wider than the max-content width and
         // no narrower than the min-content one.
