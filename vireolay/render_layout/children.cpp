@@ -153,7 +153,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     render_layout::resolve_edges(document, child, constraints.width.value);
     const Joined m = top_margin(render_arena::get(document.render, child));
     const bool may_collapse_first =
-        render_layout::collapses_top_margin(document, container) && cursor.first;
+        cursor.first && render_layout::collapses_top_margin(document, container);
     const Joined top_before = top_margin(render_arena::get(document.render, container));
     // The margin-box top for top margin `margin`, and the container's top
     // margin with it. Where the border box would start above the bottom of
@@ -298,7 +298,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     render_layout::apply_relative_offset(document, child, constraints.width.value,
                                          render_layout::height_base(constraints));
     // A block inside inline boxes moves with their relative offsets.
-    for (std::optional<ElementId> up = render_tree::element_of(document, child).parent; up;) {
+    for (std::optional<ElementId> up = ce.parent; up;) {
         const Element& around = document.at(*up);
         if (around.style->display != kInline) break;
         const Point by = render_layout::relative_offset(around.style, constraints.width.value,
@@ -387,7 +387,8 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
         own_style.display == kListItem ? outside_marker_drop(context, own_style) : 0;
     bool before_first = marker_line || marker_drop > 0;  // the first in-flow child is to come
     std::optional<RenderItemId> last;
-    const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
+    // Laying the children out leaves the list of them as it is.
+    const std::vector<RenderItemId>& children = render_arena::get(document.render, id).children;
     for (const RenderItemId child : children) {
         const ElementStyle& s = render_tree::element_of(document, child).style;
         if (skip_positioned && is_out_of_flow(s)) continue;
