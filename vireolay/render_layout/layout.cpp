@@ -156,15 +156,23 @@ float cell_percent_base(const Document& document, RenderItemId id, float w) {
 
 }  // namespace
 
-bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context) {
+namespace {
+
+// Whether the item's layout may be kept, its formatting context aside.
+bool may_keep_layout(const Document& document, bool cache_enabled, RenderItemId id) {
     if (!cache_enabled) return false;
-    const RenderItem& item = render_arena::get(document.render, id);
-    if (item.no_cache) return false;
+    if (render_arena::get(document.render, id).no_cache) return false;
     const Element& e = render_tree::element_of(document, id);
-    if (e.style->position == position_value::kAbsolute ||
-        e.style->position == position_value::kFixed)
-        return false;
-    return !has_context || establishes_formatting_context(document, item.element);
+    return e.style->position != position_value::kAbsolute &&
+           e.style->position != position_value::kFixed;
+}
+
+}  // namespace
+
+bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context) {
+    return may_keep_layout(document, cache_enabled, id) &&
+           (!has_context || establishes_formatting_context(
+                                document, render_arena::get(document.render, id).element));
 }
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
@@ -218,7 +226,11 @@ void apply_relative_offset(Document& document, RenderItemId id, float bw, float 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode) {
     RenderTree& tree = document.render;
-    const bool cacheable = is_cacheable(document, context.cache_enabled, id, fc != nullptr);
+    // Whether the item lays out in a formatting context of its own; only such
+    // an item's layout is kept when a context is handed down.
+    const bool own = fc == nullptr ||
+                     establishes_formatting_context(document, render_arena::get(tree, id).element);
+    const bool cacheable = own && may_keep_layout(document, context.cache_enabled, id);
     {
         RenderItem& item = render_arena::get(tree, id);
         const bool generation_moved = item.layout_generation != tree.layout_generation;
@@ -285,7 +297,6 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
               origin.y + it.margin.top + it.padding.top + it.border.top};
     const Point shift = it.pos;
 
-    const bool own = fc == nullptr || establishes_formatting_context(document, it.element);
     FormattingContext fresh;
     FormattingContext* used = &fresh;
     if (!own) {
