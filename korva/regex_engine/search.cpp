@@ -1,11 +1,16 @@
 #include "korva/regex_engine/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace korva::regex_engine {
 
@@ -562,17 +567,66 @@ class LiteralGate {
                 ++at;
             }
         } else {
-            for (uint32_t at = from; at <= last; ++at) {
-                if (in_.data[at] != head) continue;
+            for (uint32_t at = from; at <= last;) {
+                at = n >= 2 ? find_pair(head, lit[1], at, last) : find_unit(head, at, last);
+                if (at > last) return false;
                 uint32_t k = 1;
                 while (k < n && in_.data[at + k] == lit[k]) ++k;
                 if (k == n) {
                     occurrence_ = at;
                     return true;
                 }
+                ++at;
             }
         }
         return false;
+    }
+
+    // The first position from `at` to `last` that holds `unit`, or one past
+    // `last`.
+    uint32_t find_unit(uint16_t unit, uint32_t at, uint32_t last) const {
+        while (at <= last && in_.data[at] != unit) ++at;
+        return at;
+    }
+
+    // The first position from `at` to `last` that holds `first` followed by
+    // `second` (the unit after `last` is in the subject), or one past `last`.
+    // A literal's first unit alone can be common in a text where the pair is
+    // rare, so both are tested at once, over eight positions at a time where
+    // the machine compares eight units in one step, then over four.
+    uint32_t find_pair(uint16_t first, uint16_t second, uint32_t at, uint32_t last) const {
+        const uint16_t* data = in_.data;
+#ifdef __SSE2__
+        const __m128i firsts = _mm_set1_epi16(static_cast<short>(first));
+        const __m128i seconds = _mm_set1_epi16(static_cast<short>(second));
+        for (; uint64_t{at} + 7 <= last; at += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+            const int hits = _mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, seconds)));
+            if (hits != 0) return at + uint32_t(std::countr_zero(unsigned(hits))) / 2;
+        }
+#endif
+        if constexpr (std::endian::native == std::endian::little) {
+            // A lane of both units is a zero lane of the words xor the units;
+            // the lowest lane the test flags is always a true one.
+            constexpr uint64_t kLows = 0x0001000100010001ull;
+            constexpr uint64_t kTops = 0x8000800080008000ull;
+            const uint64_t firsts = kLows * first, seconds = kLows * second;
+            for (; uint64_t{at} + 3 <= last; at += 4) {
+                uint64_t a, b;
+                std::memcpy(&a, data + at, sizeof a);
+                std::memcpy(&b, data + at + 1, sizeof b);
+                const uint64_t x = (a ^ firsts) | (b ^ seconds);
+                const uint64_t zero = (x - kLows) & ~x & kTops;
+                if (zero == 0) continue;
+                const uint32_t low = uint32_t(zero);
+                return at + (low != 0 ? uint32_t(std::countr_zero(low)) / 16
+                                      : 2 + uint32_t(std::countr_zero(uint32_t(zero >> 32))) / 16);
+            }
+        }
+        while (at <= last && !(data[at] == first && data[at + 1] == second)) ++at;
+        return at;
     }
 
     const In& in_;

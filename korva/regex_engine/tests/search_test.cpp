@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -210,6 +211,37 @@ TEST(RegexSearch, RequiredLiterals) {
                    "]";
         }
         EXPECT_EQ(got, c.expected) << c.pattern;
+    }
+}
+
+// The scan for a literal's first unit over 16-bit subjects, which compares
+// several units at a time: every placement of the literal against those
+// words and against the subject's end, with units that differ from the
+// first one in a bit or a byte on either side of it, gives the first
+// occurrence from the start position.
+TEST(RegexSearch, LiteralFoundInSixteenBitSubjects) {
+    auto program = compile_pattern("\\u2030ab", 0);
+    ASSERT_TRUE(program);
+    ASSERT_EQ(program->start_filter.literal.size(), 3u);
+    const std::u16string needle = u"\u2030ab";
+    const char16_t alphabet[] = {u'\u2030', u'\u2031', u'\u2130', u'\u3020',
+                                 u'\u2020', u'a',      u'b',      u'\u00e9'};
+    std::mt19937 random(102);
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string subject(random() % 40, u'a');
+        for (char16_t& u : subject) u = alphabet[random() % std::size(alphabet)];
+        if (round % 2 == 0 && subject.size() >= needle.size()) {
+            subject.replace(random() % (subject.size() - needle.size() + 1), needle.size(), needle);
+        }
+        if (subject.find_first_not_of(u"ab") == std::u16string::npos) subject += u'\u00e9';
+        const uint32_t start = subject.empty() ? 0 : uint32_t(random() % (subject.size() + 1));
+        const size_t at = subject.find(needle, start);
+        const std::string expected =
+            at == std::u16string::npos
+                ? "none"
+                : "[" + std::to_string(at) + "," + std::to_string(at + needle.size()) + ")";
+        EXPECT_EQ(render(exec(program, subject, start)), expected)
+            << "round " << round << " start " << start;
     }
 }
 
