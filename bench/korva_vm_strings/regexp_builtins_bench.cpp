@@ -2,9 +2,9 @@
 // array, with and without named groups), match without "g", search, test, replace
 // with a string and with a function, a global replace of many matches, split, and a global replace
 // over a long text that holds no match of a pattern with a literal after a class, test on new long
-// subjects that are not all ASCII, and exec walking a global pattern by lastIndex and called
-// through Function.prototype.call, and named reads on RegExps. Each iteration runs the call 1,000
-// times.
+// subjects that are not all ASCII and a replace on them, and exec walking a global pattern by
+// lastIndex and called through Function.prototype.call, and named reads on RegExps. Each iteration
+// runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -94,6 +94,12 @@ void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
     run_script(state, setup.c_str(), "r += tail.test(t + i) ? 1 : 0;");
 }
+// The same subjects replaced by a pattern with a literal that none holds
+// and whose first unit is common in them: each is read as 16-bit units
+// once and scanned once for the literal.
+void BM_ReplaceNewMixedSubjects(benchmark::State& state) {
+    run_script(state, kLong, "r += (t + i).replace(date, '').length;");
+}
 
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
@@ -106,6 +112,7 @@ BENCHMARK(BM_ReplaceGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceNewMixedSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpNamedReads)->Unit(benchmark::kMicrosecond);

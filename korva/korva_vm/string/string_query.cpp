@@ -1,8 +1,14 @@
 #include "korva/korva_vm/string/string_query.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/string/small_string.h"
@@ -544,38 +550,83 @@ JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fil
 
 // --- UTF-16 units --------------------------------------------------------
 
-void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
+namespace {
+
+// The units of eight ASCII bytes, `word` being the same bytes as loaded:
+// each half's four bytes are spread into 16-bit lanes at once.
+inline void widen_ascii_word(const uint8_t* bytes, uint64_t word, uint16_t* units) {
+    if constexpr (std::endian::native == std::endian::little) {
+        auto spread = [](uint64_t x) {
+            x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+            return (x | x << 8) & 0x00FF00FF00FF00FFull;
+        };
+        const uint64_t low = spread(word & 0xFFFFFFFFu);
+        const uint64_t high = spread(word >> 32);
+        std::memcpy(units, &low, sizeof low);
+        std::memcpy(units + 4, &high, sizeof high);
+    } else {
+        for (int k = 0; k < 8; ++k) units[k] = bytes[k];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the units of the text's bytes from `units` on and returns the end.
+// A byte gives at most one unit, a sequence cut short by the text's end at
+// most two: the room must hold `text.size() + 1` units.
+uint16_t* write_utf16_units(uint16_t* units, std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (uint32_t i = 0; i < text.size();) {
-        if (out.size() == out.capacity()) out.reserve(out.size() + (text.size() - i + 3) / 4 + 1);
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
         if (bytes[i] < 0x80) {
-            // A run of ASCII bytes, one unit each, as far as the room left
-            // reaches (the vector grows at the same points as char by char).
-            const uint32_t room =
-                uint32_t(std::min<size_t>(out.capacity() - out.size(), text.size() - i));
-            const uint32_t stop = i + room;
-            uint32_t end = i + 1;
-            for (uint64_t word; end + 8 <= stop; end += 8) {
-                std::memcpy(&word, bytes + end, 8);
-                if (word & 0x8080808080808080ull) break;
+            // A run of ASCII bytes, sixteen or eight at a time while they
+            // last.
+#ifdef __SSE2__
+            for (const __m128i zero = _mm_setzero_si128(); i + 16 <= n; i += 16, units += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                if (_mm_movemask_epi8(v) != 0) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(v, zero));
             }
-            while (end < stop && bytes[end] < 0x80) ++end;
-            // Within the capacity: no reallocation, units written in place.
-            const size_t at = out.size();
-            out.resize(at + (end - i));
-            uint16_t* units = out.data() + at;
-            for (uint32_t k = i; k < end; ++k) *units++ = bytes[k];
-            i = end;
+#endif
+            for (uint64_t word; i + 8 <= n; i += 8, units += 8) {
+                std::memcpy(&word, bytes + i, sizeof word);
+                if (word & 0x8080808080808080ull) break;
+                widen_ascii_word(bytes + i, word, units);
+            }
+            while (i < n && bytes[i] < 0x80) *units++ = bytes[i++];
             continue;
         }
-        uint32_t cp = std::min<uint32_t>(decode_wtf8(text, i), 0x10FFFF);
+        uint32_t next = uint32_t(i);
+        const uint32_t cp = std::min<uint32_t>(decode_wtf8(text, next), 0x10FFFF);
+        i = next;
         if (cp >= 0x10000) {
-            out.push_back(lead_surrogate_of(cp));
-            out.push_back(trail_surrogate_of(cp));
+            *units++ = lead_surrogate_of(cp);
+            *units++ = trail_surrogate_of(cp);
         } else {
-            out.push_back(uint16_t(cp));
+            *units++ = uint16_t(cp);
         }
     }
+    return units;
+}
+
+}  // namespace
+
+void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
+    // The units are written into room of their own and copied over at once:
+    // growing the vector first would clear every unit before it is written.
+    constexpr size_t kLocalUnits = 256;
+    uint16_t local[kLocalUnits];
+    std::unique_ptr<uint16_t[]> wide;
+    uint16_t* room = local;
+    if (text.size() + 1 > kLocalUnits) {
+        wide.reset(new uint16_t[text.size() + 1]);
+        room = wide.get();
+    }
+    uint16_t* const end = write_utf16_units(room, text);
+    out.insert(out.end(), room, end);
 }
 
 std::vector<uint16_t> to_utf16_units(Agent& agent, Value s) {

@@ -281,21 +281,33 @@ TEST_F(StringQuery, Utf16Units) {
     std::vector<uint16_t> units;
     push_utf16_units(units, kLead + "\xC3\xA9" + kTrail);
     EXPECT_EQ(units, (std::vector<uint16_t>{0xD83D, 0xE9, 0xDE00}));
+    // A four-byte lead cut short by the end still gives its two units: one
+    // more than the bytes.
+    std::vector<uint16_t> cut;
+    push_utf16_units(cut, "\xF1");
+    EXPECT_EQ(cut, (std::vector<uint16_t>{0xD8C0, 0xDC00}));
 }
 
 // Long ASCII runs between other code points, appended after units already
 // there and across the points where the vector grows, give the units of
 // each code point in order.
 TEST_F(StringQuery, Utf16UnitsOfAsciiRunsBetweenOtherCodePoints) {
+    // Runs of differing bytes too: one copied out of order shows.
+    std::string varied;
+    for (int k = 0; k < 75; ++k) varied.push_back(char(' ' + (k * 7) % 95));
     const std::string pieces[] = {std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'),
                                   kStringQueryGrin,     "c",        kLead,
-                                  std::string(5, 'd'),  kTrail,     std::string(64, 'e')};
+                                  std::string(5, 'd'),  kTrail,     std::string(64, 'e'),
+                                  "\xE2\x80\xB0",       varied,     "\xC2\xA4",
+                                  varied.substr(3)};
     std::string text;
     std::vector<uint16_t> expected = {0x7A, 0x7A};
     for (const std::string& piece : pieces) {
         text += piece;
         if (piece == "\xC3\xA9") {
             expected.push_back(0xE9);
+        } else if (piece == "\xE2\x80\xB0" || piece == "\xC2\xA4") {
+            expected.push_back(piece == "\xC2\xA4" ? 0xA4 : 0x2030);
         } else if (piece == kStringQueryGrin) {
             expected.insert(expected.end(), {0xD83D, 0xDE00});
         } else if (piece == kLead || piece == kTrail) {
