@@ -24,6 +24,8 @@ function globalVarRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = g; 
 function twoGlobalVarReads() { var t = 0; for (var i = 0; i < 50000; i++) { t = g; t = h; } return t; }
 function globalLetRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = lg; } return t; }
 function globalVarWrite() { for (var i = 0; i < 100000; i++) { g = i; } }
+var w1 = 0, w2 = 0;
+function globalVarWritesInTurn() { for (var i = 0; i < 25000; i++) { g = i; h = i; w1 = i; w2 = i; } }
 var accessors = {v: 1, get p() { return this.v; }, set p(x) { this.v = x; }};
 var inheritsAccessors = Object.create(accessors);
 function propertyReadThroughGetter(o) { var t = 0; for (var i = 0; i < 100000; i++) { t = o.p; } return t; }
@@ -68,6 +70,10 @@ void BM_GlobalLetReadInAFunction(benchmark::State& state) {
 void BM_GlobalVarWriteInAFunction(benchmark::State& state) {
     run_call(state, "globalVarWrite()");
 }
+// Four globals written in turn, as a program's state held in global vars is.
+void BM_GlobalVarWritesInTurnInAFunction(benchmark::State& state) {
+    run_call(state, "globalVarWritesInTurn()");
+}
 void BM_GlobalReadInANestedFunction(benchmark::State& state) {
     run_call(state, "nestedGlobalRead()");
 }
@@ -95,6 +101,7 @@ BENCHMARK(BM_GlobalVarReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoGlobalVarReadsInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalLetReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarWriteInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarWritesInTurnInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalReadInANestedFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarsAtTopLevel)->Unit(benchmark::kMicrosecond);
 

@@ -142,7 +142,26 @@ bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, 
         GlobalBindingStamp& s = agent.heap.global_binding_stamp;
         if (s.is_empty() || s.counter != p.index) return false;
         if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return false;
-        if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return false;
+        const auto& objects = agent.heap.objects.items();
+        if (!holds_position(objects, s.global_object - 1u)) return false;
+        const OrdinaryObject& global = objects[s.global_object - 1];
+        if (global.shape != s.shape) return false;
+        // While the stamp holds, the global object's storage keeps the
+        // stamped class and the site's key at its offset (the read sites
+        // rely on it too): a slot that the write cache has proved plain
+        // writable data (or one in a storage of default attributes) is
+        // written in place.
+        if (const ElementArrayKey cls{s.storage_class}; !is_empty_class(cls)) {
+            ElementArray& array = agent.heap.elements.values(cls);
+            Value* slot;
+            if (!array.slots.slot_at(global.values, p.offset, slot) || slot->is_empty())
+                return false;
+            if (!array.has_descriptors_bit(global.values) ||
+                array.write_cache.holds(global.values, p.offset)) {
+                *slot = value;
+                return true;
+            }
+        }
         ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);
         if (p.offset >= values.len) return false;
         return agent.heap.elements.try_set_existing(values, p.offset, value);

@@ -165,6 +165,34 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
     expect_each(cases);
 }
 
+// More globals written in turn than the element write cache keeps, then
+// changed under the sites: an attribute, an accessor, the storage's class,
+// a frozen global object.
+TEST_F(GlobalSitesTest, WritesTakingTurnsAmongManyGlobalsSeeTheirChanges) {
+    const std::string six =
+        "var a = 0, b = 0, c = 0; d = e = g = 0;"
+        "function f(n) { for (var i = 0; i < n; i++) { a = i; b = a + 1; c = b + 1; d = c + 1;"
+        " e = d + 1; g = e + 1; } return [a, b, c, d, e, g].join(); }";
+    const Case cases[] = {
+        {"f(3) + ':' + f(5)", "'2,3,4,5,6,7:4,5,6,7,8,9'"},
+        {"f(3); Object.defineProperty(globalThis, 'd', {writable: false}); f(5)", "'4,5,6,5,6,7'"},
+        {"f(3); var seen = []; Object.defineProperty(globalThis, 'e', {set(v) { seen.push(v); },"
+         " get() { return 10; }}); f(2) + ':' + seen.join()",
+         "'1,2,3,4,10,11:4,5'"},
+        {"f(3); for (var k = 0; k < 300; k++) globalThis['n' + k] = k; f(6) + ':' + n299",
+         "'5,6,7,8,9,10:299'"},
+        {"f(3); Object.freeze(globalThis); f(6)", "'2,3,4,5,6,7'"},
+        {"f(3); delete globalThis.n; Object.defineProperty(globalThis, 'b', {writable: false});"
+         " (function () { 'use strict'; try { b = 1; return 'no error'; } catch (x) {"
+         " return x.constructor.name + b; } })()",
+         "'TypeError3'"},
+    };
+    for (const Case& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(six + c.source), c.expected) << c.source;
+    }
+}
+
 TEST_F(GlobalSitesTest, ClosuresReachTheirEnclosingFunctionsBindings) {
     const Case cases[] = {
         {"function outer() { var x = 1; function inner() { var s = 0; for (var i = 0; i < 3; i++) "
