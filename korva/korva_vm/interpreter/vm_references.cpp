@@ -70,17 +70,26 @@ void keep_other_way(Agent& agent, VmBufferPools::OtherWays& other, uint32_t cach
 
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
                                  bytecode::PropertySiteMemo& memo, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return false;
+    const uint32_t shape = o->shape & ~kNonExtensibleBit;
     VmBufferPools::OtherWays& other = other_ways(agent, memo);
-    if (holds_other_ways(other, cache, memo))
-        for (bytecode::PropertySiteMemo& way : other.ways)
-            if (memo_read(agent, way, object, out)) {
+    if (holds_other_ways(other, cache, memo)) {
+        // The object's record and shape once for all the ways: a way for
+        // another shape is passed over on its shape word alone.
+        const uint32_t inherited = inherited_memo_shape(shape);
+        for (bytecode::PropertySiteMemo& way : other.ways) {
+            if (way.shape != shape && way.shape != inherited) continue;
+            if (memo_valid(agent, way) &&
+                (way.shape == shape ? memo_slot_value(way, o->values, out)
+                                    : memo_read_inherited(agent, way, out))) {
                 swap_in_other_way(way, memo);
                 return true;
             }
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o) return false;
+        }
+    }
     keep_other_way(agent, other, cache, memo);
-    return cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
+    return cached_read_for_shape(agent, shape, object, cache, out, &memo);
 }
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
