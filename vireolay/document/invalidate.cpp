@@ -23,26 +23,27 @@ bool is_replaced(const Element& e) {
 bool establishes_formatting_context(const Document& document, ElementId element) {
     using namespace display_value;
     const Element& e = document.at(element);
-    const uint32_t d = e.style->display;
+    const ElementStyle& s = e.style;
+    const uint32_t d = s.display;
     if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell ||
         is_flex_or_grid(d))
         return true;
     if (!e.parent) return true;
     if (d == kBlock) {
         // The box's parent is the nearest ancestor that makes a box.
-        std::optional<ElementId> box_parent = e.parent;
-        while (box_parent && document.at(*box_parent).style->display == display_value::kContents) {
-            box_parent = document.at(*box_parent).parent;
+        const Element* box_parent = &document.at(*e.parent);
+        uint32_t parent_display = box_parent->style->display;
+        while (parent_display == kContents && box_parent->parent) {
+            box_parent = &document.at(*box_parent->parent);
+            parent_display = box_parent->style->display;
         }
-        if (box_parent && is_flex_or_grid(document.at(*box_parent).style->display)) return true;
+        if (parent_display != kContents && is_flex_or_grid(parent_display)) return true;
     }
-    if (e.style->float_side != 0) return true;
-    if (e.style->position == position_value::kAbsolute ||
-        e.style->position == position_value::kFixed)
+    if (s.float_side != 0) return true;
+    if (s.position == position_value::kAbsolute || s.position == position_value::kFixed)
         return true;
-    if (e.style->overflow != overflow_value::kVisible && e.style->overflow != overflow_value::kClip)
-        return true;
-    return (e.style->contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
+    if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) return true;
+    return (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
 }
 
 void element_changed(Document& document, bool cache_enabled, ElementId element) {
