@@ -151,10 +151,13 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     const float floats_bottom =
         fc.clear_position(document, child, std::numeric_limits<float>::lowest());
     render_layout::resolve_edges(document, child, constraints.width.value);
-    const Joined m = top_margin(render_arena::get(document.render, child));
+    // Laying out neither frees nor moves render items: the two stay good.
+    RenderItem& ci = render_arena::get(document.render, child);
+    RenderItem& co = render_arena::get(document.render, container);
+    const Joined m = top_margin(ci);
     const bool may_collapse_first =
         cursor.first && render_layout::collapses_top_margin(document, container);
-    const Joined top_before = top_margin(render_arena::get(document.render, container));
+    const Joined top_before = top_margin(co);
     // The margin-box top for top margin `margin`, and the container's top
     // margin with it. Where the border box would start above the bottom of
     // the floats it clears once its margin has joined those above it,
@@ -180,14 +183,14 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     LayoutConstraints cc = child_constraints(constraints, w);
     LayoutResult r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     {
-        const Joined m2 = top_margin(render_arena::get(document.render, child));
+        const Joined m2 = top_margin(ci);
         if (m2.positive != m.positive || m2.negative != m.negative) {
             const float y2 = place(m2, container_top);
             if (y2 != y && fc.left_floats.empty() && fc.right_floats.empty()) {
                 // With no float about, where the child starts changes nothing
                 // inside it: it moves. Laying it out again would do so at every
                 // level of nested first children, twice as often at each.
-                render_arena::get(document.render, child).pos.y += y2 - y;
+                ci.pos.y += y2 - y;
                 y = y2;
             } else if (y2 != y) {
                 // Laid out again, its content goes where the collapsed margin
@@ -198,22 +201,21 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 fc.remove_floats_within(document, child);
                 const float early = m2.sum() - m.sum();
                 r = render_layout::layout(document, {0, y + early}, context, child, cc, &fc, 0);
-                render_arena::get(document.render, child).pos.y -= early;
+                ci.pos.y -= early;
                 if (!is_zero(early))
                     render_layout::move_floats_within(document, fc, child, {0, -early});
             }
         }
     }
-    const Element& ce = render_tree::element_of(document, child);
+    const Element& ce = document.at(ci.element);
     const ElementStyle& cs = ce.style;
     if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
         cc = child_constraints(constraints, r.preferred);
         r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     }
     float top = y;
-    if (establishes_formatting_context(document,
-                                       render_arena::get(document.render, child).element) ||
-        is_replaced(ce) || cs.display == kTable) {
+    if (establishes_formatting_context(document, ci.element) || is_replaced(ce) ||
+        cs.display == kTable) {
         const RenderItem& item = render_arena::get(document.render, child);
         PlacementRequest request;
         request.margin_left = item.margin.left;
@@ -252,7 +254,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         r.preferred += w - placed.available_width;
     }
 
-    RenderItem& item = render_arena::get(document.render, child);
+    RenderItem& item = ci;
     bool shifted = false;
     const uint32_t d = cs.display;
     if (is_block_level(d) && cs.position != position_value::kAbsolute && cs.float_side == 0) {
@@ -286,30 +288,31 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         }
     }
     if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-        render_tree::element_of(document, container).style->direction == 1) {
-        RenderItem& moved = render_arena::get(document.render, child);
+        document.at(co.element).style->direction == 1) {
+        RenderItem& moved = ci;
         const float right_edge = moved.pos.x + moved.size.width + moved.padding.right +
                                  moved.border.right + moved.margin.right;
         const float shift = w - right_edge;
         moved.pos.x += shift;
         if (!is_zero(shift)) render_layout::move_floats_within(document, fc, child, {shift, 0});
     }
-    set_top_margin(render_arena::get(document.render, container), container_top);
-    render_layout::apply_relative_offset(document, child, constraints.width.value,
-                                         render_layout::height_base(constraints));
+    set_top_margin(co, container_top);
+    const Point by = render_layout::relative_offset(cs, constraints.width.value,
+                                                    render_layout::height_base(constraints));
+    ci.pos.x += by.x;
+    ci.pos.y += by.y;
     // A block inside inline boxes moves with their relative offsets.
     for (std::optional<ElementId> up = ce.parent; up;) {
         const Element& around = document.at(*up);
         if (around.style->display != kInline) break;
-        const Point by = render_layout::relative_offset(around.style, constraints.width.value,
-                                                        render_layout::height_base(constraints));
-        RenderItem& moved = render_arena::get(document.render, child);
-        moved.pos.x += by.x;
-        moved.pos.y += by.y;
+        const Point around_by = render_layout::relative_offset(
+            around.style, constraints.width.value, render_layout::height_base(constraints));
+        ci.pos.x += around_by.x;
+        ci.pos.y += around_by.y;
         up = around.parent;
     }
 
-    const RenderItem& done = render_arena::get(document.render, child);
+    const RenderItem& done = ci;
     BlockCursor next;
     const bool through = collapses_through(document, child);
     if (through && !cleared) {
@@ -321,7 +324,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         next.width1 = std::max(cursor.width1, r.minimum);
         const Joined mb = bottom_margin(done);
         if (collapse_first) {
-            set_top_margin(render_arena::get(document.render, container), container_top.with(mb));
+            set_top_margin(co, container_top.with(mb));
             return next;
         }
         const Joined pending = Joined{cursor.pending_positive, cursor.pending_negative}
