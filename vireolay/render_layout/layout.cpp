@@ -226,13 +226,13 @@ void apply_relative_offset(Document& document, RenderItemId id, float bw, float 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode) {
     RenderTree& tree = document.render;
+    // Laying out neither frees nor moves render items: this stays good.
+    RenderItem& item = render_arena::get(tree, id);
     // Whether the item lays out in a formatting context of its own; only such
     // an item's layout is kept when a context is handed down.
-    const bool own = fc == nullptr ||
-                     establishes_formatting_context(document, render_arena::get(tree, id).element);
+    const bool own = fc == nullptr || establishes_formatting_context(document, item.element);
     const bool cacheable = own && may_keep_layout(document, context.cache_enabled, id);
     {
-        RenderItem& item = render_arena::get(tree, id);
         const bool generation_moved = item.layout_generation != tree.layout_generation;
         if (generation_moved) {
             item.measure_cache[0].valid = false;
@@ -243,7 +243,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
                 count(tree.cache_misses);
             } else if (layout_cache_matches(item.layout_cache, constraints, mode) ||
                        shortcut_applies(document, context, id, constraints, mode)) {
-                RenderItem& hit = render_arena::get(tree, id);
+                RenderItem& hit = item;
                 hit.pos = hit.cached_box.pos;
                 hit.size = hit.cached_box.size;
                 hit.margin = hit.cached_box.margin;
@@ -264,7 +264,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
                 hit.needs_layout = true;
                 const LayoutResult fresh =
                     layout(document, origin, context, id, constraints, fc, mode);
-                const RenderItem& again = render_arena::get(tree, id);
+                const RenderItem& again = item;
                 const auto near = [](float a, float b) { return std::fabs(a - b) < kEps; };
                 if (!(near(fresh.preferred, cached.preferred) &&
                       near(fresh.minimum, cached.minimum) && near(again.pos.x, cached_pos.x) &&
@@ -288,10 +288,9 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         return {};
     }
 
-    RenderItem& item = render_arena::get(tree, id);
     item.size_independent = -1;
     resolve_edges(document, id, constraints.width.value);
-    RenderItem& it = render_arena::get(tree, id);
+    RenderItem& it = item;
     it.size = {0, 0};
     it.pos = {origin.x + it.margin.left + it.padding.left + it.border.left,
               origin.y + it.margin.top + it.padding.top + it.border.top};
@@ -336,7 +335,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         }
     }
 
-    RenderItem& done = render_arena::get(tree, id);
+    RenderItem& done = item;
     // A top margin that collapsed with the first child's moved the box after
     // the floats inside it were placed.
     if (!own && done.pos.y != shift.y && !(fc->left_floats.empty() && fc->right_floats.empty()))
