@@ -158,6 +158,8 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
         }
         return id;
     }
+    // Room for a box per child element at once, rather than growing by one.
+    render_arena::get(document.render, id).children.reserve(document.at(element).children.size());
     append_children(document, context, element, id);
     return id;
 }
@@ -318,6 +320,7 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
         const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
         item = new_block_for(document, context, id, BoxKind::BlockChildren);
         std::vector<RenderItemId> list;
+        list.reserve(children.size());
         std::vector<RenderItemId> pending;
         bool substantial = false;
         for (const RenderItemId c : children) {
