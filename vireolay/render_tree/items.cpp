@@ -242,6 +242,13 @@ void drain(Document& document, std::vector<RenderItemId>& stack) {
 }  // namespace
 
 void release(Document& document, RenderItemId id) {
+    // Most releases drop one of several holds and vacate nothing.
+    if (!render_arena::is_live(document.render, id)) return;
+    RenderItem& item = document.render.slots[id.index].item;
+    if (item.ref_count > 1) {
+        --item.ref_count;
+        return;
+    }
     std::vector<RenderItemId> stack{id};
     drain(document, stack);
 }

@@ -59,6 +59,22 @@ TEST_F(ReleaseTest, ItemHeldTwiceSurvivesOneRelease) {
     EXPECT_EQ(render_arena::get(document.render, c).ref_count, 1u);
 }
 
+TEST_F(ReleaseTest, ItemHeldTwiceGoesWithItsSubtreeAtTheSecondRelease) {
+    const RenderItemId a = make();
+    const RenderItemId child = make();
+    render_tree::append_child(document, a, child);
+    render_arena::retain(document.render, a);
+    render_arena::retain(document.render, a);
+    render_tree::release(document, a);
+    EXPECT_TRUE(live(a));
+    EXPECT_TRUE(live(child));
+    EXPECT_EQ(render_arena::get(document.render, a).ref_count, 1u);
+    EXPECT_TRUE(document.render.free_slots.empty());
+    render_tree::release(document, a);
+    EXPECT_FALSE(live(a));
+    EXPECT_FALSE(live(child));
+}
+
 TEST_F(ReleaseTest, DeepTreesAreFreedWithoutRecursion) {
     const RenderItemId root = make();
     RenderItemId at = root;
