@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "vireolay/render_layout/render_layout.h"
@@ -95,9 +96,11 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     // holds the floats a clear of none keeps it below as well.
     const Element& e = render_tree::element_of(document, item);
     float y0 = e.style->clear != 0 ? clear_position(document, item, y) : y;
+    float highest = -std::numeric_limits<float>::infinity();
     for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
-        for (const FloatBox& o : *list) y0 = std::max(y0, o.box.y - origin_y);
+        for (const FloatBox& o : *list) highest = std::max(highest, o.box.y);
     }
+    y0 = std::max(y0, highest - origin_y);
     const float edges = constraints.width.value - constraints.content_width.value;
     LayoutConstraints cc = constraints;
     cc.flags = 0;
