@@ -336,10 +336,15 @@ AllocResult<uint32_t> match_array_shape(Agent& agent, Value prototype) {
 // shape, or, where that cannot be had, by the three defines.
 JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value subject,
                                    Value groups) {
-    const std::optional<Value> prototype = Object::internal_prototype(agent, array);
     uint32_t& backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
-    if (prototype && backing == 0) {
-        if (AllocResult<uint32_t> shape = match_array_shape(agent, *prototype)) {
+    // Without a backing object an array's prototype is the running realm's
+    // Array.prototype, as Object::internal_prototype answers it.
+    const Value prototype =
+        backing == 0
+            ? default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::Array)
+            : Value::undefined();
+    if (prototype.is_object()) {
+        if (AllocResult<uint32_t> shape = match_array_shape(agent, prototype)) {
             // Plain data properties: the values go in as they are, with the
             // default attributes.
             const Value values[3] = {index, subject, groups};
