@@ -1,5 +1,5 @@
-// Worst-case latency of a "too complex" stop, and the throughput of the
-// single-character loop scanner.
+// Worst-case latency of a "too complex" stop, the steps of a pattern of many
+// groups, and the throughput of the single-character loop scanner.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,6 +27,21 @@ void BM_ExhaustStepBudget(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(kTotalSteps - 1);
 }
 BENCHMARK(BM_ExhaustStepBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The URL pattern of the regexp classic on a URL with every part: a run
+// steps through groups, alternatives, classes and loops, so most of its
+// time goes to fetching and dispatching instructions.
+void BM_UrlPatternSteps(benchmark::State& state) {
+    auto program =
+        compile_pattern("(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?", 0);
+    const std::u16string subject = ascii16("uggc://jjj.snprobbx.pbz:8080/ybtva.cuc?n=1&o=2#gbc");
+    for (auto _ : state) {
+        ExecResult r = exec(program, subject);
+        if (!r.match) state.SkipWithError("the URL did not match");
+        benchmark::DoNotOptimize(r.steps_used);
+    }
+}
+BENCHMARK(BM_UrlPatternSteps)->Unit(benchmark::kMicrosecond);
 
 // /[a-z]+$/ over 1 MiB of lowercase ASCII: one greedy scan of the subject.
 void BM_CharLoopScanBytes(benchmark::State& state) {

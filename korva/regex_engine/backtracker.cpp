@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "korva/regex_engine/fatal.h"
 #include "korva/regex_engine/unicode_properties.h"
@@ -83,12 +84,16 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
       loops_(program_->loop_count),
       groups_(program_->group_count),
       budget_(budget) {
+    if (!program_->targets_checked) check_targets(*program_);
     stack_.push(kExhaustedEntry);
 }
 
 void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program,
                         StepBudget budget) noexcept {
-    if (program_ != program) program_ = program;
+    if (program_ != program) {
+        if (!program->targets_checked) check_targets(*program);
+        program_ = program;
+    }
     restart(budget);
 }
 
@@ -395,9 +400,10 @@ template <typename In, bool Backward>
 RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
     // ip and pos stay in registers: the helpers that move them get copies.
     // The code is read through a local pointer, which no store here can
-    // change.
+    // change. Every index a run reaches lies inside the program (the
+    // targets were checked when the program was built or handed over), so
+    // the instructions are read without a bounds check.
     const Insn* const code = program_->instructions.data();
-    const size_t size = program_->instructions.size();
     // The steps left in the budget's chunk, counted in a register: written
     // back before anything else reads the budget and read again after.
     uint64_t left = budget_.chunk;
@@ -416,11 +422,14 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             stack_.truncate(1);
             return {false, 0};
         }
-        if (ip >= size) regex_fatal("matcher: instruction index past the end of the program");
         const Insn& insn = code[ip];
         bool ok = true;
         uint32_t c = 0, width = 1;
-        switch (insn.kind()) {
+        const InsnKind kind = insn.kind();
+        // An instruction always holds one of its alternatives: they are
+        // trivially copyable, so the variant is never valueless.
+        if (static_cast<size_t>(kind) >= std::variant_size_v<Insn::Data>) __builtin_unreachable();
+        switch (kind) {
             case InsnKind::Goal:
                 stack_.truncate(1);
                 budget_.chunk = left;
@@ -575,7 +584,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::LoopAgain: {
                 const uint32_t begin = insn.as<insn::LoopAgain>().begin;
-                if (begin >= size || code[begin].kind() != InsnKind::EnterLoop) {
+                if (code[begin].kind() != InsnKind::EnterLoop) {
                     regex_unreachable("EnterLoop should always refer to loop field");
                 }
                 uint32_t next = ip;
@@ -585,7 +594,6 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::Loop1CharBody: {
                 const auto& loop = insn.as<insn::Loop1CharBody>();
-                if (ip + 2 > size) regex_fatal("matcher: single-character loop without a body");
                 uint32_t min_pos = pos, max_pos = pos;
                 ok = scan_char_loop<In, Backward>(in, pos, loop.min_iters,
                                                   loop.greedy ? loop.max_iters : loop.min_iters, ip,

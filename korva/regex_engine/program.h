@@ -226,6 +226,17 @@ struct RegexProgram {
     // Worked out by the back end once the instructions are final.
     StartFilter start_filter;
     std::vector<FirstUnits> guards;
+    // Set by the back end when target_fault finds none.
+    bool targets_checked = false;
 };
+
+// What is wrong, or none, unless every index at which a run can go on lies
+// inside the program: the next instruction after each one that falls
+// through, and each jump, loop exit, loop begin, loop body and
+// continuation. The matcher reads instructions without a bounds check, so
+// it takes no program with a fault.
+const char* target_fault(const RegexProgram& program);
+// Stops the process on a program with a fault.
+void check_targets(const RegexProgram& program);
 
 }  // namespace korva::regex_engine

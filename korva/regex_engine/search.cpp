@@ -423,6 +423,7 @@ void find_required_literal(RegexProgram& program, StartFilter& filter) {
 }  // namespace
 
 void compute_search_tables(RegexProgram& program) noexcept {
+    program.targets_checked = target_fault(program) == nullptr;
     program.start_filter = compute_start_filter(program);
     program.guards.clear();
     std::vector<Insn>& code = program.instructions;

@@ -483,5 +483,41 @@ TEST(BacktrackerDeathTest, BrokenProgramsStopTheProcess) {
         "EnterLoop should always refer to loop field");
 }
 
+// A program with an index that leads outside it is refused when a matcher
+// takes it, at construction or at a reset, before any run reads past it.
+TEST(BacktrackerDeathTest, ProgramsThatLeadOutsideThemselvesStopTheProcess) {
+    LoopFields exit_past;
+    exit_past.exit = 9;
+    insn::Lookahead ahead{};
+    ahead.continuation = 7;
+    const std::vector<Insn> broken[] = {
+        {},
+        {insn::Char{'a'}},
+        {insn::Jump{5}, insn::Goal{}},
+        {insn::Alt{4}, insn::Goal{}},
+        {insn::EnterLoop{exit_past}, insn::Char{'a'}, insn::LoopAgain{0}, insn::Goal{}},
+        {insn::LoopAgain{3}, insn::Goal{}},
+        {insn::Goal{}, insn::Loop1CharBody{0, 3, true}, insn::Char{'a'}},
+        {ahead, insn::Goal{}, insn::Goal{}},
+    };
+    auto good = std::make_shared<RegexProgram>();
+    good->instructions = {insn::Char{'a'}, insn::Goal{}};
+    for (size_t i = 0; i < std::size(broken); ++i) {
+        auto p = std::make_shared<RegexProgram>();
+        p->instructions = broken[i];
+        const std::shared_ptr<const RegexProgram> program = p;
+        const char* message = i == 0 ? "a program without instructions"
+                                     : "instruction index past the end of the program";
+        EXPECT_DEATH({ Backtracker bt(program, StepBudget{}); }, message) << i;
+        EXPECT_DEATH(
+            {
+                Backtracker bt(good, StepBudget{});
+                bt.reset(program, StepBudget{});
+            },
+            message)
+            << i;
+    }
+}
+
 }  // namespace
 }  // namespace korva::regex_engine
