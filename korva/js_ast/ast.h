@@ -496,6 +496,9 @@ class Program {
     // Set by the parser for a tree it finished: at least what the semantic
     // pass will make for it (see `counts_of`), for reserving its tables.
     std::optional<TreeCounts> counts;
+    // The nesting the front end's pre-scan estimated for the text (0: not
+    // scanned).
+    uint32_t estimated_nesting = 0;
 
     void adopt_nodes(std::unique_ptr<NodeArena> nodes) { nodes_ = std::move(nodes); }
     NodeArena& nodes() { return *nodes_; }

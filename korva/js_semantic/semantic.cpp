@@ -221,6 +221,7 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
     result.scoping = std::move(w.scoping);
     result.classes = std::move(w.classes);
     result.unused_labels = std::move(w.unused_labels);
+    result.catch_patterns = w.catch_patterns;
     result.source_type = program.source_type;
     result.source_text = program.source_text;
     result.comments = program.comments;

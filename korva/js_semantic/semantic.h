@@ -120,6 +120,8 @@ struct SemanticResult {
     Scoping scoping;
     ClassTable classes;
     std::vector<NodeId> unused_labels;
+    // Whether a catch clause takes a destructuring parameter.
+    bool catch_patterns = false;
     js_ast::SourceType source_type;
     std::string_view source_text;
     std::span<const js_ast::Comment> comments;  // the Program's

@@ -546,6 +546,7 @@ void Walker::visit_CatchClause(CatchClause& n) {
         CatchParameter& p = n.param;
         enter(AstKind::CatchParameter, &p, &p.node_id);
         if (!counting_) {
+            if (p.pattern.tag != BindingTag::Identifier) catch_patterns = true;
             if (p.pattern.tag == BindingTag::Identifier) {
                 // A plain catch name is created without a conflict check.
                 auto* id = p.pattern.as<BindingIdentifier>();

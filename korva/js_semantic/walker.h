@@ -67,6 +67,7 @@ class Walker : public NodeTableHooks<Walker> {
     ClassTable classes;
     std::vector<JsDiagnostic> errors;
     std::vector<NodeId> unused_labels;
+    bool catch_patterns = false;
     js_ast::SourceType source_type{};
     bool check_ = true;
     bool interrupted_ = false;

@@ -20,7 +20,8 @@ bool SourceCode::is_interruption(const Diagnostics& diagnostics) {
 std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
     Arena& arena, std::string_view text, SourceKind kind,
     std::optional<js_parser::InterruptHook> interrupt) {
-    if (estimated_nesting_depth(text) > kMaxNestingDepth) {
+    const uint32_t nesting = estimated_nesting_depth(text);
+    if (nesting > kMaxNestingDepth) {
         Diagnostics only;
         only.push_back(JsDiagnostic::error(std::string(kTooDeepMessage)));
         return std::unexpected(std::move(only));
@@ -32,6 +33,7 @@ std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
         js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, interrupt});
     if (parsed.interrupted) return std::unexpected(interrupted_diagnostics());
     if (!parsed.errors.empty()) return std::unexpected(std::move(parsed.errors));
+    parsed.program.estimated_nesting = nesting;
     return std::move(parsed.program);
 }
 
