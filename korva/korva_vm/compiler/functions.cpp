@@ -893,14 +893,33 @@ FunctionKind function_kind_of(const ast::Expression& function) {
     return FunctionKind(uint8_t(f.generator) * 2 + uint8_t(f.async));
 }
 
+EnclosingCode enclosing_code_of(CompileContext& parent) {
+    return EnclosingCode{
+        parent.agent(),      parent.ec.services(),          parent.semantic,
+        parent.strict,       parent.global_sites_permitted, parent.function_compiler,
+        parent.string_memo()};
+}
+
 FunctionExpressionRecord compile_function_body(CompileContext& parent,
                                                const FunctionBodyRequest& request) {
+    return compile_function_body(enclosing_code_of(parent), request);
+}
+
+namespace {
+
+// The strictness the function runs with: the enclosing code's, the
+// request's, or the body's own directive.
+bool runs_strict(const EnclosingCode& enclosing, const FunctionBodyRequest& request,
+                 const FunctionInput& in) {
+    return enclosing.strict || request.strict || has_use_strict(in.body);
+}
+
+FunctionInput function_input_of(const FunctionBodyRequest& request) {
     const ast::Expression& function = request.function;
     FunctionInput in;
     in.kind = request.kind;
     in.lexical_this =
         request.kind == FunctionKind::Arrow || request.kind == FunctionKind::AsyncArrow;
-    bool strict = parent.strict || request.strict;
     if (function.tag == ET::ArrowFunctionExpression) {
         const auto& a = *function.as<ast::ArrowFunctionExpression>();
         in.params = a.params;
@@ -914,22 +933,41 @@ FunctionExpressionRecord compile_function_body(CompileContext& parent,
         in.body = f.body;
         in.scope = f.scope_id;
     }
-    strict = strict || has_use_strict(in.body);
+    return in;
+}
+
+}  // namespace
+
+FunctionExpressionRecord function_body_record(const EnclosingCode& enclosing,
+                                              const FunctionBodyRequest& request,
+                                              uint32_t executable) {
+    const FunctionInput in = function_input_of(request);
+    FunctionExpressionRecord record =
+        function_record_from(request.kind, request.function, executable);
+    // The record carries the strictness the function runs with, inherited
+    // strictness included, so that calls bind `this` as strict code does.
+    record.strict = runs_strict(enclosing, request, in);
+    return record;
+}
+
+FunctionExpressionRecord compile_function_body(const EnclosingCode& enclosing,
+                                               const FunctionBodyRequest& request) {
+    const FunctionInput in = function_input_of(request);
+    const bool strict = runs_strict(enclosing, request, in);
     CompileOptions options;
     options.strict = strict;
     options.async_generator = request.kind == FunctionKind::AsyncGenerator;
-    options.global_sites_permitted = parent.global_sites_permitted;
-    options.function_compiler = parent.function_compiler;
-    options.strings = parent.string_memo();
-    CompileContext ctx(parent.agent(), parent.ec.services(), parent.semantic, options);
+    options.global_sites_permitted = enclosing.global_sites_permitted;
+    options.function_compiler = enclosing.function_compiler;
+    options.strings = enclosing.strings;
+    CompileContext ctx(enclosing.agent, enclosing.services, enclosing.semantic, options);
     const uint8_t requirement = compile_function(ctx, in);
     if (request.kind == FunctionKind::Function || request.kind == FunctionKind::ClassConstructor ||
         request.kind == FunctionKind::Arrow)
         ctx.ec.executable_byte_ = requirement;
     if (request.keep_unsupported_code) ctx.unsupported_error.reset();
-    FunctionExpressionRecord record = function_record_from(request.kind, function, ctx.finish());
-    // The record carries the strictness the function runs with, inherited
-    // strictness included, so that calls bind `this` as strict code does.
+    FunctionExpressionRecord record =
+        function_record_from(request.kind, request.function, ctx.finish());
     record.strict = strict;
     return record;
 }

@@ -85,12 +85,31 @@ struct FunctionBodyRequest {
     bool keep_unsupported_code = false;
 };
 
+// What a function body's compilation takes from the code around it.
+struct EnclosingCode {
+    Agent& agent;
+    const CompileServices& services;
+    const js_semantic::SemanticResult& semantic;
+    bool strict = false;
+    bool global_sites_permitted = true;
+    FunctionCompiler function_compiler;
+    StringMemo* strings = nullptr;  // none: the compilation makes its own
+};
+EnclosingCode enclosing_code_of(CompileContext& parent);
+
 // Compiles the function into an Executable of its own (the parent's agent,
 // services, semantic tables and function compiler) and describes it: span,
 // length, kind, strictness, own-name flag, the Executable. The emitter fills
 // the name and the naming mode.
 FunctionExpressionRecord compile_function_body(CompileContext& parent,
                                                const FunctionBodyRequest& request);
+FunctionExpressionRecord compile_function_body(const EnclosingCode& enclosing,
+                                               const FunctionBodyRequest& request);
+// The record `compile_function_body` gives, with `executable` in place of
+// compiling the body.
+FunctionExpressionRecord function_body_record(const EnclosingCode& enclosing,
+                                              const FunctionBodyRequest& request,
+                                              uint32_t executable);
 // The record of a function node without compiling it.
 FunctionExpressionRecord function_record_from(FunctionKind kind, const js_ast::Expression& function,
                                               uint32_t executable);
