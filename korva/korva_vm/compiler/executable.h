@@ -186,6 +186,13 @@ struct DecodedCodeMemo {
     DecodedCodeMemo& operator=(DecodedCodeMemo&&) noexcept = default;
 };
 
+// What the compiler keeps of a function whose body is compiled when the
+// function is first called (its tree, the tables of its script, how the
+// enclosing code compiled it). Its type belongs to the compiler.
+struct UncompiledBody {
+    virtual ~UncompiledBody() = default;
+};
+
 struct Executable {
     // Present when the parameters are taken as registers: the number of
     // leading argument registers.
@@ -210,6 +217,10 @@ struct Executable {
     uint8_t executable_byte = 0;
     LoadedCodeMemo loaded;
     DecodedCodeMemo decoded;
+    // Set while the body waits for its first call: the record holds no code
+    // until then. A function object made meanwhile keeps the handle in
+    // `ECMAScriptFunctionRecord::uncompiled`.
+    std::shared_ptr<const UncompiledBody> uncompiled;
 
     // The emitted code, without the zero tail.
     const uint8_t* code_begin() const { return instructions->data(); }

@@ -335,12 +335,35 @@ JsError class_constructor_error(Agent& agent) {
                                                "class constructors must be invoked with 'new'");
 }
 
+}  // namespace
+
+void compile_on_first_call(Agent& agent, uint32_t function) {
+    const ECMAScriptFunctionRecord& f = script_function(agent, function);
+    if (f.executable != 0 || f.uncompiled == 0) return;
+    const uint32_t executable = f.uncompiled;
+    if (executable > agent.executables.size())
+        panic("a function's uncompiled body is not an Executable");
+    if (agent.executables[executable - 1].uncompiled) {
+        if (!agent.compile_uncompiled_body) panic("no compiler for a body left for its first call");
+        agent.compile_uncompiled_body(agent, executable);
+        if (agent.executables[executable - 1].uncompiled)
+            panic("a body left for its first call was not compiled");
+    }
+    // Compiling may have added function records: index again.
+    ECMAScriptFunctionRecord& compiled = script_function(agent, function);
+    compiled.executable = executable;
+    compiled.uncompiled = 0;
+}
+
+namespace {
+
 __attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function,
                                                         Value& this_argument,
                                                         std::span<Value> arguments) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     if (agent.execution_context_stack.empty()) panic_corrupted();
     ScriptEntry entry(agent);
+    if (script_function(agent, function).executable == 0) compile_on_first_call(agent, function);
     ECMAScriptFunctionRecord f = script_function(agent, function);
     if (f.constructor_status >= 2) {
         new_function_environment(agent, function, Value::empty());

@@ -85,6 +85,10 @@ ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Valu
 // function environment with the this value bound, 1 a declarative
 // environment, 2 the closure's), pushed on the context stack.
 void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value this_argument);
+// Compiles the body of the script function `function` (a heap index) when
+// it still waits for its first call, and gives the function its code.
+// Collects nothing.
+void compile_on_first_call(Agent& agent, uint32_t function);
 // OrdinaryCallBindThis.
 void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment,
                              Value this_argument);

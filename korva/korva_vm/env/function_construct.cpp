@@ -90,6 +90,7 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
         this_argument = *created;
         function = callee.get(agent);
     }
+    compile_on_first_call(agent, function.heap_index());
     const ECMAScriptFunctionRecord& f =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
     if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");

@@ -296,7 +296,7 @@ const KindRow kExecutableRow = {
         heap_bits::MarkCursor cursor(bits.bits, range);
         for (bytecode::Executable& e : a.executables) {
             if (!cursor.next()) {
-                if (e.instructions) e = bytecode::Executable{};
+                if (e.instructions || e.uncompiled) e = bytecode::Executable{};
                 continue;
             }
             if (e.code) {
@@ -390,6 +390,7 @@ const KindRow kECMAScriptFunctionRow = {
             a.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
         m.mark_index(KindObject, f.backing_object);
         m.mark_index(KindExecutable, f.executable);
+        m.mark_index(KindExecutable, f.uncompiled);
         m.mark_value(f.name);
         m.mark_environment(f.environment);
         m.mark_index(KindPrivateEnvironment, f.private_environment);

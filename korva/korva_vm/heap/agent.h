@@ -329,6 +329,10 @@ struct Agent {
     // The first capacity error of a compilation, for the compile drivers
     // (they clear it before compiling and read it afterwards).
     std::optional<std::string_view> pending_compile_error;
+    // Compiles the body of an Executable that waits for its first call
+    // into the same handle (set by the compile drivers that leave bodies
+    // for later).
+    void (*compile_uncompiled_body)(Agent& agent, uint32_t executable) = nullptr;
     // The next [[AsyncEvaluationOrder]] of a module that becomes asynchronous.
     uint32_t module_async_evaluation_counter = 0;
     // Compiled scripts and their source texts (`script/script.h`); made on

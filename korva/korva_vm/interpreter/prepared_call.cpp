@@ -89,8 +89,10 @@ PreparedCall::PreparedCall(Agent& agent, Value function)
     : agent_(agent), function_(ScopedValue::scope(agent, function)) {
     if (!function.is_function() && function.tag() != Tag::Proxy)
         panic("PreparedCall: the callback is not callable");
-    if (function.tag() != Tag::ECMAScriptFunction || !qualifies(agent, function.heap_index()))
-        return;
+    if (function.tag() != Tag::ECMAScriptFunction) return;
+    // Prepared to be called: a body left for its first call is compiled now.
+    compile_on_first_call(agent, function.heap_index());
+    if (!qualifies(agent, function.heap_index())) return;
     const uint32_t executable = script_function(agent, function.heap_index()).executable;
     const bytecode::Executable& exe = executable_at(agent, executable);
     environment_mode_ = exe.executable_byte;

@@ -133,6 +133,7 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
 
 std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, uint32_t function,
                                                           uint16_t argument_count) {
+    compile_on_first_call(agent, function);
     const ECMAScriptFunctionRecord& f = script_record(agent, function);
     if (!runs_in_place(agent, f)) return std::nullopt;
     const uint8_t mode = executable_at(agent, f.executable).executable_byte;
@@ -180,6 +181,7 @@ std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
     std::optional<Value> parent = try_get_prototype_of(agent, record.function);
     if (!parent || parent->tag() != Tag::ECMAScriptFunction) return std::nullopt;
     const uint32_t function = parent->heap_index();
+    compile_on_first_call(agent, function);
     const ECMAScriptFunctionRecord& f = script_record(agent, function);
     if (!runs_in_place(agent, f)) return std::nullopt;
     const uint8_t mode = executable_at(agent, f.executable).executable_byte;

@@ -78,6 +78,16 @@ Value call_this_of_reference(Agent& agent, const Reference* reference) {
     }
 }
 
+std::optional<InlineCallRequest> first_call_request(Agent& agent, uint32_t function,
+                                                    uint16_t argument_count, uint8_t selector,
+                                                    const ECMAScriptFunctionRecord** record) {
+    if (agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}].uncompiled ==
+        0)
+        return std::nullopt;
+    compile_on_first_call(agent, function);
+    return script_call_request(agent, function, argument_count, selector, record);
+}
+
 std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function,
                                                          uint16_t argument_count,
                                                          uint8_t selector) {

@@ -461,6 +461,13 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     load_memoised_code(agent, agent.executables[running.handle - 1], running);
 }
 
+// `script_call_request` for a function whose body waits for its first
+// call: compiles it, so that the first call runs in place as every later
+// one does.
+std::optional<InlineCallRequest> first_call_request(Agent& agent, uint32_t function,
+                                                    uint16_t argument_count, uint8_t selector,
+                                                    const ECMAScriptFunctionRecord** record);
+
 // The request of an in-loop call of the script function `function` when
 // it may run in place (plain body, no class constructor, compiled, at most
 // 3500 execution contexts); empty otherwise. `Vm::prepare_script_call` is
@@ -468,7 +475,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 // A caller that goes on to enter the frame may take the function's record
 // (`record`) as this read it.
 [[gnu::always_inline]] inline std::optional<InlineCallRequest> script_call_request(
-    const Agent& agent, uint32_t function, uint16_t argument_count, uint8_t selector,
+    Agent& agent, uint32_t function, uint16_t argument_count, uint8_t selector,
     const ECMAScriptFunctionRecord** record = nullptr) {
     const ECMAScriptFunctionRecord& f =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
@@ -481,7 +488,9 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
         default:
             break;
     }
-    if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
+    if (f.constructor_status > 1) return std::nullopt;
+    if (f.executable == 0) [[unlikely]]
+        return first_call_request(agent, function, argument_count, selector, record);
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
     if (record) *record = &f;
     return call_request_for(agent, f, function, argument_count, InlineFrameKind::Call, selector);

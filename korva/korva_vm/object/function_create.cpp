@@ -49,6 +49,17 @@ ScriptOrModule running_script_or_module(const Agent& agent) {
     return {};
 }
 
+void set_function_code(const Agent& agent, ECMAScriptFunctionRecord& f, uint32_t executable) {
+    if (executable != 0 && executable <= agent.executables.size() &&
+        agent.executables[executable - 1].uncompiled) {
+        f.executable = 0;
+        f.uncompiled = executable;
+        return;
+    }
+    f.executable = executable;
+    f.uncompiled = 0;
+}
+
 Value ordinary_function_create(Agent& agent, const FunctionCreationParams& params) {
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
     const ExecutionContext& running = agent.execution_context_stack.back();
@@ -72,7 +83,7 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
                                       : kThisModeGlobal;
     f.constructor_status = 0;
     f.body_kind = params.kind;
-    f.executable = params.executable;
+    set_function_code(agent, f, params.executable);
     f.length = uint8_t(params.parameter_count >= 255 ? 255 : params.parameter_count);
     f.source_start = params.source_start;
     f.source_end = params.source_end;

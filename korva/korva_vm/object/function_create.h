@@ -12,6 +12,7 @@
 namespace korva {
 
 struct Agent;
+struct ECMAScriptFunctionRecord;
 
 // What OrdinaryFunctionCreate needs. An empty `prototype` is the running
 // realm's %Function.prototype% (no backing object then, unless the
@@ -44,6 +45,10 @@ struct ScriptOrModule {
     uint32_t index = 0;
 };
 ScriptOrModule running_script_or_module(const Agent& agent);
+
+// Gives a function record its code: the Executable `executable`, or, while
+// that body waits for its first call, `uncompiled` with no code.
+void set_function_code(const Agent& agent, ECMAScriptFunctionRecord& f, uint32_t executable);
 
 // OrdinaryFunctionCreate: a new ECMAScript function of the running realm,
 // not yet a constructor and not yet named.

@@ -23,6 +23,8 @@ struct Agent;
 // async generator.
 struct ECMAScriptFunctionRecord {
     uint8_t script_or_module_kind = 2;  // 0 script, 1 module, 2 none
+    // "length" while the function has no backing object.
+    uint8_t length = 0;
     uint32_t script_or_module = 0;
     EnvironmentIndex environment;
     uint32_t private_environment = 0;
@@ -34,10 +36,12 @@ struct ECMAScriptFunctionRecord {
     uint8_t constructor_status = 0;
     uint8_t body_kind = 0;
     uint32_t executable = 0;  // 0: no compiled code
+    // The Executable of a body not compiled yet (`executable` is 0 until
+    // the first call compiles it).
+    uint32_t uncompiled = 0;
     uint32_t backing_object = 0;
-    // "length" and "name" while the function has no backing object (name
-    // empty: the empty string).
-    uint8_t length = 0;
+    // "name" while the function has no backing object (empty: the empty
+    // string).
     Value name = Value::empty();
     // The function's text: byte offsets into the source `source_code`
     // names (a class constructor covers its whole class).
@@ -48,6 +52,7 @@ inline constexpr uint8_t kThisModeLexical = 0;
 inline constexpr uint8_t kThisModeStrict = 1;
 inline constexpr uint8_t kThisModeGlobal = 2;
 inline constexpr uint32_t kScriptFunctionRecordBytes = 68;
+static_assert(sizeof(ECMAScriptFunctionRecord) <= kScriptFunctionRecordBytes);
 
 // A builtin's behaviour: (agent, this value, arguments, new target or
 // empty) → completion.

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/script/compile_services.h"
 #include "korva/korva_vm/script/eval.h"
+#include "korva/korva_vm/script/first_call.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
@@ -520,6 +521,10 @@ std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_
     out->strict = record.strict;
     const std::vector<FunctionDeclarationEntry> functions = record.functions_to_initialize;
     const uint32_t body = *record.executable;
+    // A copy holds compiled code only.
+    std::vector<uint32_t> reached{body};
+    for (const FunctionDeclarationEntry& f : functions) reached.push_back(f.function.executable);
+    compile_waiting_bodies(agent, std::move(reached));
     Copier copier(agent, realm_record(agent, record.realm), *out);
     for (const FunctionDeclarationEntry& f : functions) {
         auto t = copier.function_template(f.function);

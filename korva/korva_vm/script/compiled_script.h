@@ -136,8 +136,9 @@ struct CopyRefusal {
     std::optional<std::string_view> reason;
 };
 
-// Reads the compiling agent only: allocates nothing in its heap, runs no
-// script and leaves the script unchanged (it may be copied again).
+// Compiles the script's function bodies that wait for their first call and
+// otherwise reads the compiling agent only: runs no script and leaves the
+// script unchanged (it may be copied again).
 std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_script(
     Agent& agent, uint32_t script);
 

@@ -4,6 +4,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/realm/intrinsics.h"
@@ -37,7 +38,7 @@ Value instantiate_function_template(Agent& agent,
     f.this_mode = function.strict ? kThisModeStrict : kThisModeGlobal;
     f.body_kind = uint8_t(function.kind);
     f.constructor_status = function.kind == FunctionKind::Function ? 1 : 0;
-    f.executable = function.executable;
+    set_function_code(agent, f, function.executable);
     f.length = uint8_t(function.expected_argument_count);
     f.name = name;
     f.source_start = function.source_start;

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/module_namespace.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -53,7 +54,7 @@ Value instantiate_module_function(Agent& agent, uint32_t module, const ModuleLex
     f.strict = 1;
     f.this_mode = kThisModeStrict;
     f.body_kind = uint8_t(t.kind);
-    f.executable = t.executable;
+    set_function_code(agent, f, t.executable);
     f.length = uint8_t(std::min<uint32_t>(t.expected_argument_count, 255));
     f.name = String::from_str(agent, d.function_name);
     const bool plain = t.kind == bytecode::FunctionKind::Function;

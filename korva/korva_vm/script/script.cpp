@@ -22,6 +22,7 @@
 #include "korva/korva_vm/script/compile_services.h"
 #include "korva/korva_vm/script/dynamic_function.h"
 #include "korva/korva_vm/script/eval.h"
+#include "korva/korva_vm/script/first_call.h"
 #include "korva/korva_vm/script/function_objects.h"
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
@@ -156,20 +157,25 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
     // Code compiled here may call eval.
     if (!agent.perform_eval) agent.perform_eval = &perform_eval;
     if (!agent.create_dynamic_function) agent.create_dynamic_function = &create_dynamic_function;
-    Arena arena;
+    // The tree and its tables stay with the functions whose bodies wait for
+    // their first call.
+    const auto kept = std::make_shared<KeptScript>();
+    kept->text = text;
+    kept->realm = realm;
     const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
-    auto parsed = SourceCode::parse_source(arena, source, SourceKind::script(), interrupt);
+    auto parsed = SourceCode::parse_source(kept->arena, source, SourceKind::script(), interrupt);
     if (!parsed) {
         apply_interruption_contract(agent, parsed.error());
         return std::unexpected(std::move(parsed.error()));
     }
-    ast::Program& program = *parsed;
+    ast::Program& program = kept->program.emplace(std::move(*parsed));
     auto checked = SourceCode::check_program(program, SourceKind::script(), interrupt);
     if (!checked) {
         apply_interruption_contract(agent, checked.error());
         return std::unexpected(std::move(checked.error()));
     }
-    const js_semantic::SemanticResult& semantic = *checked;
+    const js_semantic::SemanticResult& semantic = kept->semantic.emplace(std::move(*checked));
+    const bool later = may_compile_on_first_call(program, semantic);
     const uint32_t source_code = alloc_source_code(agent, std::move(text), true);
     const bool strict = ast::has_use_strict_in_directives(program.directives);
     agent.pending_compile_error.reset();
@@ -221,6 +227,7 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
 
     bytecode::CompileOptions options;
     options.strict = strict;
+    if (later) options.function_compiler = first_call_function_compiler(agent, *kept);
     bytecode::CompileContext ctx(agent, engine_compile_services(), semantic, options);
     if (!strict) {
         std::unordered_set<std::string_view> names;
@@ -244,7 +251,8 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
                              const_cast<ast::Function*>(&f)};
         bytecode::FunctionBodyRequest request{bytecode::function_kind_of(node), node, strict};
         FunctionDeclarationEntry entry{std::string(f.id.name.view()),
-                                       bytecode::compile_function_body(ctx, request)};
+                                       later ? leave_for_first_call(*kept, ctx, request)
+                                             : bytecode::compile_function_body(ctx, request)};
         entry.function.name = Value::empty();
         functions.push_back(std::move(entry));
     }
