@@ -265,18 +265,20 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
                           RenderItemId id, const LayoutConstraints& constraints,
                           FormattingContext& fc, uint8_t mode) {
     LayoutConstraints s = render_layout::resolve_sizes(document, context, id, constraints);
-    const Element& e = render_tree::element_of(document, id);
+    // Laying out neither frees nor moves render items: this stays good.
+    RenderItem& self = render_arena::get(document.render, id);
+    const Element& e = document.at(self.element);
     const ElementStyle& st = e.style;
     const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
     // A grid lays out its auto-repeated tracks and percentages of its width
     // otherwise while its intrinsic width is measured.
-    if (measuring && render_arena::get(document.render, id).box_kind == BoxKind::Grid) {
+    if (measuring && self.box_kind == BoxKind::Grid) {
         s.flags |= layout_flags::kMeasuring;
     }
     const bool size_contained = (st.contain & contain_bits::kSize) != 0;
     const bool border_box = st.box_sizing == 1;
     {
-        const RenderItem& item = render_arena::get(document.render, id);
+        const RenderItem& item = self;
         if (st.aspect_ratio > 0 && s.height.is_auto() && !measuring) {
             float w = s.content_width.value;
             if (!s.max_width.is_none() && exceeds(w, s.max_width.value)) w = s.max_width.value;
@@ -296,8 +298,8 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
 
     LayoutResult r = content(document, context, id, origin, s, fc);
     if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
-    const ElementStyle& style = render_tree::element_of(document, id).style;
-    RenderItem* item = &render_arena::get(document.render, id);
+    const ElementStyle& style = st;
+    RenderItem* item = &self;
     // An empty list item keeps a line for its marker; without one
     // (list-style-type none, no image) it stays empty.
     if (style.display == kListItem && std::fabs(item->size.height) < kEps)
@@ -363,13 +365,12 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         second.width = {item->size.width + (s.width.value - s.content_width.value), s.width.kind};
         second.content_width = {item->size.width, s.content_width.kind};
         content(document, context, id, origin, second, fc);
-        item = &render_arena::get(document.render, id);
     }
 
     if (size_contained) item->size.height = 0;
     const float h0 = item->size.height;
 
-    const Element& el = render_tree::element_of(document, id);
+    const Element& el = e;
     if (el.kind == ElementKind::TextArea && !size_contained && s.height.is_auto()) {
         int64_t rows = 2;
         if (const auto it = el.attributes.find("rows"); it != el.attributes.end()) {
@@ -417,7 +418,6 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
             item->box_kind == BoxKind::BlockChildren ? children_bottom(document, *item) : h0;
         if (exceeds(item->size.height, content + 0.5f)) {
             shift_content(document, id, (item->size.height - content) * 0.5f);
-            item = &render_arena::get(document.render, id);
         }
     }
 
