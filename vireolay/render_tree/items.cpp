@@ -176,11 +176,6 @@ bool parent_is_flex_or_grid(const Document& document, RenderItemId id) {
     return is_flex_or_grid(element_of(document, *parent).style->display);
 }
 
-bool is_root(const Document& document, RenderItemId id) {
-    const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
-    return !parent || !render_arena::is_live(document.render, *parent);
-}
-
 namespace {
 
 // Vacates the slot and pushes what the item held.

@@ -101,7 +101,11 @@ void set_children(Document& document, RenderItemId item, std::vector<RenderItemI
 // Appends the id to the element's items, dropping stale ones first.
 void add_to_element(Document& document, ElementId element, RenderItemId id);
 bool parent_is_flex_or_grid(const Document& document, RenderItemId id);
-bool is_root(const Document& document, RenderItemId id);
+// Inline: the layout passes ask it of every box.
+inline bool is_root(const Document& document, RenderItemId id) {
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
+    return !parent || !render_arena::is_live(document.render, *parent);
+}
 
 // Normalises the item's subtree; returns the id that now stands for it.
 RenderItemId init(Document& document, const LayoutContext& context, RenderItemId id);
