@@ -158,15 +158,19 @@ bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t ar
     const Value constructor = Value::heap(Tag::ECMAScriptFunction, function);
     std::optional<Value> object = this_object_without_script(agent, constructor, root);
     if (!object) return false;
+    place_this_object(agent, vm, *object, argument_count);
+    return true;
+}
+
+void place_this_object(Agent& agent, Vm& vm, Value object, uint16_t argument_count) {
     // The this object goes below the constructor and its arguments, which
     // move up a place: there are few of them.
-    Value carried = *object;
+    Value carried = object;
     for (size_t k = vm.stack.size() - argument_count - 1; k < vm.stack.size(); ++k)
         std::swap(carried, vm.stack[k]);
     vm.stack.push_back(carried);
-    vm.reference = this_source(agent, *object);
+    vm.reference = this_source(agent, object);
     vm.result.reset();
-    return true;
 }
 
 std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,

@@ -46,6 +46,8 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
 // made without script. `root` is as for `this_object_without_script`.
 bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count,
                             ConstructedRoot* root = nullptr);
+// The same for a this object already made.
+void place_this_object(Agent& agent, Vm& vm, Value object, uint16_t argument_count);
 
 // The in-loop request of `super(...)`, or empty (nothing changed) when the
 // general path must run: a spread call, no function this environment, a

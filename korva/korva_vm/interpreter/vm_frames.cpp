@@ -685,20 +685,6 @@ template <class TakeThis>
     return &memo;
 }
 
-// The general entry of a construct of the base constructor `function`
-// whose memo is `memo`: its this object goes below the constructor, which
-// takes it from the reference register, as the request path has it.
-[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                        RunningCode& running, ScriptCallMemo& memo,
-                                                        uint32_t function, uint16_t argument_count,
-                                                        uint32_t ip, uint32_t limit) {
-    if (!place_constructed_this(agent, vm, function, argument_count, &memo.constructed))
-        return SwitchedRegisters{};
-    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
-                                 InlineFrameKind::Construct,
-                                 uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
-}
-
 // The this object of a construct in place of the base constructor whose
 // record is `f` and whose memo is `memo`: when the caches' memo reads its
 // "prototype" as an object, made here with the root shape the memo keeps
@@ -715,6 +701,23 @@ template <class TakeThis>
             create_constructed_object_of_root(agent, root.shape));
     }
     return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root);
+}
+
+// The general entry of a construct of the base constructor `function`
+// whose record is `record` and whose memo is `memo`: its this object goes
+// below the constructor, which takes it from the reference register, as the
+// request path has it.
+[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                        RunningCode& running, ScriptCallMemo& memo,
+                                                        const ECMAScriptFunctionRecord& record,
+                                                        uint32_t function, uint16_t argument_count,
+                                                        uint32_t ip, uint32_t limit) {
+    const std::optional<Value> object = constructed_this(agent, memo, record, function);
+    if (!object) return SwitchedRegisters{};
+    place_this_object(agent, vm, *object, argument_count);
+    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
+                                 InlineFrameKind::Construct,
+                                 uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
 }
 
 // Whether `slot` is a free slot of the pool and the Vm's stack has room
@@ -789,8 +792,8 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     // buffer with room for every parameter; the general entry otherwise.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, vm, slot, memo))
-        return construct_from_memo(agent, pools, vm, running, memo, function, argument_count, ip,
-                                   limit);
+        return construct_from_memo(agent, pools, vm, running, memo, record, function,
+                                   argument_count, ip, limit);
     const std::optional<Value> object = constructed_this(agent, memo, record, function);
     if (!object) return SwitchedRegisters{};
     const Value created = *object;

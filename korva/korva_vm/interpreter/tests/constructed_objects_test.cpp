@@ -85,6 +85,19 @@ constexpr Case kConstructedObjectsCases[] = {
      " for (var j = 0; j < 3; j++) ms.push(new B1().m(), new B2().m(), new B2() instanceof B1);"
      " out + ' ' + ms.join()",
      "ababab 1,2,true,1,2,true,1,2,true"},
+    // Constructors that take their arguments as a whole or through
+    // defaults (the general entry), their "prototype" replaced, turned
+    // primitive and taking turns between warm constructs.
+    {"function K() { this.init.apply(this, arguments); }"
+     " K.prototype = {init: function (a, b) { this.a = a; this.b = b; }};"
+     " var r = []; for (var i = 0; i < 3; i++) r.push(show(new K(i, 2)));"
+     " var old = K.prototype; K.prototype = {init: function (a) { this.c = a; }};"
+     " r.push(show(new K(5)), Object.getPrototypeOf(new K(1)) === old, new K(1) instanceof K);"
+     " K.prototype = 7; try { new K(1); } catch (e) { r.push(e.name); }"
+     " function Dp(a = 1, b = a + 1) { this.a = a; this.b = b; } var pa = {k: 'a'}, pb = {k: 'b'};"
+     " for (var j = 0; j < 4; j++) { Dp.prototype = (j & 1) ? pb : pa; var d = new Dp(j);"
+     " r.push(d.k + d.a + d.b); } r.join(' ')",
+     R"({"a":0,"b":2}/a,b {"a":1,"b":2}/a,b {"a":2,"b":2}/a,b {"c":5}/c false true TypeError a01 b12 a23 b34)"},
     // Bound constructors, as the function constructed and as new.target.
     {"many(1); var B1 = P.bind(null, 7); var b = new B1(8); var b2 = new B1(9);"
      " var r = Reflect.construct(P, [1, 2], B1); var Nt = function () {}.bind(); "
