@@ -71,6 +71,10 @@ struct InlineContext {
     std::vector<RenderItemId> broken_texts;
     std::vector<LineBox> lines;
     float pending_advance = 0;
+    // What must follow the box being placed holds a text, and one that the
+    // line may cut anywhere (overflow-wrap, word-break: break-word).
+    bool pending_text = false;
+    bool pending_cuttable = false;
     // A preserved tab that must stay on the line with the box being placed,
     // `pending_before_tab` behind it, and `pending_advance` behind the tab:
     // its width depends on where it starts.
@@ -155,6 +159,13 @@ bool preserves_spaces(uint32_t white_space) {
 }
 bool wraps(uint32_t white_space) {
     return white_space != ws::kNowrap && white_space != ws::kPre;
+}
+
+// A text that a line too narrow for it may cut between any two letters.
+bool cuts_anywhere(const Element& e) {
+    const ElementStyle& s = e.style;
+    return e.kind == ElementKind::Text && wraps(s.white_space) &&
+           (s.word_break == 1 || s.word_break == 3 || s.overflow_wrap != 0);
 }
 
 // A `br`, or a text of one line feed whose line feeds are kept.
@@ -1531,6 +1542,31 @@ struct CutState {
                         hyphen);
 }
 
+// The width of the open line when all it holds is joined to text `next`
+// without a place to break (the start of one word, or only the starts of
+// inline boxes); 0 when it holds a break opportunity.
+[[gnu::noinline]] float joined_word_on_line(const Placer& p, ElementId next) {
+    if (p.ic.lines.empty() || p.ic.reopen) return 0;
+    const Document& d = p.document;
+    const LineBox& line = p.ic.lines.back();
+    const uint32_t container_ws = element(d, p.container).style->white_space;
+    ElementId after = next;
+    bool wbr = false;
+    for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+        if (it->kind != 0) {
+            wbr = wbr || is_wbr(element(d, it->item));
+            continue;
+        }
+        const ElementId here = render_arena::get(d.render, it->item).element;
+        if (wbr || is_line_break(d.at(here)) || !is_inline_display(d.at(here).style->display) ||
+            d.at(here).style->float_side != 0 || may_break_between(d, here, after, container_ws)) {
+            return 0;
+        }
+        after = here;
+    }
+    return line.width;
+}
+
 bool break_text(Placer& p, InlineItem& item) {
     Document& d = p.document;
     RenderItem& r = item_of(d, item.item);
@@ -1594,7 +1630,17 @@ bool break_text(Placer& p, InlineItem& item) {
     }
     const float own_line_left = p.ic.lines.empty() ? p.indent : p.ic.lines.back().left;
     const float own_line_room = pending_room(p, own_line_left + size.width);
-    if (!anywhere && !at_soft_hyphens && !exceeds(size.width + own_line_room, available))
+    // Under overflow-wrap a word is cut only where it overflows its line:
+    // the part of it the open line holds counts, and a text that fits
+    // stays whole when a text follows it, which takes the cut or, when it
+    // may not be cut, the next line.
+    const bool wrap_cut = !at_soft_hyphens && !break_all && lead == 0;
+    const float joined = wrap_cut ? joined_word_on_line(p, eid) : 0.0f;
+    if (wrap_cut && p.ic.pending_text && !p.ic.pending_tab &&
+        !exceeds(joined + size.width, available)) {
+        return false;
+    }
+    if (!anywhere && !at_soft_hyphens && !exceeds(joined + size.width + own_line_room, available))
         return false;
     if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
         c->ops->text_run_break == nullptr) {
@@ -1631,7 +1677,7 @@ bool break_text(Placer& p, InlineItem& item) {
         ((lead == 0 && glued == 0) ||
          !exceeds(p.ic.lines.back().left + p.ic.lines.back().width + open_room + size.width,
                   p.ic.lines.back().right));
-    if (!exceeds(size.width + own_line_room, available) &&
+    if (!exceeds(joined + size.width + own_line_room, available) &&
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;
     }
@@ -1704,7 +1750,9 @@ bool break_text(Placer& p, InlineItem& item) {
         pi.x = pi.y = 0;
         pi.breakable = true;
         const std::optional<RenderItemId> tab = pl.ic.pending_tab;
-        if (end != st->bytes.size()) {
+        // What follows the word and may be cut takes no room from its
+        // last piece: it is cut where the line ends.
+        if (end != st->bytes.size() || (pl.ic.pending_cuttable && !pl.ic.pending_tab)) {
             pl.ic.pending_advance = 0;
             pl.ic.pending_tab.reset();
         }
@@ -1715,7 +1763,8 @@ bool break_text(Placer& p, InlineItem& item) {
     };
     const LineBox& line = p.ic.lines.back();
     cut_text_pieces(state.bytes.size(), line.right - (line.left + line.width),
-                    is_blank(d, line.items), saved_advance, cutter);
+                    is_blank(d, line.items),
+                    p.ic.pending_cuttable && !p.ic.pending_tab ? 0.0f : saved_advance, cutter);
     p.ic.pending_advance = saved_advance;
     RenderItem& broken = item_of(d, item.item);
     if (broken.fragments && !broken.fragments->fragments.empty()) {
@@ -1879,6 +1928,24 @@ float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t s
     return it == floats.end() ? fallback : it->width;
 }
 
+// Whether text `item`, joined to a text before it that the line may cut
+// anywhere, breaks from it: when the line holds that one word only, and
+// `item` with what must follow it passes the line's end and may not be cut
+// itself, the end of the text before is the last place the word may break.
+bool breaks_after_cuttable(const Placer& p, const InlineItem& item, float advance) {
+    if (item.kind != 0 || p.ic.lines.empty()) return false;
+    const Document& d = p.document;
+    const LineBox& line = p.ic.lines.back();
+    const RenderItem& r = render_arena::get(d.render, item.item);
+    const float need = r.margin_box_width() + (p.ic.pending_cuttable ? 0.0f : advance);
+    if (!exceeds(line.left + line.width + need, line.right + kFitSlack)) return false;
+    const Element& e = d.at(r.element);
+    if (e.kind != ElementKind::Text || cuts_anywhere(e)) return false;
+    const InlineItem* last = last_box(line);
+    return last != nullptr && cuts_anywhere(element(d, last->item)) &&
+           joined_word_on_line(p, r.element) > 0;
+}
+
 // Places one item; returns its advance on a line with room to spare (an
 // atomic box at its max-content width, a float at its own width; 0 for a
 // hidden box).
@@ -1965,7 +2032,8 @@ float place_item(Placer& p, InlineItem item) {
         lower_open_line(p, item, advance + item_of(d, item.item).margin_box_width());
     }
     if (p.ic.lines.empty() || p.ic.reopen || after_marker_alone() ||
-        !fits(d, p.ic.lines.back(), advance, item, white_space)) {
+        !fits(d, p.ic.lines.back(), advance, item, white_space) ||
+        breaks_after_cuttable(p, item, advance)) {
         new_line(p, item);
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
     }
@@ -2012,6 +2080,8 @@ struct Tail {
     float before_tab = 0;
     uint32_t tab = kNoTab;  // the entry of the tab
     float to_end = -1;
+    bool text = false;      // `width` holds a text
+    bool cuttable = false;  // and one that the line may cut anywhere
     static constexpr uint32_t kNoTab = UINT32_MAX;
 };
 
@@ -2075,6 +2145,8 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     tail = {between + clamp_length(c->ops->text_width(
                                           c->self, b_text.substr(0, lead), b.style->font)),
                             0, Tail::kNoTab};
+                    tail.text = true;
+                    tail.cuttable = !break_all && cuts_anywhere(b);
                 } else if (!collapses_away && is_preserved_tab(b)) {
                     // Its width is known once the line is.
                     tail = {next.width, between, static_cast<uint32_t>(next_box)};
@@ -2085,6 +2157,9 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     tail = next.tab != Tail::kNoTab
                                ? Tail{next.width, between + w + next.before_tab, next.tab}
                                : Tail{between + w + next.width, 0, Tail::kNoTab};
+                    tail.text =
+                        next.tab == Tail::kNoTab && !collapses_away && b.kind == ElementKind::Text;
+                    tail.cuttable = tail.text && (cuts_anywhere(b) || next.cuttable);
                 }
             } else if (tails[next_box].to_end >= 0 && !collapses(a) && !opportunity &&
                        a.style->float_side == 0 && is_inline_display(a.style->display) &&
@@ -2385,6 +2460,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         ic.pending_advance = 0;
+        ic.pending_text = ic.pending_cuttable = false;
         if (ic.pending_tab) ic.pending_tab.reset();
         if (entry.kind == 3) {
             // It takes no room in the line; it is placed once the lines are.
@@ -2416,6 +2492,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             item.height = e.style->font_metrics.height;
         } else {
             ic.pending_advance = tails[i].width;
+            ic.pending_text = tails[i].text;
+            ic.pending_cuttable = tails[i].cuttable;
             if (tails[i].tab != Tail::kNoTab) {
                 ic.pending_tab = entries[tails[i].tab].id;
                 ic.pending_before_tab = tails[i].before_tab;
