@@ -75,6 +75,9 @@ struct InlineContext {
     // line may cut anywhere (overflow-wrap, word-break: break-word).
     bool pending_text = false;
     bool pending_cuttable = false;
+    // The last box placed is a text that the line may cut anywhere, left
+    // whole for the text joined to it to take the cut or the next line.
+    bool joined_to_cuttable = false;
     // A preserved tab that must stay on the line with the box being placed,
     // `pending_before_tab` behind it, and `pending_advance` behind the tab:
     // its width depends on where it starts.
@@ -1638,6 +1641,7 @@ bool break_text(Placer& p, InlineItem& item) {
     const float joined = wrap_cut ? joined_word_on_line(p, eid) : 0.0f;
     if (wrap_cut && p.ic.pending_text && !p.ic.pending_tab &&
         !exceeds(joined + size.width, available)) {
+        p.ic.joined_to_cuttable = true;
         return false;
     }
     if (!anywhere && !at_soft_hyphens && !exceeds(joined + size.width + own_line_room, available))
@@ -1932,7 +1936,8 @@ float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t s
 // anywhere, breaks from it: when the line holds that one word only, and
 // `item` with what must follow it passes the line's end and may not be cut
 // itself, the end of the text before is the last place the word may break.
-bool breaks_after_cuttable(const Placer& p, const InlineItem& item, float advance) {
+[[gnu::noinline]] bool breaks_after_cuttable(const Placer& p, const InlineItem& item,
+                                             float advance) {
     if (item.kind != 0 || p.ic.lines.empty()) return false;
     const Document& d = p.document;
     const LineBox& line = p.ic.lines.back();
@@ -1975,6 +1980,8 @@ float place_item(Placer& p, InlineItem item) {
     }
     RenderItem& r = item_of(d, item.item);
     float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
+    const bool after_cuttable = item.kind == 0 && p.ic.joined_to_cuttable;
+    if (item.kind == 0) p.ic.joined_to_cuttable = false;
     if (item.kind == 0 && is_atomic(e.style->display)) {
         const LayoutResult res =
             render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
@@ -2033,7 +2040,7 @@ float place_item(Placer& p, InlineItem item) {
     }
     if (p.ic.lines.empty() || p.ic.reopen || after_marker_alone() ||
         !fits(d, p.ic.lines.back(), advance, item, white_space) ||
-        breaks_after_cuttable(p, item, advance)) {
+        (after_cuttable && breaks_after_cuttable(p, item, advance))) {
         new_line(p, item);
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
     }
