@@ -181,7 +181,15 @@ Value substring_utf16(Agent& agent, Value s, uint32_t from, uint32_t to) {
     if (to > len16) panic("assertion failed: to <= utf16_len");
     if (from >= to) return Value::empty_string();
     if (from == 0 && to == len16) return s;
-    Utf16ByteRange r = utf16_range_to_utf8(agent, s, from, to);
+    // As many units as bytes (ASCII text): the unit indexes are the byte
+    // offsets, and no range needs mapping.
+    Utf16ByteRange r;
+    if (len16 == String::len(agent, s)) {
+        r.start_byte = from;
+        r.end_byte = to;
+    } else {
+        r = utf16_range_to_utf8(agent, s, from, to);
+    }
     uint32_t bytes = r.end_byte > r.start_byte ? r.end_byte - r.start_byte : 0;
     if (!r.lone_before && !r.lone_after) {
         if (bytes < 8) {

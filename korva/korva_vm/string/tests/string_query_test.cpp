@@ -153,6 +153,33 @@ TEST_F(StringQuery, SubstringsCutThroughPairs) {
     EXPECT_DEATH(substring_utf16(agent, long_text, 0, 23), "to <= utf16_len");
 }
 
+// ASCII text, whose unit indexes are its byte offsets: short pieces are
+// inline strings, longer ones interned, the whole text is itself.
+TEST_F(StringQuery, SubstringsOfAsciiText) {
+    Value text = str("0123456789abcdefghij");
+    ASSERT_EQ(text.tag(), Tag::String);
+    struct Case {
+        uint32_t from, to;
+        std::string want;
+    } cases[] = {
+        {0, 7, "0123456"},
+        {13, 20, "defghij"},
+        {0, 8, "01234567"},
+        {12, 20, "cdefghij"},
+        {5, 5, ""},
+        {9, 3, ""},
+        {1, 19, "123456789abcdefghi"},
+    };
+    for (const Case& c : cases) {
+        const Value piece = substring_utf16(agent, text, c.from, c.to);
+        EXPECT_EQ(text_of(piece), c.want) << c.from << " " << c.to;
+        EXPECT_EQ(piece.tag() == Tag::SmallString, c.want.size() < 8) << c.from << " " << c.to;
+    }
+    EXPECT_TRUE(substring_utf16(agent, text, 0, 20).bits_equal(text));
+    EXPECT_TRUE(substring_utf16(agent, text, 12, 20).bits_equal(str("cdefghij")));
+    EXPECT_DEATH(substring_utf16(agent, text, 3, 21), "to <= utf16_len");
+}
+
 TEST_F(StringQuery, IndexOf) {
     Value hay = str("abc" + kStringQueryGrin + "abc" + kStringQueryGrin + "xyz");
     struct Case {
