@@ -36,27 +36,40 @@ struct Number {
         volatile double rounded = x;
         x = rounded;
 #endif
+#if defined(__i386__) && defined(__SSE2_MATH__)
+        // Without 64-bit registers the double stays in its SSE register:
+        // its bits are read there a half at a time (an 8-byte move to
+        // general registers goes through memory, and so would the value of
+        // every caller that keeps a double live across this). The 32-bit
+        // range, where nearly all integral results lie, converts in one
+        // instruction; integral doubles past it convert out of line.
+        if (x > -2147483649.0 && x < 2147483648.0) {
+            const int32_t i = int32_t(x);
+            // -0 is no Integer: it goes on to the SmallF64 below.
+            if (double(i) == x && (i != 0 || (_mm_movemask_pd(_mm_set_sd(x)) & 1) == 0))
+                return Value::integer(i);
+        } else if (x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
+            return wide_f64(agent, x);
+        }
+        const __m128i bits = _mm_castpd_si128(_mm_set_sd(x));
+        const uint32_t low = uint32_t(_mm_cvtsi128_si32(bits));
+        if ((low & 0xFF) == 0) {
+            if (x != x) return Value::small_f64_bits(kCanonicalNaNBits);
+            const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm_srli_epi64(bits, 32)));
+            return Value::small_f64_bits(uint64_t(high) << 32 | low);
+        }
+        return heap_f64(agent, x);
+#else
         uint64_t bits;
         std::memcpy(&bits, &x, 8);
         // Safe integers other than -0 are Integers.
-#if defined(__i386__) && defined(__SSE2_MATH__)
-        // Without 64-bit registers a double becomes an int64_t through the
-        // x87 unit (memory and two control-word writes); the 32-bit range,
-        // where nearly all integral results lie, converts in one instruction.
-        const bool in_int32 = x > -2147483649.0 && x < 2147483648.0;
-        if (in_int32) {
-            const int32_t i = int32_t(x);
-            if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
-        }
-#else
-        constexpr bool in_int32 = false;
-#endif
-        if (!in_int32 && x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
+        if (x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
             const int64_t i = int64_t(x);
             if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
         }
         if ((bits & 0xFF) == 0) return Value::small_f64_bits(x != x ? kCanonicalNaNBits : bits);
         return heap_f64(agent, x);
+#endif
     }
     // Reads a number value (Number, Integer or SmallF64) as a double.
     [[gnu::always_inline]] static double to_f64(const Agent& agent, Value v) {
@@ -92,6 +105,10 @@ struct Number {
   private:
     // A new heap number for a double that no inline kind holds.
     static KORVA_DOUBLES_IN_SSE Value heap_f64(Agent& agent, double x);
+#if defined(__i386__) && defined(__SSE2_MATH__)
+    // from_f64 of a double past the 32-bit range within the safe range.
+    [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE Value wide_f64(Agent& agent, double x);
+#endif
     [[noreturn]] static void not_a_number_panic();
 };
 

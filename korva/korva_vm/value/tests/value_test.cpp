@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         FromF64Case{"HalfBelowInt32Min", -2147483648.5, Tag::SmallF64},
         FromF64Case{"OneAndHalfBelowInt32Min", -2147483649.5, Tag::SmallF64},
         FromF64Case{"TwoPow32", 4294967296.0, Tag::Integer},
+        FromF64Case{"MinusThirtyBillion", -3.0e10, Tag::Integer},
+        FromF64Case{"HalfPastTwoPow31", 2147483648.5, Tag::SmallF64},
+        FromF64Case{"HalfPastTwoPow33", 8589934592.5, Tag::SmallF64},
+        FromF64Case{"QuarterBelowMinusTwoPow33", -8589934592.25, Tag::SmallF64},
+        FromF64Case{"TenthPastTwoPow32", 4294967296.1, Tag::Number},
         FromF64Case{"NegativeHalf", -0.5, Tag::SmallF64},
         FromF64Case{"NegativeTwoPow53", -kTwo53, Tag::SmallF64}),
     [](const auto& info) { return info.param.name; });
