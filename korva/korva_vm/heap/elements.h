@@ -542,6 +542,12 @@ class ElementArrays {
         return c < kStoredClassCount && k < v.len &&
                values_[c].slots.slot_at(v.index, size_t(k), slot);
     }
+    // The same for an index that fits 32 bits, which a 32-bit word bounds
+    // in one compare.
+    [[gnu::always_inline]] bool element_slot32(const ElementsVector& v, uint32_t k, Value*& slot) {
+        const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
+        return c < kStoredClassCount && k < v.len && values_[c].slots.slot_at(v.index, k, slot);
+    }
     // Whether the elements of a storage that element_slot found have
     // attributes of their own (which the checked write decides).
     [[gnu::always_inline]] bool has_element_attributes(const ElementsVector& v) const {

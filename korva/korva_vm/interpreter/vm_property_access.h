@@ -573,14 +573,15 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
                                                       ElementsVector*& elements, Value*& slot) {
     if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
     // A negative key wraps past every length.
-    uint64_t k = uint64_t(key.signed_payload());
+    const uint64_t k = uint64_t(key.signed_payload());
     if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
         // On a 32-bit word the payload is a shift across both halves and
         // the bound a compare of both: a key of 0 .. 2^32 - 1 (the only
         // ones below a length) has a high half below 2^8, and its index
-        // is the low half's shift alone.
+        // is the low half's shift alone, bounded as a 32-bit word.
         if (uint32_t(key.word >> 32) >= 256u) return false;
-        k = uint32_t(key.word >> 8);
+        return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
+               agent.heap.elements.element_slot32(*elements, uint32_t(key.word >> 8), slot);
     }
     return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
            agent.heap.elements.element_slot(*elements, k, slot);

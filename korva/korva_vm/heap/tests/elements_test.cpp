@@ -316,6 +316,15 @@ TEST(ElementArrays, SlotLookupsStayInTheirStorage) {
     EXPECT_EQ(slot->signed_payload(), 21);
     EXPECT_FALSE(a.element_slot(ElementsVector{2, 3, K::E3, 0}, 2, slot));
     EXPECT_FALSE(a.element_slot(ElementsVector{2, 3, K::E3, 0}, uint64_t(1) << 32, slot));
+    // The 32-bit index's lookup: within the length only, and never past
+    // the storage or for an empty class.
+    ASSERT_TRUE(a.element_slot32(ElementsVector{2, 3, K::E3, 0}, 1, slot));
+    EXPECT_EQ(slot->signed_payload(), 21);
+    for (uint32_t k : {2u, 8u, UINT32_MAX})
+        EXPECT_FALSE(a.element_slot32(ElementsVector{2, 3, K::E3, 0}, k, slot)) << k;
+    EXPECT_FALSE(a.element_slot32(ElementsVector{UINT32_MAX, 3, K::E3, 0}, 8, slot));
+    EXPECT_FALSE(a.element_slot32(ElementsVector{2, 4, K::E3, 0}, 0, slot));
+    EXPECT_FALSE(a.element_slot32(ElementsVector{2, 1, K::Empty, 0}, 0, slot));
 }
 
 TEST(ElementDescriptors, ListBecomesATableAtTheNinthSlot) {
