@@ -729,13 +729,16 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     const LayoutConstraints own = render_layout::resolve_sizes(document, context, table, parent);
     const RenderItem& t = render_arena::get(document.render, table);
     if (!t.table_state) invariant_failed("a table's own");
-    const float sx = t.table_state->spacing_x;
-    const float sy = t.table_state->spacing_y;
     const Edges border = t.border;
     const Edges padding = t.padding;
     const Edges margin = t.margin;
     const int32_t columns = static_cast<int32_t>(grid.columns.size());
     const int32_t rows = static_cast<int32_t>(grid.rows.size());
+    // The spacing lies between cells and between the outer cells and the
+    // table's edges: a table without cells has none either way.
+    const bool has_cells = columns > 0 && rows > 0;
+    const float sx = has_cells ? t.table_state->spacing_x : 0.0f;
+    const float sy = has_cells ? t.table_state->spacing_y : 0.0f;
     grid.column_count = columns;
     grid.row_count = rows;
 
@@ -765,7 +768,13 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     }
     float table_width;
     float maximum;
-    if (fixed) {
+    if (columns == 0) {
+        // No column takes the table's width: its content box still does,
+        // and no narrower than its captions.
+        const float given = own.width.is_auto() ? 0.0f : own.content_width.value;
+        table_width = std::max(std::min(given, ceiling), floor);
+        maximum = table_width;
+    } else if (fixed) {
         table_width = fixed_column_widths(grid, available) + spacing;
         maximum = spacing;
     } else {
@@ -825,6 +834,8 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
     float table_height = place_cells_vertically(document, context, grid, fc) + sy;
+    // Without rows to take them, the height and min-height are the table's own.
+    if (rows == 0) tolerant_max(table_height, target);
 
     // Captions above and below, as wide as the table's border box.
     const float above = border.top + padding.top;
