@@ -228,11 +228,19 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         // whole margin box must fit there (a table's minimum is its
         // content's, whatever its width says).
         request.width = r.minimum;
+        const auto edges = [&item] {
+            return item.margin.left + item.border.left + item.padding.left + item.padding.right +
+                   item.border.right + item.margin.right;
+        };
         if (!cs.layout_width.is_predefined) {
-            request.width =
-                std::max(r.minimum, item.margin.left + item.border.left + item.padding.left +
-                                        item.size.width + item.padding.right + item.border.right +
-                                        item.margin.right);
+            request.width = std::max(r.minimum, edges() + item.size.width);
+        } else if (!cs.min_width.is_predefined &&
+                   (!fc.left_floats.empty() || !fc.right_floats.empty())) {
+            // Nor can an auto-width one narrow below its min-width.
+            const LayoutConstraints own =
+                render_layout::resolve_sizes(document, context, child, cc);
+            if (!own.min_width.is_none())
+                request.width = std::max(request.width, edges() + own.min_width.value);
         }
         // A box of no height still needs room beside the floats at its top.
         request.height = std::max(item.margin_box_height(), kMinBand);
