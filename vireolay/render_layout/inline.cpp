@@ -1359,7 +1359,9 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     y = p.fc.clear_position(p.document, item.item, y);
     const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
     const RenderItem& r = render_arena::get(p.document.render, item.item);
-    const float need = indent + (width >= 0 ? width : item.kind == 0 ? r.size.width : item.width);
+    const float need = indent + (width >= 0       ? width
+                                 : item.kind == 0 ? r.margin_box_width()
+                                                  : item.width);
     PlacementRequest request;
     request.y = y;
     // What is wider than the container overflows it: the line goes down

@@ -285,6 +285,12 @@ TEST_F(InlineLayout, FloatsByHand) {
              "<div id=c style='overflow:hidden;height:5px'></div></div>",
          "c",
          {30, 0, 70, 5}},
+        {"an inline block whose padding passes the room beside a float goes below it",
+         "<div style='width:60px'>" + f15 +
+             "<span id=x style='display:inline-block;width:25px;height:8px;padding:0 3px'>"
+             "</span></div>",
+         "x",
+         {0, 15, 31, 8}},
         {"a float of auto width shrinks to its content",
          "<div style='width:100px'><div id=f style='float:left'><span " + box + "</div></div>",
          "f",
