@@ -470,8 +470,8 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
 
 // Opens `runtime` with a sheet of 90,000 class names of its own, waits while
 // the neighbour is tapped until the widget's limits stop it, closes it when
-// `close` says so, and 500 ms later adds the helper's resident size to
-// `resident`.
+// `close` says so, and 500 ms later (after a closed widget's threads have
+// ended) adds the helper's resident size to `resident`.
 void stop_a_widget_of_names(HostingStream& h, uint32_t runtime, const std::string& prefix,
                             bool close, std::vector<uint64_t>& resident) {
     h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
@@ -482,6 +482,21 @@ void stop_a_widget_of_names(HostingStream& h, uint32_t runtime, const std::strin
     if (close) {
         h.s.client.close(runtime);
         h.loaded.erase(runtime);
+    }
+    if (close) {
+        // A loaded machine may take its time over the widget's threads;
+        // what they held is given back as they end.
+        auto only_the_neighbours = [&] {
+            for (const char* thread : {"mwidget-host", "widget.sandbox", "widget.validato"})
+                if (threads_named(h.s.helper.pid(), thread) != 1) return false;
+            return true;
+        };
+        const auto closed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+            return only_the_neighbours() ||
+                   std::chrono::steady_clock::now() - closed > std::chrono::seconds(20);
+        }));
+        EXPECT_TRUE(only_the_neighbours());
     }
     const auto ended = std::chrono::steady_clock::now();
     ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
