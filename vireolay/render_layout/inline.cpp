@@ -397,6 +397,53 @@ bool starts_with_closing_punctuation(const Element& e) {
            std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos;
 }
 
+// The text that ends right before text `id` on its line, through the edges
+// of the inline boxes between them; none past anything else (an atomic box,
+// a forced break, the end of the container).
+std::string_view text_before(const Document& d, ElementId id) {
+    constexpr size_t kSteps = 64;  // a text this far off counts as none
+    size_t steps = 0;
+    ElementId at = id;
+    bool down = false;  // `at` is an inline box entered from its end
+    while (++steps < kSteps) {
+        const Element& e = d.at(at);
+        const std::vector<ElementId>* siblings = nullptr;
+        size_t index = 0;
+        if (down && !e.children.empty()) {
+            siblings = &e.children;
+            index = e.children.size();
+        } else {
+            if (!e.parent) return {};
+            const Element& parent = d.at(*e.parent);
+            const auto it = std::find(parent.children.begin(), parent.children.end(), at);
+            if (it == parent.children.end()) return {};
+            if (it == parent.children.begin()) {
+                // Out through the start of the inline box that holds it.
+                if (parent.style->display != kInline || parent.kind == ElementKind::Break)
+                    return {};
+                at = *e.parent;
+                down = false;
+                continue;
+            }
+            siblings = &parent.children;
+            index = static_cast<size_t>(it - parent.children.begin());
+        }
+        at = (*siblings)[index - 1];
+        const Element& before = d.at(at);
+        if (before.kind == ElementKind::Text || before.kind == ElementKind::Space)
+            return before.text;
+        down = false;
+        if (!is_element_box(before.kind)) continue;  // comments and the like
+        const ElementStyle& st = before.style;
+        const bool out_of_flow =
+            st.position == position_value::kAbsolute || st.position == position_value::kFixed;
+        if (st.display == kNone || st.float_side != 0 || out_of_flow) continue;
+        if (st.display != kInline || before.kind == ElementKind::Break) return {};
+        down = true;
+    }
+    return {};
+}
+
 // Whether the line may break between box `a` and box `b` that follows it
 // (forced breaks aside): not where white space does not wrap (at a space
 // the space's own `white-space` rules, elsewhere that of the two boxes'
@@ -424,7 +471,11 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
         // Where break-all meets other text, the text before the boundary
         // rules: break-all breaks after its last letter, other text only
         // where its words would.
-        return ea.style->word_break == 1 || words_break_between(ea.text, eb.text);
+        if (ea.style->word_break == 1 || words_break_between(ea.text, eb.text)) return true;
+        // A hyphen or a question mark alone in its text (between two inline
+        // boxes, say) breaks after it as it would inside one text.
+        return (ea.text.size() == 1 || ea.text == "\u2010") &&
+               words_break_between(ea.text, eb.text, text_before(d, a));
     }
     return true;
 }

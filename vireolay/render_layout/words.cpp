@@ -151,13 +151,18 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink) 
     if (!points.empty()) emit_word(points.back().end);
 }
 
-bool words_break_between(std::string_view before, std::string_view after) {
+bool words_break_between(std::string_view before, std::string_view after,
+                         std::string_view earlier) {
     before = before.substr(0, before.find('\0'));
     after = after.substr(0, after.find('\0'));
+    earlier = earlier.substr(0, earlier.find('\0'));
     if (before.empty() || after.empty()) return true;
     const size_t last = previous_start(before, before.size());
     const uint32_t u = utf8::decode_at(before, last).cp;
-    const uint32_t p = last > 0 ? utf8::decode_at(before, previous_start(before, last)).cp : 0;
+    const uint32_t p = last > 0 ? utf8::decode_at(before, previous_start(before, last)).cp
+                       : earlier.empty()
+                           ? 0
+                           : utf8::decode_at(earlier, previous_start(earlier, earlier.size())).cp;
     const uint32_t n = utf8::decode_at(after, 0).cp;
     return breaks_after(p, u, n) || is_ideograph(u) || is_ideograph(n);
 }

@@ -22,8 +22,11 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink);
 // of `after` had they been one text: the line may break between two words
 // of different texts that touch without white space only there (after a
 // hyphen between letters, a question mark between non-spaces or a soft
-// hyphen, and on either side of an ideograph).
-bool words_break_between(std::string_view before, std::string_view after);
+// hyphen, and on either side of an ideograph). When `before` is a single
+// code point, `earlier` is the text before it (a hyphen alone in its text
+// breaks after it when letters of the texts around it stand either side).
+bool words_break_between(std::string_view before, std::string_view after,
+                         std::string_view earlier = {});
 
 // The length of the hyphen that starts `after` when `split_words` would cut
 // right behind it had `before` and `after` been one text (a hyphen between

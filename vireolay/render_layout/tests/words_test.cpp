@@ -88,10 +88,18 @@ TEST(WordsBreakBetween, AgreesWithTheCutsOfOneText) {
             at += piece.size();
             if (at < text.size()) cuts.push_back(at);
         }
-        for (const size_t b : boundaries) {
+        for (size_t k = 0; k < boundaries.size(); ++k) {
+            const size_t b = boundaries[k];
             const bool cut = std::find(cuts.begin(), cuts.end(), b) != cuts.end();
             EXPECT_EQ(words_break_between(text.substr(0, b), text.substr(b)), cut)
                 << text << " at " << b;
+            // The code point before the boundary as a text of its own, with
+            // the text before it given apart.
+            const size_t one = k == 0 ? 0 : boundaries[k - 1];
+            EXPECT_EQ(
+                words_break_between(text.substr(one, b - one), text.substr(b), text.substr(0, one)),
+                cut)
+                << text << " at " << b << " after a text of one code point";
         }
     }
 }
