@@ -89,14 +89,20 @@ def write_png(path, width, rows):
 EXTRA_HEIGHT = 200
 
 
-def shoot(browser, path, out, size, profile):
+def browser_args(browser, profile):
+    """The headless browser's command line with a new profile."""
     args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--user-data-dir=" + profile, "--hide-scrollbars", 
-            "--window-size=%d,%d" % (size[0], size[1] + EXTRA_HEIGHT), "--virtual-time-budget=1000",
-            "--screenshot=" + out, "file://" + path]
+            "--user-data-dir=" + profile]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
+    return args
+
+
+def shoot(browser, path, out, size, profile, extra=EXTRA_HEIGHT):
+    args = browser_args(browser, profile) + [
+        "--hide-scrollbars", "--window-size=%d,%d" % (size[0], size[1] + extra), "--virtual-time-budget=1000",
+        "--screenshot=" + out, "file://" + path]
     subprocess.run(args, capture_output=True, text=True, timeout=120)
     if not os.path.exists(out):
         raise RuntimeError("no screenshot of " + path)

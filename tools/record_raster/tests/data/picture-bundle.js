@@ -12,8 +12,9 @@
   var scriptNumber = 0;
   var VOID = { area: 1, base: 1, br: 1, col: 1, embed: 1, hr: 1, img: 1, input: 1, link: 1,
                meta: 1, source: 1, track: 1, wbr: 1 };
-  var SKIPPED = { html: 1, head: 1, body: 1, title: 1, meta: 1 };
-  var RAW = { style: 1, textarea: 1, title: 1 };
+  var SKIPPED = { head: 1, meta: 1 };
+  var RAW = { style: 1, textarea: 1 };
+  var htmlId = 0;
 
   function decode(text) {
     return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos|nbsp);/g, function (m, name) {
@@ -82,6 +83,25 @@
         if (end < 0) end = html.length;
         scripts.push({ id: ++scriptNumber, code: html.substring(at, end) });
         at = end + 9;
+        continue;
+      }
+      if (lower === 'html' || lower === 'body') {
+        // The root and the body keep their attributes (a page's class on
+        // either is what its rules select by).
+        var root = lower === 'body' ? 1 : htmlId;
+        if (root === 0) {
+          root = htmlId = nextId++;
+          batch.push({ op: 'el', id: root, adopt: 'html' });
+        }
+        attributes(tagText.substring(nameEnd)).forEach(function (a) {
+          batch.push({ op: 'attr', id: root, name: a[0], value: a[1] });
+        });
+        continue;
+      }
+      if (lower === 'title') {
+        var titleEnd = html.indexOf('</title', at);
+        var titleClose = titleEnd < 0 ? -1 : html.indexOf('>', titleEnd);
+        at = titleClose < 0 ? html.length : titleClose + 1;
         continue;
       }
       if (SKIPPED[lower] === 1) continue;
