@@ -1734,7 +1734,14 @@ bool break_text(Placer& p, InlineItem& item) {
         ((lead == 0 && glued == 0) ||
          !exceeds(p.ic.lines.back().left + p.ic.lines.back().width + open_room + size.width,
                   p.ic.lines.back().right));
-    if (!exceeds(joined + size.width + own_line_room, available) &&
+    // A line that holds only the starts of inline boxes takes the word
+    // whatever its width; the word then fills it, and is cut where the line
+    // ends when the boxes' edges leave it too little room.
+    const float starts =
+        fills && !p.ic.lines.empty() && !p.ic.reopen && last_box(p.ic.lines.back()) == nullptr
+            ? p.ic.lines.back().width
+            : joined;
+    if (!exceeds(starts + size.width + own_line_room, available) &&
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;
     }
