@@ -75,6 +75,7 @@ struct InlineContext {
     // line may cut anywhere (overflow-wrap, word-break: break-word).
     bool pending_text = false;
     bool pending_cuttable = false;
+    bool pending_space = false;  // and is a kept space that may part from it
     // The last box placed is a text that the line may cut anywhere, left
     // whole for the text joined to it to take the cut or the next line.
     bool joined_to_cuttable = false;
@@ -478,6 +479,17 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
                words_break_between(ea.text, eb.text, text_before(d, a));
     }
     return true;
+}
+
+// Whether the kept space `b` that the line may not break before, right
+// after word `a`, goes to the next line on its own when the two pass the
+// line's end: where `a` may be cut anywhere only as a last resort
+// (overflow-wrap), the place between them is the word's last place to
+// break, so the word stays whole when it fits alone. Break-all has places
+// of its own between the letters, and cuts the word there.
+bool splits_off_space(const Element& a, const Element& b) {
+    return b.kind == ElementKind::Space && b.style->white_space == ws::kBreakSpaces &&
+           cuts_anywhere(a) && a.style->word_break != 1;
 }
 
 // Content may pass the line's end by up to 1/64 px and still fit, as the
@@ -1832,6 +1844,8 @@ bool break_text(Placer& p, InlineItem& item) {
     p.ic.pending_advance = saved_advance;
     RenderItem& broken = item_of(d, item.item);
     if (broken.fragments && !broken.fragments->fragments.empty()) {
+        // The last piece left no room for the space that may part from it.
+        p.ic.joined_to_cuttable = p.ic.pending_space;
         p.ic.broken_texts.push_back(item.item);
         return true;
     }
@@ -2005,10 +2019,12 @@ float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t s
     const float need = r.margin_box_width() + (p.ic.pending_cuttable ? 0.0f : advance);
     if (!exceeds(line.left + line.width + need, line.right + kFitSlack)) return false;
     const Element& e = d.at(r.element);
-    if (e.kind != ElementKind::Text || cuts_anywhere(e)) return false;
     const InlineItem* last = last_box(line);
-    return last != nullptr && cuts_anywhere(element(d, last->item)) &&
-           joined_word_on_line(p, r.element) > 0;
+    if (last == nullptr) return false;
+    const Element& before = element(d, last->item);
+    if (!splits_off_space(before, e) && (e.kind != ElementKind::Text || cuts_anywhere(e)))
+        return false;
+    return cuts_anywhere(before) && joined_word_on_line(p, r.element) > 0;
 }
 
 // Places one item; returns its advance on a line with room to spare (an
@@ -2149,6 +2165,7 @@ struct Tail {
     float to_end = -1;
     bool text = false;      // `width` holds a text
     bool cuttable = false;  // and one that the line may cut anywhere
+    bool space = false;     // or a kept space that may part from the box
     static constexpr uint32_t kNoTab = UINT32_MAX;
 };
 
@@ -2227,6 +2244,8 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     tail.text =
                         next.tab == Tail::kNoTab && !collapses_away && b.kind == ElementKind::Text;
                     tail.cuttable = tail.text && (cuts_anywhere(b) || next.cuttable);
+                    if (next.tab == Tail::kNoTab && splits_off_space(a, b))
+                        tail.text = tail.cuttable = tail.space = true;
                 }
             } else if (tails[next_box].to_end >= 0 && !collapses(a) && !opportunity &&
                        a.style->float_side == 0 && is_inline_display(a.style->display) &&
@@ -2527,7 +2546,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         ic.pending_advance = 0;
-        ic.pending_text = ic.pending_cuttable = false;
+        ic.pending_text = ic.pending_cuttable = ic.pending_space = false;
         if (ic.pending_tab) ic.pending_tab.reset();
         if (entry.kind == 3) {
             // It takes no room in the line; it is placed once the lines are.
@@ -2561,6 +2580,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             ic.pending_advance = tails[i].width;
             ic.pending_text = tails[i].text;
             ic.pending_cuttable = tails[i].cuttable;
+            ic.pending_space = tails[i].space;
             if (tails[i].tab != Tail::kNoTab) {
                 ic.pending_tab = entries[tails[i].tab].id;
                 ic.pending_before_tab = tails[i].before_tab;
