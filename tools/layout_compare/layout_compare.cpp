@@ -114,6 +114,45 @@ float text_width(const void* self, std::string_view text, uint64_t font) {
     return width;
 }
 
+// The end of the code point that starts at `at` in `text`.
+size_t code_point_end(std::string_view text, size_t at) {
+    size_t end = at + 1;
+    while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
+    return end;
+}
+
+// A run is measured as a text is, its spacing included: its widest code
+// point, and the longest run of whole code points from `start` that fits
+// `room` (`start` when not one does).
+float text_run_width(void* self, uint64_t run) {
+    const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
+    const auto it = c->runs.find(run);
+    if (it == c->runs.end()) return 0;
+    const std::string& text = it->second.first;
+    float widest = 0;
+    for (size_t at = 0; at < text.size(); at = code_point_end(text, at)) {
+        const size_t end = code_point_end(text, at);
+        widest = std::max(widest, text_width(self, std::string_view(text).substr(at, end - at),
+                                             it->second.second));
+    }
+    return widest;
+}
+
+size_t text_run_break(void* self, uint64_t run, size_t start, float room) {
+    const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
+    const auto it = c->runs.find(run);
+    if (it == c->runs.end()) return start;
+    const std::string_view text = it->second.first;
+    size_t end = start;
+    while (end < text.size()) {
+        const size_t next = code_point_end(text, end);
+        if (text_width(self, text.substr(start, next - start), it->second.second) > room + 1e-4f)
+            break;
+        end = next;
+    }
+    return end;
+}
+
 // The browser's font system gives a font's ascent and descent in whole
 // pixels, each rounded: the 24 px test font ascends 19 px (not 19.2) and
 // descends 5 (not 4.8).
@@ -137,6 +176,8 @@ constexpr vireolay::DocumentContainerOps kOps = [] {
         vireolay::split_words(text, sink_context, sink);
     };
     ops.text_width = text_width;
+    ops.text_run_width = text_run_width;
+    ops.text_run_break = text_run_break;
     return ops;
 }();
 
