@@ -1,5 +1,8 @@
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/values.h"
@@ -85,6 +88,106 @@ constexpr std::array<std::string_view, 23> kRawProperties = {"clip-path",
                                                              "filter",
                                                              "backdrop-filter"};
 
+// Flow-relative properties name their sides through the writing mode and
+// the direction. Pages are laid out horizontally from top to bottom, so a
+// block start is the top and its end the bottom; the inline sides are
+// taken as left to right text has them (start left, end right).
+struct FlowRelative {
+    std::string_view name, physical;
+};
+
+constexpr FlowRelative kFlowRelativeLonghands[] = {
+    {"margin-block-start", "margin-top"},
+    {"margin-block-end", "margin-bottom"},
+    {"margin-inline-start", "margin-left"},
+    {"margin-inline-end", "margin-right"},
+    {"padding-block-start", "padding-top"},
+    {"padding-block-end", "padding-bottom"},
+    {"padding-inline-start", "padding-left"},
+    {"padding-inline-end", "padding-right"},
+    {"inset-block-start", "top"},
+    {"inset-block-end", "bottom"},
+    {"inset-inline-start", "left"},
+    {"inset-inline-end", "right"},
+    {"border-block-start", "border-top"},
+    {"border-block-end", "border-bottom"},
+    {"border-inline-start", "border-left"},
+    {"border-inline-end", "border-right"},
+    {"border-block-start-width", "border-top-width"},
+    {"border-block-end-width", "border-bottom-width"},
+    {"border-inline-start-width", "border-left-width"},
+    {"border-inline-end-width", "border-right-width"},
+    {"border-block-start-style", "border-top-style"},
+    {"border-block-end-style", "border-bottom-style"},
+    {"border-inline-start-style", "border-left-style"},
+    {"border-inline-end-style", "border-right-style"},
+    {"border-block-start-color", "border-top-color"},
+    {"border-block-end-color", "border-bottom-color"},
+    {"border-inline-start-color", "border-left-color"},
+    {"border-inline-end-color", "border-right-color"},
+    {"border-start-start-radius", "border-top-left-radius"},
+    {"border-start-end-radius", "border-top-right-radius"},
+    {"border-end-start-radius", "border-bottom-left-radius"},
+    {"border-end-end-radius", "border-bottom-right-radius"},
+    {"inline-size", "width"},
+    {"block-size", "height"},
+    {"min-inline-size", "min-width"},
+    {"min-block-size", "min-height"},
+    {"max-inline-size", "max-width"},
+    {"max-block-size", "max-height"},
+};
+
+// The two-sided shorthands: one value for both sides, or start then end;
+// a border shorthand gives its one value to both.
+struct FlowRelativePair {
+    std::string_view name, start, end;
+    bool one_value;
+};
+
+constexpr FlowRelativePair kFlowRelativePairs[] = {
+    {"margin-block", "margin-top", "margin-bottom", false},
+    {"margin-inline", "margin-left", "margin-right", false},
+    {"padding-block", "padding-top", "padding-bottom", false},
+    {"padding-inline", "padding-left", "padding-right", false},
+    {"inset-block", "top", "bottom", false},
+    {"inset-inline", "left", "right", false},
+    {"border-block-width", "border-top-width", "border-bottom-width", false},
+    {"border-inline-width", "border-left-width", "border-right-width", false},
+    {"border-block-style", "border-top-style", "border-bottom-style", false},
+    {"border-inline-style", "border-left-style", "border-right-style", false},
+    {"border-block-color", "border-top-color", "border-bottom-color", false},
+    {"border-inline-color", "border-left-color", "border-right-color", false},
+    {"border-block", "border-top", "border-bottom", true},
+    {"border-inline", "border-left", "border-right", true},
+};
+
+std::optional<std::string_view> physical_longhand(std::string_view name) {
+    for (const FlowRelative& f : kFlowRelativeLonghands) {
+        if (f.name == name) return f.physical;
+    }
+    return std::nullopt;
+}
+
+const FlowRelativePair* flow_relative_pair(std::string_view name) {
+    for (const FlowRelativePair& f : kFlowRelativePairs) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+// The sides of a two-sided shorthand: each takes one component value, the
+// one given or the start's and then the end's; none for more than two.
+std::optional<std::pair<std::vector<ComponentValue>, std::vector<ComponentValue>>> split_pair(
+    const std::vector<ComponentValue>& value) {
+    std::vector<std::vector<ComponentValue>> parts;
+    for (const ComponentValue& v : value) {
+        if (v.kind != css_kind::kWhitespace) parts.push_back({v});
+    }
+    if (parts.empty() || parts.size() > 2) return std::nullopt;
+    if (parts.size() == 1) return std::pair{parts[0], parts[0]};
+    return std::pair{std::move(parts[0]), std::move(parts[1])};
+}
+
 bool has_raw_copy(std::string_view name) {
     for (std::string_view p : kRawCopyProperties) {
         if (p == name) return true;
@@ -163,6 +266,9 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
     if (name == "-webkit-backdrop-filter") {
         name = "backdrop-filter";
         property = string_id::intern(names, name);
+    } else if (const auto physical = physical_longhand(name)) {
+        name = *physical;
+        property = string_id::intern(names, name);
     }
     if (!value.empty() && !store.suppress_raw_copies && has_raw_copy(name)) {
         const StringId copy = string_id::intern(names, std::string(kRawCopyPrefix) + name);
@@ -200,6 +306,16 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
         property = string_id::intern(names, name);
     }
 
+    if (const FlowRelativePair* pair = flow_relative_pair(name)) {
+        auto sides = split_pair(value);
+        if (pair->one_value) sides = std::pair{value, value};
+        if (!sides) return;
+        parse_property_value(store, names, string_id::intern(names, pair->start),
+                             std::move(sides->first), base_url, important, host);
+        parse_property_value(store, names, string_id::intern(names, pair->end),
+                             std::move(sides->second), base_url, important, host);
+        return;
+    }
     if (keyword == "inherit") {
         apply_keyword(store, property, CssValue::inherit(), important);
         return;

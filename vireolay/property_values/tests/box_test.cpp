@@ -111,5 +111,72 @@ TEST_F(BoxSides, BorderSpacing) {
     EXPECT_EQ(length_text("-vireolay-border-spacing-x"), "9:2");
 }
 
+// Flow-relative sides land on the physical ones of horizontal, left to
+// right text; a later physical or flow-relative declaration of the same
+// side replaces an earlier one as it would its own kind.
+TEST_F(BoxSides, FlowRelativeSides) {
+    const struct {
+        const char* declaration;
+        std::initializer_list<std::string_view> longhands;
+        const char* expected;
+    } cases[] = {
+        {"margin-block-start: -50px; margin-block-end: 2px",
+         {"margin-top", "margin-bottom", "margin-left"},
+         "9:-50 9:2 -"},
+        {"margin-inline-start: 3px; margin-inline-end: auto",
+         {"margin-left", "margin-right", "margin-top"},
+         "9:3 k0 -"},
+        {"margin-block: 4px", {"margin-top", "margin-bottom"}, "9:4 9:4"},
+        {"margin-inline: 1px 2px", {"margin-left", "margin-right"}, "9:1 9:2"},
+        {"margin-inline: 1px 2px 3px", {"margin-left", "margin-right"}, "- -"},
+        {"padding-block: 1px 5%; padding-inline-end: 7px",
+         {"padding-top", "padding-bottom", "padding-right"},
+         "9:1 1:5 9:7"},
+        {"padding-inline-start: -1px", {"padding-left"}, "-"},
+        {"inset-inline: 0; inset-block-end: 6px",
+         {"left", "right", "bottom", "top"},
+         "0:0 0:0 9:6 -"},
+        {"inline-size: 50%; max-block-size: 20px; min-inline-size: 3px",
+         {"width", "max-height", "min-width"},
+         "1:50 9:20 9:3"},
+        {"border-block-end-width: 3px; border-inline-width: 1px 2px",
+         {"border-bottom-width", "border-left-width", "border-right-width"},
+         "9:3 9:1 9:2"},
+        {"margin-left: 1px; margin-inline-start: 2px", {"margin-left"}, "9:2"},
+        {"margin-inline-start: 2px; margin-left: 1px", {"margin-left"}, "9:1"},
+    };
+    for (const auto& c : cases) {
+        reset();
+        parse(c.declaration);
+        EXPECT_EQ(sides(c.longhands), c.expected) << c.declaration;
+        EXPECT_FALSE(has("margin-block-start") || has("margin-inline") || has("inset-inline"))
+            << c.declaration;
+    }
+}
+
+TEST_F(BoxSides, FlowRelativeBorders) {
+    parse("border-block-end: 1px solid red; border-inline-start-color: #00f");
+    EXPECT_EQ(length_text("border-bottom-width"), "9:1");
+    EXPECT_EQ(value("border-bottom-style").as_integer(), 4);
+    EXPECT_EQ(value("border-bottom-color").as_color(), WebColor::rgba(255, 0, 0));
+    EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(0, 0, 255));
+    EXPECT_FALSE(has("border-top-width"));
+    reset();
+    // One value serves both sides of a border pair.
+    parse("border-inline: 2px dashed; border-block-style: solid dotted");
+    EXPECT_EQ(sides({"border-left-width", "border-right-width", "border-top-width"}), "9:2 9:2 -");
+    EXPECT_EQ(value("border-top-style").as_integer(), 4);
+    EXPECT_EQ(value("border-bottom-style").as_integer(), 2);
+    parse("border-start-end-radius: 5px");
+    EXPECT_EQ(length_text("border-top-right-radius-x"), "9:5");
+}
+
+TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
+    parse("margin-block: inherit; padding-inline-start: var(--x)");
+    EXPECT_EQ(value("margin-top").tag(), css_value::kInherit);
+    EXPECT_EQ(value("margin-bottom").tag(), css_value::kInherit);
+    EXPECT_EQ(raw_text("padding-left"), "var(--x)");
+}
+
 }  // namespace
 }  // namespace vireolay
