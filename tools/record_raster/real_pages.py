@@ -94,11 +94,12 @@ RESTORE = (
 
 # Lists and tables longer than this are cut: a screen or two shows fewer.
 KEEP_ITEMS = 40
-# The page is cut at the first tag past this many bytes of markup or this
-# many elements (a widget's document is bounded in memory, which a long
-# generated page passes).
+# The page is cut at the first tag past this many bytes of markup, this
+# many elements or this many words (a widget's document is bounded in
+# memory, which a long generated page or manual passes).
 KEEP_BYTES = 150000
 KEEP_ELEMENTS = 1500
+KEEP_WORDS = 4000
 
 
 def read_list(paths):
@@ -233,7 +234,9 @@ def declarations(text, base):
         kept = drawable_url(base, ref)
         return 'url("%s")' % kept if kept else "none"
 
-    return re.sub(r"url\(\s*(['\"])(.*?)\1\s*\)|url\(\s*([^)'\"]*?)\s*\)", url, text, flags=re.I)
+    # A quoted URL may run over lines (an SVG written out with escaped
+    # newlines).
+    return re.sub(r"url\(\s*(['\"])(.*?)\1\s*\)|url\(\s*([^)'\"]*?)\s*\)", url, text, flags=re.I | re.S)
 
 
 def style_sheet(text, base, depth=0):
@@ -283,7 +286,7 @@ class Prepare(html.parser.HTMLParser):
     def __init__(self, base, size):
         super().__init__(convert_charrefs=False)
         self.base, self.size = base, size
-        self.out, self.length, self.elements = [], 0, 0
+        self.out, self.length, self.elements, self.words = [], 0, 0, 0
         self.stack = []  # [tag, items kept or None]
         self.skip = 0  # open dropped elements
         self.cut = None  # the stack depth of a container whose further items go
@@ -320,7 +323,8 @@ class Prepare(html.parser.HTMLParser):
             return
         if tag not in ("html", "head"):
             self.sheet()
-        if (self.length > KEEP_BYTES or self.elements > KEEP_ELEMENTS) and self.skip == 0 and self.cut is None:
+        if self.skip == 0 and self.cut is None and (self.length > KEEP_BYTES or self.elements > KEEP_ELEMENTS or
+                                                    self.words > KEEP_WORDS):
             self.full = True
         a = dict(attrs)
         if tag == "meta" and ("charset" in a or (a.get("http-equiv") or "").lower() == "content-type"):
@@ -379,6 +383,8 @@ class Prepare(html.parser.HTMLParser):
     def handle_data(self, data):
         if self.stack and self.stack[-1][0] == "style":
             data = style_sheet(data, self.base)
+        elif self.skip == 0 and self.cut is None:
+            self.words += len(data.split())
         self.keep(data)
 
     def handle_entityref(self, name):
