@@ -112,6 +112,35 @@ void resolve_size(const Document& document, const LayoutContext& context, float 
     out = {to_px(px_context(document, context, element), length, 0), SizeValue::kLength};
 }
 
+namespace {
+
+// What percentages of a child's height are of: the container's given height
+// limited by its max-height and then its min-height (the limits its
+// constraints carry to its children).
+[[gnu::noinline]] float limited_height(const LayoutConstraints& c) {
+    float b = c.height.value;
+    if (c.height.is_auto()) return b;
+    if (!c.max_height.is_none() && exceeds(b, c.max_height.value)) b = c.max_height.value;
+    if (!c.min_height.is_none() && exceeds(c.min_height.value, b)) b = c.min_height.value;
+    return b;
+}
+
+// Resolves a height, min-height or max-height of a child laid out with the
+// constraints `c`.
+[[gnu::always_inline]] inline void resolve_height(const Document& document,
+                                                  const LayoutContext& context,
+                                                  const LayoutConstraints& c, RenderItemId id,
+                                                  const CssLength& length, SizeValue& out) {
+    if (length.is_predefined) return;
+    if (length.unit == css_unit::kPercent || length.unit == css_unit::kCalc) {
+        out = {css_length::value_against(length, limited_height(c)), SizeValue::kPercent};
+        return;
+    }
+    resolve_size(document, context, c.height.value, id, length, out);
+}
+
+}  // namespace
+
 }  // namespace render_layout
 
 namespace render_layout {
@@ -144,8 +173,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     // it resolve: they take the height of the block around it.
     if (e.generated != 0 && e.kind == ElementKind::Generic && st.display == kBlock &&
         parent != nullptr && !is_flex(parent->style->display) && parent->style->display != kGrid &&
-        parent->style->display != kInlineGrid && !c.height.is_auto())
+        parent->style->display != kInlineGrid && !c.height.is_auto()) {
         s.flags |= item_edges::kPercentHeightBase;
+        s.height.value = limited_height(c) - vsum;
+    }
     // A border-box table's or root's width holds its border box; a
     // content-box one's is its content box.
     const bool border_box_width =
@@ -178,7 +209,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             s.height = {0, SizeValue::kAuto};
         } else {
             const SizeValue unresolved = s.height;
-            vireolay::render_layout::resolve_size(document, context, ah, id, st.height, s.height);
+            resolve_height(document, context, c, id, st.height, s.height);
             // In standards mode only, for height.
             if (document.mode == 0 && st.height.unit == css_unit::kPercent && percent_of_auto())
                 s.height = unresolved;
@@ -202,11 +233,9 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         return !l.is_predefined && l.unit == css_unit::kPercent;
     };
     if (!(of_height(st.min_height) && percent_of_auto()))
-        vireolay::render_layout::resolve_size(document, context, ah, id, st.min_height,
-                                              s.min_height);
+        resolve_height(document, context, c, id, st.min_height, s.min_height);
     if (!(of_height(st.max_height) && percent_of_auto()))
-        vireolay::render_layout::resolve_size(document, context, ah, id, st.max_height,
-                                              s.max_height);
+        resolve_height(document, context, c, id, st.max_height, s.max_height);
     if (st.box_sizing == 1) {
         const float h = horizontal_pb(item);
         const float v = vertical_pb(item);
