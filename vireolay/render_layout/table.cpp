@@ -445,7 +445,8 @@ void row_heights(const Document& document, CellGrid& grid, float available) {
 
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,
                              FormattingContext* fc) {
-    float height = 0;
+    // The grid reaches down to its last row, whether or not cells reach it.
+    float height = grid.rows.empty() ? 0.0f : grid.rows.back().bottom;
     const float left = row_left(grid);
     const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
     // A row's box is the band of the grid it covers: it holds no border or
@@ -734,11 +735,11 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     const Edges margin = t.margin;
     const int32_t columns = static_cast<int32_t>(grid.columns.size());
     const int32_t rows = static_cast<int32_t>(grid.rows.size());
-    // The spacing lies between cells and between the outer cells and the
-    // table's edges: a table without cells has none either way.
-    const bool has_cells = columns > 0 && rows > 0;
-    const float sx = has_cells ? t.table_state->spacing_x : 0.0f;
-    const float sy = has_cells ? t.table_state->spacing_y : 0.0f;
+    // The spacing lies between columns and rows and between the outer ones
+    // and the table's edges: a table without columns has none either way,
+    // one without rows none across.
+    const float sx = columns > 0 ? t.table_state->spacing_x : 0.0f;
+    const float sy = columns > 0 && rows > 0 ? t.table_state->spacing_y : 0.0f;
     grid.column_count = columns;
     grid.row_count = rows;
 
@@ -778,7 +779,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         table_width = fixed_column_widths(grid, available) + spacing;
         maximum = spacing;
     } else {
-        column_ranges(grid);
+        column_ranges(document, context, grid, own.width.value);
         spread_spanning_cells(grid, sx);
         const ColumnWidths w = auto_column_widths(grid, own.width.is_auto(), available,
                                                   floor - spacing, ceiling - spacing);

@@ -22,9 +22,11 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
 // columns' widths from the first row.
 void measure_cells(Document& document, const LayoutContext& context, CellGrid& grid, bool fixed,
                    const LayoutConstraints& own, FormattingContext* fc, float spacing);
-// Column ranges from single-span cells, then spanning cells spread over
-// the columns they cover, less the gaps of `gap` between those columns.
-void column_ranges(CellGrid& grid);
+// Column ranges from single-span cells (or a column's col without them),
+// then spanning cells spread over the columns they cover, less the gaps of
+// `gap` between those columns.
+void column_ranges(const Document& document, const LayoutContext& context, CellGrid& grid,
+                   float table_width);
 void spread_spanning_cells(CellGrid& grid, float gap);
 
 struct ColumnWidths {

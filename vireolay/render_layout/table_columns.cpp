@@ -287,17 +287,28 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
     }
 }
 
-void column_ranges(CellGrid& grid) {
+void column_ranges(const Document& document, const LayoutContext& context, CellGrid& grid,
+                   float table_width) {
     for (size_t c = 0; c < grid.columns.size(); ++c) {
         GridColumn& col = grid.columns[c];
         col.min_width = 0;
         col.max_width = 0;
+        bool single = false;
         for (const std::vector<GridCell>& row : grid.cells) {
             if (c >= row.size()) continue;
             const GridCell& cell = row[c];
             if (!cell.present || cell.colspan >= 2) continue;
+            single = true;
             tolerant_max(col.min_width, cell.min_width);
             tolerant_max(col.max_width, cell.max_width);
+        }
+        // Without a cell of its own, a column is as wide as its col's length
+        // (the cells' widths carry it otherwise).
+        if (!single && !col.col_width.is_predefined && !is_percent(col.col_width)) {
+            const float w = std::max(
+                0.0f, width_px(document, context, col.col_element, col.col_width, table_width));
+            col.min_width = w;
+            col.max_width = w;
         }
     }
 }

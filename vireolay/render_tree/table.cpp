@@ -13,6 +13,8 @@ namespace {
 
 using namespace display_value;
 
+constexpr uint32_t kFixedTableLayout = 1;
+
 uint32_t display_of(const Document& document, RenderItemId id) {
     return render_tree::element_of(document, id).style->display;
 }
@@ -230,11 +232,13 @@ struct Builder {
         bool group_start = false;
     };
     std::vector<DeclaredColumn> declared_columns;
-    size_t column_limit = 0;  // the longest row: columns past it are not used
+    // Each column past the rows' cells costs at least one slot, so no more
+    // than the slot budget is ever kept.
+    static constexpr size_t kColumnLimit = kMaxGridSlots;
 
     void declare_columns(const Element& e, ElementId element, int32_t count,
                          std::optional<ElementId> column, std::optional<ElementId> group) {
-        for (int32_t k = 0; k < count && declared_columns.size() < column_limit; ++k) {
+        for (int32_t k = 0; k < count && declared_columns.size() < kColumnLimit; ++k) {
             const bool start =
                 group && (declared_columns.empty() || declared_columns.back().group != group);
             declared_columns.push_back({e.style->width, element, column, group, start});
@@ -242,7 +246,6 @@ struct Builder {
     }
 
     void collect_columns(RenderItemId table) {
-        for (const auto& row : grid.cells) column_limit = std::max(column_limit, row.size());
         const std::vector<RenderItemId> children =
             render_arena::get(document.render, table).children;
         for (const RenderItemId c : children) {
@@ -303,7 +306,34 @@ struct Builder {
         return total;
     }
 
-    void complete() {
+    // Columns that col elements declare past the rows' cells are columns of
+    // the grid too: in the fixed layout all of them; in the automatic one
+    // those given a width, as an empty column without one takes neither
+    // room nor spacing there.
+    void add_declared_columns(RenderItemId table) {
+        const size_t count = static_cast<size_t>(grid.column_count);
+        if (declared_columns.size() <= count) return;
+        const ElementStyle& style = render_tree::element_of(document, table).style;
+        const bool fixed = style.table_layout == kFixedTableLayout && !style.width.is_predefined;
+        const int64_t cost = std::max<int64_t>(1, static_cast<int64_t>(grid.cells.size()));
+        RenderTree& tree = document.render;
+        size_t kept = count;
+        for (size_t c = count; c < declared_columns.size(); ++c) {
+            const CssLength& w = declared_columns[c].width;
+            if (!fixed && (w.is_predefined || (w.unit != css_unit::kCalc && !(w.value > 0))))
+                continue;
+            if (tree.grid_slots_used + cost > kMaxGridSlots) {
+                report();
+                break;
+            }
+            tree.grid_slots_used += static_cast<int32_t>(cost);
+            declared_columns[kept++] = declared_columns[c];
+        }
+        declared_columns.resize(kept);
+        grid.column_count = static_cast<int32_t>(kept);
+    }
+
+    void complete(RenderItemId table) {
         RenderTree& tree = document.render;
         grid.row_count = static_cast<int32_t>(grid.cells.size());
         size_t longest = 0;
@@ -342,6 +372,7 @@ struct Builder {
                 }
             }
         }
+        if (static_cast<int64_t>(longest) == grid.column_count) add_declared_columns(table);
         for (auto& row : grid.cells) row.resize(static_cast<size_t>(grid.column_count));
         grid.columns.assign(static_cast<size_t>(grid.column_count), GridColumn{});
         for (size_t c = 0; c < grid.columns.size(); ++c) {
@@ -419,7 +450,7 @@ void build(Document& document, const LayoutContext& context, RenderItemId table)
             release_grid(document, old);
         }
     }
-    Builder builder{document, context, {}, {}, 0};
+    Builder builder{document, context, {}, {}};
     builder.collect_rows(table);
     builder.collect_columns(table);
     const size_t n = render_arena::get(document.render, table).children.size();
@@ -431,7 +462,7 @@ void build(Document& document, const LayoutContext& context, RenderItemId table)
         render_arena::retain(document.render, fresh);
         builder.grid.captions.push_back(fresh);
     }
-    builder.complete();
+    builder.complete(table);
     float sx = 0, sy = 0;
     const ElementId element = render_arena::get(document.render, table).element;
     const ElementStyle& style = document.at(element).style;

@@ -171,6 +171,47 @@ TEST_F(TableTest, ColumnWidthsComeFromTheTopmostDeclaringCell) {
     EXPECT_EQ(d.at(by_id(d, "s")).style->layout_width.value, 70);
 }
 
+TEST_F(TableTest, ColumnsDeclaredPastTheCells) {
+    struct Case {
+        const char* table;
+        int32_t columns;
+    };
+    const Case cases[] = {
+        {"<table id=t><col style='width:17px'></table>", 1},
+        {"<table id=t><col span=3 style='width:4px'></table>", 3},
+        {"<table id=t><colgroup span=2 style='width:6px'></colgroup></table>", 2},
+        // In the automatic layout only the ones with a width count.
+        {"<table id=t><col><col style='width:10px'><col></table>", 1},
+        {"<table id=t><col style='width:0px'><col style='width:10%'></table>", 1},
+        {"<table id=t><col style='width:5px'><col><col "
+         "style='width:5px'><tr><td></td></tr></table>",
+         2},
+        {"<table id=t><col style='width:5px'><col style='width:5px'><tr><td></td></tr><tr></tr>"
+         "</table>",
+         2},
+        // In the fixed layout all of them.
+        {"<table id=t style='table-layout:fixed;width:50px'><col><col><col></table>", 3},
+        {"<table id=t style='table-layout:fixed'><col><col><col></table>", 0},
+    };
+    for (const Case& c : cases) {
+        Document d = build(c.table);
+        const CellGrid& g = grid(d, "t");
+        EXPECT_EQ(g.column_count, c.columns) << c.table;
+        EXPECT_EQ(g.columns.size(), static_cast<size_t>(c.columns)) << c.table;
+        for (const auto& row : g.cells) EXPECT_EQ(row.size(), g.columns.size()) << c.table;
+    }
+}
+
+TEST_F(TableTest, ColumnsDeclaredPastTheCellsAreCharged) {
+    std::string cols;
+    for (int i = 0; i < 300; ++i) cols += "<col span=1000 style='width:1px'>";
+    Document d =
+        build("<table id=t>" + cols + "</table><table id=u><tr><td colspan=5></td></tr></table>");
+    EXPECT_EQ(grid(d, "t").column_count, kMaxGridSlots);
+    EXPECT_EQ(limits("table"), 1);
+    EXPECT_EQ(grid(d, "u").cells[0][0].colspan, 1);
+}
+
 TEST_F(TableTest, BorderSpacingAndCollapse) {
     Document d = build(
         "<table id=t style='border-spacing:3px 4px'><tr><td></td></tr></table>"
