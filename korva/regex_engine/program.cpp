@@ -101,57 +101,10 @@ const char* target_fault(const RegexProgram& program) {
     const size_t size = code.size();
     if (size == 0) return "matcher: a program without instructions";
     bool outside = false;
-    auto inside = [size, &outside](uint64_t target) { outside = outside || target >= size; };
     for (size_t ip = 0; ip < size; ++ip) {
-        const Insn& insn = code[ip];
-        switch (insn.kind()) {
-            case InsnKind::Goal:
-            case InsnKind::JustFail:
-                break;
-            case InsnKind::Jump:
-                inside(insn.as<insn::Jump>().target);
-                break;
-            case InsnKind::LoopAgain:
-                inside(insn.as<insn::LoopAgain>().begin);
-                break;
-            case InsnKind::Alt:
-                inside(ip + 1);
-                inside(insn.as<insn::Alt>().secondary);
-                break;
-            case InsnKind::EnterLoop:
-                inside(ip + 1);
-                inside(insn.as<insn::EnterLoop>().fields.exit);
-                break;
-            case InsnKind::Loop1CharBody:
-                inside(ip + 2);  // past the body
-                break;
-            case InsnKind::Lookahead:
-            case InsnKind::Lookbehind: {
-                const insn::Lookaround& body =
-                    insn.kind() == InsnKind::Lookahead
-                        ? static_cast<const insn::Lookaround&>(insn.as<insn::Lookahead>())
-                        : insn.as<insn::Lookbehind>();
-                inside(ip + 1);
-                inside(body.continuation);
-                break;
-            }
-            case InsnKind::Char:
-            case InsnKind::StartOfLine:
-            case InsnKind::EndOfLine:
-            case InsnKind::MatchAny:
-            case InsnKind::MatchAnyExceptLineTerminator:
-            case InsnKind::BeginCaptureGroup:
-            case InsnKind::EndCaptureGroup:
-            case InsnKind::ResetCaptureGroup:
-            case InsnKind::BackRef:
-            case InsnKind::Bracket:
-            case InsnKind::AsciiBracket:
-            case InsnKind::WordBoundary:
-            case InsnKind::WordBoundaryUnicodeICase:
-            case InsnKind::CharSet:
-                inside(ip + 1);
-                break;
-        }
+        for_each_successor(code[ip], static_cast<uint32_t>(ip), [&](Successor, uint64_t target) {
+            outside = outside || target >= size;
+        });
     }
     return outside ? "matcher: instruction index past the end of the program" : nullptr;
 }

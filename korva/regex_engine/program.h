@@ -230,6 +230,74 @@ struct RegexProgram {
     bool targets_checked = false;
 };
 
+// How a run can leave an instruction for another one.
+enum class Successor : uint8_t {
+    Next,            // the instruction after one that falls through
+    Branch,          // a Jump's target, an Alt's secondary
+    LoopBody,        // an EnterLoop's first body instruction
+    LoopExit,        // an EnterLoop's exit
+    LoopBegin,       // a LoopAgain's EnterLoop
+    CharLoopBody,    // a Loop1CharBody's body, read by the loop but never run
+    CharLoopNext,    // the instruction after a Loop1CharBody's body
+    LookaroundBody,  // the first instruction of a lookaround's body
+    LookaroundNext,  // a lookaround's continuation
+};
+
+// Calls f(successor, index) for each index a run can reach from the
+// instruction at ip; none for Goal and JustFail. The indexes are not checked
+// against the program's size (see target_fault).
+template <typename F>
+void for_each_successor(const Insn& insn, uint32_t ip, F&& f) {
+    const uint64_t next = uint64_t{ip} + 1;
+    switch (insn.kind()) {
+        case InsnKind::Goal:
+        case InsnKind::JustFail:
+            return;
+        case InsnKind::Jump:
+            f(Successor::Branch, uint64_t{insn.as<insn::Jump>().target});
+            return;
+        case InsnKind::Alt:
+            f(Successor::Next, next);
+            f(Successor::Branch, uint64_t{insn.as<insn::Alt>().secondary});
+            return;
+        case InsnKind::EnterLoop:
+            f(Successor::LoopBody, next);
+            f(Successor::LoopExit, uint64_t{insn.as<insn::EnterLoop>().fields.exit});
+            return;
+        case InsnKind::LoopAgain:
+            f(Successor::LoopBegin, uint64_t{insn.as<insn::LoopAgain>().begin});
+            return;
+        case InsnKind::Loop1CharBody:
+            f(Successor::CharLoopBody, next);
+            f(Successor::CharLoopNext, next + 1);
+            return;
+        case InsnKind::Lookahead:
+            f(Successor::LookaroundBody, next);
+            f(Successor::LookaroundNext, uint64_t{insn.as<insn::Lookahead>().continuation});
+            return;
+        case InsnKind::Lookbehind:
+            f(Successor::LookaroundBody, next);
+            f(Successor::LookaroundNext, uint64_t{insn.as<insn::Lookbehind>().continuation});
+            return;
+        case InsnKind::Char:
+        case InsnKind::StartOfLine:
+        case InsnKind::EndOfLine:
+        case InsnKind::MatchAny:
+        case InsnKind::MatchAnyExceptLineTerminator:
+        case InsnKind::BeginCaptureGroup:
+        case InsnKind::EndCaptureGroup:
+        case InsnKind::ResetCaptureGroup:
+        case InsnKind::BackRef:
+        case InsnKind::Bracket:
+        case InsnKind::AsciiBracket:
+        case InsnKind::WordBoundary:
+        case InsnKind::WordBoundaryUnicodeICase:
+        case InsnKind::CharSet:
+            f(Successor::Next, next);
+            return;
+    }
+}
+
 // What is wrong, or none, unless every index at which a run can go on lies
 // inside the program: the next instruction after each one that falls
 // through, and each jump, loop exit, loop begin, loop body and

@@ -86,49 +86,14 @@ class FirstUnitWalk {
                     admit_range(f, '\n' + 1, '\r' - 1);
                     admit_range(f, '\r' + 1, 0x10FFFF);
                     break;
-                case InsnKind::StartOfLine:
-                case InsnKind::EndOfLine:
-                case InsnKind::WordBoundary:
-                case InsnKind::WordBoundaryUnicodeICase:
-                case InsnKind::BeginCaptureGroup:
-                case InsnKind::EndCaptureGroup:
-                case InsnKind::ResetCaptureGroup:
-                    follow(ip + 1);
-                    break;
-                case InsnKind::Lookahead:
-                    follow(insn.as<insn::Lookahead>().continuation);
-                    break;
-                case InsnKind::Lookbehind:
-                    follow(insn.as<insn::Lookbehind>().continuation);
-                    break;
-                case InsnKind::Jump:
-                    follow(insn.as<insn::Jump>().target);
-                    break;
-                case InsnKind::Alt:
-                    follow(ip + 1);
-                    follow(insn.as<insn::Alt>().secondary);
-                    break;
-                case InsnKind::EnterLoop: {
-                    const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-                    follow(ip + 1);
-                    if (fields.min_iters == 0) follow(fields.exit);
-                    break;
-                }
-                case InsnKind::LoopAgain: {
-                    // The iteration read nothing: the loop may begin another one or
-                    // be left.
-                    const uint32_t begin = insn.as<insn::LoopAgain>().begin;
-                    if (begin >= code_.size() || code_[begin].kind() != InsnKind::EnterLoop)
-                        return std::nullopt;
-                    follow(begin + 1);
-                    follow(code_[begin].as<insn::EnterLoop>().fields.exit);
-                    break;
-                }
-                case InsnKind::Loop1CharBody:
-                    follow(ip + 1);
-                    if (insn.as<insn::Loop1CharBody>().min_iters == 0) follow(ip + 2);
-                    break;
                 case InsnKind::JustFail:
+                    break;
+                default:
+                    // Nothing read yet: on along every way a run can go
+                    // without reading, past a lookaround's body (it reads
+                    // nothing of the match) and round a loop that may be
+                    // left at once.
+                    if (!follow_successors(insn, ip)) return std::nullopt;
                     break;
             }
         }
@@ -136,10 +101,46 @@ class FirstUnitWalk {
     }
 
   private:
-    void follow(uint32_t ip) {
+    // Whether the ways on from the zero-width instruction at ip could be
+    // followed; a LoopAgain whose begin is no loop stops the walk.
+    bool follow_successors(const Insn& insn, uint32_t ip) {
+        bool sound = true;
+        for_each_successor(insn, ip, [&](Successor way, uint64_t target) {
+            switch (way) {
+                case Successor::Next:
+                case Successor::Branch:
+                case Successor::LoopBody:
+                case Successor::CharLoopBody:
+                case Successor::LookaroundNext:
+                    follow(target);
+                    break;
+                case Successor::LoopExit:
+                    if (insn.as<insn::EnterLoop>().fields.min_iters == 0) follow(target);
+                    break;
+                case Successor::CharLoopNext:
+                    if (insn.as<insn::Loop1CharBody>().min_iters == 0) follow(target);
+                    break;
+                case Successor::LoopBegin:
+                    // The iteration read nothing: the loop may begin another
+                    // one or be left.
+                    if (target >= code_.size() || code_[target].kind() != InsnKind::EnterLoop) {
+                        sound = false;
+                        break;
+                    }
+                    follow(target + 1);
+                    follow(code_[target].as<insn::EnterLoop>().fields.exit);
+                    break;
+                case Successor::LookaroundBody:
+                    break;
+            }
+        });
+        return sound;
+    }
+
+    void follow(uint64_t ip) {
         if (ip < code_.size() && marks_[ip] != generation_) {
             marks_[ip] = generation_;
-            work_.push_back(ip);
+            work_.push_back(static_cast<uint32_t>(ip));
         }
     }
 

@@ -80,6 +80,48 @@ TEST(Emitter, ProgramShapes) {
     for (Case& c : cases) EXPECT_EQ(listing(emit(std::move(c.tree))), c.listing) << c.what;
 }
 
+// The ways on from each kind of instruction, as the matcher takes them and
+// the analyses and the target check follow them.
+TEST(Program, SuccessorsOfEachKindOfInstruction) {
+    using Way = std::pair<Successor, uint64_t>;
+    LoopFields fields;
+    fields.exit = 12;
+    insn::Lookahead ahead{};
+    ahead.continuation = 20;
+    insn::Lookbehind behind{};
+    behind.continuation = 21;
+    const struct {
+        Insn insn;
+        std::vector<Way> ways;
+    } cases[] = {
+        {insn::Goal{}, {}},
+        {insn::JustFail{}, {}},
+        {insn::Char{'a'}, {{Successor::Next, 8}}},
+        {insn::WordBoundary{false}, {{Successor::Next, 8}}},
+        {insn::BeginCaptureGroup{1}, {{Successor::Next, 8}}},
+        {insn::BackRef{0, false}, {{Successor::Next, 8}}},
+        {insn::Jump{3}, {{Successor::Branch, 3}}},
+        {insn::Alt{15}, {{Successor::Next, 8}, {Successor::Branch, 15}}},
+        {insn::EnterLoop{fields}, {{Successor::LoopBody, 8}, {Successor::LoopExit, 12}}},
+        {insn::LoopAgain{2}, {{Successor::LoopBegin, 2}}},
+        {insn::Loop1CharBody{0, 3, true},
+         {{Successor::CharLoopBody, 8}, {Successor::CharLoopNext, 9}}},
+        {ahead, {{Successor::LookaroundBody, 8}, {Successor::LookaroundNext, 20}}},
+        {behind, {{Successor::LookaroundBody, 8}, {Successor::LookaroundNext, 21}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Way> ways;
+        for_each_successor(c.insn, 7,
+                           [&](Successor way, uint64_t at) { ways.emplace_back(way, at); });
+        EXPECT_EQ(ways, c.ways) << describe_insn(c.insn);
+    }
+    // The last instruction's successor lies past the largest index.
+    std::vector<Way> ways;
+    for_each_successor(insn::Char{'a'}, 0xFFFFFFFFu,
+                       [&](Successor way, uint64_t at) { ways.emplace_back(way, at); });
+    EXPECT_EQ(ways, (std::vector<Way>{{Successor::Next, 0x100000000ull}}));
+}
+
 TEST(Emitter, StringSetUsesCaseVariants) {
     RegexFlags unicode;
     unicode.unicode = true;
