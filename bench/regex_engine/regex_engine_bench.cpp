@@ -1,5 +1,6 @@
 // Worst-case latency of a "too complex" stop, the steps of a pattern of many
-// groups, and the throughput of the single-character loop scanner.
+// groups, the throughput of the single-character loop scanner and the fixed
+// cost of short searches on a kept matcher.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,6 +81,29 @@ void BM_CharLoopScanUtf16(benchmark::State& state) {
                             static_cast<int64_t>(subject.size() * 2));
 }
 BENCHMARK(BM_CharLoopScanUtf16)->Unit(benchmark::kMillisecond);
+
+// Many short searches on one kept matcher, as a script's test() in a loop
+// gives: the URL pattern's eleven groups, each search restarted for the same
+// program, most of them failing at their first start position.
+void BM_KeptMatcherShortSearches(benchmark::State& state) {
+    auto program = compile_pattern(
+        "^(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?x$", 0);
+    const std::string subjects[] = {"uggc://jjj.pbz/", "n=1&o=2", "ybtva.cuc#gbcx", "#"};
+    Backtracker kept(program, StepBudget{});
+    uint64_t matches = 0;
+    for (auto _ : state) {
+        for (const std::string& subject : subjects) {
+            kept.restart(StepBudget{});
+            const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()),
+                               static_cast<uint32_t>(subject.size()), false};
+            matches += regex_search_bytes(kept, in, 0, false).matched;
+        }
+    }
+    if (matches != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("one subject in four should match");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);
+}
+BENCHMARK(BM_KeptMatcherShortSearches)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 }  // namespace korva::regex_engine

@@ -89,21 +89,30 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
 }
 
 void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program,
-                        StepBudget budget) noexcept {
+                        const StepBudget& budget) noexcept {
     if (program_ != program) {
         if (!program->targets_checked) check_targets(*program);
         program_ = program;
+        loops_.assign(program_->loop_count, LoopData{});
+        groups_.assign(program_->group_count, GroupData{});
+        records_dirty_ = false;
     }
     restart(budget);
 }
 
-void Backtracker::restart(StepBudget budget) noexcept {
-    loops_.assign(program_->loop_count, LoopData{});
-    groups_.assign(program_->group_count, GroupData{});
+void Backtracker::restart(const StepBudget& budget) noexcept {
+    if (records_dirty_) {
+        std::fill(loops_.begin(), loops_.end(), LoopData{});
+        std::fill(groups_.begin(), groups_.end(), GroupData{});
+        records_dirty_ = false;
+    }
     budget_ = budget;
-    stack_.release_above(kKeptEntries);
-    stack_.clear();
-    stack_.push(kExhaustedEntry);
+    // Every run leaves the bottom entry, and only it, on the stack.
+    if (stack_.size() != 1 || stack_.capacity() > kKeptEntries) {
+        stack_.release_above(kKeptEntries);
+        stack_.clear();
+        stack_.push(kExhaustedEntry);
+    }
     for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
     lookaround_depth_ = 0;
 }
@@ -420,6 +429,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
     for (;;) {
         if (!charge_here(1)) {
             stack_.truncate(1);
+            records_dirty_ = true;
             return {false, 0};
         }
         const Insn& insn = code[ip];
@@ -432,6 +442,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         switch (kind) {
             case InsnKind::Goal:
                 stack_.truncate(1);
+                records_dirty_ = true;
                 budget_.chunk = left;
                 return {true, pos};
             case InsnKind::Char:
@@ -559,6 +570,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 pos = after;
                 if (outcome == Step::Stop) {
                     stack_.truncate(1);
+                    records_dirty_ = true;
                     return {false, 0};
                 }
                 ok = outcome == Step::Advance;
@@ -606,6 +618,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 }
                 if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) {
                     stack_.truncate(1);
+                    records_dirty_ = true;
                     return {false, 0};
                 }
                 const uint32_t continuation = ip + 2;

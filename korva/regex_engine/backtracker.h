@@ -67,6 +67,7 @@ class EntryStack {
     // Frees the buffer when it holds more than `entries`.
     void release_above(size_t entries);
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
 
   private:
@@ -103,10 +104,11 @@ class Backtracker {
     // Makes the matcher as the constructor leaves it, for `program` and
     // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
     // is given back.
-    void reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept;
+    void reset(const std::shared_ptr<const RegexProgram>& program,
+               const StepBudget& budget) noexcept;
     static constexpr size_t kKeptEntries = 4096;
     // The same for the program it has.
-    void restart(StepBudget budget) noexcept;
+    void restart(const StepBudget& budget) noexcept;
 
     // One run from instruction ip at position pos. Without a match the budget's
     // status tells a normal failure (still running) from a stop.
@@ -168,6 +170,11 @@ class Backtracker {
     // Reused stacks of nested lookaround runs, one per nesting level.
     std::vector<EntryStack> nested_stacks_;
     uint32_t lookaround_depth_ = 0;
+    // Whether the loop and group records may differ from the values a run
+    // starts from. A run that fails by unwinding to the bottom entry undoes
+    // every change it made; one that matches or stops, or a lookaround body
+    // that matched (its entries are dropped), leaves changes behind.
+    bool records_dirty_ = false;
 };
 
 }  // namespace korva::regex_engine

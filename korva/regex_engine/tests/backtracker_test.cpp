@@ -386,6 +386,43 @@ TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
     }
 }
 
+// A matcher restarted for the same program gives what a new one gives after
+// any first search: one that matched and whose captures no one read, one
+// stopped by the budget inside a group, one whose lookaround body matched
+// and left its loop records behind, one that failed.
+TEST(Backtracker, RestartedMatcherAgreesWithANewOne) {
+    const struct {
+        const char* pattern;
+        std::string first;
+        uint64_t first_steps;  // 0: the default budget
+        std::u16string second;
+    } runs[] = {
+        {"(a)|b", "a", 0, u"b"},
+        {"(?:(a)|b)x*c", "a" + std::string(40, 'x') + "dc", 10, u"bc"},
+        {"(?:(a)|b)(?:x|y)*c", "a" + std::string(40, 'x') + "dc", 10, u"bc"},
+        {"(?=((?:ab)+))\\1c", "ababd", 0, u"abc"},
+        {"(?:(?=(a)+)a)+b|(c)", "aad", 0, u"c"},
+        {"(a)(b)?c", "abd", 0, u"ac"},
+    };
+    for (const auto& run : runs) {
+        auto program = compile_pattern(run.pattern, 0);
+        ASSERT_TRUE(program) << run.pattern;
+        Backtracker kept(program, StepBudget{});
+        StepBudget budget;
+        if (run.first_steps != 0) {
+            budget.chunk = run.first_steps;
+            budget.reserve = 0;
+        }
+        kept.restart(budget);
+        const ByteInput in{reinterpret_cast<const uint8_t*>(run.first.data()),
+                           static_cast<uint32_t>(run.first.size()), false};
+        regex_search_bytes(kept, in, 0, false);  // the captures stay unread
+        EXPECT_EQ(render(exec(program, run.second, 0, false, {}, StepScope::Search, &kept)),
+                  render(exec(program, run.second)))
+            << run.pattern;
+    }
+}
+
 // The steps a search takes do not depend on how the budget hands them out:
 // charged in chunks of the default size, or one by one (which passes every
 // step through the budget itself), through lookarounds, back-references and
