@@ -28,13 +28,14 @@ std::string wtf8_to_string_lossy(std::string_view text) {
 
 uint32_t SmallString::utf16_len(Value s) {
     const uint32_t n = s.small_string_length();
-    if (all_ascii(s)) return n;
-    // One unit per code point, two for the four-byte ones: the bytes less
-    // the continuation bytes (10xxxxxx) plus the four-byte leads
-    // (11110xxx), counted over the whole text at once. The bytes past it
-    // are 0xFF, which well-formed text never holds: they are masked off.
+    // The bytes past the text are 0xFF, which well-formed text never holds:
+    // they are masked off. Text without a top bit is ASCII, a unit a byte.
     const uint64_t w = s.payload() & ((uint64_t(1) << (8 * n)) - 1);
     constexpr uint64_t kTops = 0x8080808080808080ull;
+    if ((w & kTops) == 0) return n;
+    // One unit per code point, two for the four-byte ones: the bytes less
+    // the continuation bytes (10xxxxxx) plus the four-byte leads
+    // (11110xxx), counted over the whole text at once.
     const uint64_t continuation = w & ~(w << 1) & kTops;
     const uint64_t four_byte_lead = w & (w << 1) & (w << 2) & (w << 3) & kTops;
     auto count = [](uint64_t tops) {
