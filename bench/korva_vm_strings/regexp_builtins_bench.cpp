@@ -1,5 +1,6 @@
 // The RegExp paths as scripts use them: exec on short subjects (the match
-// array, with and without named groups), match without "g", search, test, replace
+// array, with and without named groups), match without "g", search, test (also on short
+// subjects with patterns in turn), replace
 // with a string and with a function, a global replace of many matches, split, and a global replace
 // over a long text that holds no match of a pattern with a literal after a class, test on new long
 // subjects that are not all ASCII and a replace on them, and exec walking a global pattern by
@@ -89,6 +90,15 @@ void BM_ReplaceGlobalWalk(benchmark::State& state) {
                "r += line.replace(space, '_').length;");
 }
 
+// test on subjects short enough to live in their values, with four patterns
+// in turn: each search sets a kept matcher up for another program.
+void BM_TestShortSubjects(benchmark::State& state) {
+    run_script(state,
+               "var shorts = ['pyvpx', 'n=1', 'VC', 'n.o', 'caf\u00e9'];"
+               "var ps = [/x$/, /\\d/, /\\./, /^[a-z]+$/];",
+               "r += ps[i & 3].test(shorts[i % 5]) ? 1 : 0;");
+}
+
 // A new long subject with a unit above 127 each time: read as 16-bit units.
 void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
@@ -106,6 +116,7 @@ BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TestShortSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceGlobalWalk)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include "korva/korva_vm/builtins/regexp_objects.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/regex_engine/backtracker.h"
@@ -164,17 +166,20 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     if (!record.program) panic("a compiled pattern");
     unicode_ = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
     matcher_ = lend_matcher(agent, record.program, limits_);
-    length_ = string_utf16_len(agent, subject);
-    {
-        // A subject of one byte per unit is matched on its own text.
+    // A subject of one byte per unit is matched on its own text: a short
+    // one on a copy of the bytes its value holds.
+    if (subject.is_small_string()) {
+        length_ = SmallString::utf16_len(subject);
+        if (length_ == subject.small_string_length()) {
+            std::memcpy(small_text_, subject.small_string_text(), kSmallStringMax);
+            bytes_ = small_text_;
+            return;
+        }
+    } else {
+        length_ = string_utf16_len(agent, subject);
         StringText text(no_gc_, subject);
         if (text.text().length == length_) {
-            if (subject.is_heap_string()) {
-                bytes_ = text.text().data;
-            } else {
-                std::copy_n(text.text().data, length_, small_text_);
-                bytes_ = small_text_;
-            }
+            bytes_ = text.text().data;
             return;
         }
     }
