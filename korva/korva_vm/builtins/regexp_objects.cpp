@@ -723,7 +723,8 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
     const bool global_or_sticky = sticky || (r.flag_bits & re::kFlagGlobal) != 0;
     const uint32_t start = global_or_sticky ? r.last_index : 0;
     RegExpRun run;
-    if (start <= string_utf16_len(agent, subject)) {
+    // A search from 0 needs no length: it lies inside every subject.
+    if (start == 0 || start <= string_utf16_len(agent, subject)) {
         run = run_compiled_pattern(agent, regexp, subject, start, sticky);
         // A stopped run throws: the call does that.
         if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
