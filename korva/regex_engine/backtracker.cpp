@@ -177,6 +177,23 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
                                  uint32_t loop_ip, uint32_t& min_pos, uint32_t& max_pos) {
     const Insn& body = program_->instructions[loop_ip + 1];
     auto scan = [&](auto&& accepts) {
+        if constexpr (!std::is_same_v<In, Utf16Input>) {
+            // One unit per character: count the accepted units in place, up
+            // to the bound or the end of the subject.
+            const uint32_t room = Backward ? pos : in.length - pos;
+            const uint32_t cap = std::min(std::max(min, max), room);
+            const auto* const data = in.data;
+            uint32_t n = 0;
+            if constexpr (Backward) {
+                while (n < cap && accepts(uint32_t{data[pos - 1 - n]})) ++n;
+            } else {
+                while (n < cap && accepts(uint32_t{data[pos + n]})) ++n;
+            }
+            if (n < min) return false;
+            min_pos = step<Backward>(pos, min);
+            max_pos = step<Backward>(pos, n);
+            return true;
+        }
         uint32_t n = 0;
         uint32_t p = pos;
         uint32_t c = 0, width = 1;

@@ -305,6 +305,43 @@ TEST(Backtracker, SurrogatePairsByCodePoint) {
     });
 }
 
+// Single-character loops on subjects of one unit a character, read forward
+// and (in lookbehinds) backward: the bounds, the end of the subject, a unit
+// the loop refuses before its minimum, and giving back.
+TEST(Backtracker, SingleCharacterLoopsOverUnits) {
+    const struct {
+        const char* pattern;
+        std::u16string subject;
+        const char* expected;
+    } cases[] = {
+        {"a{2,4}", u"aaaaa", "[0,4)"},
+        {"a{3,}", u"aa", "none"},
+        {"^a{2,}", u"aba", "none"},
+        {"a{2,3}?b", u"aaab", "[0,4)"},
+        {"[a-c]{2,}c", u"abcab", "[0,3)"},
+        {"\\d{1,3}", u"12345", "[0,3)"},
+        {"x[^\\n]{0,2}$", u"xy", "[0,2)"},
+        {"(?<=a{2,3})b", u"aaab", "[3,4)"},
+        {"(?<=a{2,3})b", u"ab", "none"},
+        {"(?<=^x[a-c]{2})d", u"xabd", "[3,4)"},
+        {"(?<=^x[a-c]{2})d", u"xad", "none"},
+        {"(?<=(a{2,}))b", u"aaab", "[3,4) 1=[0,3)"},
+        {"(?<=(a{2,}?))b", u"aaab", "[3,4) 1=[1,3)"},
+        {"(?<=(a*))b", u"aab", "[2,3) 1=[0,2)"},
+        {"(?<=([ab]+))c", u"xabc", "[3,4) 1=[1,3)"},
+        {"(?<=(\u00e9*?))x", u"\u00e9\u00e9x", "[2,3) 1=[2,2)"},
+        {"[^a]{2}", u"\u00e9\u2030a", "[0,2)"},
+        {"\u00e9{2,}x", u"\u00e9\u00e9\u00e9x", "[0,4)"},
+        {"(?<=\u00e9{2})x", u"a\u00e9\u00e9x", "[3,4)"},
+        {"(?<=\u00e9{2})x", u"a\u00e9x", "none"},
+    };
+    for (const auto& c : cases) {
+        auto program = compile_pattern(c.pattern, 0);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(render(exec(program, c.subject)), c.expected) << c.pattern;
+    }
+}
+
 TEST(Backtracker, StartPositions) {
     auto program = compile_tree(ch('b'));
     EXPECT_EQ(render(exec(program, u"abab", 2)), "[3,4)");
