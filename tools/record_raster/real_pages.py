@@ -19,9 +19,11 @@ reports each page's share of differing pixels and their distribution.
 The pages are read in place and made drawable on both sides alike: their
 style sheets inlined (imports too), scripts, frames, @font-face rules and the
 images neither side can decode (anything but PNG and JPEG) dropped, every
-font family turned into the fixed-metric test font, long lists and tables cut
-to what a screen or two shows, and the browser's default sheet restored
-where the widget profile's differs. A page agrees within 2% of its pixels;
+font family turned into the fixed-metric test font (whose boxes the browser
+also draws for the characters the font lacks, as the picture stage does),
+the doctype one of no-quirks mode (a widget's document has no other), long
+lists and tables cut to what a screen or two shows, and the browser's
+default sheet restored where the widget profile's differs. A page agrees within 2% of its pixels;
 the summary gives the counts within 0.5%, 2% and 5%, the median and the
 worst.
 """
@@ -80,6 +82,7 @@ RESTORE = (
     ":where(th){font-weight:bold;color:inherit;text-align:center}"
     ":where(hr){height:auto;margin:.5em auto;border:1px inset;color:gray}"
     ":where(pre,code,kbd,samp,tt,xmp,listing,plaintext){font-family:LayoutTest;font-size:inherit}"
+    ":where(button,input,select,textarea){font-family:LayoutTest}"
     ":where(pre){padding:0;border-radius:0;background:none;white-space:pre}"
     ":where(blockquote){padding-left:0;border-left:none;color:inherit}"
     ":where(figcaption){font-size:inherit;color:inherit}"
@@ -304,7 +307,10 @@ class Prepare(html.parser.HTMLParser):
             self.keep('<!-- size %dx%d --><meta charset="utf-8"><style>%s</style>' % (self.size + (RESTORE,)))
 
     def handle_decl(self, decl):
-        self.keep("<!%s>" % decl)
+        # A widget's document is never in quirks mode: the browser's must
+        # not be either, whatever doctype the page was written with.
+        if decl.lower().startswith("doctype"):
+            self.keep("<!DOCTYPE html>")
 
     def handle_starttag(self, tag, attrs):
         self.start(tag, attrs, False)
@@ -416,6 +422,43 @@ def prepared(path, size):
     return "".join(p.out) + "\n"
 
 
+def box_face(work):
+    """The style element of a second face of the test font: a plain box of
+    the same advance for every character the first lacks (the picture stage
+    draws them so), but the ones a browser draws as nothing."""
+    sys.path.insert(0, os.path.join(os.path.dirname(HERE), "layout_compare"))
+    import make_font
+    from fontTools.fontBuilder import FontBuilder
+    ignorable = {0xAD, 0x34F, 0x61C, 0xFEFF} | set(range(0x180B, 0x1810)) | set(range(0x200B, 0x2010)) | \
+        set(range(0x202A, 0x202F)) | set(range(0x2060, 0x2070)) | set(range(0xFE00, 0xFE10))
+    covered = {0xA0, 0x2010} | set(range(0x4E00, 0x9FCD)) | set(range(0xD800, 0xE000))
+    codes = [c for c in list(range(0xA1, 0xFFFE)) + list(range(0x1F000, 0x1FB00))
+             if c not in ignorable and c not in covered]
+    fb = FontBuilder(make_font.UPEM, isTTF=True)
+    fb.setupGlyphOrder([".notdef", "box"])
+    fb.setupCharacterMap({})
+    # One glyph for all: a many-to-one table (format 13) is a few ranges.
+    from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+    table = CmapSubtable.newSubtable(13)
+    table.platformID, table.platEncID, table.language = 3, 10, 0
+    table.cmap = {c: "box" for c in codes}
+    fb.font["cmap"].tables = [table]
+    fb.setupGlyf({".notdef": make_font.box_glyph(False), "box": make_font.box_glyph(True)})
+    fb.setupHorizontalMetrics({".notdef": (make_font.ADVANCE, 0), "box": (make_font.ADVANCE, 50)})
+    fb.setupHorizontalHeader(ascent=make_font.ASCENT, descent=-make_font.DESCENT, lineGap=0)
+    fb.setupNameTable({"familyName": make_font.FAMILY + "Boxes", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=make_font.ASCENT, sTypoDescender=-make_font.DESCENT, sTypoLineGap=0,
+                usWinAscent=make_font.ASCENT, usWinDescent=make_font.DESCENT, fsSelection=0x40 | 0x80,
+                sxHeight=500, sCapHeight=700, achVendID="NONE", version=4)
+    fb.setupPost()
+    path = os.path.join(work, "LayoutTestBoxes.ttf")
+    fb.save(path)
+    with open(path, "rb") as f:
+        data = base64.b64encode(f.read()).decode("ascii")
+    return ("<style>@font-face { font-family: %s; src: url(data:font/ttf;base64,%s); unicode-range: U+A1-10FFFF; }"
+            "</style>" % (make_font.FAMILY, data))
+
+
 def browser_text(head, text):
     """The prepared page with the browser's test font added to its head."""
     m = re.search(r"<!-- size \d+x\d+ -->", text)
@@ -445,7 +488,9 @@ def shoot_all(browser, work, pages, size, jobs):
     """Each prepared page as the browser parses it in work/NAME.html and its
     screenshot in work/NAME.golden.png; pages left out are dropped from
     pages."""
-    head = shots.font_head(work)
+    # The boxes' face first: the family's own face, defined after it, is
+    # tried first for every character.
+    head = box_face(work) + shots.font_head(work)
 
     def one(name):
         path = os.path.join(work, "browser", name + ".html")
