@@ -549,7 +549,8 @@ def main():
         if os.path.exists(os.path.join(a.again, "sources.txt")):
             with open(os.path.join(a.again, "sources.txt"), encoding="utf-8") as f:
                 sources = dict(line.rstrip("\n").split(" ", 1) for line in f if " " in line)
-        summary(gen.check(a.check, a.again, side=True), sources)
+        helper = os.path.join(os.path.dirname(os.path.abspath(a.check)), "MarvolenWidgetHelper")
+        summary(gen.check(a.check, a.again, side=True, helper=helper), sources)
         return 0
     m = re.match(r"^(\d+)x(\d+)$", a.size)
     if not m:
