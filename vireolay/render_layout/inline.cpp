@@ -1430,7 +1430,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     // What is wider than the container overflows it: the line goes down
     // only as far as floats narrow it, not below floats beside the box.
     request.width = std::min(need, p.constraints.content_width.value);
-    request.height = item.kind == 0 ? r.size.height : item.height;
+    request.height = item.kind == 0 ? r.margin_box_height() : item.height;
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
     const FloatPlacement placed = place_beside_floats(p.fc, request);
@@ -1474,8 +1474,9 @@ void lower_open_line(Placer& p, const InlineItem& item, float need) {
     request.y = line.top;
     request.width = indent + line.width + need;
     request.height = std::max(
-        line.height,
-        item.kind == 0 ? render_arena::get(p.document.render, item.item).size.height : item.height);
+        line.height, item.kind == 0
+                         ? render_arena::get(p.document.render, item.item).margin_box_height()
+                         : item.height);
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
     const FloatPlacement placed = place_beside_floats(p.fc, request);
@@ -1990,10 +1991,13 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
         const RenderItem& r = render_arena::get(d.render, k->item);
         if (!r.collapsed) used -= r.margin_box_width();
     }
+    // The room where the float meets the line: a cleared float may start
+    // below the line's top.
+    const float at = std::max(line.top, top);
     const float cw = p.constraints.content_width.value;
-    float left = p.fc.left_edge_at(line.top, cw);
+    float left = p.fc.left_edge_at(at, cw);
     if (p.ic.lines.size() == 1) left += p.indent;
-    return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
+    return exceeds(used, p.fc.right_edge_at(at, cw) - left);
 }
 
 // The max-content width of float `id` just placed in `fc`, as recorded
