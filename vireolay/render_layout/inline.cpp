@@ -76,6 +76,7 @@ struct InlineContext {
     bool pending_text = false;
     bool pending_cuttable = false;
     bool pending_space = false;  // and is a kept space that may part from it
+    float pending_closing = 0;   // the right edges of the boxes it closes first
     // The last box placed is a text that the line may cut anywhere, left
     // whole for the text joined to it to take the cut or the next line.
     bool joined_to_cuttable = false;
@@ -1524,6 +1525,9 @@ struct CutState {
     float hyphen_width = 0;
     uint64_t font = 0;
     bool hyphens_shown = true;  // at the breaks of `soft_hyphens`
+    // What follows the word may part from its last piece, which leaves
+    // room for the edges of the boxes it closes only.
+    bool parted = false;
 };
 
 // The places where text element `e` may break at a soft hyphen, as byte
@@ -1706,7 +1710,7 @@ bool break_text(Placer& p, InlineItem& item) {
     const bool wrap_cut = !at_soft_hyphens && !break_all && lead == 0;
     const float joined = wrap_cut ? joined_word_on_line(p, eid) : 0.0f;
     if (wrap_cut && p.ic.pending_text && !p.ic.pending_tab &&
-        !exceeds(joined + size.width, available)) {
+        !exceeds(joined + size.width + p.ic.pending_closing, available)) {
         p.ic.joined_to_cuttable = true;
         return false;
     }
@@ -1767,7 +1771,8 @@ bool break_text(Placer& p, InlineItem& item) {
                    std::move(soft_hyphens),
                    hyphen_width,
                    s.font,
-                   lead == 0};
+                   lead == 0,
+                   !p.ic.pending_tab && (p.ic.pending_cuttable || (wrap_cut && p.ic.pending_text))};
     if (p.ic.lines.empty() || p.ic.reopen ||
         (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
         new_line(p, item, least_piece_width(state, 0));
@@ -1829,7 +1834,7 @@ bool break_text(Placer& p, InlineItem& item) {
         const std::optional<RenderItemId> tab = pl.ic.pending_tab;
         // What follows the word and may be cut takes no room from its
         // last piece: it is cut where the line ends.
-        if (end != st->bytes.size() || (pl.ic.pending_cuttable && !pl.ic.pending_tab)) {
+        if (end != st->bytes.size() || st->parted) {
             pl.ic.pending_advance = 0;
             pl.ic.pending_tab.reset();
         }
@@ -1839,14 +1844,17 @@ bool break_text(Placer& p, InlineItem& item) {
         return line.right - (line.left + line.width);
     };
     const LineBox& line = p.ic.lines.back();
+    // What follows and may be cut, or may part from a word cut only as a
+    // last resort, takes no room from the last piece; the edges of the
+    // boxes the text closes stay with it.
     cut_text_pieces(state.bytes.size(), line.right - (line.left + line.width),
-                    is_blank(d, line.items),
-                    p.ic.pending_cuttable && !p.ic.pending_tab ? 0.0f : saved_advance, cutter);
+                    is_blank(d, line.items), state.parted ? p.ic.pending_closing : saved_advance,
+                    cutter);
     p.ic.pending_advance = saved_advance;
     RenderItem& broken = item_of(d, item.item);
     if (broken.fragments && !broken.fragments->fragments.empty()) {
-        // The last piece left no room for the space that may part from it.
-        p.ic.joined_to_cuttable = p.ic.pending_space;
+        // The last piece left no room for what may part from it.
+        p.ic.joined_to_cuttable = state.parted && (wrap_cut || p.ic.pending_space);
         p.ic.broken_texts.push_back(item.item);
         return true;
     }
@@ -2158,7 +2166,9 @@ float text_width_of(Document& d, const LayoutContext& context, float available, 
 // chain stops at a box whose width is not known before it is laid out.
 // What must stay free behind a box: `width`; with a preserved tab that
 // may not leave the line, the tab, `before_tab` behind the box, and then
-// `width` behind the tab.
+// `width` behind the tab. Without a tab, a text's `before_tab` holds the
+// right edges of the boxes it closes right after it: they stay with it
+// when what follows it parts from it.
 // A collapsible space that only more of them follow before the end of the
 // content or a forced break keeps the edges up to there in `to_end` (-1 for
 // any other box).
@@ -2235,6 +2245,7 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                             0, Tail::kNoTab};
                     tail.text = true;
                     tail.cuttable = !break_all && cuts_anywhere(b);
+                    tail.before_tab = closing;
                 } else if (!collapses_away && is_preserved_tab(b)) {
                     // Its width is known once the line is.
                     tail = {next.width, between, static_cast<uint32_t>(next_box)};
@@ -2250,6 +2261,7 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     tail.cuttable = tail.text && (cuts_anywhere(b) || next.cuttable);
                     if (next.tab == Tail::kNoTab && splits_off_space(a, b))
                         tail.text = tail.cuttable = tail.space = true;
+                    if (tail.text) tail.before_tab = closing;
                 }
             } else if (tails[next_box].to_end >= 0 && !collapses(a) && !opportunity &&
                        a.style->float_side == 0 && is_inline_display(a.style->display) &&
@@ -2588,6 +2600,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             if (tails[i].tab != Tail::kNoTab) {
                 ic.pending_tab = entries[tails[i].tab].id;
                 ic.pending_before_tab = tails[i].before_tab;
+            } else {
+                ic.pending_closing = tails[i].before_tab;
             }
             if (is_collapsing(container_ws)) {
                 if (e.kind == ElementKind::Break) {
