@@ -1242,6 +1242,78 @@ constexpr std::array<uint8_t, 16 * 256> kIntegerStepKeys = integer_step_keys();
 template <uint8_t Kind>
 using OperatorKind = std::integral_constant<uint8_t, Kind>;
 
+// The exact Integer result of operator kind K on two Integer payloads.
+template <uint8_t K>
+[[gnu::always_inline]] inline bool kind_operator(int64_t l, int64_t r, int64_t& out) {
+    return integer_operator(uint8_t(109 + K), l, r, true, out);
+}
+
+// On a 32-bit word a value is two registers and its payload a shift
+// across both, so the plan runner there takes the common operators on
+// the values' words themselves: a sum or difference of two Integer words
+// is the result's word once the tag is set right, and a product of two
+// payloads that fit 32 bits is one widening multiply. What these cannot
+// settle goes to kind_operator.
+constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
+
+// The high half of an Integer's word (its payload's bits 24..55).
+[[gnu::always_inline]] inline int32_t integer_high(uint64_t word) {
+    return int32_t(uint32_t(word >> 32));
+}
+// Whether the Integer word `w` is safe by its high half alone: |high| <
+// 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
+[[maybe_unused, gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
+    return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
+}
+// Whether both Integers' payloads fit 32 bits signed: each high half is
+// the sign extension of its payload's bit 31.
+[[maybe_unused, gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
+    return ((uint32_t(integer_high(l.word)) + 128u) | (uint32_t(integer_high(r.word)) + 128u)) <
+           256u;
+}
+// The low 32 bits of an Integer's payload.
+[[maybe_unused, gnu::always_inline]] inline int32_t low_payload(Value v) {
+    return int32_t(uint32_t(v.word >> 8));
+}
+
+// The exact Integer result of operator kind K on two Integers `l` and `r`
+// into `out`; false where the next tier must decide (see kind_operator).
+template <uint8_t K>
+[[gnu::always_inline]] inline bool kind_operator_words(Value l, Value r, Value& out) {
+    constexpr uint64_t kTag = uint8_t(Tag::Integer);
+    if constexpr (K == 0 || K == 1) {
+        // (a << 8 | tag) +- (b << 8) keeps the tag; payloads of at most
+        // 2^53 leave the word far from wrapping.
+        const uint64_t w = K == 0 ? l.word + (r.word ^ kTag) : l.word - (r.word ^ kTag);
+        if (safe_by_high_half(w)) [[likely]] {
+            out = Value::from_word(w);
+            return true;
+        }
+    } else if constexpr (K == 2) {
+        if (both_fit_int32(l, r)) [[likely]] {
+            const int32_t a = low_payload(l), b = low_payload(r);
+            const int64_t p = int64_t(a) * int64_t(b);
+            // |high half| < 2^21 keeps the product within the safe range.
+            const uint32_t high = uint32_t(uint64_t(p) >> 32);
+            if (high + ((uint32_t(1) << 21) - 1) >= (uint32_t(1) << 22) - 1) return false;
+            if (p == 0 && (a | b) < 0) return false;  // -0
+            out = Value::integer(p);
+            return true;
+        }
+    } else if constexpr (K == 4) {
+        if (both_fit_int32(l, r)) [[likely]] {
+            const int32_t a = low_payload(l), b = low_payload(r);
+            if (a < 0 || b < 1) return false;
+            out = Value::integer(uint32_t(a) % uint32_t(b));
+            return true;
+        }
+    }
+    int64_t v;
+    if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
+    out = Value::integer(v);
+    return true;
+}
+
 // The slots of room above the stack's top a run on Integers takes (and
 // its most pushes past the height it started at).
 constexpr size_t kIntegerRunStackRoom = 8;
@@ -1369,22 +1441,30 @@ struct RunArrays {
     auto apply = [](uint16_t word, Value l, Value r, int64_t & out) __attribute__((always_inline)) {
         return exact_fused_integer(l, r, word, out);
     };
-    // The same for a form's step of operator kind K.
-    auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, int64_t & out)
+    // The same for a form's step of operator kind K, as the value (on a
+    // 32-bit word taken on the operands' words).
+    auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, Value & out)
         __attribute__((always_inline)) {
-        return both_integers(l, r) && integer_operator(uint8_t(109 + K), l.signed_payload(),
-                                                       r.signed_payload(), true, out);
+        if (!both_integers(l, r)) return false;
+        if constexpr (kWordArithmetic) {
+            return kind_operator_words<K>(l, r, out);
+        } else {
+            int64_t v;
+            if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
+            out = Value::integer(v);
+            return true;
+        }
     };
     // A fused form's result where a word without a result slot says:
     // pushed, or the register; false (nothing changed) where the stack
     // has no room.
-    auto push_or_keep = [&](uint16_t word, int64_t v) __attribute__((always_inline)) {
+    auto push_or_keep = [&](uint16_t word, Value v) __attribute__((always_inline)) {
         if (word & bytecode::kOperatorPushFlag) {
             if (depth >= room_end) return false;
             result = Value::empty();
-            push(Value::integer(v));
+            push(v);
         } else {
-            result = Value::integer(v);
+            result = v;
         }
         return true;
     };
@@ -1421,24 +1501,25 @@ struct RunArrays {
         const uint32_t operands = bytecode::read_u32(code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         int64_t v;
-        // The forms of one operator kind each; false where the run must end
-        // (nothing changed).
+        // The forms of one operator kind each, their result in `kv`; false
+        // where the run must end (nothing changed).
+        Value kv;
         auto to_index_with_constant = [&]<uint8_t K>(OperatorKind<K>)
             __attribute__((always_inline)) {
             const uint32_t index = a & bytecode::kOperatorSlotMask;
             if (index >= depth || b >= constant_count ||
-                !apply_kind(OperatorKind<K>{}, slots[index], constants[b], v))
+                !apply_kind(OperatorKind<K>{}, slots[index], constants[b], kv))
                 return false;
-            if (!push_or_keep(a, v)) return false;
+            if (!push_or_keep(a, kv)) return false;
             ip += 5;
             return true;
         };
         auto to_index_with_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
             const uint32_t index = a & bytecode::kOperatorSlotMask;
             if (index >= depth || result.is_empty() ||
-                !apply_kind(OperatorKind<K>{}, slots[index], result, v))
+                !apply_kind(OperatorKind<K>{}, slots[index], result, kv))
                 return false;
-            if (!push_or_keep(a, v)) return false;
+            if (!push_or_keep(a, kv)) return false;
             ip += 5;
             return true;
         };
@@ -1447,42 +1528,42 @@ struct RunArrays {
                 // x op l: the stack top with a slot, popped.
                 const uint32_t right = b & bytecode::kMaxRightSlot;
                 if (depth == 0 || right >= depth ||
-                    !apply_kind(OperatorKind<K>{}, slots[depth - 1], slots[right], v))
+                    !apply_kind(OperatorKind<K>{}, slots[depth - 1], slots[right], kv))
                     return false;
                 if (a & bytecode::kOperatorPushFlag) {
-                    slots[depth - 1] = Value::integer(v);
+                    slots[depth - 1] = kv;
                     result = Value::empty();
                 } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
                     if (size_t(into) + 1 >= depth) return false;
-                    slots[uint32_t(into)] = Value::integer(v);
+                    slots[uint32_t(into)] = kv;
                     --depth;
                     result = Value::empty();
                 } else {
                     --depth;
-                    result = Value::integer(v);
+                    result = kv;
                 }
                 ip += 5;
                 return true;
             }
             const uint32_t index = a & bytecode::kOperatorSlotMask;
             if (index >= depth || b >= depth ||
-                !apply_kind(OperatorKind<K>{}, slots[index], slots[b], v))
+                !apply_kind(OperatorKind<K>{}, slots[index], slots[b], kv))
                 return false;
-            if (!push_or_keep(a, v)) return false;
+            if (!push_or_keep(a, kv)) return false;
             ip += 5;
             return true;
         };
         auto operator_and_move = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
             if (depth == 0 || result.is_empty() ||
-                !apply_kind(OperatorKind<K>{}, slots[depth - 1], result, v))
+                !apply_kind(OperatorKind<K>{}, slots[depth - 1], result, kv))
                 return false;
             if (a & bytecode::kOperatorPushFlag) {
-                slots[depth - 1] = Value::integer(v);
+                slots[depth - 1] = kv;
             } else {
                 // The target slot lies below the operand.
                 const uint32_t index = a & bytecode::kOperatorSlotMask;
                 if (index + 1 >= depth) return false;
-                slots[index] = Value::integer(v);
+                slots[index] = kv;
                 --depth;
             }
             result = Value::empty();
@@ -1536,7 +1617,7 @@ struct RunArrays {
                     slots[uint32_t(into)] = Value::integer(v);
                     result = Value::empty();
                 } else {
-                    if (!push_or_keep(b, v)) goto done;
+                    if (!push_or_keep(b, Value::integer(v))) goto done;
                 }
                 ip += 5;
                 continue;
@@ -1775,78 +1856,6 @@ struct IntegerPlan {
 struct IntegerPlans : bytecode::DecodedForms {
     std::vector<std::pair<uint32_t, std::unique_ptr<IntegerPlan>>> plans;
 };
-
-// The exact Integer result of operator kind K on two Integer payloads.
-template <uint8_t K>
-[[gnu::always_inline]] inline bool kind_operator(int64_t l, int64_t r, int64_t& out) {
-    return integer_operator(uint8_t(109 + K), l, r, true, out);
-}
-
-// On a 32-bit word a value is two registers and its payload a shift
-// across both, so the plan runner there takes the common operators on
-// the values' words themselves: a sum or difference of two Integer words
-// is the result's word once the tag is set right, and a product of two
-// payloads that fit 32 bits is one widening multiply. What these cannot
-// settle goes to kind_operator.
-constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
-
-// The high half of an Integer's word (its payload's bits 24..55).
-[[gnu::always_inline]] inline int32_t integer_high(uint64_t word) {
-    return int32_t(uint32_t(word >> 32));
-}
-// Whether the Integer word `w` is safe by its high half alone: |high| <
-// 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
-[[maybe_unused, gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
-    return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
-}
-// Whether both Integers' payloads fit 32 bits signed: each high half is
-// the sign extension of its payload's bit 31.
-[[maybe_unused, gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
-    return ((uint32_t(integer_high(l.word)) + 128u) | (uint32_t(integer_high(r.word)) + 128u)) <
-           256u;
-}
-// The low 32 bits of an Integer's payload.
-[[maybe_unused, gnu::always_inline]] inline int32_t low_payload(Value v) {
-    return int32_t(uint32_t(v.word >> 8));
-}
-
-// The exact Integer result of operator kind K on two Integers `l` and `r`
-// into `out`; false where the next tier must decide (see kind_operator).
-template <uint8_t K>
-[[gnu::always_inline]] inline bool kind_operator_words(Value l, Value r, Value& out) {
-    constexpr uint64_t kTag = uint8_t(Tag::Integer);
-    if constexpr (K == 0 || K == 1) {
-        // (a << 8 | tag) +- (b << 8) keeps the tag; payloads of at most
-        // 2^53 leave the word far from wrapping.
-        const uint64_t w = K == 0 ? l.word + (r.word ^ kTag) : l.word - (r.word ^ kTag);
-        if (safe_by_high_half(w)) [[likely]] {
-            out = Value::from_word(w);
-            return true;
-        }
-    } else if constexpr (K == 2) {
-        if (both_fit_int32(l, r)) [[likely]] {
-            const int32_t a = low_payload(l), b = low_payload(r);
-            const int64_t p = int64_t(a) * int64_t(b);
-            // |high half| < 2^21 keeps the product within the safe range.
-            const uint32_t high = uint32_t(uint64_t(p) >> 32);
-            if (high + ((uint32_t(1) << 21) - 1) >= (uint32_t(1) << 22) - 1) return false;
-            if (p == 0 && (a | b) < 0) return false;  // -0
-            out = Value::integer(p);
-            return true;
-        }
-    } else if constexpr (K == 4) {
-        if (both_fit_int32(l, r)) [[likely]] {
-            const int32_t a = low_payload(l), b = low_payload(r);
-            if (a < 0 || b < 1) return false;
-            out = Value::integer(uint32_t(a) % uint32_t(b));
-            return true;
-        }
-    }
-    int64_t v;
-    if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
-    out = Value::integer(v);
-    return true;
-}
 
 // Runs `plan` from its entry (see IntegerPlan) and answers where it ended
 // and the limit; without a plan, answers nothing and sets `operations` to

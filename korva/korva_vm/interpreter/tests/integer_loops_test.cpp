@@ -476,6 +476,10 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         {"+", "5", "7", "number 12"},
         {"+", "9007199254740991", "1", "number 9007199254740992"},
         {"+", "-9007199254740991", "-2", "number -9007199254740992"},
+        // Past the safe range by more than one: a double, which rounds
+        // away the odd sum an Integer would keep.
+        {"+", "9007199254740991", "2", "number 9007199254740992"},
+        {"-", "-9007199254740991", "2", "number -9007199254740992"},
         {"+", "2147483647", "1", "number 2147483648"},
         {"+", "0.5", "1", "number 1.5"},
         {"+", "'7'", "1", "string 71"},
