@@ -528,21 +528,62 @@ constexpr bool kNarrowDivision = sizeof(void*) < sizeof(uint64_t);
     return true;
 }
 
+// On a 32-bit word a value is two registers and its payload a shift
+// across both, so the Integer runs and the stepped keys there work on
+// the values' words themselves: a sum or difference of two Integer words
+// is the result's word once the tag is set right, a step of one is a sum
+// with its word, and a product of two payloads that fit 32 bits is one
+// widening multiply. What these cannot settle goes to kind_operator.
+constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
+
+// The high half of an Integer's word (its payload's bits 24..55).
+[[gnu::always_inline]] inline int32_t integer_high(uint64_t word) {
+    return int32_t(uint32_t(word >> 32));
+}
+// Whether the Integer word `w` is safe by its high half alone: |high| <
+// 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
+[[maybe_unused, gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
+    return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
+}
+
+// A stepped key's new value as the keyed reads below answer it: the
+// value on a 32-bit word, else its payload.
+using SteppedKey = std::conditional_t<kWordArithmetic, Value, int64_t>;
+[[maybe_unused, gnu::always_inline]] inline Value stepped_key_value(Value stepped) {
+    return stepped;
+}
+[[maybe_unused, gnu::always_inline]] inline Value stepped_key_value(int64_t stepped) {
+    return Value::integer(stepped);
+}
+
 // The element of `receiver` under `key`, the value of the key word
 // `word`'s slot, read without script over an array's stored elements and
 // the other fast reads; with a step in the key word, under the key's
 // Integer before or after its step, whose new value `stepped` gets (the
 // slot is left as it was). False, with nothing changed, where the full
 // rules must decide.
+template <class Stepped>
 [[gnu::always_inline]] inline bool keyed_read_of_slots(Agent& agent, Value receiver, Value key,
                                                        uint16_t word, Value& out,
-                                                       int64_t& stepped) {
+                                                       Stepped& stepped) {
     if (bytecode::key_word_steps(word)) {
         if (key.tag() != Tag::Integer) return false;
-        const int64_t old = key.signed_payload();
-        stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
-        if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
-        key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
+        if constexpr (std::is_same_v<Stepped, Value>) {
+            // A step of an Integer's word by 2^8 steps its payload by one;
+            // its high half alone shows most steps safe.
+            stepped = Value::from_word(
+                key.word + ((word & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100)));
+            if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+                const int64_t n = stepped.signed_payload();
+                if (n > kMaxSafe || n < -kMaxSafe) return false;
+            }
+            if (!(word & bytecode::kStepResultOld)) key = stepped;
+        } else {
+            const int64_t old = key.signed_payload();
+            stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
+            if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
+            key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
+        }
     }
     return dense_element_read(agent, receiver, key, out) ||
            keyed_fast_read_general(agent, receiver, key, out);
@@ -551,7 +592,7 @@ constexpr bool kNarrowDivision = sizeof(void*) < sizeof(uint64_t);
 // The read above of the receiver in slot `object` under the key word
 // `word`'s slot; false also where a slot lies past the value stack.
 [[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object,
-                                                   uint16_t word, Value& out, int64_t& stepped) {
+                                                   uint16_t word, Value& out, SteppedKey& stepped) {
     const size_t n = vm.stack.size();
     const uint32_t index = word & bytecode::kStepSlotMask;
     if (object >= n || index >= n) return false;
@@ -905,11 +946,11 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                             goto done;
                     } else {
                         // x[++c]: the counter steps once the element is read.
-                        int64_t stepped = 0;
+                        SteppedKey stepped{};
                         if (!plain_slot(a) || !plain_slot(index) ||
                             !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
                             goto done;
-                        stack[index] = Value::integer(stepped);
+                        stack[index] = stepped_key_value(stepped);
                     }
                 } else if (!plain_slot(a) || !plain_slot(b) ||
                            !keyed_fast_read(agent, stack[a], stack[b], v)) {
@@ -930,13 +971,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 const uint32_t index = b & bytecode::kStepSlotMask;
                 const int32_t into = bytecode::result_slot_of(word);
                 Value v;
-                int64_t stepped = 0;
+                SteppedKey stepped{};
                 if (kind > 3 || !plain_slot(a) || !plain_slot(index) ||
                     (into >= 0 && size_t(into) >= depth) ||
                     !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
                     !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
                     goto done;
-                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                if (bytecode::key_word_steps(b)) stack[index] = stepped_key_value(stepped);
                 empty_reference(vm);
                 const double value = double_arithmetic(uint8_t(109 + kind), x, y);
                 if (word & bytecode::kOperatorPushFlag) {
@@ -1248,23 +1289,6 @@ template <uint8_t K>
     return integer_operator(uint8_t(109 + K), l, r, true, out);
 }
 
-// On a 32-bit word a value is two registers and its payload a shift
-// across both, so the plan runner there takes the common operators on
-// the values' words themselves: a sum or difference of two Integer words
-// is the result's word once the tag is set right, and a product of two
-// payloads that fit 32 bits is one widening multiply. What these cannot
-// settle goes to kind_operator.
-constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
-
-// The high half of an Integer's word (its payload's bits 24..55).
-[[gnu::always_inline]] inline int32_t integer_high(uint64_t word) {
-    return int32_t(uint32_t(word >> 32));
-}
-// Whether the Integer word `w` is safe by its high half alone: |high| <
-// 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
-[[maybe_unused, gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
-    return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
-}
 // Whether both Integers' payloads fit 32 bits signed: each high half is
 // the sign extension of its payload's bit 31.
 [[maybe_unused, gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
@@ -3547,7 +3571,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 // steps once all of it has held. Anything else runs the
                 // read and the operator by their full rules.
                 Value element;
-                int64_t stepped = 0;
+                SteppedKey stepped{};
                 if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), element,
                                      stepped))
                     break;
@@ -3578,7 +3602,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
                 if (bytecode::key_word_steps(second_operand(word)))
                     vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
-                        Value::integer(stepped);
+                        stepped_key_value(stepped);
                 empty_reference(vm);
                 if (operator_word & bytecode::kOperatorPushFlag) {
                     drop_result(vm);
@@ -3967,12 +3991,12 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             break;
                     } else {
                         // a[i++]: the key slot steps once the element is read.
-                        int64_t stepped = 0;
+                        SteppedKey stepped{};
                         if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word),
                                              v, stepped))
                             break;
                         vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
-                            Value::integer(stepped);
+                            stepped_key_value(stepped);
                     }
                 } else {
                     const Value object = f.slot(first_operand(word)),

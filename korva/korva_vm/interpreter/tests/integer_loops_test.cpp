@@ -223,6 +223,17 @@ TEST(IntegerLoopsTest, ElementsUnderSteppedKeysKeepTheirRules) {
          "6], 1n),"
          " f([5, 6], 9007199254740991)].join(' ') + '|' + log.join()",
          "'6,2 0,1.5 6,2 0,9007199254740992|v'"},
+        // Keys that step both ways across 0, across 2^24 (where the
+        // payload moves into a value's high half) and down to the end of
+        // the safe range.
+        {"function f(o, i) { var r = []; r.push(o[i++] | 0, i); r.push(o[i--] | 0, i);"
+         " r.push(o[--i] | 0, i); r.push(o[++i] | 0, i); return r.join(); }"
+         "var o = {'-2': 1, '-1': 2, '0': 3, '16777215': 4, '16777216': 5, '-16777217': 6,"
+         " '-16777216': 7};"
+         "[f(o, -1), f(o, 16777215), f(o, -16777216), f(o, -9007199254740991)].join(' ')",
+         "'2,0,3,-1,1,-2,2,-1 4,16777216,5,16777215,0,16777214,4,16777215"
+         " 7,-16777215,0,-16777216,6,-16777217,7,-16777216"
+         " 0,-9007199254740990,0,-9007199254740991,0,-9007199254740992,0,-9007199254740991'"},
         // An element that is no Integer: a double past the Integers, an
         // object converted once, a string, -0, and a BigInt that throws a
         // TypeError after the key stepped.
