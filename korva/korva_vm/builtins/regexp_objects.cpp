@@ -377,11 +377,19 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
     if (count > kLocalElements) wide.resize(count);
     const std::span<Value> elements =
         count > kLocalElements ? std::span<Value>(wide) : std::span<Value>(local, count);
-    elements[0] = substring_utf16(agent, subject, m.start, m.end);
+    // A heap subject of ASCII text is cut at its unit indexes, which are its
+    // byte offsets: its length and kind are worked out once for all pieces.
+    const uint32_t units = string_utf16_len(agent, subject);
+    const bool ascii_heap = subject.is_heap_string() && String::len(agent, subject) == units;
+    auto piece = [&](uint32_t from, uint32_t to) {
+        if (ascii_heap && from < to && (from != 0 || to != units))
+            return substring_interned(agent, subject, from, to);
+        return substring_utf16(agent, subject, from, to);
+    };
+    elements[0] = piece(m.start, m.end);
     for (size_t i = 0; i < m.captures.size(); ++i) {
         const re::RegexCapture& c = m.captures[i];
-        elements[i + 1] =
-            c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined();
+        elements[i + 1] = c.present ? piece(c.start, c.end) : Value::undefined();
     }
     Value groups = Value::undefined();
     if (!m.group_names.empty()) {

@@ -153,6 +153,16 @@ TEST_F(RegExpScripts, MatchArrays) {
          "String(/(a)(b)(c)(d)(e)(f)(g)/.exec('abcdefg')) + ';' + "
          "/(a)(b)(c)(d)(e)(f)(g)(x)?/.exec('abcdefg').length",
          "abcdefghi,a,b,c,d,e,f,g,h,i;abcdefg,a,b,c,d,e,f,g;9"},
+        // Pieces of a long subject: the whole of it, empty, short and long
+        // captures, one unmatched, on ASCII text and on text that is not.
+        {"var s = 'abcdefghijklmnopqrstuvwxyz'; var m = /^(a)(b*?)(b.{9})(x)?.*$/.exec(s);"
+         " [m[0] === s, m[1], m[2] === '', m[3], m[4] === undefined, m[0].length].join()",
+         "true,a,true,bcdefghijk,true,26"},
+        {"var m = /q(r.{8})(s)/.exec('ppppppppqrtuvwxyzas'); m[1] + ':' + m[2] + ':' + m.index",
+         "rtuvwxyza:s:8"},
+        {"var m = /(\u00e9.{8})(z)/.exec('xxxxx\u00e9abcdefghz'); m[1] + ':' + m[2] + ':' + "
+         "m.index",
+         "\u00e9abcdefgh:z:5"},
     });
 }
 
