@@ -92,13 +92,32 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
     return cached_read_for_shape(agent, shape, object, cache, out, &memo);
 }
 
+namespace {
+
+// The additions of `memo_add` that the storage makes: a transition that
+// moves the storage to another class, or lengthens a boxed one.
+[[gnu::noinline]] bool memo_add_by_transition(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                              uint32_t object, uint32_t values, Value value) {
+    if (memo.added_class != 0)
+        return PropertyStorage::push_by_transition(agent, object, ElementArrayKey(memo.added_class),
+                                                   memo.added, value)
+            .has_value();
+    const ElementArrayKey cls =
+        agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
+    if (!is_empty_class(cls) && agent.heap.elements.values(cls).has_descriptors_bit(values))
+        return false;
+    return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
+}
+
+}  // namespace
+
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
               uint32_t values, Value value) {
+    auto& objects = agent.heap.objects.items();
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
         // value in its slot, in a storage of default attributes (the memo
         // names the holder's class values and the slot's column).
-        const auto& objects = agent.heap.objects.items();
         if (!holds_position(objects, memo.holder - 1u)) return false;
         const OrdinaryObject& h = objects[memo.holder - 1];
         Value* slot;
@@ -107,27 +126,21 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
             memo.values->has_descriptors_bit(h.values))
             return false;
     }
-    ElementArrays& elements = agent.heap.elements;
-    if (memo.added_class != 0) {
-        // The transition keeps the storage's class: the key's slot is there
-        // already (but for a boxed storage not yet lengthened to it).
-        const ElementArrayKey cls = ElementArrayKey(memo.added_class);
-        ElementArray& array = elements.values(cls);
-        if (array.has_descriptors_bit(values)) return false;
-        if (Value * slot; array.slots.slot_at(values, memo.added_slot, slot)) {
-            *slot = value;
-            agent.add_allocated(kPropertyValueBytes);
-            bump_counter(agent.heap.property_change_counter, "property_change_counter");
-            agent.heap.objects.items()[object - 1].shape = memo.added;
-            return true;
-        }
-        return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value)
-            .has_value();
-    }
-    const ElementArrayKey cls =
-        agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
-    if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
-    return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
+    // A transition that keeps the storage's class finds the key's slot
+    // there already (but for a boxed storage not yet lengthened to it);
+    // every other one goes by the storage.
+    if (memo.added_class == 0) return memo_add_by_transition(agent, memo, object, values, value);
+    ElementArray& array = agent.heap.elements.values(ElementArrayKey(memo.added_class));
+    if (array.has_descriptors_bit(values)) return false;
+    Value* slot;
+    if (!array.slots.slot_at(values, memo.added_slot, slot))
+        return memo_add_by_transition(agent, memo, object, values, value);
+    *slot = value;
+    agent.add_allocated(kPropertyValueBytes);
+    bump_counter(agent.heap.property_change_counter, "property_change_counter");
+    // The caller has read the object's record: it is in the vector.
+    objects[object - 1].shape = memo.added;
+    return true;
 }
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
