@@ -441,18 +441,19 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
 }
 
 uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
-    const ShapeLinks& links = agent.heap.shapes.links_of(root);
-    if (links.presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
+    ShapeTable& shapes = agent.heap.shapes;
+    const ShapeLinks& links = shapes.links_of(root);
     const uint32_t presized = links.presized;
+    if (presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
     const uint32_t keys = links.presized_keys;
-    const ElementArrayKey cls = agent.heap.shapes[presized].values_class;
-    // The slots past the keys the first object ended with are charged now;
-    // each key added later is charged as it comes.
-    agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys));
+    const ElementArrayKey cls = shapes[presized].values_class;
     auto index = agent.heap.elements.push_vacant(cls);
-    if (!index) panic("Failed to create object" + describe(index.error()));
+    if (!index) [[unlikely]]
+        failed_object_panic(index.error());
     OrdinaryObjectIndex created = agent.heap.objects.push_in_line(OrdinaryObject{presized, *index});
-    agent.add_allocated(kObjectRecordBytes);
+    // The record and the slots past the keys the first object ended with
+    // are charged in one step; each key added later is charged as it comes.
+    agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys) + kObjectRecordBytes);
     return created.one_based;
 }
 
