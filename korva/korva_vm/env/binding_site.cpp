@@ -34,6 +34,15 @@ std::optional<uint32_t> cacheable_global_property(Agent& agent, Value object, Va
     return *p;
 }
 
+// Whether the running context is in the realm the stamp was issued for
+// (always so while the Agent has one realm); read in place, since every
+// write and read through a global site asks.
+bool in_stamped_realm(const Agent& agent, const GlobalBindingStamp& s) {
+    if (agent.global_binding_any_realm == 1) return true;
+    return !agent.execution_context_stack.empty() &&
+           agent.execution_context_stack.back().realm == s.realm;
+}
+
 }  // namespace
 
 uint8_t property_storage_class(Agent& agent, uint32_t shape_value) {
@@ -141,7 +150,7 @@ bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, 
     if (p.depth_or_marker == kSiteGlobalProperty) {
         GlobalBindingStamp& s = agent.heap.global_binding_stamp;
         if (s.is_empty() || s.counter != p.index) return false;
-        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return false;
+        if (!in_stamped_realm(agent, s)) return false;
         const auto& objects = agent.heap.objects.items();
         if (!holds_position(objects, s.global_object - 1u)) return false;
         const OrdinaryObject& global = objects[s.global_object - 1];
@@ -205,7 +214,7 @@ bool read_binding_value_at_site(Agent& agent, BindingSitePart p, Value name, Val
     if (p.depth_or_marker == kSiteGlobalProperty) {
         GlobalBindingStamp& s = agent.heap.global_binding_stamp;
         if (s.is_empty() || s.counter != p.index) return false;
-        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return false;
+        if (!in_stamped_realm(agent, s)) return false;
         if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return false;
         ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);
         if (p.offset >= values.len) return false;

@@ -589,6 +589,36 @@ TEST_F(ReferencesTest, AGlobalPropertySiteMissesInAnotherRealm) {
     EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
 }
 
+TEST_F(ReferencesTest, AGlobalPropertySiteWritesOnlyInItsOwnRealm) {
+    define(global_object, "g", Value::integer(1));
+    Code c;
+    c.op(I::StoreConstant).u16(1).op(I::PutGlobalAtSite).u16(0).u16(0);
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("g"), Value::integer(5)}, {}, 1);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
+    BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
+                      uint16_t(site(exe, 0).property_index)};
+    ASSERT_EQ(p.depth_or_marker, kSiteGlobalProperty);
+    agent.global_binding_any_realm = 2;
+    const uint32_t home = context().realm;
+    const EnvironmentIndex home_environment = context().lexical_environment;
+    uint32_t other = agent.heap.realms.push(realm_record()).one_based;
+    Value other_global = object();
+    define(other_global, "g", Value::integer(2));
+    uint32_t other_env = make_global(other, other_global);
+    context().realm = other;
+    context().lexical_environment = EnvironmentIndex::global(other_env);
+    // From the other realm the site misses, and neither global changes.
+    EXPECT_FALSE(try_put_cached_global_binding(agent, p, str("g"), Value::integer(7)));
+    EXPECT_EQ(own(global_object, "g").signed_payload(), 5);
+    EXPECT_EQ(own(other_global, "g").signed_payload(), 2);
+    // Back home, the same site writes in place.
+    context().realm = home;
+    context().lexical_environment = home_environment;
+    EXPECT_TRUE(try_put_cached_global_binding(agent, p, str("g"), Value::integer(8)));
+    EXPECT_EQ(own(global_object, "g").signed_payload(), 8);
+}
+
 TEST_F(ReferencesTest, ACachedWriteNeverOverwritesANonWritableGlobal) {
     // g = 1 as a compound target writes with PutGlobalAtSite; a plain
     // assignment resolves first (CheckGlobalAtSite for a side-effect-free
