@@ -689,8 +689,11 @@ template <class TakeThis>
 // record is `f` and whose memo is `memo`: when the caches' memo reads its
 // "prototype" as an object, made here with the root shape the memo keeps
 // for that prototype; otherwise as `this_object_without_script` makes it.
-[[gnu::always_inline]] inline std::optional<Value> constructed_this(
-    Agent& agent, ScriptCallMemo& memo, const ECMAScriptFunctionRecord& f, uint32_t function) {
+// The empty value when there is none: a plain value stays in a register
+// where an optional one goes through the stack.
+[[gnu::always_inline]] inline Value constructed_this(Agent& agent, ScriptCallMemo& memo,
+                                                     const ECMAScriptFunctionRecord& f,
+                                                     uint32_t function) {
     const uint32_t backing = f.backing_object;
     Value prototype;
     ConstructedRoot& root = memo.constructed;
@@ -700,7 +703,8 @@ template <class TakeThis>
         [[likely]] return OrdinaryObject::value_of(
             create_constructed_object_of_root(agent, root.shape));
     }
-    return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root);
+    return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root)
+        .value_or(Value::empty());
 }
 
 // The general entry of a construct of the base constructor `function`
@@ -712,9 +716,9 @@ template <class TakeThis>
                                                         const ECMAScriptFunctionRecord& record,
                                                         uint32_t function, uint16_t argument_count,
                                                         uint32_t ip, uint32_t limit) {
-    const std::optional<Value> object = constructed_this(agent, memo, record, function);
-    if (!object) return SwitchedRegisters{};
-    place_this_object(agent, vm, *object, argument_count);
+    const Value object = constructed_this(agent, memo, record, function);
+    if (object.is_empty()) return SwitchedRegisters{};
+    place_this_object(agent, vm, object, argument_count);
     return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
                                  InlineFrameKind::Construct,
                                  uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
@@ -794,9 +798,8 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, vm, slot, memo))
         return construct_from_memo(agent, pools, vm, running, memo, record, function,
                                    argument_count, ip, limit);
-    const std::optional<Value> object = constructed_this(agent, memo, record, function);
-    if (!object) return SwitchedRegisters{};
-    const Value created = *object;
+    const Value created = constructed_this(agent, memo, record, function);
+    if (created.is_empty()) return SwitchedRegisters{};
     vm.result.reset();
     vm.reference.reset();
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Construct, at,
