@@ -11,6 +11,11 @@
 namespace korva {
 
 PropertyKey prototype_key(Agent& agent) {
+    // Every construct asks: the kept key is answered here, and only its
+    // refresh after a collection goes through the memo's fill.
+    const Agent::StaticStringMemo& kept = agent.prototype_key_memo;
+    if (!kept.value.is_empty() && kept.collections == agent.collection_counter) [[likely]]
+        return PropertyKey{kept.value};
     return PropertyKey{memo_static_string(agent, agent.prototype_key_memo, "prototype")};
 }
 
