@@ -154,6 +154,19 @@ void BM_ApplyArgumentsConstructor(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// The same with defaults on the prototype, which each initializer's
+// writes shadow: every object gains its keys over inherited values.
+void BM_ApplyArgumentsConstructorOverDefaults(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Class = { create: function () { return function () {"
+        " this.initialize.apply(this, arguments); }; } }; var V = Class.create();"
+        " V.prototype = { x: 0, y: 0, z: 0, initialize: function (x, y) { this.x = x; this.y = y;"
+        " this.z = x + y; } };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = new V(i, 1); s += v.z; }"
+        " return s; })()",
+        10000);
+}
 void BM_FunctionCallMethod(benchmark::State& state) {
     run_script_benchmark(state,
                          "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 };",
@@ -336,6 +349,7 @@ BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyArgumentsConstructorOverDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
