@@ -421,6 +421,15 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return x.tag() == y.tag() && (!x.is_numeric() || x.tag() == Tag::Integer);
 }
 
+// Strict equality as the loop decides it: two numbers of which one is no
+// Integer (or two BigInts) take the full comparison; for every other pair
+// it is the identity of their handles, which strictly_equal answers too.
+[[gnu::always_inline]] inline bool loop_strictly_equal(const Agent& agent, Value x, Value y) {
+    if (x.is_numeric() && y.is_numeric() && !(x.tag() == Tag::Integer && y.tag() == Tag::Integer))
+        return strictly_equal(agent, x, y);
+    return x.same_handle(y);
+}
+
 void trace_line(const char* text, uint32_t target) {
     std::fprintf(stderr, "%s%u\n", text, target);
 }
@@ -3293,7 +3302,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 drop_result(vm);
-                if (strictly_equal(agent, left, right) == (k >= 2)) jump(target);
+                if (loop_strictly_equal(agent, left, right) == (k >= 2)) jump(target);
                 continue;
             }
             case Instruction::JumpIfResultComparesWithConstant: {

@@ -63,5 +63,26 @@ TEST(EqualityJumpsTest, SameKindPairsAgreeWithTheValueForms) {
     }
 }
 
+// A local compared with constants of every kind jumps in place for every
+// pair but two numbers of which one is no Integer (or two BigInts); each
+// value meets all the constants at the same sites, and NaN differs even
+// from itself.
+TEST(EqualityJumpsTest, LocalsAgainstConstantsOfEveryKind) {
+    Engine engine;
+    EXPECT_EQ(
+        engine.run(
+            "function c(a) { var r = '';"
+            " if (a === null) r += 'n'; if (a === undefined) r += 'u'; if (a === 1) r += '1';"
+            " if (a === 0.5) r += 'h'; if (a === 'abc') r += 's'; if (a === true) r += 't';"
+            " if (a === 1n) r += 'b'; if (a === 0) r += 'z'; if (a !== a) r += 'N';"
+            " return r || '-'; }"
+            "function all(vs) { var out = []; for (var k = 0; k < 3; k++) { out = [];"
+            " for (var i = 0; i < vs.length; i++) out.push(c(vs[i])); } return out.join(' '); }"
+            "var h = 'ab';"
+            "all([null, undefined, 1, 1.0, 2 - 1, 0.5, 1 / 2, NaN, 'abc', h + 'c', true, false, "
+            "1n, 2n ** 64n / 2n ** 64n, 0, -0, {}, [], 'a', 2 ** 53])"),
+        "'n u 1 1 1 h h N s s t - b b z z - - - -'");
+}
+
 }  // namespace
 }  // namespace korva::script
