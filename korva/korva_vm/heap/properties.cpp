@@ -457,18 +457,18 @@ uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
     return created.one_based;
 }
 
-void note_constructed_object(Agent& agent, Value object) {
-    if (object.tag() != Tag::Object) return;
+namespace {
+
+// The rest of `note_constructed_object` for an object whose shape is not
+// noted as settled: out of line, so that the common answer saves no
+// registers.
+[[gnu::noinline]] void note_unsettled_object(Agent& agent, Value object, uint32_t shape) {
     Heap& heap = agent.heap;
-    const uint32_t shape =
-        shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
     ShapeTable& shapes = heap.shapes;
     uint32_t& settled = shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())];
     if (shapes.settled_stamp != agent.collection_counter) {
         shapes.settled_shapes.fill(0);
         shapes.settled_stamp = agent.collection_counter;
-    } else if (settled == shape) {
-        return;
     }
     const uint32_t keys = heap.shapes[shape].key_count;
     if (keys == 0 || keys > kPresizedKeyLimit) return;
@@ -518,6 +518,20 @@ void note_constructed_object(Agent& agent, Value object) {
     OrdinaryObject& o = heap.objects[OrdinaryObjectIndex{object.heap_index()}];
     if (heap.shapes[chain].values_class == heap.shapes[o.shape].values_class)
         o.shape = chain | (o.shape & kNonExtensibleBit);
+}
+
+}  // namespace
+
+void note_constructed_object(Agent& agent, Value object) {
+    if (object.tag() != Tag::Object) return;
+    Heap& heap = agent.heap;
+    const uint32_t shape =
+        shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
+    const ShapeTable& shapes = heap.shapes;
+    if (shapes.settled_stamp == agent.collection_counter &&
+        shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())] == shape)
+        return;
+    note_unsettled_object(agent, object, shape);
 }
 
 // --- deletion ------------------------------------------------------------------------
