@@ -162,9 +162,13 @@ struct Frame : RunningCode {
                 break;
             case Tag::ECMAScriptFunction:
                 // A function answers its "length" and "name" itself; a key
-                // of eight bytes or more ("prototype") is neither.
+                // of eight bytes or more ("prototype") is neither. Its
+                // backing object is read off its record in place.
                 if ((plain_named_key(key) && !key.bits_equal(kNameKey)) || key.tag() == Tag::String)
-                    if (const uint32_t backing = backing_object_field(agent, receiver))
+                    if (const uint32_t backing = agent.heap.functions
+                                                     .ecmascript[HeapIndex<ECMAScriptFunctionKind>{
+                                                         receiver.heap_index()}]
+                                                     .backing_object)
                         return ordinary_site_read(backing, site, out);
                 break;
             case Tag::String:

@@ -89,6 +89,26 @@ TEST(PropertySiteMemoTest, ASiteReadsThePropertyAsItIsNow) {
     expect_all(cases);
 }
 
+// Reads off functions at one site: script functions with and without own
+// properties (a data property, one rewritten between rounds, a getter) and
+// a builtin, each read for an own key, inherited methods, "prototype" and
+// the keys a function answers itself.
+TEST(PropertySiteMemoTest, ASiteReadsEachFunctionsOwnAndInheritedKeys) {
+    Engine engine;
+    EXPECT_EQ(
+        engine.run(
+            "function f(a, b) {} f.x = 1; function g() {} var h = function named(c) {}; h.x = 'h';"
+            "Object.defineProperty(g, 'x', {get: function() { return 'got'; }});"
+            "var fs = [f, g, h, function() {}, f, Math.max];"
+            "function r(o) { return [o.x, typeof o.call, typeof o.prototype, o.length, "
+            "o.name].join('/'); }"
+            "var out; for (var k = 0; k < 3; k++) { out = []; for (var i = 0; i < fs.length; i++) "
+            "out.push(r(fs[i])); if (k == 1) f.x = 2; }"
+            "out.join(' ')"),
+        "'2/function/object/2/f got/function/object/0/g h/function/object/1/named "
+        "/function/object/0/ 2/function/object/2/f /function/undefined/2/max'");
+}
+
 TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
     const Case cases[] = {
         // A method replaced on the prototype.
