@@ -4,7 +4,7 @@
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
 // float elements, array element reads and writes, Integer digit arithmetic on array elements,
 // products and sums of Integers, remainders of Integers, relations of Integers that decide
-// jumps, filling the holes of new Array(n), push,
+// jumps, strict equality jumps on locals, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
 // objects, object and array literals, closures, arguments objects) and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
@@ -264,6 +264,18 @@ void BM_IntegerComparisons(benchmark::State& state) {
         1024);
 }
 // A new Array(n) filled by index: each store fills a hole.
+// Strict equality jumps of a local against null and against another
+// local holding objects, symbols or null, as list walks test their cells.
+void BM_StrictEqualityJumpsOnLocals(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var s = Symbol('s'); var cells = [{}, null, s, {}, null, s, {}, 1];"
+        " var test = function (a, b) { var n = 0; if (a === null) n += 1; if (a === b) n += 2;"
+        " if (a !== s) n += 4; return n; };",
+        "(function(){ var t = 0; for (var i = 0; i < 10000; i++) t += test(cells[i & 7], cells[(i "
+        "+ 3) & 7]); return t; })()",
+        10000);
+}
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
         state, "",
@@ -363,6 +375,7 @@ BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerComparisons)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrictEqualityJumpsOnLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);
