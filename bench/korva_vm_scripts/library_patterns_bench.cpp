@@ -1,6 +1,6 @@
 // Patterns of a large library at work, as scripts: a loop that calls many
 // different functions in turn (more than a handful of call memos hold), and
-// callbacks made as function expressions on every call of their maker.
+// a scanner that reads its text by charCodeAt.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -19,6 +19,17 @@ void BM_CallsOfManyFunctionsInTurn(benchmark::State& state) {
         10000);
 }
 
+// A scanner's inner loop: the code units of a 9,000-unit text read one by
+// one with charCodeAt and classified.
+void BM_ScanByCharCodeAt(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var text = ''; for (var k = 0; k < 1000; k++) text += 'name_' + (k % 10) + ' = ';",
+        "(function(){ var n = 0; for (var i = 0; i < text.length; i++) {"
+        " var c = text.charCodeAt(i); if (c >= 97 && c <= 122) n++; } return n; })()",
+        9000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);

@@ -180,6 +180,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {regexp_prototype_exec, 27},
     {regexp_prototype_test, 28},
     {string_prototype_replace, 29},
+    {string_prototype_char_code_at, 30},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},

@@ -1,6 +1,6 @@
 // The fast paths of the Math functions, the global and Number predicates,
 // hasOwnProperty, toFixed, repeat, RegExp exec and test,
-// String.prototype.replace by a RegExp, Map get/has/set and Set has/add,
+// String.prototype.replace by a RegExp, charCodeAt, Map get/has/set and Set has/add,
 // and the redirection of calls made through Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
 // operations, or declines.
@@ -18,6 +18,7 @@
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kRepeat = 25;
 constexpr uint8_t kRegExpExec = 27;
 constexpr uint8_t kRegExpTest = 28;
 constexpr uint8_t kStringReplace = 29;
+constexpr uint8_t kCharCodeAt = 30;
 constexpr uint32_t kRepeatFastBytes = 4096;
 constexpr uint8_t kMapGet = 39;
 constexpr uint8_t kMapHas = 40;
@@ -184,6 +186,13 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
         case kStringReplace:
             if (!receiver || arguments.size() < 2) return std::nullopt;
             return regexp_replace_without_call(agent, *receiver, arguments[0], arguments[1]);
+        case kCharCodeAt:
+            // A string at an Integer position needs no conversion: the code
+            // unit, or NaN past either end.
+            if (!receiver || !receiver->is_string() || arguments.empty() ||
+                arguments[0].tag() != Tag::Integer)
+                return std::nullopt;
+            return utf16_code_unit_at(agent, *receiver, arguments[0].signed_payload());
         case kArrayPush:
             return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
                                               : DirectAnswer{});

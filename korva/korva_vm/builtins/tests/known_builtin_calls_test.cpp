@@ -81,6 +81,19 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {42, value("new Map()"), {Value::integer(1)}, "declines"},
         {41, plain, {Value::integer(1)}, "declines"},
         {43, std::nullopt, {Value::integer(1)}, "declines"},
+        // charCodeAt (30): a string and an Integer position answer, NaN past
+        // either end; a lone surrogate half is its own code unit.
+        {30, value("('abc')"), {Value::integer(1)}, "98"},
+        {30, value("('abc')"), {Value::integer(3)}, "NaN"},
+        {30, value("('abc')"), {Value::integer(-1)}, "NaN"},
+        {30, value("('long enough for the heap \\u00e9')"), {Value::integer(25)}, "233"},
+        {30, value("('\\u{1F600}')"), {Value::integer(0)}, "55357"},
+        {30, value("('\\u{1F600}')"), {Value::integer(1)}, "56832"},
+        {30, value("('abc')"), {}, "declines"},
+        {30, value("('abc')"), {value("('1')")}, "declines"},
+        {30, value("('abc')"), {Number::from_f64(agent, 1.5)}, "declines"},
+        {30, value("new String('abc')"), {Value::integer(1)}, "declines"},
+        {30, std::nullopt, {Value::integer(1)}, "declines"},
         // RegExp exec (27) and test (28): a string subject and a lastIndex
         // held in the record answer; what could throw or run script declines.
         {27, value("/b(c)?/"), {value("('abd')")}, "[object]"},
@@ -156,6 +169,19 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
              "4098:4096:true"},
             {"'x'.repeat(-1)", "throws RangeError: count must not be negative"},
             {"Object.prototype.hasOwnProperty.call('abc', 1)", "true"},
+            {"var t = 'a\\u00e9\\u{1F600}', c = ''; for (var i = -1; i <= t.length; i++)"
+             " c += t.charCodeAt(i) + ','; c",
+             "NaN,97,233,55357,56832,NaN,"},
+            {"'abc'.charCodeAt('1') + ':' + 'abc'.charCodeAt() + ':' + 'abc'.charCodeAt(1.9) +"
+             " ':' + String.prototype.charCodeAt.call('xyz', 2) + ':' +"
+             " String.prototype.charCodeAt.call(12, 1)",
+             "98:97:98:122:50"},
+            {"String.prototype.charCodeAt.call(undefined, 0)",
+             "throws TypeError: Argument cannot be converted into an object"},
+            {"var o = String.prototype.charCodeAt; String.prototype.charCodeAt = function(i) {"
+             " return i * 2; }; var r = 'q'.charCodeAt(3); String.prototype.charCodeAt = o;"
+             " r + ':' + 'q'.charCodeAt(0)",
+             "6:113"},
             {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
             {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + "
              "m.size +"
