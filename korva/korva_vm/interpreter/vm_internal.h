@@ -51,8 +51,8 @@ struct LeafRead {
 // of a function share the entry of its index modulo kScriptCallMemos; an
 // entry is 128 bytes wide, so that finding it takes a shift. A large
 // library calls thousands of functions in turn: with 64 entries most of
-// its calls found another function's memo and filled it again; 512 entries
-// (64 KiB) hold the functions of its inner loops at once.
+// its calls found another function's memo and filled it again; 256 entries
+// (32 KiB) hold most of the functions of its inner loops at once.
 // The root shape of the objects a construct makes with `prototype` (0:
 // none yet), which holds until a collection.
 struct ConstructedRoot {
@@ -86,7 +86,7 @@ struct alignas(64) ScriptCallMemo {
     ConstructedRoot constructed;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
-inline constexpr uint32_t kScriptCallMemos = 512;
+inline constexpr uint32_t kScriptCallMemos = 256;
 
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
