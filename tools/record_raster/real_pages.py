@@ -52,8 +52,8 @@ def _load(name, path):
     return module
 
 
-shots = _load("picture_shots", os.path.join(HERE, "regenerate.py"))
 gen = _load("picture_generate", os.path.join(HERE, "generate.py"))
+shots = gen.shots
 
 TIGHT, BOUND, WORST = 0.005, 0.02, 0.05
 FAMILY = "LayoutTest"

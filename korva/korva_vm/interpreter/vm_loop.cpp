@@ -1351,6 +1351,20 @@ template <uint8_t K>
     return true;
 }
 
+// Operator kind K on two Integers into `out` as a value: on a 32-bit word
+// through their words, else through their payloads.
+template <uint8_t K>
+[[gnu::always_inline]] inline bool kind_operator_value(Value l, Value r, Value& out) {
+    if constexpr (kWordArithmetic) {
+        return kind_operator_words<K>(l, r, out);
+    } else {
+        int64_t v;
+        if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
+        out = Value::integer(v);
+        return true;
+    }
+}
+
 // The slots of room above the stack's top a run on Integers takes (and
 // its most pushes past the height it started at).
 constexpr size_t kIntegerRunStackRoom = 8;
@@ -1482,15 +1496,7 @@ struct RunArrays {
     // 32-bit word taken on the operands' words).
     auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, Value & out)
         __attribute__((always_inline)) {
-        if (!both_integers(l, r)) return false;
-        if constexpr (kWordArithmetic) {
-            return kind_operator_words<K>(l, r, out);
-        } else {
-            int64_t v;
-            if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
-            out = Value::integer(v);
-            return true;
-        }
+        return both_integers(l, r) && kind_operator_value<K>(l, r, out);
     };
     // A fused form's result where a word without a result slot says:
     // pushed, or the register; false (nothing changed) where the stack
@@ -2005,14 +2011,7 @@ struct IntegerPlans : bytecode::DecodedForms {
     // Operator kind K on two Integers into `out` (a constant operand of
     // + - * / % as its value on a 32-bit word, else as its payload).
     auto values = [&]<uint8_t K>(OperatorKind<K>, Value l, Value r) __attribute__((always_inline)) {
-        if constexpr (kWordArithmetic) {
-            return kind_operator_words<K>(l, r, out);
-        } else {
-            int64_t v;
-            if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
-            out = Value::integer(v);
-            return true;
-        }
+        return kind_operator_value<K>(l, r, out);
     };
     auto with_constant = [&]<uint8_t K>(OperatorKind<K> kind, Value l)
         __attribute__((always_inline)) {
