@@ -94,6 +94,29 @@ const CssValue* declared_value(const StyleContext& context, StringId property) {
     return it != store.declarations.end() ? &it->second.value : nullptr;
 }
 
+// The physical sides of each inline-side longhand, in the order of their
+// ids: for left to right text and for right to left text.
+struct InlineSide {
+    StringId ltr, rtl;
+};
+
+constexpr InlineSide kInlineSides[] = {
+    {prop::kMarginLeft, prop::kMarginRight},
+    {prop::kMarginRight, prop::kMarginLeft},
+    {prop::kPaddingLeft, prop::kPaddingRight},
+    {prop::kPaddingRight, prop::kPaddingLeft},
+    {prop::kLeft, prop::kRight},
+    {prop::kRight, prop::kLeft},
+    {prop::kBorderLeftWidth, prop::kBorderRightWidth},
+    {prop::kBorderRightWidth, prop::kBorderLeftWidth},
+    {prop::kBorderLeftStyle, prop::kBorderRightStyle},
+    {prop::kBorderRightStyle, prop::kBorderLeftStyle},
+    {prop::kBorderLeftColor, prop::kBorderRightColor},
+    {prop::kBorderRightColor, prop::kBorderLeftColor},
+};
+static_assert(std::size(kInlineSides) ==
+              prop::kBorderInlineEndColor - prop::kMarginInlineStart + 1);
+
 // One element's pass: its declared values and its parent's computed style.
 // Every property the pass reads has a built-in id, so the declared values
 // are indexed by id once instead of searched for each property.
@@ -103,10 +126,33 @@ struct Pass {
     std::array<const CssValue*, names::kBuiltinCount> declared{};
     CssValue reverted = CssValue::none();  // the user-agent value behind a revert, while it is read
 
-    Pass(const StyleContext& c, const DeclarationStore& store) : context(c) {
+    const DeclarationMap& declarations;
+
+    Pass(const StyleContext& c, const DeclarationStore& store)
+        : context(c), declarations(store.declarations) {
         for (const auto& [property, declaration] : store.declarations) {
             if (property >= names::kBuiltinCount) break;  // the map is ordered by id
             declared[property] = &declaration.value;
+        }
+    }
+
+    // Gives each declared inline-start or inline-end side to the physical
+    // side that the direction makes it (start is the right side of a right
+    // to left element), when it wins over that side's own declaration: an
+    // important one over a plain one, else the later one.
+    void resolve_inline_sides(uint32_t direction) {
+        auto it = std::lower_bound(
+            declarations.begin(), declarations.end(), prop::kMarginInlineStart,
+            [](const DeclarationMap::value_type& e, StringId p) { return e.first < p; });
+        for (; it != declarations.end() && it->first <= prop::kBorderInlineEndColor; ++it) {
+            const InlineSide& side = kInlineSides[it->first - prop::kMarginInlineStart];
+            const StringId physical = direction == 1 ? side.rtl : side.ltr;
+            const Declaration& flow = it->second;
+            const auto own = declarations.find(physical);
+            if (own == declarations.end() || flow.important > own->second.important ||
+                (flow.important == own->second.important && flow.order > own->second.order)) {
+                declared[physical] = &flow.value;
+            }
         }
     }
 
@@ -1104,6 +1150,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
     pass.keyword(&S::text_align, style, prop::kTextAlign, kInherited, 4);
     pass.keyword(&S::direction, style, prop::kDirection, kInherited, 0);
     apply_dir_attribute(style, context);
+    pass.resolve_inline_sides(style.direction);
     if (style.text_align == 6) {  // -internal-th-center
         const uint32_t parent_align = pass.parent != nullptr ? pass.parent->text_align : 4;
         style.text_align = parent_align == 4 ? 2 : parent_align;

@@ -271,6 +271,11 @@ void resolve_var_references(StringTable& names, DeclarationStore& store,
         }
         style::parse_property_value(store, names, p.property, std::move(values), "",
                                     p.declaration.important, given);
+        // The values keep the declaration's place among the others.
+        if (longhands.empty()) {
+            const auto it = store.declarations.find(p.property);
+            if (it != store.declarations.end()) it->second.order = p.declaration.order;
+        }
         for (const StringId longhand : longhands) {
             const auto it = store.declarations.find(longhand);
             if (it != store.declarations.end()) it->second.order = p.declaration.order;

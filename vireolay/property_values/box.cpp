@@ -183,7 +183,8 @@ bool parse_box_value(const PropertyCall& call) {
         return true;
     }
     if (name == "border-top" || name == "border-right" || name == "border-bottom" ||
-        name == "border-left" || name == "outline") {
+        name == "border-left" || name == "outline" || name == "border-inline-start" ||
+        name == "border-inline-end") {
         const std::string base(name);
         return store_border_items(call, base + "-width", base + "-style", base + "-color");
     }

@@ -90,8 +90,10 @@ constexpr std::array<std::string_view, 23> kRawProperties = {"clip-path",
 
 // Flow-relative properties name their sides through the writing mode and
 // the direction. Pages are laid out horizontally from top to bottom, so a
-// block start is the top and its end the bottom; the inline sides are
-// taken as left to right text has them (start left, end right).
+// block start is the top and its end the bottom, and the inline and block
+// sizes are the width and the height. The corners are taken as left to
+// right text has them. The inline sides keep their own names: the element's
+// direction picks their physical sides when its style is computed.
 struct FlowRelative {
     std::string_view name, physical;
 };
@@ -99,32 +101,18 @@ struct FlowRelative {
 constexpr FlowRelative kFlowRelativeLonghands[] = {
     {"margin-block-start", "margin-top"},
     {"margin-block-end", "margin-bottom"},
-    {"margin-inline-start", "margin-left"},
-    {"margin-inline-end", "margin-right"},
     {"padding-block-start", "padding-top"},
     {"padding-block-end", "padding-bottom"},
-    {"padding-inline-start", "padding-left"},
-    {"padding-inline-end", "padding-right"},
     {"inset-block-start", "top"},
     {"inset-block-end", "bottom"},
-    {"inset-inline-start", "left"},
-    {"inset-inline-end", "right"},
     {"border-block-start", "border-top"},
     {"border-block-end", "border-bottom"},
-    {"border-inline-start", "border-left"},
-    {"border-inline-end", "border-right"},
     {"border-block-start-width", "border-top-width"},
     {"border-block-end-width", "border-bottom-width"},
-    {"border-inline-start-width", "border-left-width"},
-    {"border-inline-end-width", "border-right-width"},
     {"border-block-start-style", "border-top-style"},
     {"border-block-end-style", "border-bottom-style"},
-    {"border-inline-start-style", "border-left-style"},
-    {"border-inline-end-style", "border-right-style"},
     {"border-block-start-color", "border-top-color"},
     {"border-block-end-color", "border-bottom-color"},
-    {"border-inline-start-color", "border-left-color"},
-    {"border-inline-end-color", "border-right-color"},
     {"border-start-start-radius", "border-top-left-radius"},
     {"border-start-end-radius", "border-top-right-radius"},
     {"border-end-start-radius", "border-bottom-left-radius"},
@@ -137,6 +125,23 @@ constexpr FlowRelative kFlowRelativeLonghands[] = {
     {"max-block-size", "max-height"},
 };
 
+// The inline-side longhands with the physical name each is parsed as: a
+// left to right text's side, which takes the same values.
+constexpr FlowRelative kInlineSides[] = {
+    {"margin-inline-start", "margin-left"},
+    {"margin-inline-end", "margin-right"},
+    {"padding-inline-start", "padding-left"},
+    {"padding-inline-end", "padding-right"},
+    {"inset-inline-start", "left"},
+    {"inset-inline-end", "right"},
+    {"border-inline-start-width", "border-left-width"},
+    {"border-inline-end-width", "border-right-width"},
+    {"border-inline-start-style", "border-left-style"},
+    {"border-inline-end-style", "border-right-style"},
+    {"border-inline-start-color", "border-left-color"},
+    {"border-inline-end-color", "border-right-color"},
+};
+
 // The two-sided shorthands: one value for both sides, or start then end;
 // a border shorthand gives its one value to both.
 struct FlowRelativePair {
@@ -146,23 +151,30 @@ struct FlowRelativePair {
 
 constexpr FlowRelativePair kFlowRelativePairs[] = {
     {"margin-block", "margin-top", "margin-bottom", false},
-    {"margin-inline", "margin-left", "margin-right", false},
+    {"margin-inline", "margin-inline-start", "margin-inline-end", false},
     {"padding-block", "padding-top", "padding-bottom", false},
-    {"padding-inline", "padding-left", "padding-right", false},
+    {"padding-inline", "padding-inline-start", "padding-inline-end", false},
     {"inset-block", "top", "bottom", false},
-    {"inset-inline", "left", "right", false},
+    {"inset-inline", "inset-inline-start", "inset-inline-end", false},
     {"border-block-width", "border-top-width", "border-bottom-width", false},
-    {"border-inline-width", "border-left-width", "border-right-width", false},
+    {"border-inline-width", "border-inline-start-width", "border-inline-end-width", false},
     {"border-block-style", "border-top-style", "border-bottom-style", false},
-    {"border-inline-style", "border-left-style", "border-right-style", false},
+    {"border-inline-style", "border-inline-start-style", "border-inline-end-style", false},
     {"border-block-color", "border-top-color", "border-bottom-color", false},
-    {"border-inline-color", "border-left-color", "border-right-color", false},
+    {"border-inline-color", "border-inline-start-color", "border-inline-end-color", false},
     {"border-block", "border-top", "border-bottom", true},
-    {"border-inline", "border-left", "border-right", true},
+    {"border-inline", "border-inline-start", "border-inline-end", true},
 };
 
 std::optional<std::string_view> physical_longhand(std::string_view name) {
     for (const FlowRelative& f : kFlowRelativeLonghands) {
+        if (f.name == name) return f.physical;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> inline_side_parsed_as(std::string_view name) {
+    for (const FlowRelative& f : kInlineSides) {
         if (f.name == name) return f.physical;
     }
     return std::nullopt;
@@ -269,6 +281,9 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
     } else if (const auto physical = physical_longhand(name)) {
         name = *physical;
         property = string_id::intern(names, name);
+    } else if (const auto parsed_as = inline_side_parsed_as(name)) {
+        // Stored under its own name, checked as its left to right side.
+        name = *parsed_as;
     }
     if (!value.empty() && !store.suppress_raw_copies && has_raw_copy(name)) {
         const StringId copy = string_id::intern(names, std::string(kRawCopyPrefix) + name);

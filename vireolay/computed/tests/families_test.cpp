@@ -249,6 +249,89 @@ TEST_F(FamiliesTest, TextDirectionAlignmentAndLineHeight) {
     EXPECT_TRUE(style(d, "m").line_height.is_predefined);
 }
 
+// The inline sides of an element, left then right: margins, paddings,
+// border widths and offsets.
+struct InlineSidesCase {
+    std::string_view html;  // #t is read
+    std::string_view expected;
+};
+
+std::string inline_sides(const ElementStyle& s) {
+    std::string out;
+    for (const auto& [left, right] : {std::pair{&s.margin_left, &s.margin_right},
+                                      {&s.padding_left, &s.padding_right},
+                                      {&s.border_left_width, &s.border_right_width},
+                                      {&s.left, &s.right}}) {
+        for (const CssLength* l : {left, right}) {
+            if (!out.empty()) out += ' ';
+            out += l->is_predefined ? std::string("a") : std::to_string(static_cast<int>(l->value));
+        }
+    }
+    return out;
+}
+
+TEST_F(FamiliesTest, InlineSidesFollowTheDirection) {
+    const InlineSidesCase cases[] = {
+        {"<p id=t style='margin-inline-start: 3px; margin-inline-end: 5px'>", "3 5 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin-inline-start: 3px; margin-inline-end: 5px'>",
+         "5 3 0 0 0 0 a a"},
+        // The direction is inherited.
+        {"<div style='direction: rtl'><p id=t style='padding-inline: 4px 1px'></div>",
+         "0 0 1 4 0 0 a a"},
+        {"<p id=t dir=auto style='padding-inline-start: 4px'>\u05d0</p>", "0 0 0 4 0 0 a a"},
+        // The later of a physical side and the flow-relative one naming it wins.
+        {"<p id=t style='direction: rtl; margin-right: 1px; margin-inline-start: 2px'>",
+         "0 2 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin-inline-start: 2px; margin-right: 1px'>",
+         "0 1 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin-left: 1px; margin-inline-start: 2px'>",
+         "1 2 0 0 0 0 a a"},
+        {"<p id=t style='margin-inline-start: 2px; margin-right: 1px'>", "2 1 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin: 1px; margin-inline: 2px 3px'>", "3 2 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin-inline: 2px 3px; margin: 1px'>", "1 1 0 0 0 0 a a"},
+        // An important declaration wins over a later plain one.
+        {"<p id=t style='direction: rtl; margin-right: 1px !important; margin-inline-start: 2px'>",
+         "0 1 0 0 0 0 a a"},
+        {"<p id=t style='direction: rtl; margin-inline-start: 2px !important; margin-right: 1px'>",
+         "0 2 0 0 0 0 a a"},
+        // Rules apply in the cascade's order.
+        {"<style>#t { margin-inline-start: 6px } p { margin-right: 1px }</style>"
+         "<p id=t style='direction: rtl'>",
+         "0 6 0 0 0 0 a a"},
+        {"<style>#t { margin-right: 1px } p { margin-inline-start: 6px }</style>"
+         "<p id=t style='direction: rtl'>",
+         "0 1 0 0 0 0 a a"},
+        // Borders and offsets.
+        {"<p id=t style='direction: rtl; border-inline-start: 2px solid; border-inline-end: 1px "
+         "dotted'>",
+         "0 0 0 0 1 2 a a"},
+        {"<p id=t style='direction: rtl; border-inline-width: 4px 5px; border-inline-style: solid "
+         "none'>",
+         "0 0 0 0 0 4 a a"},
+        {"<p id=t style='direction: rtl; position: relative; inset-inline: 1px 2px'>",
+         "0 0 0 0 0 0 2 1"},
+        {"<p id=t style='direction: rtl; position: relative; inset-inline-end: 7px; left: 3px'>",
+         "0 0 0 0 0 0 3 a"},
+        // A substituted value keeps its declaration's place.
+        {"<p id=t style='--a: 7px; direction: rtl; margin-right: 1px; margin-inline-start: "
+         "var(--a)'>",
+         "0 7 0 0 0 0 a a"},
+        {"<p id=t style='--a: 7px; direction: rtl; margin-inline-start: var(--a); margin-right: "
+         "1px'>",
+         "0 1 0 0 0 0 a a"},
+        {"<p id=t style='--a: 7px; --b: 2px; margin-left: var(--a); margin: var(--b)'>",
+         "2 2 0 0 0 0 a a"},
+        {"<div style='direction: rtl; margin-inline-start: 9px'><p id=t "
+         "style='margin-inline-start: "
+         "inherit'></div>",
+         "0 9 0 0 0 0 a a"},
+    };
+    for (const InlineSidesCase& c : cases) {
+        const Document d = create(c.html);
+        EXPECT_EQ(inline_sides(style(d, "t")), c.expected) << c.html;
+    }
+}
+
 TEST_F(FamiliesTest, LengthPropertiesFollowTheCssWideKeywords) {
     const Document d = create(
         "<div style='border-top-left-radius: 10px; letter-spacing: 3px'>"

@@ -123,27 +123,28 @@ TEST_F(BoxSides, FlowRelativeSides) {
         {"margin-block-start: -50px; margin-block-end: 2px",
          {"margin-top", "margin-bottom", "margin-left"},
          "9:-50 9:2 -"},
+        // The inline sides keep their own names, for the direction to place.
         {"margin-inline-start: 3px; margin-inline-end: auto",
-         {"margin-left", "margin-right", "margin-top"},
-         "9:3 k0 -"},
+         {"margin-inline-start", "margin-inline-end", "margin-left", "margin-right"},
+         "9:3 k0 - -"},
         {"margin-block: 4px", {"margin-top", "margin-bottom"}, "9:4 9:4"},
-        {"margin-inline: 1px 2px", {"margin-left", "margin-right"}, "9:1 9:2"},
-        {"margin-inline: 1px 2px 3px", {"margin-left", "margin-right"}, "- -"},
+        {"margin-inline: 1px 2px", {"margin-inline-start", "margin-inline-end"}, "9:1 9:2"},
+        {"margin-inline: 1px 2px 3px", {"margin-inline-start", "margin-inline-end"}, "- -"},
         {"padding-block: 1px 5%; padding-inline-end: 7px",
-         {"padding-top", "padding-bottom", "padding-right"},
-         "9:1 1:5 9:7"},
-        {"padding-inline-start: -1px", {"padding-left"}, "-"},
+         {"padding-top", "padding-bottom", "padding-inline-end", "padding-right"},
+         "9:1 1:5 9:7 -"},
+        {"padding-inline-start: -1px", {"padding-inline-start"}, "-"},
         {"inset-inline: 0; inset-block-end: 6px",
-         {"left", "right", "bottom", "top"},
-         "0:0 0:0 9:6 -"},
+         {"inset-inline-start", "inset-inline-end", "bottom", "top", "left"},
+         "0:0 0:0 9:6 - -"},
         {"inline-size: 50%; max-block-size: 20px; min-inline-size: 3px",
          {"width", "max-height", "min-width"},
          "1:50 9:20 9:3"},
         {"border-block-end-width: 3px; border-inline-width: 1px 2px",
-         {"border-bottom-width", "border-left-width", "border-right-width"},
+         {"border-bottom-width", "border-inline-start-width", "border-inline-end-width"},
          "9:3 9:1 9:2"},
-        {"margin-left: 1px; margin-inline-start: 2px", {"margin-left"}, "9:2"},
-        {"margin-inline-start: 2px; margin-left: 1px", {"margin-left"}, "9:1"},
+        {"margin-top: 1px; margin-block-start: 2px", {"margin-top"}, "9:2"},
+        {"margin-block-start: 2px; margin-top: 1px", {"margin-top"}, "9:1"},
     };
     for (const auto& c : cases) {
         reset();
@@ -159,12 +160,15 @@ TEST_F(BoxSides, FlowRelativeBorders) {
     EXPECT_EQ(length_text("border-bottom-width"), "9:1");
     EXPECT_EQ(value("border-bottom-style").as_integer(), 4);
     EXPECT_EQ(value("border-bottom-color").as_color(), WebColor::rgba(255, 0, 0));
-    EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(0, 0, 255));
+    EXPECT_EQ(value("border-inline-start-color").as_color(), WebColor::rgba(0, 0, 255));
     EXPECT_FALSE(has("border-top-width"));
     reset();
     // One value serves both sides of a border pair.
     parse("border-inline: 2px dashed; border-block-style: solid dotted");
-    EXPECT_EQ(sides({"border-left-width", "border-right-width", "border-top-width"}), "9:2 9:2 -");
+    EXPECT_EQ(sides({"border-inline-start-width", "border-inline-end-width", "border-top-width",
+                     "border-left-width"}),
+              "9:2 9:2 - -");
+    EXPECT_EQ(value("border-inline-end-style").as_integer(), 3);
     EXPECT_EQ(value("border-top-style").as_integer(), 4);
     EXPECT_EQ(value("border-bottom-style").as_integer(), 2);
     parse("border-start-end-radius: 5px");
@@ -175,7 +179,14 @@ TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
     parse("margin-block: inherit; padding-inline-start: var(--x)");
     EXPECT_EQ(value("margin-top").tag(), css_value::kInherit);
     EXPECT_EQ(value("margin-bottom").tag(), css_value::kInherit);
-    EXPECT_EQ(raw_text("padding-left"), "var(--x)");
+    EXPECT_EQ(raw_text("padding-inline-start"), "var(--x)");
+    reset();
+    parse("border-inline-start: inherit; margin-inline-end: initial");
+    for (const char* longhand :
+         {"border-inline-start-width", "border-inline-start-style", "border-inline-start-color"})
+        EXPECT_EQ(value(longhand).tag(), css_value::kInherit) << longhand;
+    EXPECT_EQ(value("margin-inline-end").tag(), css_value::kCssWide);
+    EXPECT_FALSE(has("border-left-width") || has("margin-right"));
 }
 
 }  // namespace
