@@ -721,9 +721,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
     // The held stack entry: 1 + its position, 0 for none.
     size_t held = 0;
     double held_value = 0;
-    uint32_t ip = start;
-    // The code does not move within a run (nothing in it collects).
-    const uint8_t* const code = f.code;
+    // The code does not move within a run (nothing in it collects), so the
+    // run walks it by pointer: one register for the position, and the
+    // bound is compared where it lies.
+    if (start + 9 > bound) return 0;
+    const uint8_t* const first = f.code + start;
+    const uint8_t* const last = f.code + (bound - 9);
+    const uint8_t* pc = first;
     auto top_number = [&](double& out) __attribute__((always_inline)) {
         if (depth == 0) return false;
         if (held == depth) {
@@ -769,8 +773,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
         result_double = false;
         drop_result(vm);
     };
-    while (ip + 9 <= bound) {
-        const uint8_t op = code[ip];
+    while (pc <= last) {
+        const uint8_t op = *pc;
         const RunStep step = kRunSteps[op];
         double x, y;
         if (step == RunStep::Arithmetic) {
@@ -778,10 +782,10 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
             pop();
             result_double = true;
             d = double_arithmetic(op, x, y);
-            ip += 1;
+            pc += 1;
             continue;
         }
-        const uint32_t operands = bytecode::read_u32(code + ip + 1);
+        const uint32_t operands = bytecode::read_u32(pc + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         switch (step) {
             case RunStep::Operator: {
@@ -823,7 +827,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                                 result_double = true;
                                 d = value;
                             }
-                            ip += 5;
+                            pc += 5;
                             continue;
                         }
                         if (!slot_number(index, x) || !slot_number(b, y)) goto done;
@@ -843,7 +847,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     result_double = true;
                     d = value;
                 }
-                ip += 5;
+                pc += 5;
                 continue;
             }
             case RunStep::OperatorAndMove: {
@@ -863,7 +867,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     if (held == size_t(index) + 1) held = 0;
                     stack[index] = Number::from_f64(agent, value);
                 }
-                ip += 3;
+                pc += 3;
                 continue;
             }
             case RunStep::Load:
@@ -874,26 +878,26 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     push_value(*vm.result);
                 }
                 clear_result();
-                ip += 1;
+                pc += 1;
                 continue;
             case RunStep::LoadFromIndex:
                 if (!plain_slot(a)) goto done;
                 push_value(stack[a]);
                 clear_result();
-                ip += 3;
+                pc += 3;
                 continue;
             case RunStep::LoadFromIndexGetFromIndex:
                 if (!plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 result_double = false;
                 put_result(vm, stack[b]);
-                ip += 5;
+                pc += 5;
                 continue;
             case RunStep::LoadFromIndexLoadFromIndex:
                 if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 push_value(stack[b]);
-                ip += 5;
+                pc += 5;
                 continue;
             case RunStep::PutValueToIndex:
                 // The value a local keeps is boxed here; the run goes on.
@@ -901,13 +905,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 if (held == size_t(a) + 1) held = 0;
                 stack[a] = result_double ? Number::from_f64(agent, d) : *vm.result;
                 clear_result();
-                ip += 3;
+                pc += 3;
                 continue;
             case RunStep::GetValueFromIndex:
                 if (!plain_slot(a)) goto done;
                 result_double = false;
                 put_result(vm, stack[a]);
-                ip += 3;
+                pc += 3;
                 continue;
             case RunStep::PutValueWithExpressionKeyKeepValue: {
                 // `l = x[i] = s * t`: the array and the key lie below the
@@ -925,14 +929,14 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 stack.resize(n - 2);
                 depth = n - 2;
                 empty_reference(vm);
-                ip += 1;
+                pc += 1;
                 continue;
             }
             case RunStep::StepIndex:
                 if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a))
                     goto done;
                 result_double = false;
-                ip += 3;
+                pc += 3;
                 continue;
             case RunStep::GetValueWithExpressionKey: {
                 Value v;
@@ -945,7 +949,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 --depth;
                 empty_reference(vm);
                 put_result(vm, v);
-                ip += 1;
+                pc += 1;
                 continue;
             }
             case RunStep::GetIndexValueWithIndexKey: {
@@ -972,13 +976,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 empty_reference(vm);
                 result_double = false;
                 put_result(vm, v);
-                ip += 5;
+                pc += 5;
                 continue;
             }
             case RunStep::OperatorToElement: {
                 // l = a[i] * c: the element read as above, the operator on
                 // doubles, and its result where the operator word says.
-                const uint32_t more = bytecode::read_u32(code + ip + 5);
+                const uint32_t more = bytecode::read_u32(pc + 5);
                 const uint16_t word = uint16_t(more >> 16);
                 const uint8_t kind = uint8_t(word >> 12);
                 const uint32_t index = b & bytecode::kStepSlotMask;
@@ -1004,7 +1008,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     result_double = true;
                     d = value;
                 }
-                ip += 9;
+                pc += 9;
                 continue;
             }
             case RunStep::CachedProperty: {
@@ -1012,12 +1016,12 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 // (`this.x * s`): a read without script or allocation. The
                 // result it replaces is dropped unboxed, as no one sees it.
                 Value receiver;
-                uint32_t next = ip + 9;
+                const uint8_t* next = pc + 9;
                 if (Instruction(op) == Instruction::GetThisPropertyWithCache) {
                     if (!recorded_this_value_from_fields(agent, receiver)) goto done;
-                    next = ip + 5;
+                    next = pc + 5;
                 } else {
-                    const uint16_t receiver_slot = bytecode::read_u16(code + ip + 5);
+                    const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
                     if (!plain_slot(receiver_slot)) goto done;
                     receiver = stack[receiver_slot];
                 }
@@ -1033,18 +1037,22 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     result_double = false;
                     put_result(vm, v);
                 }
-                ip = next;
+                pc = next;
                 continue;
             }
-            default:
+            case RunStep::End:
+            case RunStep::Arithmetic:
                 goto done;
+            default:
+                // Every step is named above.
+                __builtin_unreachable();
         }
     }
 done:
-    if (ip == start) return 0;
+    if (pc == first) return 0;
     if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
     if (result_double) put_result(vm, Number::from_f64(agent, d));
-    return ip;
+    return uint32_t(pc - f.code);
 }
 
 // Stores the result of a fused operator instruction (at `ip`, of opcode
