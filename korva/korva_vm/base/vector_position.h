@@ -6,21 +6,21 @@
 
 namespace korva {
 
-// Whether position `i` lies in `v`, by its byte length: the count of a
-// vector of records whose width is no power of two is a division. In 64
-// bits, so that no position wraps on a 32-bit build; there, in word-size
-// arithmetic: a position whose byte offset passes 2^32 lies past every
-// vector, and one below it is compared by its offset (a position that is
-// a 32-bit value to begin with needs no test of its high half).
+// Whether position `i` lies in `v`. In 64 bits, by its byte length, so
+// that no position wraps. On a 32-bit build in word-size arithmetic: a
+// position past 2^32 lies past every vector (a position that is a 32-bit
+// value to begin with needs no test of its high half), and one below it
+// is compared with the count, which never wraps (the byte length is an
+// exact multiple of the width, so the count is a shift and at most one
+// multiply, fewer steps than bounding the offset first).
 template <class T>
 [[gnu::always_inline]] inline bool holds_position(const std::vector<T>& v, uint64_t i) {
-    const auto* begin = reinterpret_cast<const char*>(v.data());
-    const auto* end = reinterpret_cast<const char*>(v.data() + v.size());
     if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
         if (i >> 32) return false;
-        const size_t p = size_t(i);
-        return p <= SIZE_MAX / sizeof(T) && p * sizeof(T) < size_t(end - begin);
+        return size_t(i) < v.size();
     } else {
+        const auto* begin = reinterpret_cast<const char*>(v.data());
+        const auto* end = reinterpret_cast<const char*>(v.data() + v.size());
         // A position whose byte offset would wrap lies past every vector
         // (the test folds away for a 32-bit position).
         return i <= SIZE_MAX / sizeof(T) && i * sizeof(T) < uint64_t(end - begin);
