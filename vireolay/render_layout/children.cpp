@@ -76,6 +76,128 @@ struct BlockCursor {
     bool held = false;
 };
 
+}  // namespace
+
+// A block laid out inside a container that may still move: its content is
+// placed where the margins known so far put it, and clearance inside it has
+// to allow for what collapses through the tops above it later.
+struct CollapseFrame {
+    const CollapseFrame* up = nullptr;
+    // The container's top margin before this block's joined it (a first
+    // child) or as it stands (any other).
+    Joined container_top;
+    // The margin pending above the block, and the block's top margin its
+    // layout assumed (a block that is neither first nor cleared).
+    Joined pending;
+    Joined assumed;
+    bool first = false;
+    bool cleared = false;
+    // The floats recorded before the block was laid out: those after them
+    // are inside it and move with it.
+    size_t left_floats = 0;
+    size_t right_floats = 0;
+};
+
+namespace {
+
+// How far the block of `frame` moves within its container when its collapsed
+// top margin ends as `top`; `top` becomes the container's top margin. A first
+// child's margin joins its container's, and a cleared block's border edge
+// stays put.
+float container_step(const CollapseFrame& frame, Joined& top) {
+    if (frame.first && !frame.cleared) {
+        top = frame.container_top.with(top);
+        return 0;
+    }
+    const float moved =
+        frame.cleared ? 0 : frame.pending.with(top).sum() - frame.pending.with(frame.assumed).sum();
+    top = frame.container_top;
+    return moved;
+}
+
+// The lowest bottom, against the container's content top, of the floats on
+// the `clear` sides, when the container's top margin ends as `top`: a float
+// outside a block that moves stays where it is, one inside moves with it.
+// The lowest float when no such float reaches below the content top.
+float cleared_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
+                     Joined top) {
+    constexpr float kNone = std::numeric_limits<float>::lowest();
+    float lowest = kNone;
+    size_t left_end = fc.left_floats.size();
+    size_t right_end = fc.right_floats.size();
+    float shift = 0;
+    for (;;) {
+        const size_t left_from = frame != nullptr ? frame->left_floats : 0;
+        const size_t right_from = frame != nullptr ? frame->right_floats : 0;
+        float bottom = kNone;
+        if ((clear & 1) != 0) {
+            for (size_t i = left_from; i < left_end; ++i) {
+                const Rect& b = fc.left_floats[i].box;
+                bottom = std::max(bottom, b.y + b.height);
+            }
+        }
+        if ((clear & 2) != 0) {
+            for (size_t i = right_from; i < right_end; ++i) {
+                const Rect& b = fc.right_floats[i].box;
+                bottom = std::max(bottom, b.y + b.height);
+            }
+        }
+        if (bottom != kNone) lowest = std::max(lowest, bottom - fc.origin_y - shift);
+        if (frame == nullptr) break;
+        left_end = left_from;
+        right_end = right_from;
+        shift += container_step(*frame, top);
+        frame = frame->up;
+    }
+    return lowest > 0 ? lowest : kNone;
+}
+
+// Where a child of top margin `margin` whose margin-box top would be `plain`
+// goes when it clears floats whose lowest bottom, as they are now, is
+// `floats_bottom`: `cleared` says whether clearance puts its border box at
+// their bottom, which parts its margin from the container's (`container_top`
+// back to `top_before`). The floats stay where they are but the container,
+// inside `up`, may still move down by margins that collapse through its top:
+// the border box is tested, and cleared, where that leaves it.
+[[gnu::noinline]] float clear_floats(const Document& document, const FormattingContext& fc,
+                                     RenderItemId child, const CollapseFrame* up,
+                                     float floats_bottom, float plain, const Joined& margin,
+                                     const Joined& top_before, Joined& container_top,
+                                     bool& cleared) {
+    const uint32_t clear = render_tree::element_of(document, child).style->clear;
+    const auto bottom = [&](const Joined& top) {
+        return up == nullptr ? floats_bottom : cleared_bottom(fc, clear, up, top);
+    };
+    cleared = plain + margin.sum() < bottom(container_top) - kEps;
+    if (!cleared) return plain;
+    container_top = top_before;
+    return bottom(top_before) - margin.sum();
+}
+
+// Lays out a child of a container inside a shared context that has floats
+// or a frame of its own, with the child's frame while floats are about; with
+// none yet, any that come are inside the child and move with it.
+[[gnu::noinline]] LayoutResult layout_in_frame(Document& document, Point at,
+                                               const LayoutContext& context, RenderItemId child,
+                                               const LayoutConstraints& cc, FormattingContext& fc,
+                                               const Joined& container_top, const Joined& pending,
+                                               const Joined& assumed, bool first, bool cleared) {
+    const CollapseFrame* const up = fc.collapse_frame;
+    const CollapseFrame frame{up,
+                              container_top,
+                              pending,
+                              assumed,
+                              first,
+                              cleared,
+                              fc.left_floats.size(),
+                              fc.right_floats.size()};
+    const bool floats = !fc.left_floats.empty() || !fc.right_floats.empty();
+    fc.collapse_frame = floats ? &frame : nullptr;
+    const LayoutResult r = render_layout::layout(document, at, context, child, cc, &fc, 0);
+    fc.collapse_frame = up;
+    return r;
+}
+
 bool is_out_of_flow(const ElementStyle& s) {
     return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
@@ -159,21 +281,17 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         cursor.first && render_layout::collapses_top_margin(document, container);
     const Joined top_before = top_margin(co);
     // The margin-box top for top margin `margin`, and the container's top
-    // margin with it. Where the border box would start above the bottom of
-    // the floats it clears once its margin has joined those above it,
-    // clearance puts it at their bottom instead, and its margin no longer
-    // adjoins the container's.
+    // margin with it, or the place clearance gives it.
     bool cleared = false;
+    const bool floats_about = floats_bottom != std::numeric_limits<float>::lowest();
+    const CollapseFrame* const up = fc.collapse_frame;
     const auto place = [&](const Joined& margin, Joined& container_top) {
         container_top = top_before;
         const float plain =
             placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
-        cleared = plain + margin.sum() < floats_bottom - kEps;
-        if (cleared) {
-            container_top = top_before;
-            return floats_bottom - margin.sum();
-        }
-        return plain;
+        if (!floats_about) return plain;
+        return clear_floats(document, fc, child, up, floats_bottom, plain, margin, top_before,
+                            container_top, cleared);
     };
     Joined container_top = top_before;
     float y = place(m, container_top);
@@ -181,7 +299,11 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 
     const float w = constraints.content_width.value;
     LayoutConstraints cc = child_constraints(constraints, w);
-    LayoutResult r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
+    const Joined pending{cursor.pending_positive, cursor.pending_negative};
+    const bool framed = up != nullptr || !fc.left_floats.empty() || !fc.right_floats.empty();
+    LayoutResult r = framed ? layout_in_frame(document, {0, y}, context, child, cc, fc, top_before,
+                                              pending, m, collapse_first, cleared)
+                            : render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     {
         const Joined m2 = top_margin(ci);
         if (m2.positive != m.positive || m2.negative != m.negative) {
@@ -200,7 +322,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 // Its floats would otherwise meet their own earlier places.
                 fc.remove_floats_within(document, child);
                 const float early = m2.sum() - m.sum();
-                r = render_layout::layout(document, {0, y + early}, context, child, cc, &fc, 0);
+                r = layout_in_frame(document, {0, y + early}, context, child, cc, fc, top_before,
+                                    pending, m2, may_collapse_first && !cleared, cleared);
                 ci.pos.y -= early;
                 if (!is_zero(early))
                     render_layout::move_floats_within(document, fc, child, {0, -early});

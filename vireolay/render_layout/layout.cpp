@@ -296,36 +296,35 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
               origin.y + it.margin.top + it.padding.top + it.border.top};
     const Point shift = it.pos;
 
-    FormattingContext fresh;
-    FormattingContext* used = &fresh;
+    // The box's content in the context `used`; a table keeps the one handed
+    // down.
+    const auto content = [&](FormattingContext& used) {
+        switch (it.box_kind) {
+            case BoxKind::Block:
+            case BoxKind::BlockChildren:
+            case BoxKind::InlineContent:
+            case BoxKind::Flex:
+            case BoxKind::Grid:
+                return render_layout::layout_block(document, origin, context, id, constraints, used,
+                                                   mode);
+            case BoxKind::Replaced:
+                return layout_replaced(document, origin, context, id, constraints);
+            case BoxKind::Table:
+                return layout_table(document, origin, context, id, constraints, fc);
+            default:
+                return LayoutResult{};
+        }
+    };
+    LayoutResult result;
     if (!own) {
         fc->origin_x += shift.x;
         fc->origin_y += shift.y;
-        used = fc;
-    }
-    LayoutResult result;
-    switch (it.box_kind) {
-        case BoxKind::Block:
-        case BoxKind::BlockChildren:
-        case BoxKind::InlineContent:
-        case BoxKind::Flex:
-        case BoxKind::Grid:
-            result = render_layout::layout_block(document, origin, context, id, constraints, *used,
-                                                 mode);
-            break;
-        case BoxKind::Replaced:
-            result = layout_replaced(document, origin, context, id, constraints);
-            break;
-        case BoxKind::Table:
-            result = layout_table(document, origin, context, id, constraints, fc);
-            break;
-        default:
-            break;
-    }
-    if (!own) {
+        result = content(*fc);
         fc->origin_x -= shift.x;
         fc->origin_y -= shift.y;
     } else {
+        FormattingContext fresh;
+        result = content(fresh);
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
             for (const FloatBox& f : *list) {

@@ -27,6 +27,10 @@ struct FloatBox {
     float width = 0;
 };
 
+// How far the block being laid out will move once the margins that
+// collapse through its top are known (children.cpp).
+struct CollapseFrame;
+
 // The floats of one block formatting context. The origin is where the
 // container being laid out sits in the context's coordinates.
 struct FormattingContext {
@@ -45,6 +49,8 @@ struct FormattingContext {
     };
     mutable EdgeCache left_edge_cache;
     mutable EdgeCache right_edge_cache;
+    // The in-flow block being laid out in this context, none for the root.
+    const CollapseFrame* collapse_frame = nullptr;
 
     // Drops the cached edge answers of a side (1 left, 2 right, else both)
     // after its floats changed.
