@@ -295,6 +295,7 @@ class Prepare(html.parser.HTMLParser):
         self.cut = None  # the stack depth of a container whose further items go
         self.full = False  # the byte budget is spent: the rest goes
         self.sheet_done = False
+        self.doctype = False  # the no-quirks doctype is written
 
     def keep(self, text):
         if self.skip == 0 and self.cut is None and not self.full:
@@ -309,7 +310,8 @@ class Prepare(html.parser.HTMLParser):
     def handle_decl(self, decl):
         # A widget's document is never in quirks mode: the browser's must
         # not be either, whatever doctype the page was written with.
-        if decl.lower().startswith("doctype"):
+        if decl.lower().startswith("doctype") and not self.doctype:
+            self.doctype = True
             self.keep("<!DOCTYPE html>")
 
     def handle_starttag(self, tag, attrs):
@@ -419,7 +421,8 @@ def prepared(path, size):
     p.feed(read_page(path))
     p.close()
     p.sheet()
-    return "".join(p.out) + "\n"
+    # A page written without a doctype is one of quirks mode too.
+    return ("" if p.doctype else "<!DOCTYPE html>\n") + "".join(p.out) + "\n"
 
 
 def box_face(work):
