@@ -844,6 +844,15 @@ bool reorder(Document& d, LineBox& line) {
     return true;
 }
 
+// The width of the hyphen shown where a line breaks at a soft hyphen. It
+// stands for the break rather than for a letter of the text, so it takes
+// no letter spacing.
+float shown_hyphen_width(const DocumentContainer* c, const ElementStyle& s) {
+    if (c == nullptr || c->ops == nullptr || c->ops->text_width == nullptr) return 0;
+    const float spacing = s.letter_spacing.is_predefined ? 0.0f : s.letter_spacing.value;
+    return clamp_length(c->ops->text_width(c->self, "-", s.font) - spacing);
+}
+
 // A line that breaks at the soft hyphen ending its last word shows a
 // hyphen there: the word widens by it and what follows on the line moves.
 // The width of the hyphen that text `e` shows when a line breaks after
@@ -853,9 +862,7 @@ float soft_hyphen_width(const DocumentContainer* c, const Element& e) {
     if (e.kind != ElementKind::Text || !e.text_measure.use_display_text) return 0;
     const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
     if (!text.ends_with(text_element::kSoftHyphen)) return 0;
-    return c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-               ? clamp_length(c->ops->text_width(c->self, "-", e.style->font))
-               : 0.0f;
+    return shown_hyphen_width(c, *e.style);
 }
 
 void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
@@ -1725,9 +1732,7 @@ bool break_text(Placer& p, InlineItem& item) {
     item.kind = 0;
     item.x = item.y = 0;
     item.breakable = true;
-    const float hyphen_width = at_soft_hyphens && lead == 0 && c->ops->text_width != nullptr
-                                   ? clamp_length(c->ops->text_width(c->self, "-", s.font))
-                                   : 0.0f;
+    const float hyphen_width = at_soft_hyphens && lead == 0 ? shown_hyphen_width(c, s) : 0.0f;
     item.min_width = anywhere && c->ops->text_run_width != nullptr
                          ? c->ops->text_run_width(c->self, run)
                      : at_soft_hyphens ? widest_soft_hyphen_part(*c, text_element::measured_text(e),
