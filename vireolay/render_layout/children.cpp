@@ -308,16 +308,23 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         const Joined m2 = top_margin(ci);
         if (m2.positive != m.positive || m2.negative != m.negative) {
             const float y2 = place(m2, container_top);
-            if (y2 != y && fc.left_floats.empty() && fc.right_floats.empty()) {
-                // With no float about, where the child starts changes nothing
-                // inside it: it moves. Laying it out again would do so at every
-                // level of nested first children, twice as often at each.
-                ci.pos.y += y2 - y;
-                y = y2;
-            } else if (y2 != y) {
+            const bool floats = !fc.left_floats.empty() || !fc.right_floats.empty();
+            if (!floats || is_zero(y2 + m2.sum() - (y + m.sum()))) {
+                // Where the child's border box starts is as it was laid out
+                // (a first child, whose container moves instead, or one whose
+                // margin the one pending above takes in), or no float is about
+                // to make it matter: it moves. Laying it out again would do so
+                // at every level of nested first children, twice as often at
+                // each.
+                if (y2 != y) {
+                    ci.pos.y += y2 - y;
+                    if (floats) render_layout::move_floats_within(document, fc, child, {0, y2 - y});
+                    y = y2;
+                }
+            } else {
                 // Laid out again, its content goes where the collapsed margin
-                // puts it, not where its own margin alone would: the floats
-                // beside it are where they will stay.
+                // puts it, not where its own margin alone would: the lines and
+                // floats beside the floats about are where they will stay.
                 y = y2;
                 // Its floats would otherwise meet their own earlier places.
                 fc.remove_floats_within(document, child);

@@ -325,22 +325,50 @@ TEST_P(BlockBoxes, BorderBoxByHand) {
 INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases),
                          testing_support::case_name<BoxCase>);
 
+// `levels` blocks each the first child of the one before, the i-th opened by
+// `open(i)`, around `inner`.
+template <typename Open>
+std::string first_children(int levels, Open open, const std::string& inner) {
+    std::string html;
+    for (int i = 0; i < levels; ++i) html += open(i);
+    html += inner;
+    for (int i = 0; i < levels; ++i) html += "</div>";
+    return html;
+}
+
 // Top margins of both signs joined through many levels of first children:
 // the largest positive one plus the most negative one, wherever each sits.
 TEST_F(LayoutTest, MarginsOfBothSignsJoinThroughDeepFirstChildren) {
-    std::string html = "<div id=w style='padding:20px 0'>";
-    constexpr int kLevels = 110;  // within the document depth limit
-    for (int i = 0; i < kLevels; ++i)
-        html += i % 2 == 0 ? "<div style='margin:3px 0 -2px'>" : "<div style='margin:-5px 0 6px'>";
-    html += "<div id=c style='height:5px;margin:4px 0 -7px'></div>";
-    for (int i = 0; i < kLevels; ++i) html += "</div>";
-    html += "</div>";
-    Document d = build(html);
+    const auto open = [](int i) {
+        return i % 2 == 0 ? "<div style='margin:3px 0 -2px'>" : "<div style='margin:-5px 0 6px'>";
+    };
+    // 110 levels: within the document depth limit.
+    Document d =
+        build("<div id=w style='padding:20px 0'>" +
+              first_children(110, open, "<div id=c style='height:5px;margin:4px 0 -7px'></div>") +
+              "</div>");
     const render_layout::PassResult pass = render_layout::layout_document(d, context);
     ASSERT_FALSE(pass.stopped);
     EXPECT_FLOAT_EQ(border_box(d, "c").y, 20 + 4 - 5);
     // Below: 6 - 7; the wrapper's padding holds the joined margins in.
     EXPECT_FLOAT_EQ(border_box(d, "w").height, 20 + (4 - 5) + 5 + (6 - 7) + 20);
+}
+
+// The same beside a float, where a child starts matters to what is
+// inside it: each level is laid out where its joined margins put it, the
+// chain once more as a whole where it moves below a sibling, and not twice
+// again at every level.
+TEST_F(LayoutTest, DeepFirstChildrenBesideAFloatAreLaidOutOnceMore) {
+    const auto open = [](int) { return "<div style='margin-top:1px'>"; };
+    Document d = build(
+        "<div style='float:left;width:10px;height:500px'></div><div style='height:2px'></div>"
+        "<div id=w>" +
+        first_children(40, open, "<div id=c style='height:5px;margin-top:4px'></div>") + "</div>");
+    const render_layout::PassResult pass = render_layout::layout_document(d, context);
+    ASSERT_FALSE(pass.stopped);
+    EXPECT_LT(pass.steps, 3 * d.elements.size());
+    EXPECT_FLOAT_EQ(border_box(d, "w").y, 2 + 4);
+    EXPECT_FLOAT_EQ(border_box(d, "c").y, 2 + 4);
 }
 
 // Inline content of a fixed height with one line at its top, standing in
