@@ -4,7 +4,8 @@
 // with a string and with a function, a global replace of many matches, split, and a global replace
 // over a long text that holds no match of a pattern with a literal after a class, test on new long
 // subjects that are not all ASCII and a replace on them, and exec walking a global pattern by
-// lastIndex and called through Function.prototype.call, and named reads on RegExps. Each iteration
+// lastIndex and called through Function.prototype.call, named reads on RegExps, and test and
+// replace by a pattern of several groups. Each iteration
 // runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,13 @@ void BM_ReplaceNewMixedSubjects(benchmark::State& state) {
     run_script(state, kLong, "r += (t + i).replace(date, '').length;");
 }
 
+// test and a replace with a string by a pattern of five groups: neither
+// reads the captures of its match.
+void BM_TestAndReplaceManyGroups(benchmark::State& state) {
+    run_script(state, "var groups = /(\\w)(\\w)(\\w)(\\w)-(\\w+)/; var line = 'ab-cd abcd-ef';",
+               "r += groups.test(line) ? 1 : 0; r += line.replace(groups, '').length;");
+}
+
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
@@ -127,5 +135,6 @@ BENCHMARK(BM_ReplaceNewMixedSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpNamedReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TestAndReplaceManyGroups)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -213,7 +213,8 @@ RegExpRun::Kind PatternSearch::search(uint32_t start, bool sticky, re::StepScope
                                       step_scope);
     }
     if (found.matched) {
-        match_ = &bt.build_match(found.start, found.end);
+        found_start_ = found.start;
+        found_end_ = found.end;
         return RegExpRun::Kind::Match;
     }
     if (bt.budget().status != re::BudgetStatus::Running) {
@@ -730,28 +731,39 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
     const bool sticky = (r.flag_bits & re::kFlagSticky) != 0;
     const bool global_or_sticky = sticky || (r.flag_bits & re::kFlagGlobal) != 0;
     const uint32_t start = global_or_sticky ? r.last_index : 0;
-    RegExpRun run;
     // A search from 0 needs no length: it lies inside every subject.
-    if (start == 0 || start <= string_utf16_len(agent, subject)) {
-        run = run_compiled_pattern(agent, regexp, subject, start, sticky);
+    const bool in_range = start == 0 || start <= string_utf16_len(agent, subject);
+    if (test) {
+        // Only where the match ends is read: its captures are never gathered.
+        RegExpRun::Kind kind = RegExpRun::Kind::NoMatch;
+        uint32_t end = 0;
+        if (in_range) {
+            PatternSearch walk(agent, regexp, subject);
+            kind = walk.search(start, sticky);
+            end = walk.match_end();
+        }
         // A stopped run throws: the call does that.
+        if (kind == RegExpRun::Kind::Failed) return std::nullopt;
+        const bool matched = kind == RegExpRun::Kind::Match;
+        if (global_or_sticky) regexp_record(agent, regexp).last_index = matched ? end : 0;
+        return Value::boolean(matched);
+    }
+    RegExpRun run;
+    if (in_range) {
+        run = run_compiled_pattern(agent, regexp, subject, start, sticky);
         if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
     }
     const re::RegexMatch* found = run.match;
     if (!found) {
         if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
-        return test ? Value::boolean(false) : Value::null();
+        return Value::null();
     }
     // The array before lastIndex moves: nothing observes the order, and a
     // refused array still leaves nothing changed.
-    Value answer = Value::boolean(true);
-    if (!test) {
-        JsResult<Value> array = match_array(agent, subject, *found);
-        if (!array) return std::nullopt;
-        answer = *array;
-    }
+    JsResult<Value> array = match_array(agent, subject, *found);
+    if (!array) return std::nullopt;
     if (global_or_sticky) regexp_record(agent, regexp).last_index = found->end;
-    return answer;
+    return *array;
 }
 
 JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject) {

@@ -108,8 +108,15 @@ class PatternSearch {
 
     RegExpRun::Kind search(uint32_t start, bool sticky,
                            regex_engine::StepScope scope = regex_engine::StepScope::Search);
-    // The match of the last search that matched.
-    const regex_engine::RegexMatch& match() const { return *match_; }
+    // Where the match of the last search that matched lies.
+    uint32_t match_start() const { return found_start_; }
+    uint32_t match_end() const { return found_end_; }
+    // Its captures, gathered from the matcher on the first ask (a caller
+    // that needs only the span never pays for them).
+    const regex_engine::RegexMatch& match() {
+        if (!match_) match_ = &matcher_->build_match(found_start_, found_end_);
+        return *match_;
+    }
     // Whether the last failed search was stopped by an interrupt.
     bool interrupted() const { return interrupted_; }
     // Hands the matcher of a match over to the caller; no search follows.
@@ -134,6 +141,8 @@ class PatternSearch {
     const uint16_t* units_ = nullptr;
     uint8_t small_text_[8] = {};
     uint32_t length_ = 0;
+    uint32_t found_start_ = 0;
+    uint32_t found_end_ = 0;
     bool unicode_ = false;
     bool interrupted_ = false;
     bool fresh_ = true;  // the matcher is as lend_matcher left it

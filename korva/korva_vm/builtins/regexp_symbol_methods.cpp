@@ -128,10 +128,10 @@ JsError fast_run_failure(Agent& agent, Value rx, uint32_t position, bool interru
     return regexp_run_failure_error(agent, interrupted);
 }
 
-uint32_t next_position(Agent& agent, Value s, const re::RegexMatch& m, bool full_unicode) {
-    if (m.end != m.start) return m.end;
+uint32_t next_position(Agent& agent, Value s, uint32_t start, uint32_t end, bool full_unicode) {
+    if (end != start) return end;
     return uint32_t(
-        std::min<uint64_t>(advance_string_index(agent, s, m.end, full_unicode), UINT32_MAX));
+        std::min<uint64_t>(advance_string_index(agent, s, end, full_unicode), UINT32_MAX));
 }
 
 // --- match ---------------------------------------------------------------------------
@@ -156,7 +156,7 @@ JsResult<Value> match_fast(Agent& agent, Value rx, Value s) {
                 !fits)
                 return fail(fits.error());
         matches.push_back(substring_utf16(agent, s, run.match->start, run.match->end));
-        position = next_position(agent, s, *run.match, full_unicode);
+        position = next_position(agent, s, run.match->start, run.match->end, full_unicode);
     }
     if (matches.empty()) return Value::null();
     return create_array_from_list(agent, matches);
@@ -273,7 +273,7 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
         }
         // An empty match steps on from its own end: stepping from the
         // search start would find the same empty match again.
-        position = next_position(agent, searched, *run.match, full_unicode);
+        position = next_position(agent, searched, run.match->start, run.match->end, full_unicode);
         matches.push_back(MatchRecord{run.match->start, run.match->end, run.match->captures});
     }
     if (matches.empty()) return searched;
@@ -601,8 +601,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             if (kind == RegExpRun::Kind::Failed) return std::nullopt;
             if (kind == RegExpRun::Kind::NoMatch) break;
             if (found == kDirectReplaceMatches) return std::nullopt;
-            const re::RegexMatch& m = walk.match();
-            const Span span{m.start, m.end};
+            const Span span{walk.match_start(), walk.match_end()};
             if (found < kLocalMatches) {
                 local[found] = span;
             } else {
@@ -611,7 +610,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             }
             ++found;
             if (!global) break;
-            position = next_position(agent, subject, m, full_unicode);
+            position = next_position(agent, subject, span.start, span.end, full_unicode);
         }
     }
     const std::span<const Span> matches =

@@ -187,6 +187,15 @@ TEST_F(RegExpScripts, KeptMatcherStartsEachExecutionClean) {
          "a:z,u"},
         {"'a1b2'.replace(/(\\w)(\\d)/g, function(m, w, d) { return /(x)|(\\d)/.exec(d)[2] + w; })",
          "1a2b"},
+        // test and replace read only where a match lies and leave its
+        // captures in the matcher, unread.
+        {"var r = /(a)|(b)/g; r.test('a'); r.lastIndex + ':' + show(r.exec('xb'))", "1:b,u,b"},
+        {"var r = /(a)|(b)/; 'xa'.replace(r, '-') + ':' + show(r.exec('b'))", "x-:b,u,b"},
+        {"var r = /(a)|(b)/g; 'aab'.replace(r, '-') + r.lastIndex + ':' + show(r.exec('b'))",
+         "---0:b,u,b"},
+        {"var r = /(a)b/y; var out = [r.test('abab'), r.lastIndex, r.test('abab'), r.lastIndex,"
+         " r.test('abab'), r.lastIndex]; out.join() + ':' + show(r.exec('ab'))",
+         "true,2,true,4,false,0:ab,a"},
     });
 }
 
