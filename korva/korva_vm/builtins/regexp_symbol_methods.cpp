@@ -590,6 +590,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     Span local[kLocalMatches];
     std::vector<Span> more;
     size_t found = 0;
+    uint64_t matched_units = 0;
     uint32_t polls = 0;
     {
         // Nothing collects during the walk: its matches are kept as spans.
@@ -602,6 +603,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             if (kind == RegExpRun::Kind::NoMatch) break;
             if (found == kDirectReplaceMatches) return std::nullopt;
             const Span span{walk.match_start(), walk.match_end()};
+            matched_units += span.end - span.start;
             if (found < kLocalMatches) {
                 local[found] = span;
             } else {
@@ -633,6 +635,12 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             const StringText source(scope, subject);
             const StringText with(scope, replacement);
             const Text s = source.text(), r = with.text();
+            // The result's size is known before it is built (the walk's
+            // matches follow one another): the buffer is made once at that
+            // size. A surrogate pair joined where two replacements meet only
+            // makes the text shorter.
+            buffer = wtf8::TextBuffer::with_capacity(
+                uint32_t(s.length - matched_units + uint64_t(r.length) * matches.size()));
             uint32_t next = 0;
             for (const Span& m : matches) {
                 ++polls;

@@ -781,6 +781,15 @@ TEST_F(RegExpScripts, GlobalReplaceWalks) {
         {"'\\u{1F600}a\\u{1F600}'.replace(/(?:)/g, '|').length", "11"},
         {"'aaaa'.replace(/a/, 'b') + 'aaaa'.replace(/a/g, 'b')", "baaabbbb"},
         {"var r = /(a)|b/g; r.lastIndex = 3; 'abab'.replace(r, 'x') + r.lastIndex", "xxxx0"},
+        // Results shorter, longer and of many more matches than the local
+        // spans hold; a pair joined where two replacements meet.
+        {"'aaa'.replace(/a/g, '') + '|'", "|"},
+        {"'abc'.replace(/b/g, 'xyzxyzxyz')", "axyzxyzxyzc"},
+        {"'ab'.replace(/(?:)/g, 'long-long')", "long-longalong-longblong-long"},
+        {"'a'.repeat(20).replace(/a/g, 'bc') === 'bc'.repeat(20)", "true"},
+        {"'xaxbx'.replace(/x/g, '\\u00e9\\u00e9')", "\u00e9\u00e9a\u00e9\u00e9b\u00e9\u00e9"},
+        {"var j = 'aa'.replace(/a/g, '\\uDC00\\uD800'); j.length + ':' + j.codePointAt(1)",
+         "4:65536"},
     });
 }
 
