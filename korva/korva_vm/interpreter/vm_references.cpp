@@ -176,7 +176,9 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
     RegExpRecord& record = agent.heap.exotics.regexps[HeapIndex<RegExpKind>{receiver.heap_index()}];
     const int64_t n = value.signed_payload();
     if (record.backing_object != 0 || n < 0 || n >= int64_t(kLastIndexUnset)) return false;
-    if (!(PropertyKey::from_string(key) == last_index_key(agent))) return false;
+    // "lastIndex" is a heap string, and a string that would become an index
+    // key is a short one, so the key is compared as it is.
+    if (!(PropertyKey{key} == last_index_key(agent))) return false;
     record.last_index = uint32_t(n);
     return true;
 }

@@ -158,6 +158,13 @@ TEST(ReceiverKindReadsTest, RegExpLastIndexWrites) {
          "g.foo + ',' + li(g) + ',' + li(k) + ',' + k.exec('aaa').index + ',' + "
          "g.hasOwnProperty('lastIndex')",
          "'6,1,1,1,true'"},
+        {"names near lastIndex, long and short, on RegExps without own properties",
+         "function p1(v, n) { v.lastIndeX = n; } function p2(v, n) { v.lastInd = n; }"
+         "function p3(v, n) { v.lastIndex = n; } var out = [];"
+         "for (var i = 0; i < 3; i++) { var a = /a/g, b = /b/g, c = /c/g; p1(a, 7); p2(b, 8);"
+         "p3(c, 2); out.push(li(a) + '/' + a.lastIndeX, li(b) + '/' + b.lastInd, li(c)); }"
+         "String(out)",
+         "'0/7,0/8,2,0/7,0/8,2,0/7,0/8,2'"},
     };
     run_all(cases);
 }
