@@ -665,25 +665,29 @@ bool is_pristine_regexp(Agent& agent, Value value) {
 bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {
     if (regexp.tag() != Tag::RegExp || regexp_record(agent, regexp).backing_object != 0)
         return false;
-    const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
-    if (!prototype) return false;
+    // The running realm gives both the prototype and the intrinsic exec;
+    // nothing below makes a realm, so its record stays in place.
+    const RealmRecord& realm = realm_record(agent, current_realm(agent));
+    const Value prototype = default_prototype(realm, ProtoIntrinsic::RegExp);
+    if (!prototype.is_object()) return false;
     // Without a remembered holder the full check runs once and leaves one.
-    if (!holder_memo_holds(agent, *prototype)) {
+    if (!holder_memo_holds(agent, prototype)) {
         if (!is_pristine_regexp(agent, regexp)) return false;
-        if (!holder_memo_holds(agent, *prototype)) {
+        if (!holder_memo_holds(agent, prototype)) {
             const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
-            const TryGetResult method = Object::try_get(agent, *prototype, key, regexp);
+            const TryGetResult method = Object::try_get(agent, prototype, key, regexp);
             return method.kind == TryGetResult::Kind::Value &&
                    is_builtin_with(agent, method.value, regexp_prototype_symbol_replace);
         }
     }
     const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
     if (memo.replace_slot == Agent::RegExpHolderMemo::kNoSlot) return false;
-    const ElementsVector values = OrdinaryObject::values_vector(agent, prototype->heap_index());
+    const ElementsVector values = OrdinaryObject::values_vector(agent, prototype.heap_index());
     if (memo.exec_slot >= values.len || memo.replace_slot >= values.len)
         panic("a remembered slot lies outside its holder");
     const std::span<Value> stored = agent.heap.elements.get(values);
-    return stored[memo.exec_slot].same_handle(intrinsic_exec(agent)) &&
+    return stored[memo.exec_slot].same_handle(
+               realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec)) &&
            is_builtin_with(agent, stored[memo.replace_slot], regexp_prototype_symbol_replace);
 }
 
