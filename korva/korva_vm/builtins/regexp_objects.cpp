@@ -176,10 +176,10 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
             return;
         }
     } else {
-        length_ = string_utf16_len(agent, subject);
-        StringText text(no_gc_, subject);
-        if (text.text().length == length_) {
-            bytes_ = text.text().data;
+        const HeapStringUnits text = heap_string_units(no_gc_, subject);
+        length_ = text.utf16_length;
+        if (text.text.length == length_) {
+            bytes_ = text.text.data;
             return;
         }
     }

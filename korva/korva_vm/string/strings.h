@@ -29,6 +29,14 @@ class StringText {
     Text text_;
 };
 
+// The text of a heap string and its UTF-16 length, read from one lookup of
+// its record (the length is counted, once, if it was not yet).
+struct HeapStringUnits {
+    Text text;
+    uint32_t utf16_length;
+};
+HeapStringUnits heap_string_units(const NoGc& scope, Value heap_string);
+
 // Side of a concatenation onto a heap string held in a store.
 enum class ConcatSide : uint8_t { Append, Prepend };
 
