@@ -460,6 +460,44 @@ TEST(Backtracker, RestartedMatcherAgreesWithANewOne) {
     }
 }
 
+// The same after a reset for another program: records left clean or
+// dirty by the first program's search, at fewer, as many or more loops
+// and groups than the second one has.
+TEST(Backtracker, ResetForAnotherProgramAgreesWithANewOne) {
+    const struct {
+        const char* first_pattern;
+        std::string first;
+        uint64_t first_steps;  // 0: the default budget
+        const char* second_pattern;
+        std::u16string second;
+    } runs[] = {
+        {"(a)(b)(c)", "abc", 0, "(x)|(y)", u"y"},
+        {"(a)(b)(c)", "abd", 0, "(x)|(y)", u"y"},
+        {"(a)|b", "a", 0, "(?:(x)|(y))(z)?w", u"yw"},
+        {"(a)|b", "c", 0, "(?:(x)|(y))(z)?w", u"yw"},
+        {"(?:(a)|b)x*c", "a" + std::string(40, 'x') + "dc", 10, "(?:(x)|y)+(z)?$", u"yyz"},
+        {"(?:(a)|b){2,}(c)", "abc", 0, "(?:(d)|e){2,}(f)?", u"eef"},
+        {"(?=((?:ab)+))\\1c", "ababd", 0, "(q)?(r)?s", u"s"},
+    };
+    for (const auto& run : runs) {
+        auto first = compile_pattern(run.first_pattern, 0);
+        auto second = compile_pattern(run.second_pattern, 0);
+        ASSERT_TRUE(first && second) << run.first_pattern << " " << run.second_pattern;
+        StepBudget budget;
+        if (run.first_steps != 0) {
+            budget.chunk = run.first_steps;
+            budget.reserve = 0;
+        }
+        Backtracker kept(first, budget);
+        const ByteInput in{reinterpret_cast<const uint8_t*>(run.first.data()),
+                           static_cast<uint32_t>(run.first.size()), false};
+        regex_search_bytes(kept, in, 0, false);  // the captures stay unread
+        EXPECT_EQ(render(exec(second, run.second, 0, false, {}, StepScope::Search, &kept)),
+                  render(exec(second, run.second)))
+            << run.first_pattern << " then " << run.second_pattern;
+    }
+}
+
 // The steps a search takes do not depend on how the budget hands them out:
 // charged in chunks of the default size, or one by one (which passes every
 // step through the budget itself), through lookarounds, back-references and
