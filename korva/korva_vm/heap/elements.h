@@ -57,6 +57,12 @@ inline constexpr uint8_t kClassByWidth[33] = {2,  2,  3,  4,  5,  6,  6,  7,  7,
                                               9,  9,  10, 10, 10, 10, 11, 11, 11, 11, 11,
                                               11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 [[noreturn]] void class_past_range_panic();
+// Every unboxed class (E1 to E16) holds a power of two slots.
+static_assert([] {
+    for (uint8_t c = uint8_t(ElementArrayKey::E1); c < uint8_t(ElementArrayKey::E24); ++c)
+        if (!std::has_single_bit(kCapacity[c])) return false;
+    return true;
+}());
 }  // namespace elements_detail
 
 std::string_view class_name(ElementArrayKey cls);
@@ -269,6 +275,30 @@ class SlotColumn {
         T* out = data_ + size_;
         for (size_t k = 0; k < slots.size(); ++k) out[k] = slots[k];
         for (size_t k = slots.size(); k < count; ++k) out[k] = fill;
+        size_ += count;
+    }
+    // Appends `count` copies of `fill` within the room (`fits(count)`).
+    // The small counts are stores of a size known here, which cost less
+    // than the library's fill for a few slots.
+    [[gnu::always_inline]] void append_filled_in_room(size_t count, T fill) {
+        T* out = data_ + size_;
+        switch (count) {
+            case 2:
+                std::fill_n(out, 2, fill);
+                break;
+            case 4:
+                std::fill_n(out, 4, fill);
+                break;
+            case 8:
+                std::fill_n(out, 8, fill);
+                break;
+            case 16:
+                std::fill_n(out, 16, fill);
+                break;
+            default:
+                std::fill_n(out, count, fill);
+                break;
+        }
         size_ += count;
     }
     // Appends, growing to twice the room when full.
@@ -587,7 +617,7 @@ class ElementArrays {
             if (!s.boxed() && source.size() <= n && s.column.fits(n) &&
                 s.column.size() + n <= UINT32_MAX) [[likely]] {
                 s.column.append_in_room(source, n, Value::empty());
-                return uint32_t(s.column.size() / n);
+                return storage_number(s.column.size(), n);
             }
         }
         return push_plain_general(cls, source);
@@ -596,7 +626,24 @@ class ElementArrays {
                                                                std::span<const Value> source);
     // The same with every slot empty: the storage of an object made to be
     // filled.
-    AllocResult<uint32_t> push_vacant(ElementArrayKey cls) { return push_plain(cls, {}); }
+    [[gnu::always_inline]] AllocResult<uint32_t> push_vacant(ElementArrayKey cls) {
+        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
+        if (c < kStoredClassCount) [[likely]] {
+            SlotStore<Value>& s = values_[c].slots;
+            const size_t n = size_t(s.n);
+            if (!s.boxed() && s.column.fits(n) && s.column.size() + n <= UINT32_MAX) [[likely]] {
+                s.column.append_filled_in_room(n, Value::empty());
+                return storage_number(s.column.size(), n);
+            }
+        }
+        return push_plain_general(cls, {});
+    }
+    // The 1-based number of the last storage of a column `length` slots
+    // long whose storages hold `n` slots each: every unboxed class holds a
+    // power of two, so the division is a shift.
+    [[gnu::always_inline]] static uint32_t storage_number(size_t length, size_t n) {
+        return uint32_t(length >> std::countr_zero(n));
+    }
     // Makes a storage able to hold `new_len` slots, moving it to a larger
     // class when needed; `len` is left to the caller.
     AllocResult<> grow(ElementsVector& v, uint32_t new_len);

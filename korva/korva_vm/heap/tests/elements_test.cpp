@@ -145,6 +145,29 @@ TEST(ElementArrays, PlainStoragesMatchTheGeneralAppend) {
     EXPECT_DEATH((void)plain.push_plain(K::Empty, {}), "a plain storage of an empty class");
 }
 
+// A vacant storage of every unboxed class is numbered after the ones
+// before it and holds only holes, also where the column's room still holds
+// the slots of storages given up, and whether it lands in the room or
+// grows the column.
+TEST(ElementArrays, VacantStoragesOfEveryClassHoldOnlyHoles) {
+    for (const K cls : {K::E1, K::E2, K::E3, K::E4, K::E6, K::E8, K::E10, K::E12, K::E16}) {
+        SCOPED_TRACE(class_name(cls));
+        ElementArrays a;
+        const uint32_t n = capacity(cls);
+        const std::vector<Value> full(n, Value::integer(7));
+        for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(*a.push_plain(cls, full), i);
+        // The last two storages are given up; their slots stay in the room.
+        a.values(cls).slots.column.truncate(n);
+        for (uint32_t i = 2; i <= 6; ++i) {
+            auto index = a.push_vacant(cls);
+            ASSERT_TRUE(index);
+            ASSERT_EQ(*index, i);
+            EXPECT_EQ(read(a, ElementsVector{n, i, cls, 0}), std::vector<int64_t>(n, -1)) << i;
+        }
+        EXPECT_EQ(read(a, ElementsVector{n, 1, cls, 0}), std::vector<int64_t>(n, 7));
+    }
+}
+
 // Every step on a column leaves the slots a vector would hold, across
 // growth from nothing, large moves and shrinking back.
 TEST(SlotColumns, KeepTheirSlotsWhileTheBlockGrowsAndShrinks) {
