@@ -10,8 +10,6 @@ namespace korva {
 
 namespace {
 
-constexpr uint32_t kArgumentPoolSize = 16;
-constexpr uint32_t kArgumentPoolCapacity = 64;
 constexpr uint32_t kMachinePoolSize = 16;
 constexpr uint32_t kMachineStackCapacity = 32;
 // Larger stacks are freed, so one deep run does not pin its memory.

@@ -31,6 +31,8 @@ struct ArgumentsList {
 // The spare argument vectors: an empty vector from the pool (or a new one),
 // and the hand-back of a finished list (kept when it holds 1 to 64 values'
 // room and the pool has fewer than 16, else freed).
+inline constexpr uint32_t kArgumentPoolSize = 16;
+inline constexpr uint32_t kArgumentPoolCapacity = 64;
 std::vector<Value> take_argument_vector(Agent& agent);
 void give_back_argument_vector(Agent& agent, std::vector<Value>&& list);
 

@@ -240,6 +240,37 @@ void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executa
 
 namespace {
 
+// The argument list of a frame entered with the `n` values at `from`: an
+// entry of the scoped collections made in place, whose vector comes from
+// the spare ones, and the callee's first iterator over it. Answers the
+// collections' height above the list.
+[[gnu::always_inline]] inline uint32_t push_argument_list(Agent& agent, Vm& vm, const Value* from,
+                                                          size_t n) {
+    auto collections = agent.scoped_collections.borrow_mut();
+    std::vector<ScopedCollection>& entries = *collections;
+    const uint32_t position = uint32_t(entries.size());
+    if (entries.size() == entries.capacity()) [[unlikely]]
+        entries.reserve(entries.capacity() < 2 ? 4 : entries.capacity() * 2);
+    ScopedCollection& entry = entries.emplace_back();
+    entry.kind = kCollectionArguments;
+    std::vector<Value>& list = entry.values;
+    std::vector<std::vector<Value>>& spare = agent.argument_vector_pool;
+    if (!spare.empty()) [[likely]] {
+        list.swap(spare.back());
+        spare.pop_back();
+        list.clear();
+    }
+    if (list.capacity() < n) list.reserve(n);
+    // The arguments (few) are copied one by one, which costs less than
+    // the library's block copy.
+    for (size_t i = 0; i < n; ++i) {
+        if (list.size() == list.capacity()) __builtin_unreachable();
+        list.push_back(from[i]);
+    }
+    vm.iterator_stack.push_back(VmIteratorRecord::slice(position));
+    return position + 1;
+}
+
 // The frame entry, inlined where the request's fields are known, so that
 // a plain call's entry leaves out the steps of the other kinds.
 // A caller that has the callee's call memo and Executable hands them in
@@ -288,20 +319,10 @@ namespace {
         record_caller(agent, pools, vm, running, slot, request.kind);
         collections_height = slot.caller.collections_height;
     } else {
-        // The arguments (few) are copied one by one, which costs less than
-        // the library's block copy.
-        std::vector<Value> list = take_argument_vector(agent);
-        list.reserve(list.size() + n);
-        for (size_t i = first; i < caller.size(); ++i) {
-            if (list.size() == list.capacity()) __builtin_unreachable();
-            list.push_back(caller[i]);
-        }
-        caller.resize(cut);
+        // The caller's heights are taken below the list.
         record_caller(agent, pools, vm, running, slot, request.kind);
-        auto collections = agent.scoped_collections.borrow_mut();
-        vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
-        collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
-        collections_height = uint32_t(collections->size());
+        collections_height = push_argument_list(agent, vm, caller.data() + first, n);
+        caller.resize(cut);
     }
 
     if (request.kind == InlineFrameKind::DerivedConstruct ||
@@ -365,10 +386,20 @@ void cut_roots_after_return(Agent& agent, size_t scoped_height, size_t collectio
     }
     if (agent.scoped_collections.size() > collections_height) {
         auto collections = agent.scoped_collections.borrow_mut();
+        std::vector<std::vector<Value>>& spare = agent.argument_vector_pool;
         while (collections->size() > collections_height) {
             ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments)
-                give_back_argument_vector(agent, std::move(top.values));
+            if (top.kind == kCollectionArguments) {
+                // An argument list's vector is kept for the next one, as
+                // give_back_argument_vector keeps it, without the call.
+                const size_t room = top.values.capacity();
+                if (room >= 1 && room <= kArgumentPoolCapacity && spare.size() < kArgumentPoolSize)
+                    [[likely]] {
+                    spare.emplace_back().swap(top.values);
+                } else {
+                    give_back_argument_vector(agent, std::move(top.values));
+                }
+            }
             collections->pop_back();
         }
     }

@@ -285,6 +285,38 @@ TEST_F(ScriptFixture, ArgumentsHandedToApplyWithoutAnObject) {
             << c.source;
 }
 
+// The argument list of a frame entered in place takes a spare vector: it
+// holds only its own values whatever the vector held before, also past the
+// room or the count of vectors kept, after errors unwind frames holding
+// lists, and through constructs that forward their arguments.
+TEST_F(ScriptFixture, ArgumentListsOfInPlaceFramesHoldOnlyTheirOwnValues) {
+    const Case cases[] = {
+        {"function f() { return arguments.length + ':' + [].join.call(arguments, ''); }"
+         " var big = []; for (var i = 0; i < 70; i++) big.push(i % 10);"
+         " [f.apply(null, big).length, f(1, 2), f(), f(3), f.apply(null, big).slice(0, 6)].join(' "
+         "')",
+         "73 2:12 0: 1:3 70:012"},
+        {"function r(n) { if (n === 0) return '' + arguments.length;"
+         " return r(n - 1, 1, 2, 3) + ',' + arguments.length + arguments[arguments.length - 1]; }"
+         " r(20, 'a') + ' ' + r(1)",
+         "4,43,43,43,43,43,43,43,43,43,43,43,43,43,43,43,43,43,43,43,2a 4,11"},
+        {"function t() { throw arguments.length; } function g() { try { t(1, 2, 3); } catch (e) {"
+         " return e + ':' + arguments.length + ':' + arguments[0]; } } g('x') + ' ' + g()",
+         "3:1:x 3:0:undefined"},
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function "
+         "(a) {"
+         " if (a === 'bad') throw 'no' + arguments.length; this.a = a; }; var r = [];"
+         " for (var i = 0; i < 3; i++) { try { new C('bad', 1, 2); } catch (e) { r.push(e); }"
+         " r.push(new C(i).a); } r.join()",
+         "no3,0,no3,1,no3,2"},
+        {"function d(n) { return n > 0 ? d(n - 1, n, n) + d.apply(null, [n - 1]) : "
+         "arguments.length; }"
+         " d(6)",
+         "128"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+}
+
 TEST_F(ScriptFixture, ArgumentsHandedToApplySurviveCollections) {
     collect_at_every_safepoint();
     const Case cases[] = {
