@@ -312,6 +312,24 @@ void BM_Constructs(benchmark::State& state) {
         "(function(){ var p; for (var i = 0; i < 10000; i++) p = new P(i, 1); return p.x; })()",
         10000);
 }
+// Constructs of objects with six keys: each gets a vacant eight-slot
+// storage laid out for the keys its constructor adds.
+void BM_ConstructsOfSixKeys(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var P = function (x) { this.a = x; this.b = x; this.c = x; this.d = x;"
+                         " this.e = x; this.f = x; };",
+                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = new P(i);"
+                         " return p.f; })()",
+                         10000);
+}
+// Calls of a function that reads `arguments`: each call's frame takes
+// its argument list as a scoped list from the spare vectors.
+void BM_ArgumentsListCalls(benchmark::State& state) {
+    run_script_benchmark(state, "var f = function () { return arguments.length; };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += f(i, 1);"
+                         " return s; })()",
+                         10000);
+}
 void BM_ObjectLiterals(benchmark::State& state) {
     run_script_benchmark(state, "",
                          "(function(){ var p; for (var i = 0; i < 10000; i++) p = {x: i, y: 1, z: "
@@ -382,6 +400,8 @@ BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Constructs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructsOfSixKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArgumentsListCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
