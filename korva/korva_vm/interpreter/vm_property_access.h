@@ -198,14 +198,16 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     size_t at;
     if constexpr (sizeof(size_t) >= 8) {
         at = (size_t(values - 1u) << memo.column_shift) + memo.slot;
+        if (at >= column.size()) return false;
     } else {
-        // A 32-bit size: the row is bounded first so that the shift cannot
-        // wrap (a 64-bit shift and compare cost a dozen instructions there).
+        // A 32-bit size: the row is bounded by the column's whole rows, so
+        // that the shift cannot wrap (a 64-bit shift and compare cost a
+        // dozen instructions there); the slot lies below the row's width,
+        // so a row within them holds it.
         const size_t row = values - 1u;
-        if (row > (column.size() >> memo.column_shift)) return false;
+        if (row >= (column.size() >> memo.column_shift)) return false;
         at = (row << memo.column_shift) + memo.slot;
     }
-    if (at >= column.size()) return false;
     slot = array.slots.column.data() + at;
     return true;
 }

@@ -264,6 +264,41 @@ TEST_F(ReferencesTest, APropertyAtStorageIndex8192IsReadButNeverCached) {
     EXPECT_TRUE(hit(o.heap_index(), cache("k8191")).has_value());
 }
 
+// A memo names a slot below its class's storage width; the storage index
+// it is given is bounded by the column's whole storages, so that neither
+// a row past them nor one whose slot offset wraps a 32-bit word reaches a
+// slot.
+TEST(PropertyMemoColumnTest, ASlotIsFoundOnlyInAStorageOfTheColumn) {
+    ElementArray array;
+    for (int k = 0; k < 12; ++k) array.slots.column.push_back(Value::integer(k));
+    bytecode::PropertySiteMemo memo;
+    memo.values = &array;
+    memo.column_shift = 2;  // three storages of four slots
+    memo.slot = 3;
+    struct Case {
+        uint32_t storage;
+        int slot;  // -1: refused
+    };
+    const Case cases[] = {
+        {1, 3},
+        {2, 7},
+        {3, 11},
+        {4, -1},
+        {0, -1},               // no storage: the row wraps
+        {(1u << 30) + 1, -1},  // four times the row wraps to slot 3
+        {(1u << 30) + 2, -1},  // ... and to slot 7
+        {UINT32_MAX, -1},
+    };
+    for (const Case& c : cases) {
+        Value* slot = nullptr;
+        const bool found = memo_column_slot(memo, c.storage, slot);
+        EXPECT_EQ(found, c.slot >= 0) << c.storage;
+        if (found && c.slot >= 0) {
+            EXPECT_EQ(slot, array.slots.column.data() + c.slot) << c.storage;
+        }
+    }
+}
+
 TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypesValue) {
     Value proto = object();
     Value o = object(proto);
