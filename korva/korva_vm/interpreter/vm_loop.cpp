@@ -1334,6 +1334,12 @@ template <uint8_t K>
             out = Value::from_word(w);
             return true;
         }
+        // Near the ends of the safe range the word's payload is still the
+        // exact result: judged on it, the operands need not be kept.
+        const int64_t n = int64_t(w) >> 8;
+        if (n > kMaxSafe || n < -kMaxSafe) return false;
+        out = Value::from_word(w);
+        return true;
     } else if constexpr (K == 2) {
         if (both_fit_int32(l, r)) [[likely]] {
             const int32_t a = low_payload(l), b = low_payload(r);

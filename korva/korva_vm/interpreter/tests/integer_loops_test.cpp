@@ -491,6 +491,9 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         // away the odd sum an Integer would keep.
         {"+", "9007199254740991", "2", "number 9007199254740992"},
         {"-", "-9007199254740991", "2", "number -9007199254740992"},
+        // Within the safe range by less than 2^24 below its low end.
+        {"-", "-9007199254740990", "1", "number -9007199254740991"},
+        {"+", "-9007199254000000", "-740991", "number -9007199254740991"},
         {"+", "2147483647", "1", "number 2147483648"},
         {"+", "0.5", "1", "number 1.5"},
         {"+", "'7'", "1", "string 71"},
