@@ -785,10 +785,11 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
             pc += 1;
             continue;
         }
-        const uint32_t operands = bytecode::read_u32(pc + 1);
-        const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
+        // Each step reads the operands it takes, so that the dispatch
+        // keeps none of them.
         switch (step) {
             case RunStep::Operator: {
+                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
                 const uint16_t word =
                     Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
                 const uint8_t kind = uint8_t(word >> 12);
@@ -851,6 +852,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 continue;
             }
             case RunStep::OperatorAndMove: {
+                const uint16_t a = bytecode::read_u16(pc + 1);
                 // The stack top and the result register, the result into a
                 // slot below the operand or pushed in its place.
                 const uint8_t kind = uint8_t(a >> 12);
@@ -880,26 +882,33 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 clear_result();
                 pc += 1;
                 continue;
-            case RunStep::LoadFromIndex:
+            case RunStep::LoadFromIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1);
                 if (!plain_slot(a)) goto done;
                 push_value(stack[a]);
                 clear_result();
                 pc += 3;
                 continue;
-            case RunStep::LoadFromIndexGetFromIndex:
+            }
+            case RunStep::LoadFromIndexGetFromIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
                 if (!plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 result_double = false;
                 put_result(vm, stack[b]);
                 pc += 5;
                 continue;
-            case RunStep::LoadFromIndexLoadFromIndex:
+            }
+            case RunStep::LoadFromIndexLoadFromIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
                 if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 push_value(stack[b]);
                 pc += 5;
                 continue;
-            case RunStep::PutValueToIndex:
+            }
+            case RunStep::PutValueToIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1);
                 // The value a local keeps is boxed here; the run goes on.
                 if (a >= depth || (!result_double && !vm.result)) goto done;
                 if (held == size_t(a) + 1) held = 0;
@@ -907,12 +916,15 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 clear_result();
                 pc += 3;
                 continue;
-            case RunStep::GetValueFromIndex:
+            }
+            case RunStep::GetValueFromIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1);
                 if (!plain_slot(a)) goto done;
                 result_double = false;
                 put_result(vm, stack[a]);
                 pc += 3;
                 continue;
+            }
             case RunStep::PutValueWithExpressionKeyKeepValue: {
                 // `l = x[i] = s * t`: the array and the key lie below the
                 // held entry. The register is boxed first (which nothing
@@ -932,12 +944,14 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 pc += 1;
                 continue;
             }
-            case RunStep::StepIndex:
+            case RunStep::StepIndex: {
+                const uint16_t a = bytecode::read_u16(pc + 1);
                 if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a))
                     goto done;
                 result_double = false;
                 pc += 3;
                 continue;
+            }
             case RunStep::GetValueWithExpressionKey: {
                 Value v;
                 const size_t n = depth;
@@ -953,6 +967,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 continue;
             }
             case RunStep::GetIndexValueWithIndexKey: {
+                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
                 Value v;
                 if (bytecode::key_word_steps(b)) {
                     const uint32_t index = b & bytecode::kStepSlotMask;
@@ -980,6 +995,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 continue;
             }
             case RunStep::OperatorToElement: {
+                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
                 // l = a[i] * c: the element read as above, the operator on
                 // doubles, and its result where the operator word says.
                 const uint32_t more = bytecode::read_u32(pc + 5);
@@ -1012,6 +1028,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 continue;
             }
             case RunStep::CachedProperty: {
+                const uint16_t b = bytecode::read_u16(pc + 3);
                 // A property of an ordinary object through its site's memo
                 // (`this.x * s`): a read without script or allocation. The
                 // result it replaces is dropped unboxed, as no one sees it.
