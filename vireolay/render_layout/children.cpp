@@ -115,41 +115,72 @@ float container_step(const CollapseFrame& frame, Joined& top) {
     return moved;
 }
 
+constexpr float kNoFloat = std::numeric_limits<float>::lowest();
+
+// The lowest bottom of the floats on the `clear` sides among the left floats
+// [left_from, left_end) and the right ones [right_from, right_end), in
+// context coordinates; kNoFloat without any.
+float lowest_bottom(const FormattingContext& fc, uint32_t clear, size_t left_from, size_t left_end,
+                    size_t right_from, size_t right_end) {
+    float bottom = kNoFloat;
+    if ((clear & 1) != 0) {
+        for (size_t i = left_from; i < left_end; ++i) {
+            const Rect& b = fc.left_floats[i].box;
+            bottom = std::max(bottom, b.y + b.height);
+        }
+    }
+    if ((clear & 2) != 0) {
+        for (size_t i = right_from; i < right_end; ++i) {
+            const Rect& b = fc.right_floats[i].box;
+            bottom = std::max(bottom, b.y + b.height);
+        }
+    }
+    return bottom;
+}
+
 // The lowest bottom, against the container's content top, of the floats on
 // the `clear` sides, when the container's top margin ends as `top`: a float
 // outside a block that moves stays where it is, one inside moves with it.
-// The lowest float when no such float reaches below the content top.
+// Only the floats before `left_end` and `right_end` count, those placed
+// before the child: kNoFloat when no such float reaches below the content
+// top.
 float cleared_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
-                     Joined top) {
-    constexpr float kNone = std::numeric_limits<float>::lowest();
-    float lowest = kNone;
-    size_t left_end = fc.left_floats.size();
-    size_t right_end = fc.right_floats.size();
+                     Joined top, size_t left_end, size_t right_end) {
+    float lowest = kNoFloat;
     float shift = 0;
     for (;;) {
         const size_t left_from = frame != nullptr ? frame->left_floats : 0;
         const size_t right_from = frame != nullptr ? frame->right_floats : 0;
-        float bottom = kNone;
-        if ((clear & 1) != 0) {
-            for (size_t i = left_from; i < left_end; ++i) {
-                const Rect& b = fc.left_floats[i].box;
-                bottom = std::max(bottom, b.y + b.height);
-            }
-        }
-        if ((clear & 2) != 0) {
-            for (size_t i = right_from; i < right_end; ++i) {
-                const Rect& b = fc.right_floats[i].box;
-                bottom = std::max(bottom, b.y + b.height);
-            }
-        }
-        if (bottom != kNone) lowest = std::max(lowest, bottom - fc.origin_y - shift);
+        const float bottom = lowest_bottom(fc, clear, left_from, left_end, right_from, right_end);
+        if (bottom != kNoFloat) lowest = std::max(lowest, bottom - fc.origin_y - shift);
         if (frame == nullptr) break;
         left_end = left_from;
         right_end = right_from;
         shift += container_step(*frame, top);
         frame = frame->up;
     }
-    return lowest > 0 ? lowest : kNone;
+    return lowest > 0 ? lowest : kNoFloat;
+}
+
+// The lowest bottom, against the container's content top, of the floats on
+// the `clear` sides that move with the container's first child whatever
+// margins join its top: those inside the container, and inside each block
+// above it for as long as the one below is that block's first child, placed
+// before the child (before `left_end` and `right_end`). kNoFloat without any.
+float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
+                       size_t left_end, size_t right_end) {
+    float lowest = kNoFloat;
+    for (;;) {
+        const size_t left_from = frame != nullptr ? frame->left_floats : 0;
+        const size_t right_from = frame != nullptr ? frame->right_floats : 0;
+        const float bottom = lowest_bottom(fc, clear, left_from, left_end, right_from, right_end);
+        if (bottom != kNoFloat) lowest = std::max(lowest, bottom - fc.origin_y);
+        if (frame == nullptr || !frame->first || frame->cleared) break;
+        left_end = left_from;
+        right_end = right_from;
+        frame = frame->up;
+    }
+    return lowest;
 }
 
 // Where a child of top margin `margin` whose margin-box top would be `plain`
@@ -158,20 +189,29 @@ float cleared_bottom(const FormattingContext& fc, uint32_t clear, const Collapse
 // their bottom, which parts its margin from the container's (`container_top`
 // back to `top_before`). The floats stay where they are but the container,
 // inside `up`, may still move down by margins that collapse through its top:
-// the border box is tested, and cleared, where that leaves it.
+// the border box is tested, and cleared, where that leaves it. A first child
+// whose margin would join the container's (`first`) and floats that move with
+// it meet even when the floats have no height: it is not past them.
 [[gnu::noinline]] float clear_floats(const Document& document, const FormattingContext& fc,
                                      RenderItemId child, const CollapseFrame* up,
-                                     float floats_bottom, float plain, const Joined& margin,
-                                     const Joined& top_before, Joined& container_top,
-                                     bool& cleared) {
+                                     float floats_bottom, const size_t (&ends)[2], float plain,
+                                     const Joined& margin, bool first, const Joined& top_before,
+                                     Joined& container_top, bool& cleared) {
     const uint32_t clear = render_tree::element_of(document, child).style->clear;
+    if (clear == 0) return plain;
     const auto bottom = [&](const Joined& top) {
-        return up == nullptr ? floats_bottom : cleared_bottom(fc, clear, up, top);
+        return up == nullptr ? floats_bottom : cleared_bottom(fc, clear, up, top, ends[0], ends[1]);
     };
-    cleared = plain + margin.sum() < bottom(container_top) - kEps;
+    const float edge = plain + margin.sum();
+    cleared = edge < bottom(container_top) - kEps;
+    float adjoining = kNoFloat;
+    if (!cleared && first) {
+        adjoining = adjoining_bottom(fc, clear, up, ends[0], ends[1]);
+        cleared = adjoining != kNoFloat && !exceeds(edge, adjoining);
+    }
     if (!cleared) return plain;
     container_top = top_before;
-    return bottom(top_before) - margin.sum();
+    return std::max(bottom(top_before), adjoining) - margin.sum();
 }
 
 // Lays out a child of a container inside a shared context that has floats
@@ -283,15 +323,26 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     // The margin-box top for top margin `margin`, and the container's top
     // margin with it, or the place clearance gives it.
     bool cleared = false;
-    const bool floats_about = floats_bottom != std::numeric_limits<float>::lowest();
+    // A first child meets the floats placed with it at its container's top
+    // even where they have no height.
+    const bool floats_about =
+        floats_bottom != std::numeric_limits<float>::lowest() ||
+        (may_collapse_first && (!fc.left_floats.empty() || !fc.right_floats.empty()));
+    // The floats placed before the child; placed again after its layout, it
+    // does not clear those inside it.
+    size_t ends[2] = {0, 0};
+    if (floats_about) {
+        ends[0] = fc.left_floats.size();
+        ends[1] = fc.right_floats.size();
+    }
     const CollapseFrame* const up = fc.collapse_frame;
     const auto place = [&](const Joined& margin, Joined& container_top) {
         container_top = top_before;
         const float plain =
             placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
         if (!floats_about) return plain;
-        return clear_floats(document, fc, child, up, floats_bottom, plain, margin, top_before,
-                            container_top, cleared);
+        return clear_floats(document, fc, child, up, floats_bottom, ends, plain, margin,
+                            may_collapse_first, top_before, container_top, cleared);
     };
     Joined container_top = top_before;
     float y = place(m, container_top);
