@@ -15,7 +15,10 @@
 #include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
@@ -24,6 +27,7 @@
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/realm/realm_record.h"
 #include "korva/propagate/propagate.h"
 
@@ -352,6 +356,14 @@ bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
     return (first >= '0' && first <= '9') || first == '-' || first == 'I' || first == 'N';
 }
 
+// Whether `object`, of a cached kind, answers `key` itself: as its kind
+// does, and a script constructor its "prototype" while that is still to be
+// made (the full read makes it; until then the function shares its root
+// shape with functions that have none).
+bool keeps_key(Agent& agent, Value object, PropertyKey key) {
+    return kind_keeps_key(agent, object.tag(), key) || reads_pending_prototype(agent, object, key);
+}
+
 // The shape under which an object of a cached kind without a backing
 // object is cached: for arrays the running realm's array root shape (0
 // when the realm has no run of root shapes), else its prototype's root
@@ -435,8 +447,7 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
         default:
             break;
     }
-    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key))
-        return false;
+    if (!cached_through_kind(receiver.tag()) || keeps_key(agent, receiver, key)) return false;
     const uint32_t backing = Object::backing_object(agent, receiver);
     const uint32_t shape =
         backing != 0 ? cached_shape_of(agent, backing) : named_property_shape(agent, receiver);
@@ -459,6 +470,34 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
                      Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     const uint32_t shape = named_property_shape(agent, array);
+    return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
+                          cached_read_for_shape(agent, shape, 0, cache, out, &memo));
+}
+
+bool function_site_read(Agent& agent, Value function, Value key, uint32_t cache,
+                        bytecode::PropertySiteMemo& memo, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const ECMAScriptFunctionRecord& r =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    if (key.tag() == Tag::String && prototype_pending(r) &&
+        PropertyKey{key} == prototype_key(agent))
+        return false;
+    // A plain function's prototype is its realm's Function.prototype; the
+    // other kinds take the general answer.
+    const uint8_t kind = r.body_kind;
+    uint32_t shape;
+    if (kind == 0 || kind == 4 || kind == 5) {
+        VmBufferPools::FunctionShapeMemo& known = vm_pools(agent).function_shape;
+        if (known.collections != agent.collection_counter || known.realm != r.realm) {
+            const uint32_t realm = r.realm;
+            known = {agent.collection_counter, realm,
+                     ObjectShape::get_shape_for_prototype(
+                         agent, agent.heap.realms[RealmIndex{realm}].function_prototype)};
+        }
+        shape = known.shape;
+    } else {
+        shape = named_property_shape(agent, function);
+    }
     return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
@@ -514,7 +553,7 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
         }
         return;
     }
-    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return;
+    if (!cached_through_kind(receiver.tag()) || keeps_key(agent, receiver, key)) return;
     if (uint32_t backing = Object::backing_object(agent, receiver)) {
         const Value holder = OrdinaryObject::value_of(backing);
         (void)Object::try_get(agent, holder, key, holder, cache);
@@ -532,7 +571,7 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
         if (at->tag() == Tag::Object) {
             holder = at->heap_index();
         } else {
-            if (!cached_through_kind(at->tag()) || kind_keeps_key(agent, at->tag(), key)) return;
+            if (!cached_through_kind(at->tag()) || keeps_key(agent, *at, key)) return;
             holder = Object::backing_object(agent, *at);
         }
         if (holder != 0) {

@@ -9,6 +9,8 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
@@ -295,13 +297,49 @@ std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value o
 void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& out) {
     Synthesised properties = synthesised_properties(agent, object);
     for (uint32_t i = 0; i < properties.count; ++i) out.push_back(properties.entries[i].key);
+    if (prototype_pending(agent, object)) out.push_back(prototype_key(agent));
+}
+
+bool prototype_pending(Agent& agent, Value object) {
+    return object.tag() == Tag::ECMAScriptFunction &&
+           prototype_pending(
+               agent.heap.functions
+                   .ecmascript[HeapIndex<ECMAScriptFunctionKind>{object.heap_index()}]);
+}
+
+bool reads_pending_prototype(Agent& agent, Value object, PropertyKey key) {
+    return key.tag() == Tag::String && prototype_pending(agent, object) &&
+           key == prototype_key(agent);
 }
 
 namespace {
 
-// The backing object with what the record synthesised, then `extra` when
-// there is one.
-uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* extra = nullptr) {
+// The "prototype" entry of a function whose prototype object was left to
+// its first need: a new object of the function's realm whose
+// "constructor" points back, writable, neither enumerable nor
+// configurable. Both objects are made in one step each, with the layout
+// that defining them one property at a time would give.
+PropertyEntry made_prototype_entry(Agent& agent, Value function) {
+    const uint32_t realm =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+            .realm;
+    const Value object_prototype = agent.heap.realms[RealmIndex{realm}].object_prototype;
+    const PropertyKey constructor_key{
+        memo_static_string(agent, agent.constructor_key_memo, "constructor")};
+    auto shape = ObjectShape::add_properties(
+        agent, ObjectShape::get_shape_for_prototype(agent, object_prototype),
+        std::span<const PropertyKey>(&constructor_key, 1), agent.prototype_shape_memo);
+    if (!shape) panic("Failed to create object: no room for the prototype's shape");
+    const PropertyEntry constructor =
+        data_entry(constructor_key, function, /*writable=*/true, /*configurable=*/true);
+    const Value prototype = OrdinaryObject::value_of(OrdinaryObject::create_with_entries(
+        agent, *shape, std::span<const PropertyEntry>(&constructor, 1), true));
+    return data_entry(prototype_key(agent), prototype, /*writable=*/true, /*configurable=*/false);
+}
+
+// The backing object with what the record synthesised, and the
+// "prototype" of a function that left it to this point.
+uint32_t make_backing_object(Agent& agent, Value object) {
     if (object.tag() == Tag::BuiltinConstructorFunction) unreachable();
     if (backing_object_field(agent, object) != 0) panic("a backing object is created twice");
     std::optional<Value> prototype = Object::internal_prototype(agent, object);
@@ -313,7 +351,10 @@ uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* ex
     std::array<PropertyEntry, 3> properties;
     uint32_t count = synthesised.count;
     for (uint32_t i = 0; i < count; ++i) properties[i] = synthesised.entries[i];
-    if (extra) properties[count++] = *extra;
+    // New functions' backing objects, made many times with one layout,
+    // share their attributes.
+    const bool pending = prototype_pending(agent, object);
+    if (pending) properties[count++] = made_prototype_entry(agent, object);
     std::array<PropertyKey, properties.size()> keys{};
     for (uint32_t i = 0; i < count; ++i) keys[i] = properties[i].key;
     AllocResult<uint32_t> next = ObjectShape::add_properties(
@@ -321,7 +362,8 @@ uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* ex
     if (!next) panic("Should perform GC here");
     shape = *next;
     uint32_t backing = OrdinaryObject::create_with_entries(
-        agent, shape, std::span<const PropertyEntry>(properties.data(), count), extra != nullptr);
+        agent, shape, std::span<const PropertyEntry>(properties.data(), count),
+        /*share_attributes=*/pending);
     uint32_t& slot = backing_object_field(agent, object);
     if (slot != 0) panic("a backing object is created twice");
     slot = backing;
@@ -438,13 +480,6 @@ uint32_t Object::backing_object(Agent& agent, Value object) {
         default:
             return backing_object_field(agent, object);
     }
-}
-
-uint32_t Object::create_backing_object_with(Agent& agent, Value object,
-                                            const PropertyEntry& extra) {
-    if (!is_backing_object_kind(object.tag()) || backing_object_field(agent, object) != 0)
-        panic("a backing object with a first property of its own for a kind that has one");
-    return make_backing_object(agent, object, &extra);
 }
 
 uint32_t Object::create_backing_object(Agent& agent, Value object) {

@@ -33,11 +33,14 @@ AllocResult<bool> delete_on_backing(Agent& agent, Value object, PropertyKey key)
 }
 
 // Functions keep "length" and "name" in their records until a backing
-// object holds them; deleting one of them makes it.
+// object holds them; deleting one of them (or a pending "prototype",
+// which stays) makes it.
 AllocResult<bool> delete_on_function(Agent& agent, Value function, PropertyKey key) {
     uint32_t backing = backing_object_field(agent, function);
     if (backing == 0) {
-        if (!synthesised_own_property(agent, function, key)) return true;
+        if (!synthesised_own_property(agent, function, key) &&
+            !reads_pending_prototype(agent, function, key))
+            return true;
         backing = Object::create_backing_object(agent, function);
     }
     return ordinary_delete(agent, function, backing, key);

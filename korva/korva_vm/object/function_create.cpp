@@ -7,8 +7,6 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
-#include "korva/korva_vm/heap/shapes.h"
-#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
@@ -151,33 +149,16 @@ void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNa
 }
 
 void make_constructor(Agent& agent, Value function, bool writable_prototype, Value prototype) {
-    if (prototype.is_empty() && function.tag() == Tag::ECMAScriptFunction &&
+    if (prototype.is_empty() && writable_prototype && function.tag() == Tag::ECMAScriptFunction &&
         function_at(agent, function).backing_object == 0) {
-        // A new function without properties of its own: its prototype
-        // object and its backing object are each made in one step, with the
-        // keys and attributes the definitions below would give them.
+        // Most functions made this way are never read for their
+        // "prototype": its object, and the backing object that holds it,
+        // are made when first needed (object/backing_objects.cpp).
         function_at(agent, function).constructor_status = 1;
-        const Value object_prototype =
-            agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
-        const PropertyKey constructor_key{
-            memo_static_string(agent, agent.constructor_key_memo, "constructor")};
-        auto shape = ObjectShape::add_properties(
-            agent, ObjectShape::get_shape_for_prototype(agent, object_prototype),
-            std::span<const PropertyKey>(&constructor_key, 1), agent.prototype_shape_memo);
-        if (!shape) panic("Failed to create object: no room for the prototype's shape");
-        const PropertyEntry constructor{constructor_key, 0,    function, Value::empty(),
-                                        Value::empty(),  true, false,    true};
-        prototype = OrdinaryObject::value_of(OrdinaryObject::create_with_entries(
-            agent, *shape, std::span<const PropertyEntry>(&constructor, 1), true));
-        const PropertyEntry entry{
-            prototype_key(agent), 0,     prototype, Value::empty(), Value::empty(),
-            writable_prototype,   false, false};
-        Object::create_backing_object_with(agent, function, entry);
         return;
     }
     RootScope scope(agent);
     ScopedValue held = ScopedValue::scope(agent, function);
-    function_at(agent, function).constructor_status = 1;
     if (prototype.is_empty()) {
         const uint32_t realm = current_realm(agent);
         prototype = OrdinaryObject::value_of(
@@ -187,6 +168,9 @@ void make_constructor(Agent& agent, Value function, bool writable_prototype, Val
     }
     define_on_fresh(agent, held.get(agent), intrinsic_key(agent, "prototype"),
                     PropertyDescriptor::data(prototype, writable_prototype, false, false));
+    // Set once "prototype" is defined: a base constructor without a backing
+    // object would read as one whose prototype object is still to be made.
+    function_at(agent, held.get(agent)).constructor_status = 1;
 }
 
 void make_generator_prototype(Agent& agent, Value function, bool async) {

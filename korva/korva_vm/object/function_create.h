@@ -63,7 +63,8 @@ void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNa
 // MakeConstructor: constructor status 1 and a "prototype" property (not
 // enumerable, not configurable, writable as asked). Without `prototype`
 // a new object in %Object.prototype% with "constructor" pointing back is
-// made.
+// made; for a script function without a backing object, only when the
+// "prototype" or the backing object is first needed.
 void make_constructor(Agent& agent, Value function, bool writable_prototype,
                       Value prototype = Value::empty());
 

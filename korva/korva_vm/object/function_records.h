@@ -48,6 +48,13 @@ struct ECMAScriptFunctionRecord {
     uint32_t source_start = 0;
     uint32_t source_end = 0;
 };
+// A base constructor without a backing object has not made its
+// "prototype" object yet: the first need of it (or of any own property
+// but "length" and "name") makes both, as MakeConstructor would have.
+// No other state has constructor status 1 without a backing object.
+inline bool prototype_pending(const ECMAScriptFunctionRecord& f) {
+    return f.constructor_status == 1 && f.backing_object == 0;
+}
 inline constexpr uint8_t kThisModeLexical = 0;
 inline constexpr uint8_t kThisModeStrict = 1;
 inline constexpr uint8_t kThisModeGlobal = 2;

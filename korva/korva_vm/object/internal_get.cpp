@@ -158,6 +158,8 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
             return function_step(
                 agent, heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}], key);
         case Tag::ECMAScriptFunction:
+            if (reads_pending_prototype(agent, object, key))
+                Object::create_backing_object(agent, object);
             return function_step(
                 agent, heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}], key);
         case Tag::BuiltinPromiseResolvingFunction: {

@@ -75,12 +75,9 @@ struct Object {
     // prototype when it has none (object/backing_objects.cpp); what the
     // record answered for itself ("length" and "name", an Error's message
     // and cause, a RegExp's lastIndex) is copied onto it.
+    // A script function whose "prototype" is still to be made gets it there
+    // first (object/own_property.h).
     static uint32_t create_backing_object(Agent& agent, Value object);
-    // The backing object of an object that has none yet, made at once with
-    // `extra` after what the record synthesised (a new function's
-    // "prototype"); the key must be none of those.
-    static uint32_t create_backing_object_with(Agent& agent, Value object,
-                                               const PropertyEntry& extra);
     // The [[Extensible]] slot: the storing ordinary object's flag, true for
     // a kind without a backing object.
     static bool internal_extensible(Agent& agent, Value object);

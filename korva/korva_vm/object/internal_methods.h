@@ -14,7 +14,8 @@ struct Agent;
 
 // The own property `key` of any object but a Proxy or a module namespace,
 // as its kind answers it (synthesised from the record, or read from the
-// backing object). Never runs script and never makes a backing object.
+// backing object). Never runs script; makes a backing object only for a
+// script function's pending "prototype" (object/own_property.h).
 std::optional<PropertyDescriptor> own_property_descriptor(Agent& agent, Value object,
                                                           PropertyKey key);
 

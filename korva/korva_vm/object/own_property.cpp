@@ -102,6 +102,8 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
                 }
             }
             if (!is_backing_object_kind(object.tag())) kind_not_built("[[GetOwnProperty]]", object);
+            if (reads_pending_prototype(agent, object, key))
+                Object::create_backing_object(agent, object);
             break;
     }
     if (uint32_t backing = backing_object_field(agent, object))

@@ -32,8 +32,17 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object,
                                                            PropertyKey key);
 // The keys of those properties, in the order the backing object will hold
-// them, appended to `out`.
+// them, appended to `out` (with "prototype" last for a function whose
+// prototype object is not made yet).
 void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& out);
+
+// Whether `object` is a script constructor whose "prototype" object is not
+// made yet (object/function_create.h): its backing object, made on first
+// need, then holds "length", "name" and "prototype" in that order.
+bool prototype_pending(Agent& agent, Value object);
+// Whether `key` of `object` is such a pending "prototype": its reader
+// makes the backing object first (`Object::create_backing_object`).
+bool reads_pending_prototype(Agent& agent, Value object, PropertyKey key);
 
 // A String wrapper's own "length" and code units.
 std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string,

@@ -37,6 +37,8 @@ Value instantiate_function_template(Agent& agent,
     f.strict = function.strict ? 1 : 0;
     f.this_mode = function.strict ? kThisModeStrict : kThisModeGlobal;
     f.body_kind = uint8_t(function.kind);
+    // A plain function is a constructor whose "prototype" object is made
+    // when first needed (the function has no backing object until then).
     f.constructor_status = function.kind == FunctionKind::Function ? 1 : 0;
     set_function_code(agent, f, function.executable);
     f.length = uint8_t(function.expected_argument_count);
@@ -52,9 +54,6 @@ Value instantiate_function_template(Agent& agent,
     const RealmRecord& realm = realm_record(agent, running.realm);
     Value prototype_parent = Value::empty();
     switch (function.kind) {
-        case FunctionKind::Function:
-            prototype_parent = realm.object_prototype;
-            break;
         case FunctionKind::Generator:
             prototype_parent = realm.generator_prototype;
             break;
@@ -68,9 +67,6 @@ Value instantiate_function_template(Agent& agent,
         panic("the realm has no prototype for a new function's prototype object");
     ScopedValue prototype = ScopedValue::scope(
         agent, OrdinaryObject::value_of(create_empty_object(agent, prototype_parent)));
-    if (function.kind == FunctionKind::Function)
-        define_or_stop(agent, prototype.get(agent), "constructor",
-                       PropertyDescriptor::data(object.get(agent), true, false, true));
     define_or_stop(agent, object.get(agent), "prototype",
                    PropertyDescriptor::data(prototype.get(agent), true, false, false));
     return object.get(agent);

@@ -263,8 +263,18 @@ TEST_F(CallsTest, ABaseConstructorAnswersItsThisUnlessItReturnsAnObject) {
                  {"return 5", gives_five, false},
                  {"return object", gives_object, true},
                  {"no return, closure environment", falls_off, false}};
+    agent.heap.realms[RealmIndex{e.realm}].function_prototype = object();
     for (const Case& c : cases) {
-        Value f = function(c.body);
+        // A base constructor whose "prototype" is no object (as after
+        // `F.prototype = 5`).
+        Value f = function(c.body, 0);
+        auto defined = define_own_property(
+            agent, OrdinaryObject::value_of(Object::create_backing_object(agent, f)),
+            key(agent, "prototype"),
+            PropertyDescriptor::data(Value::integer(5), true, false, false));
+        ASSERT_TRUE(defined && *defined);
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{f.heap_index()}]
+            .constructor_status = 1;
         ExecutionResult r = run_code(construct_code(), {f, Value::integer(1)});
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << c.what << ": " << thrown(r);
         ASSERT_EQ(r.value.tag(), Tag::Object) << c.what;
@@ -272,7 +282,7 @@ TEST_F(CallsTest, ABaseConstructorAnswersItsThisUnlessItReturnsAnObject) {
             EXPECT_TRUE(r.value.same_handle(returned)) << c.what;
         } else {
             EXPECT_FALSE(r.value.same_handle(returned)) << c.what;
-            // A function without a "prototype" object gives its realm's
+            // A "prototype" that is no object gives its realm's
             // %Object.prototype%.
             auto proto = prototype_of(agent, r.value);
             ASSERT_TRUE(proto) << c.what;

@@ -869,9 +869,14 @@ TEST(PropertySiteMemoTest, ACollectionForgetsTheShapeAReadFromALocalSaw) {
         if (!v.has_value() || v->tag() != Tag::Object) return 0;
         return OrdinaryObject::record(engine.agent, v->heap_index()).shape & ~kNonExtensibleBit;
     };
+    // Shapes that die before `a`'s is made: the collection moves every later
+    // shape down by as many, so that one of the b shapes made after it
+    // lands on the number `a`'s had.
     ASSERT_EQ(
-        engine.run(std::string(kCallers) + "var a = {gone: 1, m() { return 'a'; }}; var bs = [];"
-                                           "call(a)"),
+        engine.run(std::string(kCallers) +
+                   "(function() { for (var g = 0; g < 8; g++) { var t = {}; t['t' + g] = 0; } })();"
+                   "var a = {gone: 1, m() { return 'a'; }}; var bs = [];"
+                   "call(a)"),
         "'aaa'");
     const uint32_t remembered = shape_of("a");
     ASSERT_EQ(engine.run("a = null; for (var k = 0; k < 24; k++) {"
