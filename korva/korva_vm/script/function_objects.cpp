@@ -41,7 +41,8 @@ Value instantiate_function_template(Agent& agent,
     // when first needed (the function has no backing object until then).
     f.constructor_status = function.kind == FunctionKind::Function ? 1 : 0;
     set_function_code(agent, f, function.executable);
-    f.length = uint8_t(function.expected_argument_count);
+    const uint32_t count = function.expected_argument_count;
+    f.length = uint8_t(count >= 255 ? 255 : count);
     f.name = name;
     f.source_start = function.source_start;
     f.source_end = function.source_end;
@@ -51,6 +52,15 @@ Value instantiate_function_template(Agent& agent,
     ScopedValue object = ScopedValue::scope(
         agent,
         Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
+    if (count > 255) {
+        // A count past the record's length byte is written in full on the
+        // backing object.
+        const uint32_t backing = Object::create_backing_object(agent, object.get(agent));
+        auto set = PropertyStorage::set(
+            agent, backing, object.get(agent), length_key(),
+            PropertyDescriptor::data(Value::integer(int64_t(count)), false, false, true));
+        if (!set) panic("Should perform GC here");
+    }
     const RealmRecord& realm = realm_record(agent, running.realm);
     Value prototype_parent = Value::empty();
     switch (function.kind) {

@@ -107,6 +107,21 @@ TEST_F(ScriptTest, DeclarationsBecomeGlobalBindingsOfTheirKinds) {
     EXPECT_EQ(run("fn.prototype.constructor === fn"), "true");
 }
 
+// A declared function's "length" past what its record keeps in a byte:
+// declarations of a script, of an eval and of the Function constructor.
+TEST_F(ScriptTest, DeclaredFunctionsKeepLongParameterCounts) {
+    EXPECT_EQ(run("var ps = []; for (var i = 0; i < 300; i++) ps.push('a' + i); var list ="
+                  " ps.join(); eval('function e(' + list + ') {}');"
+                  " var g = Function(list, ''); e.length + ':' + g.length + ':' +"
+                  " Reflect.ownKeys(e).join() + ':' + (e.prototype.constructor === e)"),
+              "'300:300:length,name,prototype:true'");
+    std::string params;
+    for (int i = 0; i < 256; ++i) params += (i ? ",p" : "p") + std::to_string(i);
+    EXPECT_EQ(run("function d(" + params + ") {} d.length"), "256");
+    EXPECT_EQ(run("function d255(" + params.substr(0, params.rfind(',')) + ") {} d255.length"),
+              "255");
+}
+
 TEST_F(ScriptTest, ConflictsWithEarlierDeclarationsStopTheWholeScript) {
     const struct {
         const char* first;
