@@ -1,6 +1,7 @@
 // Patterns of a large library at work, as scripts: a loop that calls many
 // different functions in turn (more than a handful of call memos hold), and
-// a scanner that reads its text by charCodeAt.
+// a scanner that reads its text by charCodeAt, callbacks made anew for each
+// call that takes them.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -29,7 +30,21 @@ void BM_ScanByCharCodeAt(benchmark::State& state) {
         9000);
 }
 
+// A callback made anew for each call of a helper over a short list, as
+// library code passes closures: 9,000 function expressions per run whose
+// "prototype" nobody reads.
+void BM_ClosuresMadeForEachCall(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var each = function(list, f) { for (var i = 0; i < list.length; i++) f(list[i]); };"
+        " var items = [1, 2, 3];",
+        "(function(){ var s = 0; for (var r = 0; r < 9000; r++)"
+        " each(items, function(v) { s = (s + v + r) & 0xffff; }); return s; })()",
+        9000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
