@@ -378,19 +378,35 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
     if (count > kLocalElements) wide.resize(count);
     const std::span<Value> elements =
         count > kLocalElements ? std::span<Value>(wide) : std::span<Value>(local, count);
-    // A heap subject of ASCII text is cut at its unit indexes, which are its
-    // byte offsets: its length and kind are worked out once for all pieces.
-    const uint32_t units = string_utf16_len(agent, subject);
-    const bool ascii_heap = subject.is_heap_string() && String::len(agent, subject) == units;
-    auto piece = [&](uint32_t from, uint32_t to) {
-        if (ascii_heap && from < to && (from != 0 || to != units))
-            return substring_interned(agent, subject, from, to);
-        return substring_utf16(agent, subject, from, to);
-    };
-    elements[0] = piece(m.start, m.end);
-    for (size_t i = 0; i < m.captures.size(); ++i) {
-        const re::RegexCapture& c = m.captures[i];
-        elements[i + 1] = c.present ? piece(c.start, c.end) : Value::undefined();
+    {
+        // A heap subject of ASCII text is cut at its unit indexes, which are
+        // its byte offsets: its text and length are read once for all
+        // pieces. Nothing collects while they are made, and a new string
+        // record moves no text.
+        NoGc scope(agent);
+        Text text{};
+        uint32_t units = 0;
+        bool ascii_heap = false;
+        if (subject.is_heap_string()) {
+            const HeapStringUnits read = heap_string_units(scope, subject);
+            text = read.text;
+            units = read.utf16_length;
+            ascii_heap = text.length == units;
+        }
+        auto piece = [&](uint32_t from, uint32_t to) {
+            if (ascii_heap && from < to && (from != 0 || to != units)) {
+                if (to > text.length) panic("a match piece past its subject");
+                if (to - from <= kSmallStringMax)
+                    return Value::small_string(text.data + from, to - from);
+                return alloc_string_from_buffer(agent, text.data + from, to - from);
+            }
+            return substring_utf16(agent, subject, from, to);
+        };
+        elements[0] = piece(m.start, m.end);
+        for (size_t i = 0; i < m.captures.size(); ++i) {
+            const re::RegexCapture& c = m.captures[i];
+            elements[i + 1] = c.present ? piece(c.start, c.end) : Value::undefined();
+        }
     }
     Value groups = Value::undefined();
     if (!m.group_names.empty()) {

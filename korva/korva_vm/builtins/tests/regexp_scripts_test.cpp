@@ -163,6 +163,16 @@ TEST_F(RegExpScripts, MatchArrays) {
         {"var m = /(\u00e9.{8})(z)/.exec('xxxxx\u00e9abcdefghz'); m[1] + ':' + m[2] + ':' + "
          "m.index",
          "\u00e9abcdefgh:z:5"},
+        // A subject held as a slice of a longer concatenation, and many new
+        // long pieces of one subject in a row.
+        {"var s = 'x'.repeat(300) + 'abcdefghij-klmnopqrst' + String(Math.PI);"
+         " var m = /(\\w{10})-(\\w{10})3/.exec(s); [m.index, m[1], m[2], m[0].length].join()",
+         "300,abcdefghij,klmnopqrst,22"},
+        {"var w = []; for (var i = 0; i < 12; i++) w.push('piece' + (1000 + i * 37) + 'q');"
+         " var m = new RegExp(w.map(function() { return '(\\\\w+)'; }).join(' ')).exec(w.join(' "
+         "'));"
+         " m.slice(1).join() === w.join() && m[0] === w.join(' ')",
+         "true"},
     });
 }
 
