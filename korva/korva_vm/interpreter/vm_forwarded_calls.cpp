@@ -72,6 +72,24 @@ void plant_this(Vm& vm, size_t first, Reference* reference, Value this_argument)
     }
 }
 
+// The target stands where the builtin apply whose first argument stands at
+// `first` stood, and the values follow it.
+void place_values(Vm& vm, Value target, Reference* reference, size_t first, Value this_argument,
+                  std::span<const Value> values) {
+    vm.stack[first - 1] = target;
+    // The values (few, and never the stack's own) replace what lay above
+    // the target, one by one: the library's resize fills the new slots
+    // before they are written.
+    ValueStack& stack = vm.stack;
+    stack.erase(stack.begin() + std::ptrdiff_t(first), stack.end());
+    stack.reserve(first + values.size());
+    for (const Value v : values) {
+        if (stack.size() == stack.capacity()) __builtin_unreachable();
+        stack.push_back(v);
+    }
+    plant_this(vm, first, reference, this_argument);
+}
+
 // The request of a call of `target` with `values` in place of the builtin
 // apply whose first argument stands at `first`: the target stands where the
 // builtin stood, and the values follow it. None, with nothing changed, when
@@ -85,18 +103,7 @@ std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value targ
     std::optional<InlineCallRequest> request =
         script_call_request(agent, target.heap_index(), uint16_t(values.size()), selector);
     if (!request) return std::nullopt;
-    vm.stack[first - 1] = target;
-    // The values (few, and never the stack's own) replace what lay above
-    // the target, one by one: the library's resize fills the new slots
-    // before they are written.
-    ValueStack& stack = vm.stack;
-    stack.erase(stack.begin() + std::ptrdiff_t(first), stack.end());
-    stack.reserve(first + values.size());
-    for (const Value v : values) {
-        if (stack.size() == stack.capacity()) __builtin_unreachable();
-        stack.push_back(v);
-    }
-    plant_this(vm, first, reference, this_argument);
+    place_values(vm, target, reference, first, this_argument, values);
     return request;
 }
 
@@ -132,8 +139,8 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
     return request;
 }
 
-std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm,
-                                                                   uint16_t slot, uint16_t call) {
+std::optional<ForwardingCall> arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
+                                                        uint16_t call) {
     // The stack holds the call's callee and its this argument; the list
     // would be the second argument.
     const size_t length = vm.stack.size();
@@ -145,14 +152,33 @@ std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent,
         agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
                 .known_builtin_id != kKnownFunctionApply)
         return std::nullopt;
-    const uint8_t selector = uint8_t(call);
-    Reference* reference = nullptr;
-    const std::optional<Value> target = forwarding_target(vm, length + 1, 2, selector, reference);
+    ForwardingCall forwarding;
+    forwarding.selector = uint8_t(call);
+    const std::optional<Value> target =
+        forwarding_target(vm, length + 1, 2, forwarding.selector, forwarding.reference);
     if (!target) return std::nullopt;
-    const std::span<const Value> values =
-        argument_list_values(agent, uint32_t(held.signed_payload()));
-    return apply_in_place(agent, vm, *target, reference, length - 1, vm.stack[length - 1], values,
-                          selector);
+    forwarding.function = target->heap_index();
+    forwarding.values = argument_list_values(agent, uint32_t(held.signed_payload()));
+    // Longer lists take the general path, which refuses them.
+    if (forwarding.values.size() > kMaxCallArguments) return std::nullopt;
+    forwarding.first = length - 1;
+    forwarding.this_argument = vm.stack[length - 1];
+    return forwarding;
+}
+
+void place_forwarding_call(Vm& vm, const ForwardingCall& call) {
+    place_values(vm, Value::heap(Tag::ECMAScriptFunction, call.function), call.reference,
+                 call.first, call.this_argument, call.values);
+}
+
+std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm,
+                                                                   uint16_t slot, uint16_t call) {
+    const std::optional<ForwardingCall> forwarding =
+        arguments_forwarding_call(agent, vm, slot, call);
+    if (!forwarding) return std::nullopt;
+    return apply_in_place(agent, vm, Value::heap(Tag::ECMAScriptFunction, forwarding->function),
+                          forwarding->reference, forwarding->first, forwarding->this_argument,
+                          forwarding->values, forwarding->selector);
 }
 
 }  // namespace korva

@@ -5,6 +5,7 @@
 // it, and the target's frame is entered as for a direct call.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "korva/korva_vm/interpreter/vm.h"
 
@@ -32,5 +33,25 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
 // values. None, with nothing changed, otherwise.
 std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm,
                                                                    uint16_t slot, uint16_t call);
+
+// The call that ArgumentsOfForwardingCall ahead of its call would make, as
+// `prepare_arguments_forwarding_call` finds it, before anything changes:
+// the target script function, the list's values (valid until the scoped
+// collections change; at most kMaxCallArguments), the call's opcode and
+// where the this argument goes.
+struct ForwardingCall {
+    uint32_t function = 0;
+    std::span<const Value> values;
+    uint8_t selector = 0;
+    Reference* reference = nullptr;
+    size_t first = 0;
+    Value this_argument;
+};
+std::optional<ForwardingCall> arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
+                                                        uint16_t call);
+// Rewrites the stack into the call `call` describes: the target stands
+// where the builtin stood, the values follow it and the this argument is
+// planted where the call's this rule reads it.
+void place_forwarding_call(Vm& vm, const ForwardingCall& call);
 
 }  // namespace korva

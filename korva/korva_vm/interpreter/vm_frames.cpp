@@ -18,6 +18,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
+#include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_answers.h"
@@ -799,6 +800,35 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         return enter_call_from_memo(agent, vm, running, memo, ip, limit);
     }
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,
+                             argument_count, limit,
+                             [&](const ValueStack& caller, size_t first, size_t& cut) {
+                                 return take_call_this(agent, vm, selector, caller, first, cut);
+                             });
+}
+
+SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
+                                           uint16_t slot, uint16_t call, uint32_t ip,
+                                           uint32_t limit) {
+    const std::optional<ForwardingCall> forwarding =
+        arguments_forwarding_call(agent, vm, slot, call);
+    if (!forwarding) return SwitchedRegisters{};
+    const uint32_t function = forwarding->function;
+    const uint16_t argument_count = uint16_t(forwarding->values.size());
+    const uint8_t selector = forwarding->selector;
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
+    if (!held) return SwitchedRegisters{};
+    const ScriptCallMemo& memo = *held;
+    place_forwarding_call(vm, *forwarding);
+    // The call goes on past the instruction, its Load and the call it
+    // stands for (5, 1 and 3 bytes): the entries take the call's 3 bytes
+    // as ending there.
+    const uint32_t at = ip + 5 + 1;
+    InlineCallFrame* const frame = pools.frames.data() + pools.frames_in_use;
+    if (!memo.plain || !slot_fits(pools, vm, frame, memo)) [[unlikely]]
+        return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
+                                     InlineFrameKind::Call, selector, at, limit);
+    return enter_plain_frame(agent, pools, vm, running, frame, memo, InlineFrameKind::Call, at,
                              argument_count, limit,
                              [&](const ValueStack& caller, size_t first, size_t& cut) {
                                  return take_call_this(agent, vm, selector, caller, first, cut);

@@ -220,6 +220,15 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
 // nothing is done otherwise.
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                 uint32_t limit);
+// ArgumentsOfForwardingCall at `ip` with its operands `slot` and `call`,
+// ahead of the Load and the call it stands for: when it would hand the
+// running call's argument list to the builtin apply of a script function
+// whose memo lets it run in place, the stack becomes that function's call
+// with the list's values and its frame is entered as a direct call's is,
+// to return past the call; nothing is done otherwise.
+SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
+                                           uint16_t slot, uint16_t call, uint32_t ip,
+                                           uint32_t limit);
 // A construct instruction at `ip` (3 bytes; its constructor, a script
 // function, below its arguments): when the function's memo lets a base
 // constructor run in place and its "prototype" is read without script,

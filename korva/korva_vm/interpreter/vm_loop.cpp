@@ -4424,6 +4424,14 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     ip += 5;
                     continue;
                 }
+                const SwitchedRegisters entered = forwarding_call_in_place(
+                    agent, vm, f, first_operand(word), second_operand(word), ip, limit);
+                if (entered.switched) {
+                    ip = entered.ip;
+                    limit = entered.limit;
+                    bound = entered.bound;
+                    continue;
+                }
                 std::optional<InlineCallRequest> forwarded = prepare_arguments_forwarding_call(
                     agent, vm, first_operand(word), second_operand(word));
                 if (!forwarded) break;

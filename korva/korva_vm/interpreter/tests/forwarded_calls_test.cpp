@@ -317,6 +317,39 @@ TEST_F(ScriptFixture, ArgumentListsOfInPlaceFramesHoldOnlyTheirOwnValues) {
     for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
 }
 
+// A forwarding call whose target's call memo holds enters the target as
+// a direct call does: the this argument by the target's this rule, its
+// parameters from the list whatever their count, a target that is one read
+// off its this value, and the caller going on past the call.
+TEST_F(ScriptFixture, ForwardedListsEnterTheirTargetsAsDirectCallsDo) {
+    const Case cases[] = {
+        {"var o = {x: 5, get: function () { return this.x; },"
+         " f: function () { return this.get.apply(this, arguments); }}; o.f() + o.f(1)",
+         "10"},
+        {"function t(a, b) { return a + '|' + b; } function f() { return t.apply(null, arguments); "
+         "}"
+         " [t(1), f(1, 2, 3), t(4, 5), f(), f(6)].join(' ')",
+         "1|undefined 1|2 4|5 undefined|undefined 6|undefined"},
+        {"function f() { return show.apply(1, arguments) + '!'; } f(2) + f()", "1,2:1!1:0!"},
+        {"function a() { return b.apply(this, arguments); } function b() { return c.apply(this, "
+         "arguments); }"
+         " function c(x, y) { return [this.k, x, y].join(); } var o = {k: 'K', a: a}; o.a(1, 2)",
+         "K,1,2"},
+        {"function t() { return typeof this; }"
+         " function f() { return t.apply(undefined, arguments) + t.apply(5, arguments); } f()",
+         "objectobject"},
+        {"function t() { 'use strict'; return typeof this; }"
+         " function f() { return t.apply(undefined, arguments) + t.apply(5, arguments); } f()",
+         "undefinednumber"},
+        {"var n = 0; function t() { n += arguments.length; }"
+         " function f() { for (var i = 0; i < 5; i++) t.apply(null, arguments); return n; }"
+         " f(1, 2) + f()",
+         "20"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
+}
+
 TEST_F(ScriptFixture, ArgumentsHandedToApplySurviveCollections) {
     collect_at_every_safepoint();
     const Case cases[] = {
