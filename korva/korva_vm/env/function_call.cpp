@@ -482,6 +482,18 @@ JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<V
     return Function::internal_call(agent, function, this_value, arguments);
 }
 
+JsResult<Value> call_builtin(Agent& agent, uint32_t builtin, Value this_value,
+                             std::span<Value> arguments) {
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+    } else if (auto poll = charge_poll(agent, 1); !poll) {
+        return fail(poll.error());
+    }
+    // The behaviour's roots go with its return (builtin_call_or_construct
+    // cuts both root lists back), so no scope of its own is needed here.
+    return builtin_call_or_construct(agent, builtin, this_value, arguments, Value::empty());
+}
+
 JsResult<Value> call_value(Agent& agent, Value function, Value this_value,
                            std::span<Value> arguments) {
     if (function.is_function()) return call(agent, function, this_value, arguments);

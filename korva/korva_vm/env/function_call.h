@@ -109,6 +109,10 @@ uint32_t get_function_realm(Agent& agent, Value function);
 // behaviour.
 JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value this_value,
                                           std::span<Value> arguments, Value new_target);
+// Call of a builtin function: the [[Call]] that `call` makes of it,
+// charged to the poll as `call` charges it.
+JsResult<Value> call_builtin(Agent& agent, uint32_t builtin, Value this_value,
+                             std::span<Value> arguments);
 
 // Function creation for the embedding and the realm code: the records of
 // builtin, bound and promise resolving functions.

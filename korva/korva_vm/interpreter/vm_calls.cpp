@@ -110,10 +110,35 @@ JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value,
     return {};
 }
 
+// Whether a call of `count` arguments (not a spread) has a builtin callee.
+bool calls_builtin(const Vm& vm, uint16_t count, size_t below) {
+    if (count == kSpreadCount || vm.stack.size() < size_t(count) + below) return false;
+    return vm.stack[vm.stack.size() - count - 1].tag() == Tag::BuiltinFunction;
+}
+
+// A builtin reads its arguments where they lie on the Vm's stack: the
+// stack is parked with the Vm, so a collection sees and renumbers them in
+// place, and nothing grows a parked Vm's stack. The arguments, the callee
+// and the `below` values under it leave the stack once the call returns.
+JsResult<> finish_builtin_call(Agent& agent, Vm& vm, Value this_value, uint16_t count,
+                               size_t below) {
+    const size_t length = vm.stack.size();
+    const Value callee = vm.stack[length - count - 1];
+    park_vm(agent, vm);
+    auto answer = call_builtin(agent, callee.heap_index(), this_value,
+                               std::span<Value>(vm.stack.data() + (length - count), count));
+    unpark_vm(agent, vm);
+    vm.stack.resize(length - count - below);
+    KORVA_RETURN_IF_ERROR(answer);
+    vm.result = *answer;
+    return {};
+}
+
 JsResult<> evaluate_call(Agent& agent, Vm& vm, uint16_t count) {
     std::optional<Reference> reference = vm.reference;
     vm.reference.reset();
     Value this_value = call_this_of_reference(agent, reference);
+    if (calls_builtin(vm, count, 1)) return finish_builtin_call(agent, vm, this_value, count, 1);
     std::vector<Value> list = take_call_arguments(agent, vm, count);
     Value callee = pop_value(vm);
     return finish_call(agent, vm, callee, this_value, std::move(list));
@@ -121,6 +146,8 @@ JsResult<> evaluate_call(Agent& agent, Vm& vm, uint16_t count) {
 
 JsResult<> evaluate_call_on_this(Agent& agent, Vm& vm, uint16_t count) {
     vm.reference.reset();
+    if (calls_builtin(vm, count, 2))
+        return finish_builtin_call(agent, vm, vm.stack[vm.stack.size() - count - 2], count, 2);
     std::vector<Value> list = take_call_arguments(agent, vm, count);
     Value callee = pop_value(vm);
     Value this_value = pop_value(vm);

@@ -5,6 +5,7 @@
 // Calls run in place keep their code while nothing else names it.
 #include <gtest/gtest.h>
 
+#include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 
 namespace korva::testing_script {
@@ -189,6 +190,22 @@ TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAcrossCollections) {
 namespace korva::testing_script {
 namespace {
 
+// 300 objects that churn() drops before it allocates 50 more: a collection
+// after it renumbers every object made later.
+constexpr std::string_view kJunkAndChurn =
+    "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});"
+    "function churn() { junk = null; var t = []; for (var k = 0; k < 50; k++) t.push({k: k});"
+    " return t.length; }";
+
+// Each case after the junk, churn() and `more`, with the collections that
+// ran at the safepoints.
+void expect_after_churn(ScriptFixture& f, std::span<const Case> cases, std::string_view more = {}) {
+    const std::string prelude = std::string(kJunkAndChurn) + std::string(more);
+    for (const Case& c : cases)
+        EXPECT_EQ(f.eval(prelude + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(f.agent.collection_counter, 10u) << "the collections ran";
+}
+
 // Elements under stepped keys, alone and with an operator and a constant
 // into a local, where the key's conversion, the element's getter or its
 // valueOf run script that drops objects and allocates: the collections
@@ -196,10 +213,6 @@ namespace {
 // read afterwards is still the receiver's.
 TEST_F(ScriptFixture, ElementsUnderSteppedKeysKeepTheirReceiverAcrossCollections) {
     collect_at_every_safepoint();
-    const std::string junk =
-        "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});"
-        "function churn() { junk = null; var t = []; for (var k = 0; k < 50; k++) t.push({k: k});"
-        " return t.length; }";
     const Case cases[] = {
         {"var a = [3, 5, 7]; function f(a, i) { var s = 0; for (var n = 0; n < 3; n++) { var t = "
          "a[i++] & 0xff;"
@@ -220,9 +233,57 @@ TEST_F(ScriptFixture, ElementsUnderSteppedKeysKeepTheirReceiverAcrossCollections
          " f(a, {valueOf: function () { churn(); return 0; }})",
          "4,8,1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
-    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
+    expect_after_churn(*this, cases);
+}
+
+// Calls its first argument, then answers its second as it reads it then:
+// a builtin that leaves the rooting of its arguments to its caller.
+JsResult<Value> call_then_second(Agent& agent, Value, std::span<Value> arguments, Value) {
+    if (arguments.size() < 2) return Value::undefined();
+    JsResult<Value> called = call_value(agent, arguments[0], Value::undefined(), {});
+    if (!called) return called;
+    return arguments[1];
+}
+
+// A builtin reads its arguments where the call left them: a conversion or
+// callback that runs script between two reads drops objects and allocates,
+// and each later argument the builtin reads is still the caller's.
+TEST_F(ScriptFixture, BuiltinArgumentsKeepTheirValuesAcrossCollections) {
+    collect_at_every_safepoint();
+    BuiltinFunctionRecord probe;
+    probe.behaviour = call_then_second;
+    probe.realm = realm;
+    const Value global = run("this").value;
+    const Value function = create_builtin_function(agent, probe);
+    ASSERT_TRUE(
+        create_data_property_or_throw(agent, global, intrinsic_key(agent, "probe"), function)
+            .has_value());
+    const Case cases[] = {
+        {"'a'.concat({toString: function () { churn(); return 'b'; }}, late('c'), late('d'))",
+         "abcd"},
+        {"Math.max({valueOf: function () { return churn(); }}, {valueOf: function () { return 70; "
+         "}})",
+         "70"},
+        {"var o = {}; Object.defineProperty(o, late('k'), {get value() { churn(); return 5; }});"
+         " Object.getOwnPropertyNames(o).join() + o.k",
+         "k5"},
+        {"var t = {m: 3}; [1, 2, 3].map(function (x) { churn(); return x * this.m; }, t).join()",
+         "3,6,9"},
+        {"[4, 5].reduce(function (acc, x) { churn(); acc.s += x; return acc; }, {s: 1}).s", "10"},
+        {"var s = 0; for (var i = 0; i < 5; i++) s += parseInt(late(String(churn() + i)), 10); s",
+         "260"},
+        {"Reflect.apply(function (a, b) { churn(); return this.p + a.q + b; }, {p: 'x'}, [{q: 'y'},"
+         " 'z'])",
+         "xyz"},
+        {"var o = {f: function () { churn(); }}; var s = '';"
+         " for (var i = 0; i < 3; i++) s += probe(o.f, {v: i}).v + probe.call(o, o.f, 'x'); s",
+         "0x1x2x"},
+        {"var r = ''; try { [].reduce(function () {}); } catch (e) { r = e.constructor.name; }"
+         " r + [1, 2].concat([3], late('4')).length",
+         "TypeError4"},
+    };
+    expect_after_churn(*this, cases,
+                       "function late(s) { return {toString: function () { return s; }}; }");
 }
 
 }  // namespace
