@@ -1,7 +1,8 @@
 // Patterns of a large library at work, as scripts: a loop that calls many
 // different functions in turn (more than a handful of call memos hold), and
 // a scanner that reads its text by charCodeAt, callbacks made anew for each
-// call that takes them.
+// call that takes them, and builtins called through the general call:
+// string and array methods without a fast path of their own.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -43,8 +44,20 @@ void BM_ClosuresMadeForEachCall(benchmark::State& state) {
         9000);
 }
 
+// Builtins without a fast path of their own, as a library calls them: each
+// of the 2,000 rounds makes five general builtin calls.
+void BM_GeneralBuiltinCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var text = 'a scanner reads its text one unit at a time'; var list = [1, 2, 3, 4];",
+        "(function(){ var n = 0; for (var i = 0; i < 2000; i++) { var k = i % 40;"
+        " n += text.codePointAt(k) + text.substring(k, k + 2).length + text.indexOf('t', k)"
+        " + list.slice(1).length + list.indexOf(k & 3); } return n; })()",
+        10000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);

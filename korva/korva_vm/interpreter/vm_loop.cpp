@@ -4390,7 +4390,18 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         ip += 3;
                         continue;
                     }
-                    break;
+                    // Any other builtin call goes straight to the call's
+                    // out-of-line work, past the table of cold instructions.
+                    ip += 3;
+                    vm.ip = ip;
+                    vm.limit = limit;
+                    if (auto done = execute_call_instruction(agent, vm, ColdInstruction{op, word});
+                        !done) {
+                        if (route(done.error())) continue;
+                        return finish(thrown(done.error().value));
+                    }
+                    after_out_of_line(ip, op);
+                    continue;
                 }
                 if (callee.tag() == Tag::ECMAScriptFunction) {
                     const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
