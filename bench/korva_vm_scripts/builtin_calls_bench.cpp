@@ -1,5 +1,5 @@
 // Calls of the builtins the interpreter knows by id (Math, the Number
-// predicates, toFixed, repeat, hasOwnProperty and calls through
+// predicates, toFixed, repeat, codePointAt, hasOwnProperty and calls through
 // Function.prototype.call), run as scripts: each iteration runs a compiled
 // script whose loop makes 1,000 calls.
 #include <benchmark/benchmark.h>
@@ -62,6 +62,11 @@ void BM_Repeat(benchmark::State& state) {
                "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += 'ab'.repeat(i & "
                "15).length; return s; })()");
 }
+void BM_CodePointAt(benchmark::State& state) {
+    run_script(state,
+               "(function(){ var t = 'a text with one \\u{1F600} in it', s = 0;"
+               " for (var i = 0; i < 1000; i++) s += t.codePointAt(i % 24); return s; })()");
+}
 
 BENCHMARK(BM_MathFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathMaxOfIntegers)->Unit(benchmark::kMicrosecond);
@@ -73,5 +78,6 @@ BENCHMARK(BM_HasOwnPropertyThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathAbsThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToFixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repeat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodePointAt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Patterns of a large library at work, as scripts: a loop that calls many
 // different functions in turn (more than a handful of call memos hold), and
 // a scanner that reads its text by charCodeAt, callbacks made anew for each
-// call that takes them, and builtins called through the general call:
-// string and array methods without a fast path of their own.
+// call that takes them, and string and array methods, most of them called
+// through the general builtin call.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -44,8 +44,8 @@ void BM_ClosuresMadeForEachCall(benchmark::State& state) {
         9000);
 }
 
-// Builtins without a fast path of their own, as a library calls them: each
-// of the 2,000 rounds makes five general builtin calls.
+// Builtins as a library calls them: each of the 2,000 rounds makes four
+// general builtin calls and one of codePointAt, which the loop answers.
 void BM_GeneralBuiltinCalls(benchmark::State& state) {
     run_script_benchmark(
         state, "var text = 'a scanner reads its text one unit at a time'; var list = [1, 2, 3, 4];",

@@ -181,6 +181,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {regexp_prototype_test, 28},
     {string_prototype_replace, 29},
     {string_prototype_char_code_at, 30},
+    {string_prototype_code_point_at, 31},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},

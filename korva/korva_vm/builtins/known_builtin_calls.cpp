@@ -1,7 +1,8 @@
 // The fast paths of the Math functions, the global and Number predicates,
 // hasOwnProperty, toFixed, repeat, RegExp exec and test,
-// String.prototype.replace by a RegExp, charCodeAt, Map get/has/set and Set has/add,
-// and the redirection of calls made through Function.prototype.call. Each computes
+// String.prototype.replace by a RegExp, charCodeAt and codePointAt, Map
+// get/has/set and Set has/add, and the redirection of calls made through
+// Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
 // operations, or declines.
 #include "korva/korva_vm/builtins/known_builtin_calls.h"
@@ -38,6 +39,7 @@ constexpr uint8_t kRegExpExec = 27;
 constexpr uint8_t kRegExpTest = 28;
 constexpr uint8_t kStringReplace = 29;
 constexpr uint8_t kCharCodeAt = 30;
+constexpr uint8_t kCodePointAt = 31;
 constexpr uint32_t kRepeatFastBytes = 4096;
 constexpr uint8_t kMapGet = 39;
 constexpr uint8_t kMapHas = 40;
@@ -193,6 +195,12 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
                 arguments[0].tag() != Tag::Integer)
                 return std::nullopt;
             return utf16_code_unit_at(agent, *receiver, arguments[0].signed_payload());
+        case kCodePointAt:
+            // As charCodeAt: the code point, or undefined past either end.
+            if (!receiver || !receiver->is_string() || arguments.empty() ||
+                arguments[0].tag() != Tag::Integer)
+                return std::nullopt;
+            return utf16_code_point_at(agent, *receiver, arguments[0].signed_payload());
         case kArrayPush:
             return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
                                               : DirectAnswer{});

@@ -54,11 +54,6 @@ JsResult<StringAndPosition> string_and_position(Agent& agent, Value this_value, 
     return StringAndPosition{string_root.get(agent), *p};
 }
 
-uint32_t code_point_at(Agent& agent, Value s, uint32_t i) {
-    if (s.is_small_string()) return SmallString::code_point_at(s, i);
-    return agent.heap.strings[StringIndex{s.heap_index()}].code_point_at(i);
-}
-
 }  // namespace
 
 // --- character access -------------------------------------------------------
@@ -102,9 +97,7 @@ KORVA_STRING_BUILTIN(string_prototype_code_point_at) {
     (void)new_target;
     JsResult<StringAndPosition> r = string_and_position(agent, this_value, argument(arguments, 0));
     KORVA_RETURN_IF_ERROR(r);
-    const int64_t len = string_utf16_len(agent, r->string);
-    if (r->position < 0 || r->position >= len) return Value::undefined();
-    return Value::integer(code_point_at(agent, r->string, uint32_t(r->position)));
+    return utf16_code_point_at(agent, r->string, r->position);
 }
 
 // --- slices -----------------------------------------------------------------

@@ -122,6 +122,13 @@ Value utf16_code_unit_at(Agent& agent, Value s, int64_t i) {
     return Value::integer(string_code_unit_at(agent, s, uint32_t(i)));
 }
 
+Value utf16_code_point_at(Agent& agent, Value s, int64_t i) {
+    if (i < 0 || i >= int64_t(string_utf16_len(agent, s))) return Value::undefined();
+    if (s.is_small_string()) return Value::integer(SmallString::code_point_at(s, uint32_t(i)));
+    return Value::integer(
+        agent.heap.strings[StringIndex{s.heap_index()}].code_point_at(uint32_t(i)));
+}
+
 Value char_at(Agent& agent, Value s, int64_t i) {
     if (i < 0 || i >= int64_t(string_utf16_len(agent, s))) return Value::empty_string();
     return Value::small_string(unit_text(string_code_unit_at(agent, s, uint32_t(i))));

@@ -24,6 +24,9 @@ uint16_t string_code_unit_at(Agent& agent, Value s, uint32_t i);
 
 // charCodeAt: an Integer, or NaN outside [0, len16).
 Value utf16_code_unit_at(Agent& agent, Value s, int64_t i);
+// codePointAt: an Integer (a pair's code point at its lead half, a lone
+// surrogate as it is), or undefined outside [0, len16).
+Value utf16_code_point_at(Agent& agent, Value s, int64_t i);
 // The one-unit string at i (a SmallString; a surrogate half in its 3-byte
 // form), or the empty string outside [0, len16).
 Value char_at(Agent& agent, Value s, int64_t i);

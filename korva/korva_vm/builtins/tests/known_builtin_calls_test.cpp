@@ -94,6 +94,19 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {30, value("('abc')"), {Number::from_f64(agent, 1.5)}, "declines"},
         {30, value("new String('abc')"), {Value::integer(1)}, "declines"},
         {30, std::nullopt, {Value::integer(1)}, "declines"},
+        // codePointAt (31): a pair's code point at its lead half, the trail
+        // half alone at its own index, undefined past either end.
+        {31, value("('abc')"), {Value::integer(2)}, "99"},
+        {31, value("('\\u{1F600}!')"), {Value::integer(0)}, "128512"},
+        {31, value("('\\u{1F600}!')"), {Value::integer(1)}, "56832"},
+        {31, value("('\\ud800')"), {Value::integer(0)}, "55296"},
+        {31, value("('long enough for the heap \\u{1F600}')"), {Value::integer(25)}, "128512"},
+        {31, value("('abc')"), {Value::integer(3)}, "undefined"},
+        {31, value("('abc')"), {Value::integer(-1)}, "undefined"},
+        {31, value("('abc')"), {}, "declines"},
+        {31, value("('abc')"), {Number::from_f64(agent, 0.5)}, "declines"},
+        {31, value("new String('abc')"), {Value::integer(0)}, "declines"},
+        {31, std::nullopt, {Value::integer(0)}, "declines"},
         // RegExp exec (27) and test (28): a string subject and a lastIndex
         // held in the record answer; what could throw or run script declines.
         {27, value("/b(c)?/"), {value("('abd')")}, "[object]"},
@@ -182,6 +195,18 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
              " return i * 2; }; var r = 'q'.charCodeAt(3); String.prototype.charCodeAt = o;"
              " r + ':' + 'q'.charCodeAt(0)",
              "6:113"},
+            {"var t = 'a\\u{1F600}\\udc00', c = ''; for (var i = -1; i <= t.length; i++)"
+             " c += t.codePointAt(i) + ','; c",
+             "undefined,97,128512,56832,56320,undefined,"},
+            {"'abc'.codePointAt('1') + ':' + 'abc'.codePointAt() + ':' + 'abc'.codePointAt(1.9) +"
+             " ':' + String.prototype.codePointAt.call(12, 1) + ':' + 'abc'.codePointAt(-0)",
+             "98:97:98:50:97"},
+            {"String.prototype.codePointAt.call(null, 0)",
+             "throws TypeError: Argument cannot be converted into an object"},
+            {"var o = String.prototype.codePointAt; String.prototype.codePointAt = function(i) {"
+             " return -i; }; var r = 'q'.codePointAt(3); String.prototype.codePointAt = o;"
+             " r + ':' + 'q'.codePointAt(0)",
+             "-3:113"},
             {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
             {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + "
              "m.size +"
