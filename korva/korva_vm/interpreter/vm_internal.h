@@ -165,14 +165,6 @@ struct VmBufferPools {
         uint32_t realm = 0;
         uint32_t shape = 0;
     } regexp_shape;
-    // The root shape of realm `realm`'s Function.prototype, under which
-    // plain script functions without a backing object are cached; valid
-    // while the collection counter is `collections`.
-    struct FunctionShapeMemo {
-        uint64_t collections = UINT64_MAX;
-        uint32_t realm = 0;
-        uint32_t shape = 0;
-    } function_shape;
     // The ordinary object that holds the named properties of realm
     // `realm`'s String.prototype (the wrapper's backing object), valid
     // while the collection counter is `collections`.
@@ -365,16 +357,6 @@ inline VmBufferPools& vm_pools(Agent& agent) {
     if (!agent.vm_buffer_pools) [[unlikely]]
         return make_vm_pools(agent);
     return *agent.vm_buffer_pools;
-}
-// The root shape under which the plain script function `f` without a
-// backing object is cached, while the pools' memo holds it for the
-// function's realm; 0 otherwise (`function_site_read` fills the memo).
-inline uint32_t known_function_shape(Agent& agent, const ECMAScriptFunctionRecord& f) {
-    const VmBufferPools::FunctionShapeMemo& known = vm_pools(agent).function_shape;
-    const bool plain = f.body_kind == 0 || f.body_kind == 4 || f.body_kind == 5;
-    return plain && known.collections == agent.collection_counter && known.realm == f.realm
-               ? known.shape
-               : 0;
 }
 // Whether the call memo of the script function `function` holds and lets
 // no construct of it enter in place, so that `construct_in_place` would do

@@ -164,21 +164,12 @@ struct Frame : RunningCode {
                 // A function answers its "length" and "name" itself; a key
                 // of eight bytes or more ("prototype") is neither. Its
                 // backing object is read off its record in place.
-                // Without one, a short key ("call", "apply") is read under
-                // the function's prototype's root shape through the memo.
-                if ((plain_named_key(key) && !key.bits_equal(kNameKey)) ||
-                    key.tag() == Tag::String) {
-                    const ECMAScriptFunctionRecord& f =
-                        agent.heap.functions
-                            .ecmascript[HeapIndex<ECMAScriptFunctionKind>{receiver.heap_index()}];
-                    if (const uint32_t backing = f.backing_object)
+                if ((plain_named_key(key) && !key.bits_equal(kNameKey)) || key.tag() == Tag::String)
+                    if (const uint32_t backing = agent.heap.functions
+                                                     .ecmascript[HeapIndex<ECMAScriptFunctionKind>{
+                                                         receiver.heap_index()}]
+                                                     .backing_object)
                         return ordinary_site_read(backing, site, out);
-                    if (const uint32_t shape =
-                            key.is_small_string() ? known_function_shape(agent, f) : 0;
-                        shape != 0 && memo_read_for_shape(agent, site_memo(site), shape, out))
-                        return true;
-                    return function_site_read(agent, receiver, key, cache, site_memos[site], out);
-                }
                 break;
             case Tag::String:
             case Tag::SmallString:

@@ -535,13 +535,6 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cach
 bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo,
                      Value& out);
 
-// A cached read of a named property other than "length" and "name" of a
-// script function without a backing object, through the site's memo and,
-// on a miss, under its prototype's root shape, recording there what it
-// found; false for a "prototype" still to be made (out of line).
-bool function_site_read(Agent& agent, Value function, Value key, uint32_t cache,
-                        bytecode::PropertySiteMemo& memo, Value& out);
-
 // A cached read of a named property of a RegExp through the site's memo:
 // of its backing object when it has one, else under its prototype's root
 // shape, recording there what it found (out of line). The key is a plain

@@ -15,8 +15,6 @@
 #include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
-#include "korva/korva_vm/object/constructor_prototypes.h"
-#include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -27,7 +25,6 @@
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
-#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/realm/realm_record.h"
 #include "korva/propagate/propagate.h"
 
@@ -448,6 +445,10 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
             break;
     }
     if (!cached_through_kind(receiver.tag()) || keeps_key(agent, receiver, key)) return false;
+    // A function whose prototype object is still to be made gets it with
+    // its backing object once one of its named properties is read: the
+    // next reads take the backing object's memo in the loop.
+    if (prototype_pending(agent, receiver)) Object::create_backing_object(agent, receiver);
     const uint32_t backing = Object::backing_object(agent, receiver);
     const uint32_t shape =
         backing != 0 ? cached_shape_of(agent, backing) : named_property_shape(agent, receiver);
@@ -470,34 +471,6 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
                      Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     const uint32_t shape = named_property_shape(agent, array);
-    return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
-                          cached_read_for_shape(agent, shape, 0, cache, out, &memo));
-}
-
-bool function_site_read(Agent& agent, Value function, Value key, uint32_t cache,
-                        bytecode::PropertySiteMemo& memo, Value& out) {
-    if (agent.execution_context_stack.empty()) return false;
-    const ECMAScriptFunctionRecord& r =
-        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
-    if (key.tag() == Tag::String && prototype_pending(r) &&
-        PropertyKey{key} == prototype_key(agent))
-        return false;
-    // A plain function's prototype is its realm's Function.prototype; the
-    // other kinds take the general answer.
-    const uint8_t kind = r.body_kind;
-    uint32_t shape;
-    if (kind == 0 || kind == 4 || kind == 5) {
-        VmBufferPools::FunctionShapeMemo& known = vm_pools(agent).function_shape;
-        if (known.collections != agent.collection_counter || known.realm != r.realm) {
-            const uint32_t realm = r.realm;
-            known = {agent.collection_counter, realm,
-                     ObjectShape::get_shape_for_prototype(
-                         agent, agent.heap.realms[RealmIndex{realm}].function_prototype)};
-        }
-        shape = known.shape;
-    } else {
-        shape = named_property_shape(agent, function);
-    }
     return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }

@@ -79,6 +79,13 @@ TEST(FunctionPrototypeObjects, ReadsSeeOneObjectWithItsBackLink) {
          "for (var i = 0; i < 4; i++) { r(a); r(m); }"
          "var f = function() {}; typeof r(a) + ':' + typeof r(f) + ':' + (r(f).constructor === f)",
          "'undefined:object:true'"},
+        {"a method read off fresh functions at one site",
+         "function r(g) { return g.apply; } var a = () => 1; for (var i = 0; i < 4; i++) r(a);"
+         "var f = function() {}; var fs = [f, function() {}, function*() {}];"
+         "var s = ''; for (var j = 0; j < fs.length; j++) s += r(fs[j]) === "
+         "Function.prototype.apply;"
+         "s + ':' + keys(f) + ':' + (f.prototype.constructor === f) + ':' + f.apply(null, [])",
+         "'truetruetrue:length,name,prototype:true:undefined'"},
         {"a reader of a chain through a function",
          "function r(o) { return o.prototype; } var f = function() {};"
          "class C extends f {} var c = Object.create(f);"
@@ -241,15 +248,15 @@ TEST(FunctionPrototypeObjects, SurvivesCollections) {
     run_prototype_cases(cases);
 }
 
-// The point of the deferral: reading what a fresh function answers itself
-// ("length", "name") or from Function.prototype makes no objects, and the
-// first read of "prototype" makes them in the function's own realm.
+// The point of the deferral: calling a fresh function, passing it on and
+// reading what it answers itself ("length", "name") make no objects, and
+// the first read of "prototype" makes them in the function's own realm.
 TEST(FunctionPrototypeObjects, MadeOnlyWhenNeededInTheFunctionsRealm) {
     Engine engine;
     const uint32_t other = create_realm(engine.agent);
     JsResult<Value> made = run_script(engine.agent, other,
                                       "var f = function(a) {}; f.length + f.name.length;"
-                                      " f.call(null); f.apply(null, []); f.toString(); f");
+                                      " f(1); [1, 2].forEach(f); typeof f; f");
     ASSERT_TRUE(made.has_value());
     Agent& agent = engine.agent;
     const Value f = *made;
