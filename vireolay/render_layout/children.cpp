@@ -231,7 +231,7 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
                               cleared,
                               fc.left_floats.size(),
                               fc.right_floats.size()};
-    const bool floats = !fc.left_floats.empty() || !fc.right_floats.empty();
+    const bool floats = fc.has_floats();
     fc.collapse_frame = floats ? &frame : nullptr;
     const LayoutResult r = render_layout::layout(document, at, context, child, cc, &fc, 0);
     fc.collapse_frame = up;
@@ -310,8 +310,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                  const BlockCursor& cursor) {
     // The lowest bottom of the floats the child clears, even one above the
     // cursor: a negative top margin may lift the child's border edge above it.
-    const float floats_bottom =
-        fc.clear_position(document, child, std::numeric_limits<float>::lowest());
+    const float floats_bottom = fc.clear_position(document, child, kNoFloat);
     render_layout::resolve_edges(document, child, constraints.width.value);
     // Laying out neither frees nor moves render items: the two stay good.
     RenderItem& ci = render_arena::get(document.render, child);
@@ -325,9 +324,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     bool cleared = false;
     // A first child meets the floats placed with it at its container's top
     // even where they have no height.
-    const bool floats_about =
-        floats_bottom != std::numeric_limits<float>::lowest() ||
-        (may_collapse_first && (!fc.left_floats.empty() || !fc.right_floats.empty()));
+    const bool floats_about = floats_bottom != kNoFloat || (may_collapse_first && fc.has_floats());
     // The floats placed before the child; placed again after its layout, it
     // does not clear those inside it.
     size_t ends[2] = {0, 0};
@@ -351,7 +348,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     const float w = constraints.content_width.value;
     LayoutConstraints cc = child_constraints(constraints, w);
     const Joined pending{cursor.pending_positive, cursor.pending_negative};
-    const bool framed = up != nullptr || !fc.left_floats.empty() || !fc.right_floats.empty();
+    const bool framed = up != nullptr || fc.has_floats();
     LayoutResult r = framed ? layout_in_frame(document, {0, y}, context, child, cc, fc, top_before,
                                               pending, m, collapse_first, cleared)
                             : render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
@@ -359,7 +356,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         const Joined m2 = top_margin(ci);
         if (m2.positive != m.positive || m2.negative != m.negative) {
             const float y2 = place(m2, container_top);
-            const bool floats = !fc.left_floats.empty() || !fc.right_floats.empty();
+            const bool floats = fc.has_floats();
             if (!floats || is_zero(y2 + m2.sum() - (y + m.sum()))) {
                 // Where the child's border box starts is as it was laid out
                 // (a first child, whose container moves instead, or one whose
@@ -415,8 +412,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         };
         if (!cs.layout_width.is_predefined) {
             request.width = std::max(r.minimum, edges() + item.size.width);
-        } else if (!cs.min_width.is_predefined &&
-                   (!fc.left_floats.empty() || !fc.right_floats.empty())) {
+        } else if (!cs.min_width.is_predefined && fc.has_floats()) {
             // Nor can an auto-width one narrow below its min-width.
             const LayoutConstraints own =
                 render_layout::resolve_sizes(document, context, child, cc);
@@ -649,7 +645,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
 
 float FormattingContext::clear_position(const Document& document, RenderItemId id, float y) const {
     // With no float about there is nothing to clear.
-    if (left_floats.empty() && right_floats.empty()) return y;
+    if (!has_floats()) return y;
     const ElementStyle& s = render_tree::element_of(document, id).style;
     float v;
     const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {

@@ -1604,8 +1604,7 @@ struct CutState {
 // pass around them inlines better without them.)
 [[gnu::noinline]] float least_piece_width(const CutState& st, size_t start) {
     const DocumentContainerOps& ops = *st.container->ops;
-    if (ops.text_width == nullptr ||
-        (st.p->fc.left_floats.empty() && st.p->fc.right_floats.empty())) {
+    if (ops.text_width == nullptr || !st.p->fc.has_floats()) {
         return 0;
     }
     size_t end = std::min(st.bytes.size(), start + 1);

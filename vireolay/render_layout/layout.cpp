@@ -115,7 +115,7 @@ bool item_within(const Document& document, RenderItemId item, RenderItemId ances
 }
 
 void move_floats_within(Document& document, FormattingContext& fc, RenderItemId id, Point by) {
-    if (fc.left_floats.empty() && fc.right_floats.empty()) return;
+    if (!fc.has_floats()) return;
     // Every float is looked at; the look is paid from the pass's step
     // budget, as a placement's is.
     FloatPlacement looked;
@@ -337,7 +337,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     RenderItem& done = item;
     // A top margin that collapsed with the first child's moved the box after
     // the floats inside it were placed.
-    if (!own && done.pos.y != shift.y && !(fc->left_floats.empty() && fc->right_floats.empty()))
+    if (!own && done.pos.y != shift.y && fc->has_floats())
         render_layout::move_floats_within(document, *fc, id, {0, done.pos.y - shift.y});
     done.needs_layout = false;
     if (cacheable) {

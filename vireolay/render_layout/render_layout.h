@@ -52,6 +52,9 @@ struct FormattingContext {
     // The in-flow block being laid out in this context, none for the root.
     const CollapseFrame* collapse_frame = nullptr;
 
+    // Whether a float is placed in this context on either side.
+    bool has_floats() const { return !left_floats.empty() || !right_floats.empty(); }
+
     // Drops the cached edge answers of a side (1 left, 2 right, else both)
     // after its floats changed.
     void forget_edges(uint32_t side);
