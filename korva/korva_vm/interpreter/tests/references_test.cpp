@@ -62,6 +62,18 @@ struct ReferencesTest : object_testing::ObjectFixture {
         return env;
     }
     ExecutionContext& context() { return agent.execution_context_stack.back(); }
+    // Runs on in a second realm whose global object holds g = `g`, with
+    // global bindings read in more than one realm; answers that global.
+    Value enter_other_realm(int32_t g) {
+        agent.global_binding_any_realm = 2;
+        uint32_t other = agent.heap.realms.push(realm_record()).one_based;
+        Value other_global = object();
+        define(other_global, "g", Value::integer(g));
+        uint32_t other_env = make_global(other, other_global);
+        context().realm = other;
+        context().lexical_environment = EnvironmentIndex::global(other_env);
+        return other_global;
+    }
     void strict(bool on) { context().strict = on ? 1 : 0; }
 
     uint32_t install(const Code& c, std::vector<Value> constants, std::vector<uint32_t> caches = {},
@@ -613,13 +625,7 @@ TEST_F(ReferencesTest, AGlobalPropertySiteMissesInAnotherRealm) {
     BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
                       uint16_t(site(exe, 0).property_index)};
     ASSERT_EQ(p.depth_or_marker, kSiteGlobalProperty);
-    agent.global_binding_any_realm = 2;
-    uint32_t other = agent.heap.realms.push(realm_record()).one_based;
-    Value other_global = object();
-    define(other_global, "g", Value::integer(2));
-    uint32_t other_env = make_global(other, other_global);
-    context().realm = other;
-    context().lexical_environment = EnvironmentIndex::global(other_env);
+    enter_other_realm(2);
     EXPECT_FALSE(get_binding_value_at_site(agent, p, str("g")).has_value());
     EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
 }
@@ -634,15 +640,9 @@ TEST_F(ReferencesTest, AGlobalPropertySiteWritesOnlyInItsOwnRealm) {
     BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
                       uint16_t(site(exe, 0).property_index)};
     ASSERT_EQ(p.depth_or_marker, kSiteGlobalProperty);
-    agent.global_binding_any_realm = 2;
     const uint32_t home = context().realm;
     const EnvironmentIndex home_environment = context().lexical_environment;
-    uint32_t other = agent.heap.realms.push(realm_record()).one_based;
-    Value other_global = object();
-    define(other_global, "g", Value::integer(2));
-    uint32_t other_env = make_global(other, other_global);
-    context().realm = other;
-    context().lexical_environment = EnvironmentIndex::global(other_env);
+    const Value other_global = enter_other_realm(2);
     // From the other realm the site misses, and neither global changes.
     EXPECT_FALSE(try_put_cached_global_binding(agent, p, str("g"), Value::integer(7)));
     EXPECT_EQ(own(global_object, "g").signed_payload(), 5);
