@@ -55,9 +55,22 @@ void BM_GeneralBuiltinCalls(benchmark::State& state) {
         10000);
 }
 
+// The copies a library makes of its small lists: each of the 1,000 rounds
+// makes one slice, concat, map and splice of a four-element array, each
+// a new array of the array's species.
+void BM_CopiesOfSmallArrays(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var list = [1, 2, 3, 4]; var twice = function(x) { return x * 2; };",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) {"
+        " n += list.slice(1).length + list.concat(list).length + list.map(twice)[3]"
+        " + list.slice().splice(1, 2).length; } return n; })()",
+        4000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/propagate/propagate.h"
 
@@ -46,6 +47,12 @@ JsResult<int64_t> object_and_length(Agent& agent, Value this_value, ScopedValue&
 }
 
 JsResult<> set_length(Agent& agent, Value object, uint64_t len) {
+    // An Array whose writable length already is `len` takes the Set
+    // without a change, whatever its prototypes hold: "length" is its own.
+    if (object.tag() == Tag::Array) {
+        const uint32_t a = object.heap_index();
+        if (Array::length_writable(agent, a) && Array::length(agent, a) == len) return {};
+    }
     return set_or_throw(agent, object, length_key(), index_value(len));
 }
 
@@ -136,7 +143,44 @@ JsResult<Value> array_create_checked(Agent& agent, uint64_t length) {
     return array_create(agent, uint32_t(length), uint32_t(length));
 }
 
+namespace {
+
+// Whether ArraySpeciesCreate of `object` reads the running realm's %Array%
+// through "constructor" and Symbol.species without running script: an
+// Array without a backing object (no own "constructor", the running
+// realm's %Array.prototype% as prototype) where that prototype's
+// "constructor" is still %Array% and %Array%'s Symbol.species still the
+// getter that answers its receiver. Construct(%Array%, length) is then
+// ArrayCreate(length).
+bool species_is_running_array(Agent& agent, Value object) {
+    if (object.tag() != Tag::Array || Object::backing_object(agent, object) != 0) return false;
+    const RealmRecord& realm = realm_record(agent, current_realm(agent));
+    const Value prototype = realm.array_prototype;
+    const Value array_constructor = realm.constructors[uint8_t(ProtoIntrinsic::Array)];
+    if (prototype.tag() != Tag::Array || array_constructor.tag() != Tag::BuiltinFunction)
+        return false;
+    const uint32_t holder = Object::backing_object(agent, prototype);
+    if (holder == 0) return false;
+    const PropertyKey constructor_key{
+        memo_static_string(agent, agent.constructor_key_memo, "constructor")};
+    const TryGetResult c =
+        Object::try_get(agent, OrdinaryObject::value_of(holder), constructor_key, object,
+                        agent.heap.lookup_caches.cache_for_key(agent, constructor_key));
+    if (c.kind != TryGetResult::Kind::Value || !c.value.same_handle(array_constructor))
+        return false;
+    const TryGetResult species = Object::try_get(
+        agent, array_constructor, well_known_key(WellKnownSymbol::Species), array_constructor);
+    if (species.kind != TryGetResult::Kind::Get || species.value.tag() != Tag::BuiltinFunction)
+        return false;
+    return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}]
+               .behaviour == species_getter;
+}
+
+}  // namespace
+
 JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length) {
+    if (length <= UINT32_MAX && species_is_running_array(agent, object))
+        return array_create(agent, uint32_t(length), uint32_t(length));
     JsResult<bool> array = is_array(agent, object);
     KORVA_RETURN_IF_ERROR(array);
     if (!*array) return array_create_checked(agent, length);

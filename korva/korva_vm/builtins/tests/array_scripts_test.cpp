@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/known_builtin_calls.h"
+#include "korva/korva_vm/builtins/tests/realm_cases.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 
 namespace korva {
@@ -731,6 +732,74 @@ TEST_F(ArrayScripts, BuiltinsOnASparseArray) {
          "70002,3,3,2,70000"},
         {"var a = [1]; a[70000] = 2; a.reverse(); a[0] + ',' + a[70000] + ',' + (1 in a)",
          "2,1,false"},
+    });
+}
+
+// The methods that make their result through the array's species read
+// Array.prototype.constructor and Array[Symbol.species] anew on each call:
+// each case changes one of them in a realm of its own.
+TEST(ArraySpeciesOfTheIntrinsics, ChangedIntrinsicsAreSeen) {
+    testing_script::expect_cases_in_fresh_realms(
+        kHelpers,
+        {
+            {"Array.prototype.constructor = {[Symbol.species]: function(n) { this.n = n; }};"
+             "var r = [1, 2, 3].slice(1); r.n + ':' + r[0] + r[1] + ':' + r.length + ':' + "
+             "Array.isArray(r)",
+             "2:23:2:false"},
+            {"var n = 0; Object.defineProperty(Array.prototype, 'constructor',"
+             " {get() { n++; return Array; }});"
+             "[1].slice(); [1].map(x => x); [1].filter(x => 1); [1].concat([2]);"
+             " [1, 2].splice(0, 1); n",
+             "5"},
+            {"Object.defineProperty(Array, Symbol.species, {get() { return function(n) {"
+             " return {len: n}; }; }}); var r = [1, 2, 3].slice(1);"
+             " r.len + ':' + r[0] + r[1] + ':' + r.length",
+             "2:23:2"},
+            {"var seen; Object.defineProperty(Array, Symbol.species, {get() { seen = this;"
+             " return undefined; }}); var r = [1, 2].map(x => x * 2);"
+             " (seen === Array) + ':' + Array.isArray(r) + ':' + show(r)",
+             "true:true:2,4"},
+            {"Array.prototype.constructor = function C() {}; Array.isArray([1].slice())", "true"},
+            {"delete Array.prototype.constructor; var r = [1, 2].slice();"
+             " (Object.getPrototypeOf(r) === Array.prototype) + ':' + show(r)",
+             "true:1,2"},
+            {"class A extends Array {} var r = new A(1, 2, 3).slice(1);"
+             " (r instanceof A) + ':' + show(r)",
+             "true:2,3"},
+            {"Array.prototype.constructor = 5; [1].slice()", "throws TypeError: Not a constructor"},
+        });
+}
+
+// The length written last to the new array goes through [[Set]] when it
+// could fail: a species result whose length is already right but not
+// writable throws.
+TEST_F(ArrayScripts, LengthOfASpeciesResultThatCannotBeWritten) {
+    expect_cases({
+        {"var a = [1, 2]; a.constructor = {[Symbol.species]: function(n) { var r = new Array(n);"
+         " Object.defineProperty(r, 'length', {writable: false}); return r; }};"
+         " try { a.slice(); 'no throw' } catch (e) { e.name }",
+         "TypeError"},
+        {"var a = [1, 2, 3]; a.constructor = {[Symbol.species]: function(n) { var r = new Array(n);"
+         " Object.defineProperty(r, 'length', {writable: false}); return r; }};"
+         " try { a.splice(0, 2); 'no throw' } catch (e) { e.name + ':' + show(a) }",
+         "TypeError:1,2,3"},
+        {"var a = [1, 2]; a.constructor = {[Symbol.species]: function(n) { var r = new Array(n);"
+         " return new Proxy(r, {set(t, k, v) { t.log = k; return Reflect.set(t, k, v); }}); }};"
+         " var r = a.slice(); r.log",
+         "length"},
+    });
+}
+
+// A method called on an array of another realm makes its result in its own
+// realm, also where the other realm's species reads would answer another
+// constructor.
+TEST_F(ArrayScripts, SpeciesAcrossRealms) {
+    ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
+    expect_cases({
+        {"other.Array.prototype.constructor = {[Symbol.species]: function(n) { this.n = n; }};"
+         " var r = Array.prototype.slice.call(new other.Array(1, 2));"
+         " (Object.getPrototypeOf(r) === Array.prototype) + ':' + show(r)",
+         "true:1,2"},
     });
 }
 
