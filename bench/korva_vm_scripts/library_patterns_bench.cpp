@@ -67,6 +67,17 @@ void BM_CopiesOfSmallArrays(benchmark::State& state) {
         4000);
 }
 
+// Arrays made by the Array constructor as a library sizes its buffers:
+// 1,000 rounds each of new Array(n), new Array() and Array(a, b).
+void BM_ArraysMadeByTheConstructor(benchmark::State& state) {
+    run_script_benchmark(
+        state, "",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) {"
+        " n += new Array(i & 7).length + new Array().length + Array(i, 1).length; }"
+        " return n; })()",
+        3000);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
@@ -74,3 +85,4 @@ BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);

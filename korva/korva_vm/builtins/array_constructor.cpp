@@ -50,10 +50,15 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
     const Value target =
         new_target.is_empty() || new_target.is_undefined() ? active_function(agent) : new_target;
     std::optional<Value> proto;
+    // Only a read that runs script needs the arguments rooted.
     JsResult<std::optional<Value>> read = std::optional<Value>();
-    with_rooted_arguments(agent, arguments, [&] {
-        read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array);
-    });
+    if (auto quick = try_get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array)) {
+        read = std::move(*quick);
+    } else {
+        with_rooted_arguments(agent, arguments, [&] {
+            read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array);
+        });
+    }
     KORVA_RETURN_IF_ERROR(read);
     proto = *read;
     // No prototype of its own: the default is the new target's realm's.

@@ -606,6 +606,12 @@ TEST_F(ArrayScripts, CallbacksSurviveCollections) {
         {"var seen = ''; [{v: 'a'}, {v: 'b'}].forEach(function(o, i, arr) { [{}]; seen += o.v + "
          "arr.length; }); seen",
          "a2b2"},
+        // The elements the Array constructor takes outlive a new target's
+        // "prototype" getter.
+        {"var nt = function() {}.bind(); Object.defineProperty(nt, 'prototype', { get() {"
+         " [{}, {}]; return Array.prototype; } });"
+         "var a = Reflect.construct(Array, [{v: 'm'}, {v: 'n'}], nt); a[0].v + a[1].v + a.length",
+         "mn2"},
     });
     EXPECT_GT(agent.collection_counter, before);
     agent.collect_garbage = collector;
