@@ -68,6 +68,12 @@ bool unit_less(Unit a, Unit b, bool reversed) {
 // --- heap-string code units ----------------------------------------------
 
 uint16_t StringHeapData::code_unit_at(uint32_t i) {
+    // Indexed text without a table is all ASCII: one unit in each byte.
+    if (utf16_computed_ && !utf16_table_) {
+        const Text t = as_text();
+        if (i >= t.length) panic("index out of bounds: UTF-16 index past the string");
+        return t.data[i];
+    }
     if (auto b = utf8_index(i)) {
         Text t = as_text();
         uint32_t p = *b;
@@ -82,6 +88,7 @@ uint16_t StringHeapData::code_unit_at(uint32_t i) {
 }
 
 uint32_t StringHeapData::code_point_at(uint32_t i) {
+    if (utf16_computed_ && !utf16_table_) return code_unit_at(i);
     if (auto b = utf8_index(i)) {
         Text t = as_text();
         uint32_t p = *b;

@@ -109,6 +109,45 @@ TEST_F(StringQuery, HeapStringCodeUnits) {
     EXPECT_EQ(h.code_point_at(0), uint32_t('a'));
 }
 
+// Every unit of heap strings short and long (long text gets an index
+// table when it is not all ASCII), read before and after the length is
+// counted: all-ASCII text is read byte for byte, other text by its index.
+TEST_F(StringQuery, HeapStringUnitsOfEveryForm) {
+    const std::string long_ascii(70, 'x');
+    const std::u16string long_ascii16(70, u'x');
+    const struct {
+        std::string text;
+        std::u16string units;
+    } cases[] = {
+        {"abcdefgh", u"abcdefgh"},
+        {long_ascii + "yz", long_ascii16 + u"yz"},
+        {"caf\xC3\xA9 au lait", u"caf\u00E9 au lait"},
+        {"ab" + kStringQueryGrin + "cdefg", u"ab\U0001F600cdefg"},
+        {long_ascii + "\xC3\xA9" + kStringQueryGrin + "z", long_ascii16 + u"\u00E9\U0001F600z"},
+    };
+    for (const auto& c : cases) {
+        for (const bool length_first : {false, true}) {
+            const Value s = str(c.text);
+            ASSERT_EQ(s.tag(), Tag::String) << c.text;
+            if (length_first) {
+                EXPECT_EQ(string_utf16_len(agent, s), c.units.size()) << c.text;
+            }
+            for (size_t i = 0; i < c.units.size(); ++i) {
+                EXPECT_EQ(utf16_code_unit_at(agent, s, int64_t(i)).signed_payload(), c.units[i])
+                    << c.text << " at " << i;
+                const bool lead = c.units[i] >= 0xD800 && c.units[i] < 0xDC00;
+                const int64_t point =
+                    lead ? 0x10000 + ((c.units[i] - 0xD800) << 10) + (c.units[i + 1] - 0xDC00)
+                         : c.units[i];
+                EXPECT_EQ(utf16_code_point_at(agent, s, int64_t(i)).signed_payload(), point)
+                    << c.text << " at " << i;
+            }
+            EXPECT_TRUE(
+                std::isnan(utf16_code_unit_at(agent, s, int64_t(c.units.size())).small_f64()));
+        }
+    }
+}
+
 TEST_F(StringQuery, CodeUnitAndOneUnitString) {
     Value s = str(kAstral);
     EXPECT_EQ(utf16_code_unit_at(agent, s, 1).signed_payload(), 0xD83D);
