@@ -1,6 +1,7 @@
 // The fast paths of the Math functions, the global and Number predicates,
 // hasOwnProperty, toFixed, repeat, RegExp exec and test,
-// String.prototype.replace by a RegExp, charCodeAt and codePointAt, Map
+// String.prototype.replace by a RegExp, charCodeAt, codePointAt, substring
+// and concat of strings, Map
 // get/has/set and Set has/add, and the redirection of calls made through
 // Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
@@ -40,6 +41,8 @@ constexpr uint8_t kRegExpTest = 28;
 constexpr uint8_t kStringReplace = 29;
 constexpr uint8_t kCharCodeAt = 30;
 constexpr uint8_t kCodePointAt = 31;
+constexpr uint8_t kSubstring = 32;
+constexpr uint8_t kStringConcat = 33;
 constexpr uint32_t kRepeatFastBytes = 4096;
 constexpr uint8_t kMapGet = 39;
 constexpr uint8_t kMapHas = 40;
@@ -115,6 +118,34 @@ std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver,
 constexpr uint8_t kArrayPush = 36;
 constexpr uint8_t kArrayPop = 37;
 constexpr uint8_t kArrayIsArray = 38;
+// substring of a string between positions that are Integers or
+// undefined (a missing argument is undefined): no conversion runs.
+std::optional<Value> substring_fast(Agent& agent, std::optional<Value> receiver,
+                                    std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_string()) return std::nullopt;
+    const Value start = arguments.empty() ? Value::undefined() : arguments[0];
+    const Value end = arguments.size() < 2 ? Value::undefined() : arguments[1];
+    const auto integer_or_undefined = [](Value v) {
+        return v.tag() == Tag::Integer || v.is_undefined();
+    };
+    if (!integer_or_undefined(start) || !integer_or_undefined(end)) return std::nullopt;
+    return substring(
+        agent, *receiver, start.is_undefined() ? 0 : start.signed_payload(),
+        end.is_undefined() ? std::nullopt : std::optional<int64_t>(end.signed_payload()));
+}
+
+// concat of a string and one string short enough to need no length or
+// memory check.
+std::optional<Value> string_concat_fast(Agent& agent, std::optional<Value> receiver,
+                                        std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_string() || arguments.size() != 1 || !arguments[0].is_string())
+        return std::nullopt;
+    if (uint64_t(String::len(agent, *receiver)) + String::len(agent, arguments[0]) >
+        kConcatUncheckedBytes)
+        return std::nullopt;
+    return String::concat(agent, *receiver, arguments[0]);
+}
+
 std::optional<Value> array_fast_answer(const DirectAnswer& answer) {
     if (answer.kind != DirectAnswer::Kind::Done) return std::nullopt;
     return answer.value;
@@ -201,6 +232,10 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
                 arguments[0].tag() != Tag::Integer)
                 return std::nullopt;
             return utf16_code_point_at(agent, *receiver, arguments[0].signed_payload());
+        case kSubstring:
+            return substring_fast(agent, receiver, arguments);
+        case kStringConcat:
+            return string_concat_fast(agent, receiver, arguments);
         case kArrayPush:
             return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
                                               : DirectAnswer{});

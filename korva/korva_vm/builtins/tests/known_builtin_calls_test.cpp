@@ -107,6 +107,31 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {31, value("('abc')"), {Number::from_f64(agent, 0.5)}, "declines"},
         {31, value("new String('abc')"), {Value::integer(0)}, "declines"},
         {31, std::nullopt, {Value::integer(0)}, "declines"},
+        // substring (32): Integer or undefined positions, clamped and put in
+        // order; anything to convert declines.
+        {32, value("('abcdef')"), {Value::integer(1), Value::integer(3)}, "bc"},
+        {32, value("('abcdef')"), {Value::integer(4), Value::integer(1)}, "bcd"},
+        {32, value("('abcdef')"), {Value::integer(-2), Value::integer(99)}, "abcdef"},
+        {32, value("('abcdef')"), {Value::integer(2)}, "cdef"},
+        {32, value("('abcdef')"), {undefined, Value::integer(2)}, "ab"},
+        {32, value("('abcdef')"), {}, "abcdef"},
+        {32,
+         value("('a\\u{1F600}b and more for the heap')"),
+         {Value::integer(3), Value::integer(1)},
+         "\xF0\x9F\x98\x80"},
+        {32, value("('abcdef')"), {Number::from_f64(agent, 1.5)}, "declines"},
+        {32, value("('abcdef')"), {Value::integer(1), value("('3')")}, "declines"},
+        {32, value("new String('abc')"), {Value::integer(1)}, "declines"},
+        {32, std::nullopt, {Value::integer(1)}, "declines"},
+        // String concat (33) of one string argument under the unchecked
+        // length; more arguments, other values and long results decline.
+        {33, value("('ab')"), {value("('cd')")}, "abcd"},
+        {33, value("('')"), {value("('cd')")}, "cd"},
+        {33, value("('ab')"), {value("('cd')"), value("('ef')")}, "declines"},
+        {33, value("('ab')"), {Value::integer(1)}, "declines"},
+        {33, value("('ab')"), {}, "declines"},
+        {33, value("('ab'.repeat(2048))"), {value("('c')")}, "declines"},
+        {33, value("new String('ab')"), {value("('cd')")}, "declines"},
         // RegExp exec (27) and test (28): a string subject and a lastIndex
         // held in the record answer; what could throw or run script declines.
         {27, value("/b(c)?/"), {value("('abd')")}, "[object]"},
@@ -207,6 +232,33 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
              " return -i; }; var r = 'q'.codePointAt(3); String.prototype.codePointAt = o;"
              " r + ':' + 'q'.codePointAt(0)",
              "-3:113"},
+            {"var u = function(s) { var r = ''; for (var k = 0; k < s.length; k++)"
+             " r += s.charCodeAt(k).toString(16) + ' '; return r; };"
+             " var t = 'ab\\u{1F600}c', c = ''; for (var i = -1; i <= t.length + 1; i++)"
+             " c += u(t.substring(i, 3)) + '|' + u(t.substring(i)) + ','; c",
+             "61 62 d83d |61 62 d83d de00 63 ,61 62 d83d |61 62 d83d de00 63 ,"
+             "62 d83d |62 d83d de00 63 ,d83d |d83d de00 63 ,|de00 63 ,de00 |63 ,"
+             "de00 63 |,de00 63 |,"},
+            {"'abcdef'.substring('1', 3.5) + ':' + 'abcdef'.substring(NaN, -Infinity) + ':' +"
+             " String.prototype.substring.call(12345, 1, 3) + ':' + 'abc'.substring(undefined, 2)",
+             "bc::23:ab"},
+            {"String.prototype.substring.call(null, 0)",
+             "throws TypeError: Argument cannot be converted into an object"},
+            {"var o = String.prototype.substring; String.prototype.substring = function(a, b) {"
+             " return a + b; }; var r = 'q'.substring(3, 4); String.prototype.substring = o;"
+             " r + ':' + 'qrs'.substring(1)",
+             "7:rs"},
+            {"'ab'.concat('cd') + ':' + 'ab'.concat(1, null) + ':' + 'ab'.concat() + ':' +"
+             " String.prototype.concat.call(7, 'x') + ':' + 'ab'.concat({ toString() { return 'o'; "
+             "} })",
+             "abcd:ab1null:ab:7x:abo"},
+            {"String.prototype.concat.call(undefined, 'x')",
+             "throws TypeError: Argument cannot be converted into an object"},
+            {"'\\ud83d'.concat('\\ude00') === '\\u{1F600}'", "true"},
+            {"var o = String.prototype.concat; String.prototype.concat = function(x) {"
+             " return x + x; }; var r = 'q'.concat('z'); String.prototype.concat = o;"
+             " r + ':' + 'q'.concat('z')",
+             "zz:qz"},
             {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
             {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + "
              "m.size +"
