@@ -1,7 +1,8 @@
 // Calls of the builtins the interpreter knows by id (Math, the Number
-// predicates, toFixed, repeat, codePointAt, hasOwnProperty and calls through
-// Function.prototype.call), run as scripts: each iteration runs a compiled
-// script whose loop makes 1,000 calls.
+// predicates, toFixed, repeat, codePointAt, substring, concat,
+// hasOwnProperty and calls through Function.prototype.call), run as
+// scripts: each iteration runs a compiled script whose loop makes 1,000
+// calls.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -67,6 +68,12 @@ void BM_CodePointAt(benchmark::State& state) {
                "(function(){ var t = 'a text with one \\u{1F600} in it', s = 0;"
                " for (var i = 0; i < 1000; i++) s += t.codePointAt(i % 24); return s; })()");
 }
+void BM_SubstringAndConcat(benchmark::State& state) {
+    run_script(state,
+               "(function(){ var t = 'an identifier and its neighbours', s = 0;"
+               " for (var i = 0; i < 500; i++) s += t.substring(i % 20, (i % 20) + 5).concat(t)"
+               ".length; return s; })()");
+}
 
 BENCHMARK(BM_MathFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathMaxOfIntegers)->Unit(benchmark::kMicrosecond);
@@ -79,5 +86,6 @@ BENCHMARK(BM_MathAbsThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToFixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repeat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodePointAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubstringAndConcat)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
