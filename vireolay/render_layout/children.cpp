@@ -690,10 +690,9 @@ void FormattingContext::remove_floats_within(const Document& document, RenderIte
 
 namespace {
 
-// A float of some height whose band holds `at` (its top edge included).
+// A float that takes room whose band holds `at` (its top edge included).
 bool covers(const FloatBox& f, float at) {
-    return std::fabs(f.box.height) >= kEps && f.box.y <= at + kEps &&
-           exceeds(f.box.y + f.box.height, at);
+    return f.box.y <= at + kEps && exceeds(f.box.y + f.room, at);
 }
 
 // Edges left of the container's content box count as its left edge.
@@ -738,8 +737,7 @@ float FormattingContext::right_edge_at(float y, float width) const {
 
 FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
     const auto overlaps = [](const FloatBox& f, float top, float h) {
-        return std::fabs(f.box.height) >= kEps && exceeds(f.box.y + f.box.height, top) &&
-               exceeds(top + h, f.box.y);
+        return exceeds(f.box.y + f.room, top) && exceeds(top + h, f.box.y);
     };
     FloatPlacement out;
     float top = request.y + fc.origin_y + request.margin_top;

@@ -19,8 +19,7 @@ bool exceeds(float a, float b) {
 }
 
 bool overlaps_band(const FloatBox& f, float top, float h) {
-    if (std::fabs(f.box.height) < kEps) return false;
-    return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
+    return exceeds(f.box.y + f.room, top) && exceeds(top + h, f.box.y);
 }
 
 // The mirror of placement beside floats for a box that goes to the right:
@@ -167,6 +166,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.clear = e.style->clear;
     record.depth = constraints.depth;
     record.width = w0;
+    record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     if (side == 1) {
         const auto at =
             std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {

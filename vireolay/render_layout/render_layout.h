@@ -6,6 +6,7 @@
 // positioned placement and the overflow pass.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,17 @@ namespace vireolay {
 
 // One float recorded in a block formatting context, in context coordinates.
 struct FloatBox {
+    static constexpr float kNoRoom = -std::numeric_limits<float>::infinity();
     Rect box;  // margin box
     RenderItemId item;
     uint32_t side = 0;   // 1 left, 2 right
     uint32_t clear = 0;  // the element's clear
     uint32_t depth = 0;
     float width = 0;
+    // How far down from its top the float keeps lines and other boxes
+    // away: its margin box's height, or kNoRoom when that box has no area
+    // (no width or no height), which needs no room beside it.
+    float room = kNoRoom;
 };
 
 // How far the block being laid out will move once the margins that
