@@ -1480,7 +1480,8 @@ void lower_open_line(Placer& p, const InlineItem& item, float need) {
     const float indent = p.ic.lines.size() == 1 ? p.indent : 0.0f;
     PlacementRequest request;
     request.y = line.top;
-    request.width = indent + line.width + need;
+    // As for a new line: what is wider than the container overflows it.
+    request.width = std::min(indent + line.width + need, p.constraints.content_width.value);
     request.height = std::max(
         line.height, item.kind == 0
                          ? render_arena::get(p.document.render, item.item).margin_box_height()
