@@ -700,6 +700,19 @@ float not_negative(float v) {
     return v < -kEps ? 0.0f : v;
 }
 
+// A float that takes room in the band of height `h` from `top`.
+bool overlaps(const FloatBox& f, float top, float h) {
+    return exceeds(f.box.y + f.room, top) && exceeds(top + h, f.box.y);
+}
+
+// Whether a right float in the band starts left of `x`.
+[[gnu::noinline]] bool right_float_before(const FormattingContext& fc, float top, float h,
+                                          float x) {
+    return std::ranges::any_of(fc.right_floats, [&](const FloatBox& f) {
+        return overlaps(f, top, h) && exceeds(x, f.box.x);
+    });
+}
+
 }  // namespace
 
 void FormattingContext::forget_edges(uint32_t side) {
@@ -736,9 +749,6 @@ float FormattingContext::right_edge_at(float y, float width) const {
 }
 
 FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
-    const auto overlaps = [](const FloatBox& f, float top, float h) {
-        return exceeds(f.box.y + f.room, top) && exceeds(top + h, f.box.y);
-    };
     FloatPlacement out;
     float top = request.y + fc.origin_y + request.margin_top;
     const float bw = request.width - request.margin_left - request.margin_right;
@@ -762,7 +772,10 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
                 out.affected = true;
             }
         }
-        if (exceeds(x + bw, right_limit_0) && pusher) {
+        // What needs no width fits beside the left floats even past the
+        // container's edge, unless a right float there starts left of it.
+        if (exceeds(x + bw, right_limit_0) && pusher &&
+            (bw >= kEps || request.floated || right_float_before(fc, top, request.height, x))) {
             top = *pusher;
             out.moved_down = true;
             continue;

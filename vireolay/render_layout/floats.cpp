@@ -58,7 +58,9 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
         for (const FloatBox& f : fc.left_floats) {
             if (!overlaps_band(f, top, h)) continue;
             left_limit = std::max(left_limit, f.box.x + f.box.width);
-            if (rects_intersect(f.box, Rect{x, top, w, h}, true)) {
+            // A left float's right edge may not pass the left edge of a right
+            // float beside it, even when the left float lies right of it.
+            if (exceeds(f.box.x + f.box.width, x)) {
                 out.affected = true;
                 const float bottom = f.box.y + f.box.height;
                 top = pusher ? std::min(*pusher, bottom) : bottom;
@@ -138,6 +140,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
         request.width = m.width;
         request.height = band;
         request.available_width = available;
+        request.floated = true;
         request.scan_allowance = float_scan_allowance(document.render);
         placed = place_beside_floats(*this, request);
     } else {

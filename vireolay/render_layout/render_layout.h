@@ -88,6 +88,9 @@ struct PlacementRequest {
     float available_width = 0;
     // The float records the placement may look at (see float_scan_allowance).
     uint64_t scan_allowance = UINT64_MAX;
+    // A float may not reach past the container's right edge beside another
+    // float, whatever its width; a line or box that needs no width may.
+    bool floated = false;
 };
 
 struct FloatPlacement {
