@@ -382,14 +382,16 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width,
             if (r.box_kind == BoxKind::Inline && !r.line_fragments.empty()) {
                 // An inline box sits at its container's origin; its fragments are
                 // its margin box on each line, in the container's content box. The
-                // left margin belongs to the first line, the right one to the last.
+                // start margin belongs to the first line, the end one to the last:
+                // the left one first unless the box runs right to left.
                 const double ox = content.x - r.pos.x, oy = content.y - r.pos.y;
                 const size_t last = r.line_fragments.size() - 1;
                 const size_t before = lines.size();
+                const bool rtl = d.at(e).style->direction == 1;
                 for (size_t k = 0; k <= last; ++k) {
                     const Rect& f = r.line_fragments[k];
-                    const double left = k == 0 ? r.margin.left : 0;
-                    const double right = k == last ? r.margin.right : 0;
+                    const double left = k == (rtl ? last : 0) ? r.margin.left : 0;
+                    const double right = k == (rtl ? 0 : last) ? r.margin.right : 0;
                     lines.push_back({ox + f.x + left, oy + f.y + r.margin.top,
                                      f.width - left - right,
                                      f.height - r.margin.top - r.margin.bottom});

@@ -209,6 +209,21 @@ float top_edges(const RenderItem& r) {
     return r.margin.top + r.padding.top + r.border.top;
 }
 
+// An inline box starts on its left in left-to-right text and on its right
+// in right-to-left text: its first fragment carries the edges of that side
+// and its last the other side's.
+bool right_to_left(const Document& d, RenderItemId id) {
+    return element(d, id).style->direction == 1;
+}
+float start_edges(const Document& d, RenderItemId id) {
+    const RenderItem& r = render_arena::get(d.render, id);
+    return right_to_left(d, id) ? right_edges(r) : left_edges(r);
+}
+float end_edges(const Document& d, RenderItemId id) {
+    const RenderItem& r = render_arena::get(d.render, id);
+    return right_to_left(d, id) ? left_edges(r) : right_edges(r);
+}
+
 // An inline box split around a block is several boxes of one element: the
 // first keeps the start edges, the last the end edges, and the pieces
 // between keep neither.
@@ -226,8 +241,9 @@ void trim_split_edges(Document& d, RenderItemId id) {
     }
     if (pieces < 2) return;
     RenderItem& r = item_of(d, id);
-    if (id != first) r.margin.left = r.padding.left = r.border.left = 0;
-    if (id != last) r.margin.right = r.padding.right = r.border.right = 0;
+    const bool rtl = right_to_left(d, id);
+    if (id != (rtl ? last : first)) r.margin.left = r.padding.left = r.border.left = 0;
+    if (id != (rtl ? first : last)) r.margin.right = r.padding.right = r.border.right = 0;
 }
 
 // Whether the first line of `container` starts with an inside list marker:
@@ -555,7 +571,7 @@ void add_item(Document& d, LineBox& line, InlineItem item) {
         r.pos = {line.left + line.width + left_edges(r), line.top + top_edges(r)};
         line.width += r.margin_box_width();
     } else if (item.kind == 1) {
-        item.x = line.left + line.width + left_edges(r);
+        item.x = line.left + line.width + item.width;
         item.y = line.top;
         line.width += item.width;
     } else {
@@ -762,8 +778,9 @@ Point inline_ancestors_offset(const Document& d, ElementId from, float base_widt
 // An item's left margin edge and its advance on the line.
 float item_left(const Document& d, const InlineItem& it) {
     if (it.kind == 2 || it.kind == 3) return it.x;
+    if (it.kind == 1) return it.x - it.width;
     const RenderItem& r = render_arena::get(d.render, it.item);
-    return (it.kind == 1 ? it.x : r.pos.x) - left_edges(r);
+    return r.pos.x - left_edges(r);
 }
 float item_advance(const Document& d, const InlineItem& it) {
     if (it.kind == 0) return render_arena::get(d.render, it.item).margin_box_width();
@@ -787,60 +804,173 @@ int32_t item_direction(const Document& d, const InlineItem& it) {
     return text_direction(e.text);
 }
 
-// Items [begin, end) put in reverse order over the span they cover.
-void reverse_span(Document& d, LineBox& line, size_t begin, size_t end) {
-    float lo = 0, hi = 0;
-    for (size_t k = begin; k < end; ++k) {
-        const float l = item_left(d, line.items[k]);
-        const float r = l + item_advance(d, line.items[k]);
-        lo = k == begin ? l : std::min(lo, l);
-        hi = k == begin ? r : std::max(hi, r);
-    }
-    for (size_t k = begin; k < end; ++k) {
-        InlineItem& it = line.items[k];
-        const float l = item_left(d, it);
-        move_x(d, it, lo + hi - l - item_advance(d, it) - l);
-    }
-}
-
-// The visual order of a line: a right-to-left line is mirrored and its
-// left-to-right runs turned back; on a left-to-right line the runs of
-// right-to-left text are reversed. False when the line keeps its order.
+// The visual order of a line. Its texts go by their direction: on a
+// right-to-left line the line is mirrored and its left-to-right runs turned
+// back, on a left-to-right line the runs of right-to-left text reversed.
+// Each inline box then takes its edges beside what it holds: its start
+// edges on its left when it runs left to right and on its right when it
+// runs right to left, its end edges on the other side. False when the line
+// keeps its order.
 bool reorder(Document& d, LineBox& line) {
-    const size_t n = line.items.size();
-    std::vector<int32_t> dir(n);
-    bool any_rtl = false;
-    for (size_t k = 0; k < n; ++k) {
-        dir[k] = item_direction(d, line.items[k]);
-        any_rtl = any_rtl || dir[k] == 1;
+    bool needed = line.rtl;
+    for (size_t k = 0; k < line.items.size() && !needed; ++k) {
+        const InlineItem& it = line.items[k];
+        needed = it.kind == 0
+                     ? item_direction(d, it) == 1
+                     : it.kind != 2 && std::fabs(it.width) >= kEps && right_to_left(d, it.item);
     }
-    if (!line.rtl && !any_rtl) return false;
-    if (line.rtl) {
-        for (InlineItem& it : line.items) {
-            const float l = item_left(d, it);
-            move_x(d, it, line.left + line.right - l - item_advance(d, it) - l);
+    if (!needed || line.items.empty()) return false;
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    // The boxes on the line, with the items that give their left and right
+    // edges and the first and last place in visual order that they hold.
+    struct Box {
+        size_t left = kNone, right = kNone;
+        size_t first = kNone, last = kNone;
+        bool holds = false;
+    };
+    // What is set in visual order: an item that is not a box's edge, or an
+    // empty place for a box that holds nothing on the line.
+    struct Token {
+        size_t item = kNone;  // none for an empty place
+        int32_t level = 0;
+        int32_t dir = 0;
+        float gap = 0;                // room that justification left behind it
+        size_t chain = 0, depth = 0;  // its boxes, outermost first, in `chains`
+    };
+    std::vector<Box> boxes;
+    std::vector<size_t> open, chains;
+    std::vector<Token> tokens;
+    const auto add_token = [&](size_t item, int32_t dir) {
+        tokens.push_back({item, 0, dir, 0, chains.size(), open.size()});
+        chains.insert(chains.end(), open.begin(), open.end());
+        for (const size_t b : open) boxes[b].holds = true;
+    };
+    float first_left = 0, last_right = 0, lead = 0;
+    bool any = false;
+    size_t previous = kNone;  // the last item placed, for the gap behind it
+    for (size_t k = 0; k < line.items.size(); ++k) {
+        const InlineItem& it = line.items[k];
+        if (it.kind == 0 && render_arena::get(d.render, it.item).collapsed) continue;
+        const float l = item_left(d, it);
+        if (!any) first_left = l;
+        if (previous != kNone) {
+            const float gap =
+                l - (item_left(d, line.items[previous]) + item_advance(d, line.items[previous]));
+            (tokens.empty() ? lead : tokens.back().gap) += gap;
+        }
+        any = true;
+        previous = k;
+        last_right = l + item_advance(d, it);
+        if (it.kind == 0) {
+            add_token(k, item_direction(d, it));
+        } else if (it.kind == 1 || it.kind == 2) {
+            Box b;
+            (right_to_left(d, it.item) ? b.right : b.left) = k;
+            boxes.push_back(b);
+            open.push_back(boxes.size() - 1);
+        } else {
+            for (size_t j = open.size(); j-- > 0;) {
+                Box& b = boxes[open[j]];
+                const size_t marker = b.left != kNone ? b.left : b.right;
+                if (line.items[marker].item != it.item) continue;
+                (right_to_left(d, it.item) ? b.left : b.right) = k;
+                if (!b.holds) add_token(kNone, 0);
+                open.erase(open.begin() + static_cast<ptrdiff_t>(j));
+                break;
+            }
         }
     }
-    const int32_t keep = line.rtl ? -1 : 1;
-    size_t done = 0;
-    for (size_t k = 0; k < n;) {
-        if (dir[k] != keep) {
-            ++k;
-            continue;
-        }
-        size_t last = k;
-        for (size_t j = k + 1; j < n && dir[j] != -keep; ++j) {
-            if (dir[j] == keep) last = j;
-        }
-        size_t begin = k;
-        while (begin > done && (line.items[begin - 1].kind == 1 || line.items[begin - 1].kind == 2))
-            --begin;
-        size_t end = last + 1;
-        while (end < n && line.items[end].kind == 3) ++end;
-        reverse_span(d, line, begin, end);
-        done = end;
-        k = end;
+    while (!open.empty()) {
+        if (!boxes[open.back()].holds) add_token(kNone, 0);
+        open.pop_back();
     }
+    // Levels: right-to-left text odd, left-to-right text even; what has no
+    // direction of its own takes that of the texts on both sides when they
+    // agree, else the line's.
+    const int32_t base = line.rtl ? 1 : -1;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        int32_t dir = tokens[t].dir;
+        if (dir == 0) {
+            int32_t before = base, after = base;
+            for (size_t j = t; j-- > 0;) {
+                if (tokens[j].dir != 0) {
+                    before = tokens[j].dir;
+                    break;
+                }
+            }
+            for (size_t j = t + 1; j < tokens.size(); ++j) {
+                if (tokens[j].dir != 0) {
+                    after = tokens[j].dir;
+                    break;
+                }
+            }
+            dir = before == after ? before : base;
+        }
+        tokens[t].level = dir == 1 ? 1 : line.rtl ? 2 : 0;
+    }
+    std::vector<size_t> order(tokens.size());
+    for (size_t t = 0; t < order.size(); ++t) order[t] = t;
+    for (int32_t level = line.rtl ? 2 : 1; level >= 1; --level) {
+        for (size_t i = 0; i < order.size();) {
+            if (tokens[order[i]].level < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < order.size() && tokens[order[j]].level >= level) ++j;
+            std::reverse(order.begin() + static_cast<ptrdiff_t>(i),
+                         order.begin() + static_cast<ptrdiff_t>(j));
+            i = j;
+        }
+    }
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        const Token& t = tokens[order[pos]];
+        for (size_t j = 0; j < t.depth; ++j) {
+            Box& b = boxes[chains[t.chain + j]];
+            if (b.first == kNone) b.first = pos;
+            b.last = pos;
+        }
+    }
+    // The items laid from the line's visual start, the edges of each box
+    // where it first opens and where it last closes.
+    float pen = (line.rtl ? line.left + line.right - last_right : first_left) + lead;
+    const auto place_edge = [&](size_t k) {
+        if (k == kNone) return;
+        InlineItem& it = line.items[k];
+        it.x = it.kind == 1 ? pen + it.width : pen;
+        if (it.kind != 2) pen += it.width;
+    };
+    const Token* prev = nullptr;
+    const auto common = [&](const Token& a, const Token& b) {
+        size_t n = 0;
+        while (n < a.depth && n < b.depth && chains[a.chain + n] == chains[b.chain + n]) ++n;
+        return n;
+    };
+    const auto close_to = [&](size_t keep, size_t pos) {
+        for (size_t j = prev->depth; j-- > keep;) {
+            const Box& b = boxes[chains[prev->chain + j]];
+            if (b.last == pos) place_edge(b.right);
+        }
+    };
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        const Token& t = tokens[order[pos]];
+        const size_t shared = prev != nullptr ? common(*prev, t) : 0;
+        if (prev != nullptr) close_to(shared, pos - 1);
+        for (size_t j = shared; j < t.depth; ++j) {
+            const Box& b = boxes[chains[t.chain + j]];
+            if (b.first == pos) place_edge(b.left);
+        }
+        const bool reversed = t.level % 2 == 1;
+        if (reversed) pen += t.gap;
+        if (t.item != kNone) {
+            InlineItem& it = line.items[t.item];
+            move_x(d, it, pen - item_left(d, it));
+            pen += item_advance(d, it);
+        }
+        if (!reversed) pen += t.gap;
+        prev = &t;
+    }
+    if (prev != nullptr) close_to(0, order.size() - 1);
     return true;
 }
 
@@ -1349,7 +1479,10 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             if (it.kind == 1) r.line_fragments.clear();
             const float x0 = item_left(d, it);
             // The boxes around take in its start edge.
-            for (Open& o : boxes) o.x1 = reordered ? std::max(o.x1, it.x) : it.x;
+            for (Open& o : boxes) {
+                o.x0 = reordered ? std::min(o.x0, x0) : o.x0;
+                o.x1 = reordered ? std::max(o.x1, it.x) : it.x;
+            }
             boxes.push_back({it.item, x0, it.x, it.y});
             continue;
         }
@@ -2200,13 +2333,13 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
         const Entry& entry = entries[i];
         if (entry.kind == 3) continue;
         if (entry.kind == 2) {
-            closing += right_edges(item_of(d, entry.id));
-            between += right_edges(item_of(d, entry.id));
+            closing += end_edges(d, entry.id);
+            between += end_edges(d, entry.id);
             continue;
         }
         if (entry.kind == 1) {
             closing = 0;
-            between += left_edges(item_of(d, entry.id));
+            between += start_edges(d, entry.id);
             opportunity = opportunity || is_wbr(element(d, entry.id));
             continue;
         }
@@ -2591,11 +2724,11 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             r.pos = {};
             r.size = {};
             item.kind = 1;
-            item.width = left_edges(r);
+            item.width = start_edges(document, entry.id);
             item.height = e.style->font_metrics.height;
         } else if (entry.kind == 2) {
             item.kind = 3;
-            item.width = right_edges(r);
+            item.width = end_edges(document, entry.id);
             item.height = e.style->font_metrics.height;
         } else {
             ic.pending_advance = tails[i].width;

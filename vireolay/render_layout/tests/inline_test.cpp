@@ -1103,6 +1103,55 @@ TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
     }
 }
 
+// A box's edges stand beside what it holds on the sides its own direction
+// gives them, whichever way the text inside runs; a right-to-left box
+// broken over lines carries its right edges on its first line.
+TEST_F(InlineLayout, BoxEdgesFollowTheBoxNotItsText) {
+    const std::string hebrew = "\xd7\x90\xd7\x91";  // 20 px
+    const std::string two = hebrew + " \xd7\x92\xd7\x93";
+    struct Case {
+        const char* name;
+        std::string html;
+        float text_x;  // the left of the text `hebrew`
+        std::vector<Rect> p;
+    };
+    const Case cases[] = {
+        {"left-to-right box around Hebrew keeps its start padding left",
+         "<div style='width:200px'><span id=p style='padding:0 2px 0 7px'>" + hebrew +
+             "</span></div>",
+         7,
+         {{0, 0, 29, 0}}},
+        {"right-to-left box on a right-to-left line starts with its right padding",
+         "<div style='width:200px;direction:rtl'><span id=p style='padding:0 2px 0 7px'>" + hebrew +
+             "</span></div>",
+         178,
+         {{171, 0, 29, 0}}},
+        {"right-to-left box broken over lines: right edges first, left ones last",
+         "<div style='width:40px;direction:rtl'><span id=p style='padding:0 2px 0 7px'>" + two +
+             "</span></div>",
+         18,
+         {{18, 0, 22, 0}, {13, 10, 27, 0}}},
+        {"right-to-left box broken over a left-to-right line",
+         "<div style='width:40px'><span id=p style='direction:rtl;padding:0 2px 0 7px'>" + two +
+             "</span></div>",
+         0,
+         {{0, 0, 22, 0}, {0, 10, 27, 0}}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        expect_lines(d, "p", c.p, c.name);
+        bool found = false;
+        for (ElementId i = 0; i < d.elements.size(); ++i) {
+            if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != hebrew) continue;
+            const auto item = render_tree::first_render_item(d, i);
+            ASSERT_TRUE(item) << c.name;
+            EXPECT_NEAR(render_arena::get(d.render, *item).pos.x, c.text_x, 1e-3) << c.name;
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
 // The visible bytes of the first text item whose text is `word` (-1: all).
 int32_t visible_length(const Document& d, std::string_view word) {
     for (ElementId i = 0; i < d.elements.size(); ++i) {
