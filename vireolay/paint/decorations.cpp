@@ -123,7 +123,9 @@ struct FragmentPaint {
     Point offset;
 };
 
-bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_first, bool is_last) {
+// `left` and `right`: whether the fragment carries the box's left and
+// right edges (an inline box's first fragment carries its start side).
+bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, bool right) {
     const FragmentPaint& f = *static_cast<const FragmentPaint*>(closure);
     const BoxPaint& box = *f.box;
     const ElementStyle& style = box.document.at(box.element).style;
@@ -138,7 +140,7 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_firs
         side_of(style.border_top_width, style.border_top_style, style.border_top_color);
     set.sides[border_side::kBottom] =
         side_of(style.border_bottom_width, style.border_bottom_style, style.border_bottom_color);
-    if (is_first) {
+    if (left) {
         set.sides[border_side::kLeft] =
             side_of(style.border_left_width, style.border_left_style, style.border_left_color);
         set.radii.top_left_x = full.top_left_x;
@@ -146,7 +148,7 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_firs
         set.radii.bottom_left_x = full.bottom_left_x;
         set.radii.bottom_left_y = full.bottom_left_y;
     }
-    if (is_last) {
+    if (right) {
         set.sides[border_side::kRight] =
             side_of(style.border_right_width, style.border_right_style, style.border_right_color);
         set.radii.top_right_x = full.top_right_x;
@@ -251,8 +253,21 @@ void draw_box_decorations(const BoxPaint& box) {
     if (item.box_kind == BoxKind::Inline) {
         FragmentPaint f{&box, background, reach.largest, {}};
         const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
+        // Each fragment is the box's margin box on its line: its border box
+        // leaves out the margins of the sides that it carries.
+        const bool rtl = style.direction == 1;
         for (size_t i = 0; i < fragments.size(); ++i) {
-            draw_fragment_decorations(&f, fragments[i], i == 0, i + 1 == fragments.size());
+            const bool first = i == 0, last = i + 1 == fragments.size();
+            const bool left = rtl ? last : first, right = rtl ? first : last;
+            Rect border_box = fragments[i];
+            border_box.y += item.margin.top;
+            border_box.height -= item.margin.top + item.margin.bottom;
+            if (left) {
+                border_box.x += item.margin.left;
+                border_box.width -= item.margin.left;
+            }
+            if (right) border_box.width -= item.margin.right;
+            draw_fragment_decorations(&f, border_box, left, right);
         }
         return;
     }
