@@ -68,29 +68,25 @@ std::optional<Value> scoped_arguments_next(Agent& agent, uint32_t position) {
 
 namespace {
 
-// The arguments object of either form: a mapped one has "callee" as a data
-// property holding the running function; its elements are tied to the
-// parameters afterwards (MapArgumentsElement).
-JsResult<> create_arguments_object(Agent& agent, Vm& vm, uint32_t position, bool mapped) {
+// The arguments object of either form with `values`: a mapped one has
+// "callee" as a data property holding the running function; its elements
+// are tied to the parameters afterwards (MapArgumentsElement). The values
+// are copied before anything is allocated.
+JsResult<> create_arguments_object(Agent& agent, Vm& vm, std::span<const Value> values,
+                                   bool mapped) {
     // Most calls pass a few arguments: their entries are built on the stack.
     std::array<PropertyEntry, 16> small;
     std::vector<PropertyEntry> large;
     std::span<PropertyEntry> entries;
-    uint32_t count = 0;
-    {
-        auto collections = agent.scoped_collections.borrow_mut();
-        const ScopedCollection& list = live_list(*collections, position);
-        count = list.taken < list.values.size() ? uint32_t(list.values.size() - list.taken) : 0;
-        if (3 + size_t(count) <= small.size()) {
-            entries = std::span<PropertyEntry>(small.data(), 3 + size_t(count));
-        } else {
-            large.resize(3 + size_t(count));
-            entries = large;
-        }
-        for (uint32_t i = 0; i < count; ++i)
-            entries[3 + i] =
-                PropertyEntry{PropertyKey{Value::integer(i)}, 0, list.values[list.taken + i]};
+    const uint32_t count = uint32_t(values.size());
+    if (3 + size_t(count) <= small.size()) {
+        entries = std::span<PropertyEntry>(small.data(), 3 + size_t(count));
+    } else {
+        large.resize(3 + size_t(count));
+        entries = large;
     }
+    for (uint32_t i = 0; i < count; ++i)
+        entries[3 + i] = PropertyEntry{PropertyKey{Value::integer(i)}, 0, values[i]};
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
     const Value prototype = realm.object_prototype;
     const Value thrower = realm_intrinsic(realm, RealmIntrinsic::ThrowTypeError);
@@ -155,11 +151,13 @@ uint32_t running_argument_list(const Vm& vm) {
 }  // namespace
 
 JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
-    return create_arguments_object(agent, vm, running_argument_list(vm), false);
+    return create_arguments_object(agent, vm,
+                                   argument_list_values(agent, running_argument_list(vm)), false);
 }
 
 JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm) {
-    return create_arguments_object(agent, vm, running_argument_list(vm), true);
+    return create_arguments_object(agent, vm,
+                                   argument_list_values(agent, running_argument_list(vm)), true);
 }
 
 JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uint16_t call) {
@@ -174,7 +172,7 @@ JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uin
         vm.result = held;  // the object an earlier call made
         return {};
     }
-    if (auto made = create_arguments_object(agent, vm, uint32_t(held.signed_payload()),
+    if (auto made = create_arguments_object(agent, vm, forwarded_values(agent, vm, held),
                                             (call & 0x100) != 0);
         !made)
         return made;
@@ -187,6 +185,15 @@ std::span<const Value> argument_list_values(Agent& agent, uint32_t position) {
     const ScopedCollection& list = live_list(*collections, position);
     if (list.taken >= list.values.size()) return {};
     return std::span<const Value>(list.values.data() + list.taken, list.values.size() - list.taken);
+}
+
+std::span<const Value> forwarded_values(Agent& agent, const Vm& vm, Value held) {
+    const int64_t position = held.signed_payload();
+    if (position >= 0) return argument_list_values(agent, uint32_t(position));
+    const size_t count = size_t(-1 - position);
+    if (count > vm.stack.base_offset())
+        panic("interpreter: forwarded arguments below the bottom of the value stack");
+    return std::span<const Value>(vm.stack.data() - count, count);
 }
 
 void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name) {

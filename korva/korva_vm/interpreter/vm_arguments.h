@@ -38,6 +38,18 @@ JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uin
 // collections from its cursor on; valid until the collections change. A
 // position that holds no live list stops the process.
 std::span<const Value> argument_list_values(Agent& agent, uint32_t position);
+// The slot value of a forwarding function whose frame was entered with
+// its `count` arguments left where its caller pushed them, just below the
+// frame's base (the slot holds the list's position otherwise, which is
+// never negative).
+inline Value arguments_below_frame(uint32_t count) {
+    return Value::integer(-1 - int64_t(count));
+}
+// The values that `held`, the Integer in a forwarding function's slot,
+// names for its running frame: those of its argument list from the cursor
+// on, or those below its frame's base; valid until the collections change
+// or the stack grows. A value that names neither stops the process.
+std::span<const Value> forwarded_values(Agent& agent, const Vm& vm, Value held);
 // MapArgumentsElement: ties element `index` of the arguments object in the
 // result register to the parameter binding `name` of the running function's
 // record; nothing when fewer arguments were passed.

@@ -77,9 +77,10 @@ void plant_this(Vm& vm, size_t first, Reference* reference, Value this_argument)
 void place_values(Vm& vm, Value target, Reference* reference, size_t first, Value this_argument,
                   std::span<const Value> values) {
     vm.stack[first - 1] = target;
-    // The values (few, and never the stack's own) replace what lay above
-    // the target, one by one: the library's resize fills the new slots
-    // before they are written.
+    // The values (few) replace what lay above the target, one by one: the
+    // library's resize fills the new slots before they are written. Values
+    // of the stack's own lie below its frame's base, where it has room for
+    // them already.
     ValueStack& stack = vm.stack;
     stack.erase(stack.begin() + std::ptrdiff_t(first), stack.end());
     stack.reserve(first + values.size());
@@ -158,10 +159,15 @@ std::optional<ForwardingCall> arguments_forwarding_call(Agent& agent, Vm& vm, ui
         forwarding_target(vm, length + 1, 2, forwarding.selector, forwarding.reference);
     if (!target) return std::nullopt;
     forwarding.function = target->heap_index();
-    forwarding.values = argument_list_values(agent, uint32_t(held.signed_payload()));
+    forwarding.first = length - 1;
+    // Arguments below the frame's base are placed from the stack's own
+    // buffer, which the room for them is made in first: growing it would
+    // move them.
+    if (const int64_t position = held.signed_payload(); position < 0)
+        vm.stack.reserve(forwarding.first + size_t(-1 - position));
+    forwarding.values = forwarded_values(agent, vm, held);
     // Longer lists take the general path, which refuses them.
     if (forwarding.values.size() > kMaxCallArguments) return std::nullopt;
-    forwarding.first = length - 1;
     forwarding.this_argument = vm.stack[length - 1];
     return forwarding;
 }

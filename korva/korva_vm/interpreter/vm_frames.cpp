@@ -17,6 +17,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
@@ -39,6 +40,26 @@ template <class T>
 [[gnu::always_inline]] inline T* opaque_pointer(T* p) {
     asm("" : "+r"(p));
     return p;
+}
+
+// The length of the code a forwarding function without parameters begins
+// with when its argument list's slot is its first stack slot:
+// ArgumentsOfForwardingCall of slot 0 at the entry (5 bytes) puts the
+// list's position into the result register, Load moves it into the slot
+// and IteratorPop drops the list's iterator. 0 for any other code. The
+// forwarding entry leaves the state those instructions leave, with the
+// arguments below the frame in place of the list.
+constexpr uint32_t kForwardingEntryLength = 7;
+uint32_t forwarding_entry_length(const bytecode::Executable& exe) {
+    using bytecode::Instruction;
+    constexpr uint32_t kLength = kForwardingEntryLength;
+    if (!exe.instructions || exe.code_length() < kLength || exe.direct_argument_count) return 0;
+    const uint8_t* code = exe.code_begin();
+    const bool entry = code[0] == uint8_t(Instruction::ArgumentsOfForwardingCall) &&
+                       bytecode::read_u16(code + 1) == 0 && bytecode::read_u16(code + 3) == 0 &&
+                       code[5] == uint8_t(Instruction::Load) &&
+                       code[6] == uint8_t(Instruction::IteratorPop);
+    return entry ? kLength : 0;
 }
 
 // The bytes `v` has room for beyond its length.
@@ -514,6 +535,15 @@ namespace {
 
 namespace {
 
+// Sets `memo` (its other fields filled, of a function that takes its
+// arguments as a list and runs in mode 1 or 2) to take the forwarding
+// entry when its code begins as a forwarding function's does.
+[[gnu::noinline]] void note_forwarding_entry(const Agent& agent, ScriptCallMemo& memo) {
+    if (forwarding_entry_length(agent.executables[memo.executable - 1]) == 0) return;
+    memo.forwards = true;
+    memo.parameter_bytes = uint32_t(sizeof(Value));
+}
+
 // Fills `memo` for an in-loop call of `function` when `script_call_request`
 // lets it run in place; false, with the memo as it was, otherwise.
 [[gnu::noinline]] bool fill_script_call_memo(Agent& agent, ScriptCallMemo& memo, uint32_t function,
@@ -531,12 +561,15 @@ namespace {
     memo.this_mode = record->this_mode;
     memo.plain = request->parameter_flag == 1 && request->environment_mode != 0;
     memo.constructs = agent.executables[request->executable - 1].executable_word == 0;
+    memo.forwards = false;
     memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
     // A callee whose code is one read off its this value goes by the
     // general entry, where the read is tried first.
     memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
     if (memo.leaf.form != LeafForm::None) memo.plain = false;
+    if (memo.parameter_flag == 0 && memo.environment_mode != 0) [[unlikely]]
+        note_forwarding_entry(agent, memo);
     memo.constructed = ConstructedRoot{};
     return true;
 }
@@ -615,17 +648,6 @@ namespace {
 
 }  // namespace
 
-// The call's operands are read again here, so that the hops pass only
-// what the answer without a frame takes.
-SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& running,
-                                       const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
-    const uint8_t selector = running.code[ip];
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    return enter_frame_from_memo(agent, vm_pools(agent), vm, running, memo, function,
-                                 argument_count, InlineFrameKind::Call, selector, ip, limit);
-}
-
 namespace {
 
 // The plain entry of a call or construct of the function whose memo is
@@ -636,7 +658,12 @@ namespace {
 // `take_this(caller, first, cut)` answers the this value, with the
 // caller's stack and the position of its first argument, and sets the
 // height that stack keeps.
-template <class TakeThis>
+// The forwarding entry (`kForwarding`, for a memo that `forwards`) leaves
+// the arguments where they are: the callee's frame begins above them with
+// their count in its one slot, where its forwarding calls read them, and
+// its code runs from past the instructions that would have kept its list.
+// They go with the caller's values above the cut when the callee returns.
+template <bool kForwarding = false, class TakeThis>
 [[gnu::always_inline]] inline SwitchedRegisters enter_plain_frame(
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
     const ScriptCallMemo& memo, InlineFrameKind kind, uint32_t at, uint16_t argument_count,
@@ -644,6 +671,7 @@ template <class TakeThis>
     const uint32_t next = at + 3;
     const uint32_t carried = budget_left(next, limit);
     vm.limit = limit;
+    constexpr uint32_t start = kForwarding ? kForwardingEntryLength : 0;
 
     // The callee's frame begins at its first argument on the caller's
     // stack, which keeps the values below the cut when the callee returns.
@@ -667,7 +695,14 @@ template <class TakeThis>
     slot->caller_base = caller_base;
     slot->caller_top = caller_base + cut;
     slot->shares_stack = true;
-    stack.enter_frame(first, memo.parameter_count);
+    if constexpr (kForwarding) {
+        stack.enter_frame(first + n, 1);
+        stack[0] = arguments_below_frame(uint32_t(n));
+        // The instructions left out would leave the result register empty.
+        vm.result.reset();
+    } else {
+        stack.enter_frame(first, memo.parameter_count);
+    }
 
     // The caller waits in the slot with the root heights at the call; the
     // callee starts with the same heights.
@@ -682,7 +717,7 @@ template <class TakeThis>
     ++pools.frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
     ++vm.depth;
-    vm.ip = 0;
+    vm.ip = start;
     running.scoped_height = scoped_height;
 
     push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
@@ -698,8 +733,25 @@ template <class TakeThis>
     running.collections_height = collections_height;
     if (collection_due(agent)) [[unlikely]]
         return collect_after_entry(agent, vm, running, carried);
-    // The callee starts at its first instruction.
-    return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
+    // The callee starts at its first instruction (past the forwarding
+    // function's beginning, which then uses none of the budget).
+    const uint32_t callee_limit = kForwarding ? checked_offset(start, carried) : carried;
+    return SwitchedRegisters{1, start, callee_limit,
+                             agent.trace ? 0 : std::min(callee_limit, running.length)};
+}
+
+// The forwarding entry of a call from the instruction at `at` whose opcode
+// `selector` gives the this value, in the free slot `slot`, which fits.
+[[gnu::noinline]] SwitchedRegisters call_forwarder(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                   RunningCode& running, InlineCallFrame* slot,
+                                                   const ScriptCallMemo& memo, uint32_t at,
+                                                   uint16_t argument_count, uint8_t selector,
+                                                   uint32_t limit) {
+    return enter_plain_frame<true>(
+        agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at, argument_count, limit,
+        [&](const ValueStack& caller, size_t first, size_t& cut) {
+            return take_call_this(agent, vm, selector, caller, first, cut);
+        });
 }
 
 // The memo of a call or construct of `function`, filled when it does not
@@ -739,23 +791,6 @@ template <class TakeThis>
         .value_or(Value::empty());
 }
 
-// The general entry of a construct of the base constructor `function`
-// whose record is `record` and whose memo is `memo`: its this object goes
-// below the constructor, which takes it from the reference register, as the
-// request path has it.
-[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                        RunningCode& running, ScriptCallMemo& memo,
-                                                        const ECMAScriptFunctionRecord& record,
-                                                        uint32_t function, uint16_t argument_count,
-                                                        uint32_t ip, uint32_t limit) {
-    const Value object = constructed_this(agent, memo, record, function);
-    if (object.is_empty()) return SwitchedRegisters{};
-    place_this_object(agent, vm, object, argument_count);
-    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
-                                 InlineFrameKind::Construct,
-                                 uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
-}
-
 // Whether `slot` is a free slot of the pool and the Vm's stack has room
 // for the parameters of the memo's function.
 [[gnu::always_inline]] inline bool slot_fits(const VmBufferPools& pools, const Vm& vm,
@@ -765,7 +800,65 @@ template <class TakeThis>
            spare_bytes(vm.stack) >= memo.parameter_bytes;
 }
 
+// The forwarding entry of the call instruction at `ip` (3 bytes) when the
+// frame fits; nothing is done otherwise, and the request path runs.
+[[gnu::noinline]] SwitchedRegisters call_forwarder_at(Agent& agent, Vm& vm, RunningCode& running,
+                                                      const ScriptCallMemo& memo, uint32_t ip,
+                                                      uint32_t limit) {
+    VmBufferPools& pools = vm_pools(agent);
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!slot_fits(pools, vm, slot, memo)) return SwitchedRegisters{};
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    return call_forwarder(agent, pools, vm, running, slot, memo, ip, argument_count, selector,
+                          limit);
+}
+
+// The general entry of a construct of the base constructor `function`
+// whose record is `record` and whose memo is `memo`: its this object goes
+// below the constructor, which takes it from the reference register, as the
+// request path has it. A forwarding function takes the forwarding entry
+// when its frame fits, its this object waiting in the constructor's place
+// below the arguments, as for the plain entry.
+[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                        RunningCode& running, ScriptCallMemo& memo,
+                                                        const ECMAScriptFunctionRecord& record,
+                                                        uint32_t function, uint16_t argument_count,
+                                                        uint32_t ip, uint32_t limit) {
+    const Value object = constructed_this(agent, memo, record, function);
+    if (object.is_empty()) return SwitchedRegisters{};
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (memo.forwards && slot_fits(pools, vm, slot, memo)) {
+        vm.reference.reset();
+        return enter_plain_frame<true>(agent, pools, vm, running, slot, memo,
+                                       InlineFrameKind::Construct, ip, argument_count, limit,
+                                       [&](ValueStack& caller, size_t first, size_t& cut) {
+                                           caller[first - 1] = object;
+                                           cut = first;
+                                           return object;
+                                       });
+    }
+    place_this_object(agent, vm, object, argument_count);
+    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
+                                 InlineFrameKind::Construct,
+                                 uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
+}
+
 }  // namespace
+
+// The call's operands are read again here, so that the hops pass only
+// what the answer without a frame takes. A forwarding function's call
+// takes the forwarding entry.
+SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& running,
+                                       const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
+    if (memo.forwards) [[unlikely]]
+        return call_forwarder_at(agent, vm, running, memo, ip, limit);
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    return enter_frame_from_memo(agent, vm_pools(agent), vm, running, memo, function,
+                                 argument_count, InlineFrameKind::Call, selector, ip, limit);
+}
 
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                 uint32_t limit) {
@@ -825,9 +918,13 @@ SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& ru
     // as ending there.
     const uint32_t at = ip + 5 + 1;
     InlineCallFrame* const frame = pools.frames.data() + pools.frames_in_use;
-    if (!memo.plain || !slot_fits(pools, vm, frame, memo)) [[unlikely]]
+    if (!memo.plain || !slot_fits(pools, vm, frame, memo)) [[unlikely]] {
+        if (memo.forwards && slot_fits(pools, vm, frame, memo))
+            return call_forwarder(agent, pools, vm, running, frame, memo, at, argument_count,
+                                  selector, limit);
         return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
                                      InlineFrameKind::Call, selector, at, limit);
+    }
     return enter_plain_frame(agent, pools, vm, running, frame, memo, InlineFrameKind::Call, at,
                              argument_count, limit,
                              [&](const ValueStack& caller, size_t first, size_t& cut) {

@@ -76,8 +76,15 @@ struct alignas(64) ScriptCallMemo {
     // constructor, may run in place: its fields run as no code of their
     // own.
     bool constructs = false;
+    // Set when the forwarding entry serves the call: the callee's code
+    // begins by keeping its argument list's position in its first stack
+    // slot and has no parameters, and it runs in mode 1 or 2. Its frame
+    // then begins above its arguments, which stay on the caller's stack,
+    // and its code past that beginning (see `forwarding_entry_length`).
+    bool forwards = false;
     ExecutionContext context;
-    // The bytes the callee's parameters take on its stack.
+    // The bytes the callee's parameters take on its stack (for the
+    // forwarding entry, the slot of its arguments' count).
     uint32_t parameter_bytes = 0;
     // The callee's code when it is one read off its this value.
     LeafRead leaf;

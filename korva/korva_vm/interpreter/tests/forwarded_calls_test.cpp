@@ -4,6 +4,8 @@
 // array-likes) takes the builtin, with the same answers either way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 
@@ -367,6 +369,81 @@ TEST_F(ScriptFixture, ArgumentsHandedToApplySurviveCollections) {
          "270"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
+// A function without parameters that only forwards its arguments, called or
+// constructed in place, leaves them on its caller's stack below its frame:
+// its forwarding calls, the objects made for other callees and the caller's
+// values around the call must all see them as the list would have held them,
+// also as the stack grows, errors unwind the frames and recursion runs deep.
+const Case kForwardersOnTheCallersStack[] = {
+    // the caller's values below and around the call stay as they were
+    {"function t(a, b, c) { return [a, b, c].join('.'); } function f() { return t.apply(null, "
+     "arguments); }"
+     " [0, f(1), 2 + f(3, 4), [f(5, 6, 7, 8)], f()].join(' ')",
+     "0 1.. 23.4. 5.6.7 .."},
+    // constructs, a constructor's object result, and an initializer's throw
+    {"var C = function () { return this.init.apply(this, arguments); };"
+     " C.prototype.init = function (a, b) { if (a === 'x') throw b; this.s = a + b;"
+     " return a === 'o' ? {s: 'other'} : 1; }; var r = [];"
+     " for (var i = 0; i < 3; i++) { try { new C('x', i); } catch (e) { r.push('e' + e); }"
+     " r.push(new C(i, 'k').s, new C('o').s); } r.join()",
+     "e0,0k,other,e1,1k,other,e2,2k,other"},
+    // many arguments, deep through a forwarder, so that the stack grows
+    // while the values below the frame are placed for the call
+    {"function g(n) { if (n === 0) return 0; var a = []; for (var i = 0; i < 40; i++) a.push(n);"
+     " return arguments.length + f.apply(null, [n - 1].concat(a)); }"
+     " function f() { return g.apply(null, arguments); } f(60) + ' ' + f(60)",
+     "2420 2420"},
+    // the form entered in turn with a list (through call and apply, and out
+    // of the loop) and with the arguments on the stack
+    {"function t() { return [].join.call(arguments, ''); } function f() { return t.apply(null, "
+     "arguments); }"
+     " [f(1, 2), f.call(null, 3, 4), f.apply(null, [5]), [6, 7].map(f).join('/'), f()].join(' ')",
+     "12 34 5 606,7/716,7 "},
+    // nested forwarders, and a forwarder whose this value is primitive
+    {"function c() { return typeof this + arguments.length + [].join.call(arguments, ''); }"
+     " function b() { return c.apply(this, arguments); } function a() { return b.apply(this, "
+     "arguments); }"
+     " a(1, 2) + ' ' + a.call(5, 3) + ' ' + new a(4).constructor.name",
+     "object212 object13 a"},
+    // other callees get an arguments object of the values below the frame
+    {"var t = {apply: function (x, a) { return a.length + ':' + [].join.call(a, '') + ':' +"
+     " (a.callee === f); }}; function f() { return t.apply(null, arguments); } f(1, 2) + ' ' + f()",
+     "2:12:true 0::true"},
+    {"var t = {apply: function (x, a) { try { a.callee; } catch (e) { return a.length + "
+     "e.constructor.name; } }};"
+     " function f() { 'use strict'; return t.apply(null, arguments); } f(1, 2, 3)",
+     "3TypeError"},
+    {"var t = {}; function f() { return t.apply(null, arguments); }"
+     " var r; try { f(1); } catch (e) { r = e.constructor.name; } t = Math.max; r + ' ' + f(1, 3)",
+     "TypeError 3"},
+    // a recursion through a forwarder that ends in a RangeError, and the
+    // calls after it
+    {"function f() { return f.apply(this, arguments); } function g() { return 'g' + "
+     "arguments.length; }"
+     " var r; try { f(1, 2); } catch (e) { r = e.constructor.name; } f = g; r + ' ' + f(1, 2)",
+     "RangeError g2"},
+    // values made in the forwarder before its forwarding call
+    {"function t(a, b) { return a.k + b.k; } function f() { var g = [{k: 1}, {k: 2}];"
+     " var s = g[0].k + g[1].k; return s + t.apply(null, arguments); } var s = 0;"
+     " for (var i = 0; i < 20; i++) s += f({k: i}, {k: 1}); s",
+     "270"},
+};
+
+TEST_F(ScriptFixture, ForwardersKeepTheirArgumentsOnTheCallersStack) {
+    for (const Case& c : kForwardersOnTheCallersStack)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    // The cases ran the form: a forwarder's memo serves it.
+    EXPECT_TRUE(std::ranges::any_of(vm_pools(agent).script_calls,
+                                    [](const ScriptCallMemo& m) { return m.forwards; }));
+}
+
+TEST_F(ScriptFixture, ForwardersKeepTheirArgumentsAcrossCollections) {
+    collect_at_every_safepoint();
+    for (const Case& c : kForwardersOnTheCallersStack)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
