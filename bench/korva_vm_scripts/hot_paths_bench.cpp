@@ -167,6 +167,17 @@ void BM_ApplyArgumentsConstructorOverDefaults(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// Method calls of a function that forwards its arguments to another
+// method, as the constructors above forward theirs to their initializer.
+void BM_ForwardingMethodCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var o = { k: 1, sum: function (a, b, c) { return this.k + a + b + c; },"
+        " forward: function () { return this.sum.apply(this, arguments); } };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += o.forward(i, 1, 2) & 7;"
+        " return s; })()",
+        10000);
+}
 void BM_FunctionCallMethod(benchmark::State& state) {
     run_script_benchmark(state,
                          "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 };",
@@ -380,6 +391,7 @@ BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructorOverDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForwardingMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
