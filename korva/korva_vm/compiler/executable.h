@@ -120,7 +120,7 @@ struct ClassInitializerRecord {
 // every rewrite of the lookup caches) is the `epoch` it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
 struct PropertySiteMemo {
-    uint64_t epoch = 0;
+    uint32_t epoch = 0;
     ElementArray* values = nullptr;
     uint32_t shape = 0;
     uint32_t holder = 0;

@@ -39,7 +39,7 @@ void Agent::begin_collection(GcToken& gc) {
 #endif
     if (collection_counter == UINT64_MAX) panic("attempt to add with overflow: collection_counter");
     ++collection_counter;
-    bump_counter(heap.site_memo_epoch, "site_memo_epoch");
+    heap.advance_site_memo_epoch();
 }
 
 uint64_t collection_counter_of(const Agent& agent) {

@@ -172,12 +172,25 @@ struct Heap {
     uint64_t cache_generation_counter = 0;
     // Raised with the cache generation and with every collection: a
     // property site's memo holds while this is the value it was taken under
-    // (a memo never taken holds 0, which this never is).
-    uint64_t site_memo_epoch = 1;
+    // (a memo never taken holds 0, which this never is). A word of 32 bits,
+    // so that a memo's check is one compare on a 32-bit machine too. It
+    // never wraps: once it reaches its last value it stays there, and memos
+    // are taken under 0 from then on (`site_memo_epoch_to_take`), so that no
+    // memo holds again (the sites then read through their caches).
+    uint32_t site_memo_epoch = 1;
+    static constexpr uint32_t kLastSiteMemoEpoch = UINT32_MAX;
+    void advance_site_memo_epoch() {
+        if (site_memo_epoch != kLastSiteMemoEpoch) [[likely]]
+            ++site_memo_epoch;
+    }
+    // The epoch a memo taken now records.
+    uint32_t site_memo_epoch_to_take() const {
+        return site_memo_epoch == kLastSiteMemoEpoch ? 0 : site_memo_epoch;
+    }
     // Raises the cache generation, and with it the memo epoch.
     void advance_cache_generation() {
         bump_counter(cache_generation_counter, "cache_generation_counter");
-        bump_counter(site_memo_epoch, "site_memo_epoch");
+        advance_site_memo_epoch();
     }
     // Raised whenever an object with a unique shape (a prototype) gets
     // another prototype; facts cached about prototype chains hold only while

@@ -109,7 +109,7 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
     const ElementArrayKey cls = agent.heap.shapes.records[shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch,
+    memo = {agent.heap.site_memo_epoch_to_take(),
             &agent.heap.elements.values(cls),
             shape,
             0,
@@ -128,7 +128,7 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     const ElementArrayKey cls = agent.heap.shapes.records[holder_shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch,
+    memo = {agent.heap.site_memo_epoch_to_take(),
             &agent.heap.elements.values(cls),
             inherited_memo_shape(shape),
             holder,
@@ -142,8 +142,9 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
             shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.heap.site_memo_epoch,    nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
-            bytecode::SiteMemoKind::Absent};
+    memo = {
+        agent.heap.site_memo_epoch_to_take(), nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
+        bytecode::SiteMemoKind::Absent};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at

@@ -437,6 +437,27 @@ TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
     }
 }
 
+// The memo epoch stops at its last value rather than wrap: a site keeps
+// reading the chain as it is now whatever epoch its memos were taken in,
+// also once the epoch has stopped. Each key added to or deleted from a
+// prototype moves the epoch once, so the runs from the last few epochs
+// cross the stop at each step; a key that shadows the holder leaves the
+// receiver's and the holder's shapes as they were.
+TEST(PropertySiteMemoTest, ASiteReadsTheChainAsItIsNowUpToTheLastMemoEpoch) {
+    const char* const source =
+        "var p = {a: 1}; var q = Object.create(p); var o = Object.create(q);"
+        "function f() { return o.a; } function t() { return '' + f() + f(); } var r = t();"
+        "q.x = 0; r += t(); q.a = 2; r += t(); delete q.a; r += t();"
+        "q.y = 0; r += t(); q.a = 3; r += t(); r";
+    constexpr uint32_t kLast = Heap::kLastSiteMemoEpoch;
+    const uint32_t starts[] = {1, kLast - 5, kLast - 4, kLast - 3, kLast - 2, kLast - 1, kLast};
+    for (const uint32_t start : starts) {
+        Engine engine;
+        engine.agent.heap.site_memo_epoch = start;
+        EXPECT_EQ(engine.run(source), "'111122111133'") << start;
+    }
+}
+
 // One site meets a key on far more shapes than its chain of cache ways
 // holds (the way index answers the long chain, and a full chain refuses
 // new ways): each object's value as it is now, through adds to the

@@ -311,6 +311,32 @@ TEST(PropertyMemoColumnTest, ASlotIsFoundOnlyInAStorageOfTheColumn) {
     }
 }
 
+// A memo holds only under the epoch it was taken in, from the first epoch
+// to the last, where the epoch stops: memos taken there never hold, and
+// neither does a memo never taken.
+TEST(PropertyMemoEpochTest, AMemoTakenBeforeTheEpochMovesNeverHoldsAfterIt) {
+    constexpr uint32_t kLast = Heap::kLastSiteMemoEpoch;
+    const uint32_t starts[] = {1, 2, kLast - 2, kLast - 1, kLast};
+    for (const uint32_t start : starts) {
+        Agent agent;
+        agent.heap.site_memo_epoch = start;
+        bytecode::PropertySiteMemo memo;
+        EXPECT_FALSE(memo_valid(agent, memo)) << start;
+        note_absent_memo(agent, memo, 5);
+        EXPECT_EQ(memo_valid(agent, memo), start != kLast) << start;
+        // Three moves, by the cache generation and by collections.
+        agent.heap.advance_cache_generation();
+        EXPECT_FALSE(memo_valid(agent, memo)) << start;
+        heap_gc::install_collector(agent);
+        for (int i = 0; i < 2; ++i) {
+            agent.collect_garbage(agent);
+            EXPECT_FALSE(memo_valid(agent, memo)) << start << " collection " << i;
+        }
+        EXPECT_FALSE(memo_valid(agent, bytecode::PropertySiteMemo{})) << start;
+        EXPECT_NE(agent.heap.site_memo_epoch, 0u) << start;
+    }
+}
+
 TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypesValue) {
     Value proto = object();
     Value o = object(proto);
