@@ -232,7 +232,8 @@ uint32_t bound_position(Agent& agent, uint32_t record, Value name) {
 
 }  // namespace
 
-void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord& record,
+void DeclarativeEnvironment::set_or_create_binding(Agent& agent,
+                                                   DeclarativeEnvironmentRecord& record,
                                                    const Binding& binding) {
     if (auto found = find_key_index(record, binding.name)) {
         record.bindings[*found] = binding;
@@ -240,11 +241,20 @@ void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord&
     }
     size_t before = record.bindings.size();
     if (before >= UINT32_MAX) panic("binding table is full");
+    const size_t room = record.bindings.capacity();
     record.bindings.push_back(binding);
+    // A table is its record's larger part: its growth, and the index past
+    // 16 bindings, are charged as the collector counts them, so that what
+    // a closure-heavy program takes between collections follows its
+    // allowance.
+    if (record.bindings.capacity() != room)
+        agent.add_allocated(uint32_t((record.bindings.capacity() - room) * sizeof(Binding)));
     if (record.index) {
         record.index->insert(binding.name, uint32_t(before));
+        agent.add_allocated(kBindingIndexEntryBytes);
     } else if (before >= kBindingIndexThreshold) {
         record.index = BindingMap::rebuild(record.bindings);
+        agent.add_allocated(uint32_t(record.index->size()) * kBindingIndexEntryBytes);
     }
 }
 
@@ -260,11 +270,11 @@ void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t recor
     auto& r = declarative_record(agent, record);
     BindingKey key = BindingKey::of(name);
     if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
-    set_or_create_binding(r, Binding{key, Value::empty(), 0, 1, uint8_t(deletable ? 1 : 0)});
+    set_or_create_binding(agent, r, Binding{key, Value::empty(), 0, 1, uint8_t(deletable ? 1 : 0)});
 }
 
 void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t record, Value name) {
-    set_or_create_binding(declarative_record(agent, record),
+    set_or_create_binding(agent, declarative_record(agent, record),
                           Binding{BindingKey::of(name), Value::empty(), 1, 0, 0});
 }
 
@@ -295,7 +305,7 @@ JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t re
         if (strict)
             return fail(
                 reference_error(agent, "Cannot assign to nonexisting binding '", name, "'."));
-        set_or_create_binding(r, Binding{key, value, 0, 1, 1});
+        set_or_create_binding(agent, r, Binding{key, value, 0, 1, 1});
         return {};
     }
     Binding& b = r.bindings[*found];

@@ -50,7 +50,9 @@ EnvironmentIndex scoped_environment(const Agent& agent, uint32_t slot);
 struct DeclarativeEnvironment {
     // The single writer of the table: overwrites the entry of the name, or
     // appends one and indexes it (the index is built past 16 bindings).
-    static void set_or_create_binding(DeclarativeEnvironmentRecord& record, const Binding& binding);
+    // The table's growth is charged to the collector's allowance.
+    static void set_or_create_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
+                                      const Binding& binding);
     static bool has_binding(Agent& agent, uint32_t record, Value name);
     // The name must not be bound yet.
     static void create_mutable_binding(Agent& agent, uint32_t record, Value name, bool deletable);

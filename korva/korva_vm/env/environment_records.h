@@ -147,6 +147,8 @@ class BindingMap {
 };
 
 inline constexpr uint32_t kBindingIndexThreshold = 16;
+// The counted bytes of one name in a table's index.
+inline constexpr uint32_t kBindingIndexEntryBytes = 16;
 
 struct DeclarativeEnvironmentRecord {
     std::vector<Binding> bindings;

@@ -248,7 +248,7 @@ const KindRow kRows[KindRealm] = {
          for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items())
              bytes += kEnvironmentRecordBytes +
                       uint64_t(env.bindings.capacity()) * sizeof(Binding) +
-                      (env.index ? uint64_t(env.index->size()) * 16 : 0);
+                      (env.index ? uint64_t(env.index->size()) * kBindingIndexEntryBytes : 0);
          return bytes;
      }},
     {"FunctionEnvironment",

@@ -123,7 +123,7 @@ JsResult<> instantiate_function(Agent& agent, Vm& vm, uint32_t executable, uint1
             // a sloppy assignment to it is ignored.
             own_binding = push_declarative_environment(agent, environment);
             DeclarativeEnvironment::set_or_create_binding(
-                declarative_record(agent, own_binding),
+                agent, declarative_record(agent, own_binding),
                 Binding{BindingKey::of(record.name), Value::empty(), 0, 0, 0});
             environment = EnvironmentIndex::declarative(own_binding);
         }

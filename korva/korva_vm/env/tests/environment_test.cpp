@@ -60,6 +60,37 @@ TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) 
         find_key_index(declarative_record(agent, env), BindingKey::of(n("missing"))).has_value());
 }
 
+// A binding table is charged to the collector's allowance as the collector
+// counts it once it is live (its room and, past 16 bindings, its index):
+// closures that each keep a few bindings fill an allowance with what they
+// really take, not with their records alone.
+TEST_F(Environments, ATablesGrowthIsChargedAsTheCollectorCountsIt) {
+    for (int count : {1, 2, 3, 5, 16, 17, 40}) {
+        uint32_t env = fresh();
+        const uint32_t before = agent.allocated_since_collection;
+        for (int i = 0; i < count; ++i)
+            DeclarativeEnvironment::create_mutable_binding(agent, env, n("b" + std::to_string(i)),
+                                                           false);
+        const DeclarativeEnvironmentRecord& r = declarative_record(agent, env);
+        const uint64_t counted =
+            uint64_t(r.bindings.capacity()) * sizeof(Binding) +
+            (r.index ? uint64_t(r.index->size()) * kBindingIndexEntryBytes : 0);
+        EXPECT_EQ(agent.allocated_since_collection - before, counted) << count;
+    }
+    // Overwriting a binding or filling the room a deletion left takes
+    // nothing more.
+    uint32_t env = fresh();
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("a"), true);
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("b"), true);
+    const uint32_t charged = agent.allocated_since_collection;
+    ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, n("b")));
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("c"), true);
+    DeclarativeEnvironment::initialize_binding(agent, env, n("a"), Value::integer(0));
+    ASSERT_TRUE(
+        DeclarativeEnvironment::set_mutable_binding(agent, env, n("a"), Value::integer(1), true));
+    EXPECT_EQ(agent.allocated_since_collection, charged);
+}
+
 TEST_F(Environments, AClearFilterBitAnswersAbsentWithoutTheMap) {
     uint32_t env = fresh();
     for (int i = 0; i < 17; ++i)

@@ -27,7 +27,7 @@ struct ModuleNamespaceTest : ObjectFixture {
             agent.heap.environments.module[HeapIndex<ModuleEnvironmentKind>{record(m).environment}]
                 .declarative;
         DeclarativeEnvironment::set_or_create_binding(
-            agent.heap.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{d}],
+            agent, agent.heap.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{d}],
             Binding{BindingKey::of(str(name)), value});
     }
     void export_local(uint32_t m, std::string_view name, Value value) {
@@ -123,17 +123,21 @@ TEST_F(ModuleNamespaceTest, AnUnlinkedModuleAndANamespaceReexport) {
     EXPECT_EQ(message(JsError{t.value}), "Attempted to access unlinked module's environment");
 }
 
-TEST(BindingNameLookup, SmallMapsAreScannedAndLargeOnesFilteredAndHinted) {
+struct BindingNameLookup : ObjectFixture {};
+
+TEST_F(BindingNameLookup, SmallMapsAreScannedAndLargeOnesFilteredAndHinted) {
     DeclarativeEnvironmentRecord record;
     auto name = [&](int i) { return Value::small_string("n" + std::to_string(i)); };
     for (int i = 0; i < 16; ++i)
-        DeclarativeEnvironment::set_or_create_binding(record, Binding{BindingKey::of(name(i))});
+        DeclarativeEnvironment::set_or_create_binding(agent, record,
+                                                      Binding{BindingKey::of(name(i))});
     EXPECT_FALSE(record.index);
     EXPECT_EQ(find_key_index(record, BindingKey::of(name(7))), 7u);
     EXPECT_FALSE(find_key_index(record, BindingKey::of(name(99))));
     DeclarativeEnvironmentRecord large;
     for (int i = 0; i < 40; ++i)
-        DeclarativeEnvironment::set_or_create_binding(large, Binding{BindingKey::of(name(i))});
+        DeclarativeEnvironment::set_or_create_binding(agent, large,
+                                                      Binding{BindingKey::of(name(i))});
     ASSERT_TRUE(large.index);
     EXPECT_EQ(find_key_index(large, BindingKey::of(name(33))), 33u);
     EXPECT_EQ(large.last_hit, 33u);
