@@ -74,6 +74,14 @@ void BM_SubstringAndConcat(benchmark::State& state) {
                " for (var i = 0; i < 500; i++) s += t.substring(i % 20, (i % 20) + 5).concat(t)"
                ".length; return s; })()");
 }
+// The template-literal form older compilers emit: "".concat of strings
+// and numbers.
+void BM_ConcatOfTemplateParts(benchmark::State& state) {
+    run_script(state,
+               "(function(){ var name = 'width', s = 0;"
+               " for (var i = 0; i < 1000; i++) s += ''.concat(name, ' = ', i, 'px').length;"
+               " return s; })()");
+}
 
 BENCHMARK(BM_MathFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathMaxOfIntegers)->Unit(benchmark::kMicrosecond);
@@ -87,5 +95,6 @@ BENCHMARK(BM_ToFixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repeat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodePointAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SubstringAndConcat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConcatOfTemplateParts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

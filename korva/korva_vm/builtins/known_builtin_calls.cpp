@@ -1,13 +1,14 @@
 // The fast paths of the Math functions, the global and Number predicates,
 // hasOwnProperty, toFixed, repeat, RegExp exec and test,
 // String.prototype.replace by a RegExp, charCodeAt, codePointAt, substring
-// and concat of strings, Map
+// and concat of primitives, Map
 // get/has/set and Set has/add, and the redirection of calls made through
 // Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
 // operations, or declines.
 #include "korva/korva_vm/builtins/known_builtin_calls.h"
 
+#include <array>
 #include <cmath>
 
 #include "korva/korva_vm/builtins/array_operations.h"
@@ -16,6 +17,8 @@
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/builtins/regexp_objects.h"
+#include "korva/korva_vm/builtins/string_arguments.h"
+#include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -134,16 +137,30 @@ std::optional<Value> substring_fast(Agent& agent, std::optional<Value> receiver,
         end.is_undefined() ? std::nullopt : std::optional<int64_t>(end.signed_payload()));
 }
 
-// concat of a string and one string short enough to need no length or
-// memory check.
+// concat of a string and up to seven primitives other than symbols (whose
+// conversions run no script and cannot throw), joined short enough to need
+// no length check. Past one argument the behaviour reserves the bytes
+// against the heap limit, which could refuse: with a limit that call
+// declines.
 std::optional<Value> string_concat_fast(Agent& agent, std::optional<Value> receiver,
                                         std::span<const Value> arguments) {
-    if (!receiver || !receiver->is_string() || arguments.size() != 1 || !arguments[0].is_string())
+    constexpr size_t kMostParts = 8;
+    if (!receiver || !receiver->is_string() || arguments.empty() ||
+        arguments.size() >= kMostParts || (arguments.size() > 1 && agent.heap_limit))
         return std::nullopt;
-    if (uint64_t(String::len(agent, *receiver)) + String::len(agent, arguments[0]) >
-        kConcatUncheckedBytes)
-        return std::nullopt;
-    return String::concat(agent, *receiver, arguments[0]);
+    for (const Value& v : arguments)
+        if (!v.is_primitive() || v.is_symbol()) return std::nullopt;
+    std::array<Value, kMostParts> parts;
+    parts[0] = *receiver;
+    uint64_t total = String::len(agent, *receiver);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        JsResult<Value> part = string_of(agent, arguments[i]);
+        if (!part) panic("a primitive other than a symbol refused its string");
+        parts[i + 1] = *part;
+        total += String::len(agent, *part);
+    }
+    if (total > kConcatUncheckedBytes) return std::nullopt;
+    return join_string_values(agent, std::span<const Value>(parts.data(), arguments.size() + 1));
 }
 
 std::optional<Value> array_fast_answer(const DirectAnswer& answer) {

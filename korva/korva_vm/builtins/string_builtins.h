@@ -31,6 +31,9 @@ KORVA_STRING_BUILTIN(string_prototype_last_index_of);
 KORVA_STRING_BUILTIN(string_prototype_starts_with);
 KORVA_STRING_BUILTIN(string_prototype_ends_with);
 KORVA_STRING_BUILTIN(string_prototype_concat);
+// String values joined in order, as concat joins them; the caller has made
+// the length and memory checks (String::allocate_concatenation_many).
+Value join_string_values(Agent& agent, std::span<const Value> parts);
 KORVA_STRING_BUILTIN(string_prototype_locale_compare);
 
 // Pattern methods (string_pattern_methods.cpp)

@@ -343,10 +343,7 @@ KORVA_STRING_BUILTIN(string_prototype_last_index_of) {
 
 // --- concat and localeCompare -------------------------------------------------
 
-namespace {
-
-// Joins string values in order. The caller has checked the length.
-Value join_strings(Agent& agent, std::span<const Value> parts) {
+Value join_string_values(Agent& agent, std::span<const Value> parts) {
     if (parts.size() == 2) return String::concat(agent, parts[0], parts[1]);
     uint64_t total = 0;
     const Value* only = nullptr;
@@ -365,8 +362,6 @@ Value join_strings(Agent& agent, std::span<const Value> parts) {
     for (const Value& part : parts) push_string(agent, buffer, part);
     return String::from_buffer(agent, std::move(buffer));
 }
-
-}  // namespace
 
 KORVA_STRING_BUILTIN(string_prototype_concat) {
     (void)new_target;
@@ -403,7 +398,7 @@ KORVA_STRING_BUILTIN(string_prototype_concat) {
     if (parts.size() == 1) return parts[0];
     if (auto checked = String::allocate_concatenation_many(agent, parts); !checked)
         return fail(checked.error());
-    return join_strings(agent, parts);
+    return join_string_values(agent, parts);
 }
 
 KORVA_STRING_BUILTIN(string_prototype_locale_compare) {

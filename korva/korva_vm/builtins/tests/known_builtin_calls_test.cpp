@@ -123,12 +123,31 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {32, value("('abcdef')"), {Value::integer(1), value("('3')")}, "declines"},
         {32, value("new String('abc')"), {Value::integer(1)}, "declines"},
         {32, std::nullopt, {Value::integer(1)}, "declines"},
-        // String concat (33) of one string argument under the unchecked
-        // length; more arguments, other values and long results decline.
+        // String concat (33) of primitive arguments under the unchecked
+        // length; objects, symbols, long results and eight arguments
+        // decline.
         {33, value("('ab')"), {value("('cd')")}, "abcd"},
         {33, value("('')"), {value("('cd')")}, "cd"},
-        {33, value("('ab')"), {value("('cd')"), value("('ef')")}, "declines"},
-        {33, value("('ab')"), {Value::integer(1)}, "declines"},
+        {33, value("('ab')"), {value("('cd')"), value("('')"), value("('ef')")}, "abcdef"},
+        {33, value("('')"), {value("('')"), value("('e')")}, "e"},
+        {33,
+         value("('a')"),
+         {value("('b')"), value("('c')"), value("('d')"), value("('e')"), value("('f')"),
+          value("('g')"), value("('h')")},
+         "abcdefgh"},
+        {33,
+         value("('a')"),
+         {value("('b')"), value("('c')"), value("('d')"), value("('e')"), value("('f')"),
+          value("('g')"), value("('h')"), value("('i')")},
+         "declines"},
+        {33,
+         value("('ab')"),
+         {Value::integer(1), Number::from_f64(agent, 0.5), undefined, Value::null(),
+          Value::boolean(true), value("(2n ** 64n)")},
+         "ab10.5undefinednulltrue18446744073709551616"},
+        {33, value("('ab')"), {value("('cd')"), plain}, "declines"},
+        {33, value("('ab')"), {value("Symbol('s')")}, "declines"},
+        {33, value("('ab')"), {value("(2 ** 0.5)")}, "ab1.4142135623730951"},
         {33, value("('ab')"), {}, "declines"},
         {33, value("('ab'.repeat(2048))"), {value("('c')")}, "declines"},
         {33, value("new String('ab')"), {value("('cd')")}, "declines"},
@@ -174,6 +193,13 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
          {value("/(a+)+$/g"), value("('-')")},
          "declines"},
     };
+    // Under a heap limit only the two-part concat, which the behaviour does
+    // not reserve for, is answered.
+    const std::optional<uint32_t> limit = agent.heap_limit;
+    agent.heap_limit = 1u << 30;
+    EXPECT_EQ(fast(33, value("('ab')"), {value("('cd')")}), "abcd");
+    EXPECT_EQ(fast(33, value("('ab')"), {value("('cd')"), value("('ef')")}), "declines");
+    agent.heap_limit = limit;
     for (const Row& row : rows) {
         std::string got = fast(row.id, row.receiver, row.arguments);
         // The repeated text is compared by length and content.
@@ -248,10 +274,14 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
              " return a + b; }; var r = 'q'.substring(3, 4); String.prototype.substring = o;"
              " r + ':' + 'qrs'.substring(1)",
              "7:rs"},
-            {"'ab'.concat('cd') + ':' + 'ab'.concat(1, null) + ':' + 'ab'.concat() + ':' +"
+            {"'ab'.concat('cd', '', 'ef') + ':' + 'ab'.concat(1, null) + ':' + 'ab'.concat() + ':' "
+             "+"
              " String.prototype.concat.call(7, 'x') + ':' + 'ab'.concat({ toString() { return 'o'; "
              "} })",
-             "abcd:ab1null:ab:7x:abo"},
+             "abcdef:ab1null:ab:7x:abo"},
+            {"'x'.concat(-0, 1e21, 0.1, 2n, false) + ':' + 'x'.concat(NaN, -Infinity)",
+             "x01e+210.12false:xNaN-Infinity"},
+            {"'x'.concat('y', Symbol('s'))", "throws TypeError: Cannot turn Symbol into string"},
             {"String.prototype.concat.call(undefined, 'x')",
              "throws TypeError: Argument cannot be converted into an object"},
             {"'\\ud83d'.concat('\\ude00') === '\\u{1F600}'", "true"},
