@@ -147,13 +147,12 @@ namespace {
 
 // Whether ArraySpeciesCreate of `object` reads the running realm's %Array%
 // through "constructor" and Symbol.species without running script: an
-// Array without a backing object (no own "constructor", the running
-// realm's %Array.prototype% as prototype) where that prototype's
-// "constructor" is still %Array% and %Array%'s Symbol.species still the
-// getter that answers its receiver. Construct(%Array%, length) is then
+// Array whose "constructor" (own or inherited, read without script) is
+// that realm's %Array%, and %Array%'s Symbol.species still the getter that
+// answers its receiver. Construct(%Array%, length) is then
 // ArrayCreate(length).
 bool species_is_running_array(Agent& agent, Value object) {
-    if (object.tag() != Tag::Array || Object::backing_object(agent, object) != 0) return false;
+    if (object.tag() != Tag::Array) return false;
     const RealmRecord& realm = realm_record(agent, current_realm(agent));
     const Value prototype = realm.array_prototype;
     const Value array_constructor = realm.constructors[uint8_t(ProtoIntrinsic::Array)];
@@ -163,9 +162,14 @@ bool species_is_running_array(Agent& agent, Value object) {
     if (holder == 0) return false;
     const PropertyKey constructor_key{
         memo_static_string(agent, agent.constructor_key_memo, "constructor")};
+    // An array without a backing object has no own named properties and
+    // the running realm's %Array.prototype% as prototype, whose named
+    // properties its backing object holds.
     const TryGetResult c =
-        Object::try_get(agent, OrdinaryObject::value_of(holder), constructor_key, object,
-                        agent.heap.lookup_caches.cache_for_key(agent, constructor_key));
+        Object::backing_object(agent, object) == 0
+            ? Object::try_get(agent, OrdinaryObject::value_of(holder), constructor_key, object,
+                              agent.heap.lookup_caches.cache_for_key(agent, constructor_key))
+            : Object::try_get(agent, object, constructor_key, object);
     if (c.kind != TryGetResult::Kind::Value || !c.value.same_handle(array_constructor))
         return false;
     const TryGetResult species = Object::try_get(

@@ -776,6 +776,32 @@ TEST(ArraySpeciesOfTheIntrinsics, ChangedIntrinsicsAreSeen) {
         });
 }
 
+// Arrays with named properties of their own or another prototype find
+// their species through the same reads.
+TEST_F(ArrayScripts, SpeciesOfArraysWithNamedProperties) {
+    expect_cases({
+        {"var a = [1, 2, 3]; a.pos = 4; var r = a.slice(1);"
+         " (Object.getPrototypeOf(r) === Array.prototype) + ':' + show(r) + ':' + r.pos",
+         "true:2,3:undefined"},
+        {"var a = [1, 2]; a.constructor = Array; Array.isArray(a.map(x => x)) + ':' + "
+         "show(a.concat([3]))",
+         "true:1,2,3"},
+        {"var n = 0; var a = [1, 2]; Object.defineProperty(a, 'constructor', {get() { n++;"
+         " return undefined; }}); var r = a.slice(); Array.isArray(r) + ':' + n",
+         "true:1"},
+        {"var a = [1, 2]; a.x = 1; a.constructor = {[Symbol.species]: function(n) {"
+         " this.made = n; }}; a.slice().made",
+         "2"},
+        {"var P = {constructor: {[Symbol.species]: function(n) { this.made = n; }}};"
+         " var a = [1, 2, 3]; Object.setPrototypeOf(a, P); Array.prototype.slice.call(a, 1).made",
+         "2"},
+        {"var a = [1, 2]; Object.setPrototypeOf(a, new Proxy(Array.prototype, {get(t, k, r) {"
+         " if (k === 'constructor') return {[Symbol.species]: function() { this.p = 1; }};"
+         " return Reflect.get(t, k, r); }})); Array.prototype.map.call(a, x => x).p",
+         "1"},
+    });
+}
+
 // The length written last to the new array goes through [[Set]] when it
 // could fail: a species result whose length is already right but not
 // writable throws.
