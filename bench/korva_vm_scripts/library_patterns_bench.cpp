@@ -67,6 +67,19 @@ void BM_CopiesOfSmallArrays(benchmark::State& state) {
         4000);
 }
 
+// The same copies of a list that carries named properties of its own, as a
+// parser's node lists carry their positions.
+void BM_CopiesOfListsWithPositions(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var list = [1, 2, 3, 4]; list.pos = 3; list.end = 9;"
+        " var twice = function(x) { return x * 2; };",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) {"
+        " n += list.slice(1).length + list.concat(list).length + list.map(twice)[3]"
+        " + list.slice().splice(1, 2).length; } return n; })()",
+        4000);
+}
+
 // Arrays made by the Array constructor as a library sizes its buffers:
 // 1,000 rounds each of new Array(n), new Array() and Array(a, b).
 void BM_ArraysMadeByTheConstructor(benchmark::State& state) {
@@ -85,4 +98,5 @@ BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
