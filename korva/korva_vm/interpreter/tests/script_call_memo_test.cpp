@@ -78,6 +78,114 @@ TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
     });
 }
 
+TEST(ScriptCallMemoTest, NewClosuresRunTheirOwnBodyInTheirOwnClosure) {
+    // Each closure is a new function, whose first call fills a memo in
+    // place of another: every call must still run its own body, with its
+    // own closure, this value and constructed objects, among many bodies
+    // and entries.
+    run_all({
+        {"closures of many bodies with different parameter lists, in turn",
+         "var makers = [];"
+         "for (var i = 0; i < 150; i++)"
+         "  makers.push(new Function('k', i % 3 === 0 ? 'return function (a) { return ' + i + ' * "
+         "1000 + k * 10 + a; };'"
+         "    : i % 3 === 1 ? 'return function (a, b) { return ' + i + ' * 1000 + k * 10 + a + (b "
+         "=== undefined ? 7 : b); };'"
+         "    : 'return function () { return ' + i + ' * 1000 + k * 10 + arguments.length; };'));"
+         "function at(f, x) { return f(x); }"
+         "var sum = 0, bad = 0;"
+         "for (var r = 0; r < 2; r++)"
+         "  for (var i = 0; i < makers.length; i++) {"
+         "    var f = makers[i](r), g = makers[(i * 7) % makers.length](r + 1);"
+         "    var v = at(f, 1), w = at(g, 2);"
+         "    if (v !== i * 1000 + r * 10 + (i % 3 === 0 ? 1 : i % 3 === 1 ? 8 : 1)) bad++;"
+         "    sum += v + w; }"
+         "bad + ':' + sum",
+         "'0:44708200'"},
+        {"closures that are one read off their this value, and one that is not",
+         "function makeReaders(tag) {"
+         "  return { own: function () { return this.v; },"
+         "           named: function () { return this.o.length; },"
+         "           indexed: function (p) { return this.a[p]; },"
+         "           plain: function (x) { return tag + x + this.v; } }; }"
+         "function at(o, m) { return o[m](1); }"
+         "var s = '';"
+         "for (var r = 0; r < 60; r++) {"
+         "  var k = makeReaders('t' + r);"
+         "  var o = { v: r, o: { length: r * 2 }, a: [r, r + 1], own: k.own, named: k.named,"
+         "            indexed: k.indexed, plain: k.plain };"
+         "  var line = at(o, 'own') + ',' + at(o, 'named') + ',' + at(o, 'indexed') + ',' + at(o, "
+         "'plain');"
+         "  if (r % 25 === 7) s += line + ';';"
+         "  if (line !== r + ',' + r * 2 + ',' + (r + 1) + ',t' + r + '1' + r) s += 'bad' + r + "
+         "';'; }"
+         "s",
+         "'7,14,8,t717;32,64,33,t32132;57,114,58,t57157;'"},
+        {"arrow closures of one body, each with the this of its own call",
+         "function Holder(n) { this.n = n; this.get = () => this.n + ':' + (this instanceof "
+         "Holder); }"
+         "function at(f) { return f(); }"
+         "var s = '';"
+         "for (var r = 0; r < 60; r++) { var v = at(new Holder(r).get); if (r % 30 === 3 || v "
+         "!== "
+         "r + ':true') s += v + ';'; }"
+         "s",
+         "'3:true;33:true;'"},
+        {"constructors of one body, each with its own prototype",
+         "function kind(tag, strict) {"
+         "  var C = strict ? function (x) { 'use strict'; this.x = tag + x; }"
+         "                 : function (x) { this.x = tag + x; };"
+         "  C.prototype.tag = tag;"
+         "  return C; }"
+         "var bad = 0;"
+         "for (var r = 0; r < 60; r++) {"
+         "  var C = kind('c' + r, r % 2 === 1), o = new C(r);"
+         "  if (!(o instanceof C) || o.tag !== 'c' + r || o.x !== 'c' + r + r) bad++;"
+         "  if (Object.getPrototypeOf(o) !== C.prototype) bad++; }"
+         "bad",
+         "0"},
+    });
+}
+
+TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
+    // Functions made one after another take indices in turn, so that the
+    // ones 256 apart share the entry of the call memo: calls and constructs
+    // of such functions in turn, and of the ones 128 apart, fill the
+    // entries in turn.
+    run_all({
+        {"calls of functions of one entry and of the entry 128 away in turn",
+         "function mk(k) { return function (x) { return k * 1000 + x; }; }"
+         "var fs = []; for (var i = 0; i < 560; i++) fs.push(mk(i));"
+         "function at(f, x) { return f(x); }"
+         "var bad = 0, sum = 0;"
+         "for (var r = 0; r < 2; r++)"
+         "  for (var i = 0; i < 40; i++)"
+         "    for (var j = 0; j < 2; j++) {"
+         "      var a = fs[i], b = fs[i + 256], c = fs[i + 512], d = fs[i + 128];"
+         "      var u = at(a, j), v = at(b, j), w = at(c, j), t = at(b, j + 1), q = at(d, j);"
+         "      if (u !== i * 1000 + j || v !== (i + 256) * 1000 + j || w !== (i + 512) * 1000 + j"
+         "          || t !== v + 1 || q !== (i + 128) * 1000 + j) bad++;"
+         "      sum += u + v + w + q; }"
+         "bad + ':' + sum",
+         "'0:155840320'"},
+        {"constructs of two constructors of one entry in turn",
+         "function kind(k) { var C = function (x) { this.v = k + x; }; C.prototype.k = k; return "
+         "C; }"
+         "var cs = []; for (var i = 0; i < 300; i++) cs.push(kind(i));"
+         "var bad = 0, sum = 0;"
+         "for (var r = 0; r < 2; r++)"
+         "  for (var i = 0; i < 40; i++) {"
+         "    var A = cs[i], B = cs[i + 256];"
+         "    for (var j = 0; j < 2; j++) {"
+         "      var a = new A(j), b = new B(j);"
+         "      if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + 256"
+         "          || a.v !== i + j || b.v !== i + 256 + j) bad++;"
+         "      sum += a.v + b.v; } }"
+         "bad + ':' + sum",
+         "'0:47360'"},
+    });
+}
+
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
     run_all({
         // One site calls, in turn, functions whose calls differ in their
