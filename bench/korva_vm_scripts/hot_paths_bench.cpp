@@ -6,7 +6,8 @@
 // products and sums of Integers, remainders of Integers, relations of Integers that decide
 // jumps, strict equality jumps on locals, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
-// objects, object and array literals, closures, arguments objects) and strings joined from parts.
+// objects, object and array literals, closures, arguments objects), calls of new closures, calls
+// of two functions that share a call memo entry and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
@@ -362,6 +363,26 @@ void BM_ClosureCreation(benchmark::State& state) {
         " return f(); })()",
         10000);
 }
+// Calls of closures made just before: each is a new function, whose first
+// call fills its call memo.
+void BM_NewClosureCalls(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var make = function (k) { return function (x) { return x + k; }; };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += make(i)(1);"
+                         " return s; })()",
+                         10000);
+}
+// Calls of two functions in turn whose indices lie 256 apart (made one
+// after another), so that they share the entry of the call memo.
+void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var mk = function (k) { return function (x) { return x + k; }; };"
+                         " var fs = []; for (var i = 0; i < 257; i++) fs.push(mk(i));"
+                         " var f = fs[0], g = fs[256];",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += f(i) + g(i);"
+                         " return s; })()",
+                         10000);
+}
 void BM_ArgumentsObjects(benchmark::State& state) {
     run_script_benchmark(
         state, "var g = function() { return arguments.length; };",
@@ -417,6 +438,8 @@ BENCHMARK(BM_ArgumentsListCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewClosureCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
 
