@@ -117,6 +117,22 @@ constexpr InlineSide kInlineSides[] = {
 static_assert(std::size(kInlineSides) ==
               prop::kBorderInlineEndColor - prop::kMarginInlineStart + 1);
 
+// The same for the flow-relative corners' radii (start-start is the top
+// left corner of left to right text, the top right one of right to left
+// text), in the order of their ids.
+constexpr InlineSide kCorners[] = {
+    {prop::kBorderTopLeftRadiusX, prop::kBorderTopRightRadiusX},
+    {prop::kBorderTopRightRadiusX, prop::kBorderTopLeftRadiusX},
+    {prop::kBorderBottomLeftRadiusX, prop::kBorderBottomRightRadiusX},
+    {prop::kBorderBottomRightRadiusX, prop::kBorderBottomLeftRadiusX},
+    {prop::kBorderTopLeftRadiusY, prop::kBorderTopRightRadiusY},
+    {prop::kBorderTopRightRadiusY, prop::kBorderTopLeftRadiusY},
+    {prop::kBorderBottomLeftRadiusY, prop::kBorderBottomRightRadiusY},
+    {prop::kBorderBottomRightRadiusY, prop::kBorderBottomLeftRadiusY},
+};
+static_assert(std::size(kCorners) ==
+              prop::kBorderEndEndRadiusY - prop::kBorderStartStartRadiusX + 1);
+
 // One element's pass: its declared values and its parent's computed style.
 // Every property the pass reads has a built-in id, so the declared values
 // are indexed by id once instead of searched for each property.
@@ -141,11 +157,18 @@ struct Pass {
     // to left element), when it wins over that side's own declaration: an
     // important one over a plain one, else the later one.
     void resolve_inline_sides(uint32_t direction) {
+        resolve_flow_relative(direction, prop::kMarginInlineStart, kInlineSides);
+        resolve_flow_relative(direction, prop::kBorderStartStartRadiusX, kCorners);
+    }
+
+    // The same for the run of ids from `first`, whose sides `sides` gives.
+    template <size_t N>
+    void resolve_flow_relative(uint32_t direction, StringId first, const InlineSide (&sides)[N]) {
         auto it = std::lower_bound(
-            declarations.begin(), declarations.end(), prop::kMarginInlineStart,
+            declarations.begin(), declarations.end(), first,
             [](const DeclarationMap::value_type& e, StringId p) { return e.first < p; });
-        for (; it != declarations.end() && it->first <= prop::kBorderInlineEndColor; ++it) {
-            const InlineSide& side = kInlineSides[it->first - prop::kMarginInlineStart];
+        for (; it != declarations.end() && it->first < first + N; ++it) {
+            const InlineSide& side = sides[it->first - first];
             const StringId physical = direction == 1 ? side.rtl : side.ltr;
             const Declaration& flow = it->second;
             const auto own = declarations.find(physical);

@@ -190,9 +190,11 @@ bool parse_box_value(const PropertyCall& call) {
     }
     if (name == "border-top-left-radius" || name == "border-top-right-radius" ||
         name == "border-bottom-right-radius" || name == "border-bottom-left-radius") {
+        // A flow-relative corner parsed as this one keeps its own name.
+        const std::string own(*string_id::resolve(call.names, call.property));
         if (auto pair = parse_radius_pair(call.value, 19)) {
-            call.store_value(std::string(name) + "-x", CssValue::length(std::move(pair->first)));
-            call.store_value(std::string(name) + "-y", CssValue::length(std::move(pair->second)));
+            call.store_value(own + "-x", CssValue::length(std::move(pair->first)));
+            call.store_value(own + "-y", CssValue::length(std::move(pair->second)));
         }
         return true;
     }

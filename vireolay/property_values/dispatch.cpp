@@ -91,9 +91,9 @@ constexpr std::array<std::string_view, 23> kRawProperties = {"clip-path",
 // Flow-relative properties name their sides through the writing mode and
 // the direction. Pages are laid out horizontally from top to bottom, so a
 // block start is the top and its end the bottom, and the inline and block
-// sizes are the width and the height. The corners are taken as left to
-// right text has them. The inline sides keep their own names: the element's
-// direction picks their physical sides when its style is computed.
+// sizes are the width and the height. The inline sides and the corners keep
+// their own names: the element's direction picks their physical sides when
+// its style is computed.
 struct FlowRelative {
     std::string_view name, physical;
 };
@@ -113,10 +113,6 @@ constexpr FlowRelative kFlowRelativeLonghands[] = {
     {"border-block-end-style", "border-bottom-style"},
     {"border-block-start-color", "border-top-color"},
     {"border-block-end-color", "border-bottom-color"},
-    {"border-start-start-radius", "border-top-left-radius"},
-    {"border-start-end-radius", "border-top-right-radius"},
-    {"border-end-start-radius", "border-bottom-left-radius"},
-    {"border-end-end-radius", "border-bottom-right-radius"},
     {"inline-size", "width"},
     {"block-size", "height"},
     {"min-inline-size", "min-width"},
@@ -125,8 +121,8 @@ constexpr FlowRelative kFlowRelativeLonghands[] = {
     {"max-block-size", "max-height"},
 };
 
-// The inline-side longhands with the physical name each is parsed as: a
-// left to right text's side, which takes the same values.
+// The inline-side longhands and the corners with the physical name each is
+// parsed as: a left to right text's side, which takes the same values.
 constexpr FlowRelative kInlineSides[] = {
     {"margin-inline-start", "margin-left"},
     {"margin-inline-end", "margin-right"},
@@ -140,6 +136,10 @@ constexpr FlowRelative kInlineSides[] = {
     {"border-inline-end-style", "border-right-style"},
     {"border-inline-start-color", "border-left-color"},
     {"border-inline-end-color", "border-right-color"},
+    {"border-start-start-radius", "border-top-left-radius"},
+    {"border-start-end-radius", "border-top-right-radius"},
+    {"border-end-start-radius", "border-bottom-left-radius"},
+    {"border-end-end-radius", "border-bottom-right-radius"},
 };
 
 // The two-sided shorthands: one value for both sides, or start then end;

@@ -332,6 +332,50 @@ TEST_F(FamiliesTest, InlineSidesFollowTheDirection) {
     }
 }
 
+// The corner radii, x then y, from the top left corner clockwise.
+std::string corners(const ElementStyle& s) {
+    std::string out;
+    for (const CssLength* l : {&s.border_top_left_radius_x, &s.border_top_right_radius_x,
+                               &s.border_bottom_right_radius_x, &s.border_bottom_left_radius_x,
+                               &s.border_top_left_radius_y, &s.border_top_right_radius_y,
+                               &s.border_bottom_right_radius_y, &s.border_bottom_left_radius_y}) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(static_cast<int>(l->value));
+    }
+    return out;
+}
+
+TEST_F(FamiliesTest, FlowRelativeCornersFollowTheDirection) {
+    const InlineSidesCase cases[] = {
+        {"<p id=t style='border-start-start-radius: 3px; border-end-end-radius: 4px 5px'>",
+         "3 0 4 0 3 0 5 0"},
+        {"<p id=t style='direction: rtl; border-start-start-radius: 3px; border-end-end-radius: "
+         "4px 5px'>",
+         "0 3 0 4 0 3 0 5"},
+        {"<div style='direction: rtl'><p id=t style='border-start-end-radius: 2px; "
+         "border-end-start-radius: 6px'></div>",
+         "2 0 6 0 2 0 6 0"},
+        // The later of a physical corner and the flow-relative one naming it wins.
+        {"<p id=t style='direction: rtl; border-top-right-radius: 1px; border-start-start-radius: "
+         "2px'>",
+         "0 2 0 0 0 2 0 0"},
+        {"<p id=t style='direction: rtl; border-start-start-radius: 2px; border-radius: 1px'>",
+         "1 1 1 1 1 1 1 1"},
+        {"<p id=t style='direction: rtl; border-start-start-radius: 2px !important; "
+         "border-top-right-radius: 1px'>",
+         "0 2 0 0 0 2 0 0"},
+        {"<p id=t style='--r: 7px; direction: rtl; border-start-start-radius: var(--r)'>",
+         "0 7 0 0 0 7 0 0"},
+        {"<div style='direction: rtl; border-top-right-radius: 8px'><p id=t style='direction: rtl; "
+         "border-start-start-radius: inherit'></div>",
+         "0 8 0 0 0 8 0 0"},
+    };
+    for (const InlineSidesCase& c : cases) {
+        const Document d = create(c.html);
+        EXPECT_EQ(corners(style(d, "t")), c.expected) << c.html;
+    }
+}
+
 TEST_F(FamiliesTest, LengthPropertiesFollowTheCssWideKeywords) {
     const Document d = create(
         "<div style='border-top-left-radius: 10px; letter-spacing: 3px'>"

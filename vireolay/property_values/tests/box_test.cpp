@@ -171,8 +171,11 @@ TEST_F(BoxSides, FlowRelativeBorders) {
     EXPECT_EQ(value("border-inline-end-style").as_integer(), 3);
     EXPECT_EQ(value("border-top-style").as_integer(), 4);
     EXPECT_EQ(value("border-bottom-style").as_integer(), 2);
-    parse("border-start-end-radius: 5px");
-    EXPECT_EQ(length_text("border-top-right-radius-x"), "9:5");
+    // A flow-relative corner keeps its own name until the direction is known.
+    parse("border-start-end-radius: 5px 2px");
+    EXPECT_EQ(length_text("border-start-end-radius-x"), "9:5");
+    EXPECT_EQ(length_text("border-start-end-radius-y"), "9:2");
+    EXPECT_FALSE(has("border-top-right-radius-x"));
 }
 
 TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
@@ -187,6 +190,10 @@ TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
         EXPECT_EQ(value(longhand).tag(), css_value::kInherit) << longhand;
     EXPECT_EQ(value("margin-inline-end").tag(), css_value::kCssWide);
     EXPECT_FALSE(has("border-left-width") || has("margin-right"));
+    reset();
+    parse("border-end-start-radius: inherit");
+    EXPECT_EQ(value("border-end-start-radius-x").tag(), css_value::kInherit);
+    EXPECT_EQ(value("border-end-start-radius-y").tag(), css_value::kInherit);
 }
 
 }  // namespace
