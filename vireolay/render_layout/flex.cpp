@@ -415,17 +415,19 @@ void resolve_flexible_lengths(FlexLine& line, float available) {
             if (!shrinking && g < r) r = g;
             if (shrinking && r < g) r = g;
         }
-        if (significant(r)) {
-            for (FlexItem& f : line.items) {
-                if (f.frozen) continue;
-                if (!shrinking) {
-                    f.target_size = f.base_size +
-                                    static_cast<float>(f.grow) * r / static_cast<float>(sum_factor);
-                } else if (sum_scaled >= kEps) {
-                    f.target_size = f.base_size + f.scaled_shrink * r / sum_scaled;
-                } else {
-                    f.target_size = f.base_size;
-                }
+        // No space left to share, after items froze, leaves the others at
+        // their base sizes, not at their shares of the space that was.
+        for (FlexItem& f : line.items) {
+            if (f.frozen) continue;
+            if (!significant(r)) {
+                f.target_size = f.base_size;
+            } else if (!shrinking) {
+                f.target_size =
+                    f.base_size + static_cast<float>(f.grow) * r / static_cast<float>(sum_factor);
+            } else if (sum_scaled >= kEps) {
+                f.target_size = f.base_size + f.scaled_shrink * r / sum_scaled;
+            } else {
+                f.target_size = f.base_size;
             }
         }
         float violation = 0;
