@@ -627,16 +627,26 @@ class ElementArrays {
     // The same with every slot empty: the storage of an object made to be
     // filled.
     [[gnu::always_inline]] AllocResult<uint32_t> push_vacant(ElementArrayKey cls) {
-        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
-        if (c < kStoredClassCount) [[likely]] {
-            SlotStore<Value>& s = values_[c].slots;
-            const size_t n = size_t(s.n);
-            if (!s.boxed() && s.column.fits(n) && s.column.size() + n <= UINT32_MAX) [[likely]] {
-                s.column.append_filled_in_room(n, Value::empty());
-                return storage_number(s.column.size(), n);
-            }
-        }
+        uint32_t index;
+        if (push_vacant_in_room(cls, index)) [[likely]]
+            return index;
         return push_plain_general(cls, {});
+    }
+    // The common case of `push_vacant`, an unboxed class with room in its
+    // column: the storage's number into `index` (true); false, with nothing
+    // changed, for every other case. A plain answer stays in a register
+    // where an expected one goes through memory.
+    [[gnu::always_inline]] bool push_vacant_in_room(ElementArrayKey cls, uint32_t& index) {
+        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
+        if (c >= kStoredClassCount) [[unlikely]]
+            return false;
+        SlotStore<Value>& s = values_[c].slots;
+        const size_t n = size_t(s.n);
+        if (s.boxed() || !s.column.fits(n) || s.column.size() + n > UINT32_MAX) [[unlikely]]
+            return false;
+        s.column.append_filled_in_room(n, Value::empty());
+        index = storage_number(s.column.size(), n);
+        return true;
     }
     // The 1-based number of the last storage of a column `length` slots
     // long whose storages hold `n` slots each: every unboxed class holds a

@@ -446,11 +446,16 @@ uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
     const uint32_t presized = links.presized;
     if (presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
     const uint32_t keys = links.presized_keys;
-    const ElementArrayKey cls = shapes[presized].values_class;
-    auto index = agent.heap.elements.push_vacant(cls);
-    if (!index) [[unlikely]]
-        failed_object_panic(index.error());
-    OrdinaryObjectIndex created = agent.heap.objects.push_in_line(OrdinaryObject{presized, *index});
+    const ElementArrayKey cls = links.presized_class;
+    uint32_t storage;
+    if (!agent.heap.elements.push_vacant_in_room(cls, storage)) [[unlikely]] {
+        auto index = agent.heap.elements.push_plain_general(cls, {});
+        if (!index) [[unlikely]]
+            failed_object_panic(index.error());
+        storage = *index;
+    }
+    OrdinaryObjectIndex created =
+        agent.heap.objects.push_in_line(OrdinaryObject{presized, storage});
     // The record and the slots past the keys the first object ended with
     // are charged in one step; each key added later is charged as it comes.
     agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys) + kObjectRecordBytes);

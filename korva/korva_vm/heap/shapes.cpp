@@ -471,6 +471,7 @@ uint32_t ObjectShape::presized_root(Agent& agent, uint32_t root, uint32_t keys) 
     ShapeLinks& links = heap.shapes.links_of(root);
     links.presized = made;
     links.presized_keys = keys;
+    links.presized_class = smallest_class(keys);
     return made;
 }
 

@@ -55,9 +55,12 @@ struct ShapeLinks {
     // makes with that prototype, once the first of them has ended with
     // `presized_keys` keys (0: none yet). A presized root has no keys, the
     // values class that holds those keys, and the prototype's root as its
-    // parent, so the two live and die together.
+    // parent, so the two live and die together. `presized_class` is the
+    // presized root's values class, kept here so that a construct reads one
+    // record.
     uint32_t presized = 0;
     uint32_t presized_keys = 0;
+    ElementArrayKey presized_class = ElementArrayKey::Empty;
 };
 
 // The most keys a constructed object's storage is presized for.
