@@ -21,6 +21,9 @@ using namespace display_value;
 
 constexpr float kEps = 1e-4f;
 constexpr float kMinBand = 1.0f / 64;
+// How often a box that keeps its own context is placed again beside the
+// floats when its narrowed layout makes it taller.
+constexpr int kPlacementRounds = 4;
 
 bool exceeds(float a, float b) {
     return a > b + kEps;
@@ -423,18 +426,40 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         request.height = std::max(item.margin_box_height(), kMinBand);
         request.available_width = w;
         request.scan_allowance = float_scan_allowance(document.render);
-        const FloatPlacement placed = place_beside_floats(fc, request);
+        FloatPlacement placed = place_beside_floats(fc, request);
         charge_float_scans(document.render, placed);
-        if (placed.affected) {
-            RenderItem& moved = render_arena::get(document.render, child);
-            moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
-                         placed.top + moved.margin.top + moved.padding.top + moved.border.top};
-            top = placed.top;
-            if (placed.moved_down && collapse_first) container_top = top_before;
-        }
-        if (std::fabs(placed.available_width - w) >= kEps && cs.layout_width.is_predefined) {
-            cc = child_constraints(constraints, placed.available_width);
-            render_layout::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
+        // An auto-width box narrowed beside the floats may grow taller than
+        // the band it was placed in: it is placed again, at or below where
+        // it was, with the height it has at that width, until it fits.
+        float laid_width = w;
+        for (int round = 0;; ++round) {
+            if (placed.affected) {
+                RenderItem& moved = render_arena::get(document.render, child);
+                moved.pos = {
+                    placed.left + moved.margin.left + moved.padding.left + moved.border.left,
+                    placed.top + moved.margin.top + moved.padding.top + moved.border.top};
+                top = placed.top;
+                if (placed.moved_down && collapse_first) container_top = top_before;
+            }
+            if (!cs.layout_width.is_predefined) break;
+            if (std::fabs(placed.available_width - laid_width) >= kEps) {
+                laid_width = placed.available_width;
+                cc = child_constraints(constraints, laid_width);
+                render_layout::layout(document, {placed.left, placed.top}, context, child, cc, &fc,
+                                      0);
+            }
+            if (!placed.affected || round == kPlacementRounds) break;
+            const float height =
+                std::max(render_arena::get(document.render, child).margin_box_height(), kMinBand);
+            if (height <= request.height + kEps) break;
+            request.height = height;
+            request.y = placed.top;
+            const FloatPlacement again = place_beside_floats(fc, request);
+            charge_float_scans(document.render, again);
+            if (!again.affected || (std::fabs(again.top - placed.top) < kEps &&
+                                    std::fabs(again.available_width - laid_width) < kEps))
+                break;
+            placed = again;
         }
         r.preferred += w - placed.available_width;
     }
