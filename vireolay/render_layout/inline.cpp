@@ -415,6 +415,11 @@ bool starts_with_closing_punctuation(const Element& e) {
            std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos;
 }
 
+bool starts_with_soft_hyphen(const Element& e) {
+    return e.kind == ElementKind::Text &&
+           std::string_view(e.text).starts_with(text_element::kSoftHyphen);
+}
+
 // The text that ends right before text `id` on its line, through the edges
 // of the inline boxes between them; none past anything else (an atomic box,
 // a forced break, the end of the container).
@@ -467,8 +472,8 @@ std::string_view text_before(const Document& d, ElementId id) {
 // the space's own `white-space` rules, elsewhere that of the two boxes'
 // nearest common ancestor), not before a preserved space unless it follows
 // another one under break-spaces, always after a space, not before closing
-// punctuation, and between two words only where the words would have been
-// cut had they been one text.
+// punctuation or a soft hyphen that starts a text, and between two words
+// only where the words would have been cut had they been one text.
 bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
     if (a == b) return true;  // pieces of one word broken over lines
     const Element& ea = d.at(a);
@@ -486,6 +491,9 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
     if (ea.kind == ElementKind::Space) return true;
     if (starts_with_closing_punctuation(eb)) return false;
     if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
+        // A soft hyphen stays with the letter before it: the line breaks
+        // after it, where it shows a hyphen, whatever breaks letters.
+        if (starts_with_soft_hyphen(eb)) return false;
         // Where break-all meets other text, the text before the boundary
         // rules: break-all breaks after its last letter, other text only
         // where its words would.
@@ -2396,7 +2404,10 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                                : Tail{between + w + next.width, 0, Tail::kNoTab};
                     tail.text =
                         next.tab == Tail::kNoTab && !collapses_away && b.kind == ElementKind::Text;
-                    tail.cuttable = tail.text && (cuts_anywhere(b) || next.cuttable);
+                    // A soft hyphen is not cut from the word before it.
+                    tail.cuttable =
+                        tail.text &&
+                        ((cuts_anywhere(b) && !starts_with_soft_hyphen(b)) || next.cuttable);
                     if (next.tab == Tail::kNoTab && splits_off_space(a, b))
                         tail.text = tail.cuttable = tail.space = true;
                     if (tail.text) tail.before_tab = closing;

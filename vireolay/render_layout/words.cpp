@@ -191,7 +191,17 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
             if (e == length && pending_advance > 0) {
                 // The last piece leaves room for what must follow it on the line.
                 const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
-                if (shorter > s && shorter < length)
+                if (shorter < length && !cutter.break_all_text.empty()) {
+                    // Break-all may break before the last letter: the line
+                    // ends at the last place that fits, and the last piece
+                    // takes what follows it to the next line.
+                    const size_t back = break_all_cut_before(
+                        cutter.break_all_text, s, previous_start(cutter.break_all_text, length));
+                    if (back > s)
+                        e = back;
+                    else if (!line_empty)
+                        e = s;
+                } else if (shorter > s && shorter < length)
                     e = shorter;
                 else if (shorter <= s && !line_empty)
                     e = s;

@@ -260,6 +260,37 @@ TEST(CutTextPieces, BreakAllKeepsPunctuationWithItsLetter) {
               (std::vector<std::string>{"aaaaa", ",bbb"}));
 }
 
+TEST(CutTextPieces, BreakAllTakesWhatFollowsToTheNextLine) {
+    // Clusters are 5 px (10 px font). The word fits the open line but not
+    // with the advance behind it: the line ends at the last place that fits
+    // and the last piece takes the advance to the next line.
+    struct Case {
+        const char* name;
+        std::string word;
+        float room;
+        bool line_empty;
+        float advance;
+        std::vector<std::string> pieces;
+        int lines_opened;
+    };
+    const Case cases[] = {
+        {"one letter moves", "abcdefgh", 40, true, 8, {"abcdefg", "h"}, 1},
+        {"a comma keeps its letter", "abcdefg,", 40, true, 5, {"abcdef", "g,"}, 1},
+        {"a used line keeps what fits", "ab", 10, false, 5, {"a", "b"}, 1},
+        {"a lone letter leaves a used line", "a", 5, false, 5, {"a"}, 1},
+        {"a lone letter stays on an empty line", "a", 5, true, 5, {"a"}, 0},
+        {"no advance needs no cut", "abcdefgh", 40, true, 0, {"abcdefgh"}, 0},
+    };
+    for (const Case& c : cases) {
+        Lines lines(c.word, 10, 40);
+        TextCutter cutter = lines.cutter();
+        cutter.break_all_text = c.word;
+        const auto pieces = cut_text_pieces(c.word.size(), c.room, c.line_empty, c.advance, cutter);
+        EXPECT_EQ(texts_of(c.word, pieces), c.pieces) << c.name;
+        EXPECT_EQ(lines.opened, c.lines_opened) << c.name;
+    }
+}
+
 TEST(CutTextPieces, SoftHyphensEndLinesWithTheirHyphen) {
     // Clusters are 5 px (10 px font), the hyphen 5 px; the word is
     // "aaa|bbb|ccc" with soft hyphens at the bars (offsets 3 and 6).
