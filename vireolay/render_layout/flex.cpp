@@ -58,6 +58,13 @@ bool length_basis(const CssLength& b) {
     return (b.unit == css_unit::kCalc ? length(b, 0) : b.value) >= 0;
 }
 
+// A size taken of the container's width. While the container's own width
+// is being found from its items, such a size is circular: an item counts
+// as if it had none (a percentage maximum as none, a minimum as 0).
+bool of_container(const CssLength& l) {
+    return !l.is_predefined && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+}
+
 void add_checked(int32_t& counter) {
     if (counter == std::numeric_limits<int32_t>::max())
         invariant_failed("render_flex: counter overflow");
@@ -146,6 +153,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     f.cross_start_auto = s.margin_top.is_predefined;
     f.cross_end_auto = s.margin_bottom.is_predefined;
     const bool width_auto = s.layout_width.is_predefined;
+    const bool width_of_container = of_container(s.layout_width);
     const float width_outer = width_auto ? 0 : length(s.layout_width, w) + extras;
 
     bool measured_min = false;
@@ -174,7 +182,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     }
     // Its min-content contribution: its width, else its content's
     // min-content width, within its min-width and max-width.
-    if (!width_auto) {
+    if (!width_auto && !width_of_container) {
         f.min_contribution = width_outer;
     } else {
         if (!measured_min) {
@@ -195,8 +203,9 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         from_length = true;
         // The container's max-content width counts the item's max-content
         // size, held to its basis on the side it may not flex to.
-        float m =
-            width_auto ? max_content_width(document, context, f.item, c, edges, fc) : width_outer;
+        float m = width_auto || width_of_container
+                      ? max_content_width(document, context, f.item, c, edges, fc)
+                      : width_outer;
         if (f.grow == 0) m = std::min(m, f.base_size);
         if (f.shrink == 0) m = std::max(m, f.base_size);
         if (f.has_max) m = std::min(m, f.max_size);
@@ -207,6 +216,12 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
             if (!width_auto) {
                 f.base_size = width_outer;
                 from_length = true;
+                if (width_of_container) {
+                    float m = max_content_width(document, context, f.item, c, edges, fc);
+                    if (f.has_max && !of_container(s.max_width)) m = std::min(m, f.max_size);
+                    if (!of_container(s.min_width)) m = std::max(m, f.min_size);
+                    f.max_contribution = m;
+                }
             } else {
                 keyword = basis::kContent;
             }
@@ -518,17 +533,22 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const RenderItem& first = render_arena::get(document.render, f.item);
             // An auto width fits the content within the container's width:
             // no wider than that unless the content's minimum is.
-            float cross = s.layout_width.is_predefined
-                              ? std::min(r.preferred, std::max(r.minimum, w))
-                              : first.size.width + hsum(first);
+            const float fit = std::min(r.preferred, std::max(r.minimum, w));
+            float cross = s.layout_width.is_predefined ? fit : first.size.width + hsum(first);
+            // What it adds to the container's width: a width taken of the
+            // container's counts as auto there.
+            const bool width_of_container = of_container(s.layout_width);
+            float counted = fit;
             const float extras_h = outer_extras(first, s, true);
             if (!s.max_width.is_predefined) {
                 const float m = length(s.max_width, w) + extras_h;
                 if (exceeds(cross, m)) cross = m;
+                if (!of_container(s.max_width) && exceeds(counted, m)) counted = m;
             }
             if (!s.min_width.is_predefined) {
                 const float m = length(s.min_width, w) + extras_h;
                 if (exceeds(m, cross)) cross = m;
+                if (!of_container(s.min_width) && exceeds(m, counted)) counted = m;
             }
             const float extras_v = outer_extras(first, s, false);
             const float height = f.target_size - extras_v;
@@ -541,7 +561,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
             const float outer = laid.size.width + hsum(laid);
-            line.content_cross = std::max(line.content_cross, outer);
+            line.content_cross = std::max(line.content_cross, width_of_container ? counted : outer);
             if (f.align == align::kBaseline && !line.wrap_reverse) {
                 lead = std::max(lead, laid.margin.left);
                 rest = std::max(rest, outer - laid.margin.left);

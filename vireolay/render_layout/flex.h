@@ -19,7 +19,8 @@ struct FlexItem {
     float min_size = 0;
     float min_contribution = 0;  // its min-content contribution to a row container's width
     // Its max-content contribution to a row container's width when that is
-    // not its hypothetical size (a flex-basis length); negative otherwise.
+    // not its hypothetical size (a flex-basis length, a width taken of the
+    // container's); negative otherwise.
     float max_contribution = -1;
     float target_size = 0;  // hypothetical, then target, then used
     uint32_t grow = 0;      // thousandths
@@ -54,7 +55,7 @@ struct FlexLine {
     int32_t auto_end_margins = 0;
     float main_gap = 0;
     float baseline_margin = 0;  // a column's: the start margin its baseline items share
-    float content_cross = 0;    // the largest outer cross size of its items
+    float content_cross = 0;    // the largest outer cross size its items add to the width
     bool main_reversed = false;
     bool wrap_reverse = false;
     bool multi_line = false;  // the container may wrap: its lines keep their own cross sizes
