@@ -908,7 +908,10 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
         if (!indefinite) resolve_flexible_lengths(line, available);
         layout_line_items(document, context, line, row, c, fc);
     }
-    if (!row && (c.flags & layout_flags::kMeasuring) == 0 && count == 1) {
+    // A column container's one line is held to its width; the line of a
+    // container that may wrap keeps its own size, wider or not.
+    if (!row && (c.flags & layout_flags::kMeasuring) == 0 && count == 1 &&
+        !lines.front().multi_line) {
         const float limit = significant(w) && w > 0 ? w : 0.0f;
         if (exceeds(lines.front().cross_size, limit)) lines.front().cross_size = limit;
     }
