@@ -371,7 +371,10 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     }
     if (!s.max_width.is_none() && exceeds(item->size.width, s.max_width.value)) {
         item->size.width = s.max_width.value;
-        changed = true;
+        // Measured, the box stands at its content's width; its content was
+        // laid out at its own width, and needs another pass only when that
+        // passes the maximum.
+        changed = changed || !measuring || exceeds(s.content_width.value, s.max_width.value);
     }
     bool settled;
     if (s.min_width.is_none()) {
