@@ -314,17 +314,20 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         }
     }
 
+    const bool at_static_x = s.left.is_predefined && s.right.is_predefined && s.direction == 0;
     if ((s.display == kFlex || s.display == kInlineFlex) &&
         (s.layout_width.is_predefined || s.height.is_predefined)) {
-        float available = cbw;
-        if (!s.left.is_predefined) available -= resolve(s.left, cbw);
-        if (!s.right.is_predefined) available -= resolve(s.right, cbw);
-        if (!(available > kEps)) available = 0;
         // Laid out where the flow put it, which stays its static position.
         const RenderItem& before = render_arena::get(document.render, p);
         const Point origin{
             before.pos.x - before.margin.left - before.border.left - before.padding.left,
             before.pos.y - before.margin.top - before.border.top - before.padding.top};
+        // Without offsets (left to right) the room is right of its static
+        // position.
+        float available = at_static_x ? cbw - (origin.x + a.x) : cbw;
+        if (!s.left.is_predefined) available -= resolve(s.left, cbw);
+        if (!s.right.is_predefined) available -= resolve(s.right, cbw);
+        if (!(available > kEps)) available = 0;
         const auto lay = [&](float width) {
             LayoutConstraints c;
             c.width = {width, SizeValue::kAuto};
@@ -344,10 +347,9 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     // A shrink-to-fit width beside one offset takes the room that offset
     // leaves in the containing block, not its parent's room in the flow;
     // without either (left to right) the room right of its static position.
-    const bool at_static_x = s.left.is_predefined && s.right.is_predefined && s.direction == 0;
     if (!replaced && s.layout_width.is_predefined &&
         (s.left.is_predefined != s.right.is_predefined || at_static_x) && s.display != kFlex &&
-        s.display != kInlineFlex && s.display != kTable && s.display != kInlineTable) {
+        s.display != kInlineFlex) {
         const RenderItem& before = render_arena::get(document.render, p);
         float available;
         if (at_static_x) {
