@@ -471,9 +471,10 @@ std::string_view text_before(const Document& d, ElementId id) {
 // (forced breaks aside): not where white space does not wrap (at a space
 // the space's own `white-space` rules, elsewhere that of the two boxes'
 // nearest common ancestor), not before a preserved space unless it follows
-// another one under break-spaces, always after a space, not before closing
-// punctuation or a soft hyphen that starts a text, and between two words
-// only where the words would have been cut had they been one text.
+// another one under break-spaces, always after a space or an atomic box,
+// not before closing punctuation or a soft hyphen that starts a text, and
+// between two words only where the words would have been cut had they been
+// one text.
 bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
     if (a == b) return true;  // pieces of one word broken over lines
     const Element& ea = d.at(a);
@@ -489,6 +490,9 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
         return !preserves_spaces(s);  // preserved spaces at a line's end hang
     }
     if (ea.kind == ElementKind::Space) return true;
+    // An atomic box (an image, an inline-block) may end the line whatever
+    // follows it, closing punctuation too.
+    if (ea.kind != ElementKind::Text && !is_line_break(ea)) return true;
     if (starts_with_closing_punctuation(eb)) return false;
     if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
         // A soft hyphen stays with the letter before it: the line breaks
