@@ -1861,12 +1861,21 @@ bool break_text(Placer& p, InlineItem& item) {
     // may not be cut, the next line.
     const bool wrap_cut = !at_soft_hyphens && !break_all && lead == 0;
     const float joined = wrap_cut ? joined_word_on_line(p, eid) : 0.0f;
+    // A word that goes to a line of its own takes the starts of the boxes
+    // that open right before it, after the line's last place to break.
+    float carried_starts = 0;
+    if (!break_all && !at_soft_hyphens && joined == 0 && !p.ic.lines.empty() && !p.ic.reopen) {
+        const std::vector<InlineItem>& items = p.ic.lines.back().items;
+        for (auto it = items.rbegin(); it != items.rend() && it->kind == 1; ++it)
+            carried_starts += it->width;
+    }
     if (wrap_cut && p.ic.pending_text && !p.ic.pending_tab &&
-        !exceeds(joined + size.width + p.ic.pending_closing, available)) {
+        !exceeds(joined + carried_starts + size.width + p.ic.pending_closing, available)) {
         p.ic.joined_to_cuttable = true;
         return false;
     }
-    if (!anywhere && !at_soft_hyphens && !exceeds(joined + size.width + own_line_room, available))
+    if (!anywhere && !at_soft_hyphens &&
+        !exceeds(joined + carried_starts + size.width + own_line_room, available))
         return false;
     if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
         c->ops->text_run_break == nullptr) {
@@ -1907,7 +1916,7 @@ bool break_text(Placer& p, InlineItem& item) {
     const float starts =
         fills && !p.ic.lines.empty() && !p.ic.reopen && last_box(p.ic.lines.back()) == nullptr
             ? p.ic.lines.back().width
-            : joined;
+            : joined + carried_starts;
     if (!exceeds(starts + size.width + own_line_room, available) &&
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;

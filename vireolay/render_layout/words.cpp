@@ -178,6 +178,29 @@ size_t words_break_after_leading_hyphen(std::string_view before, std::string_vie
     return breaks_after(u, hyphen.cp, n) ? hyphen.length : 0;
 }
 
+namespace {
+
+// The start of the last cluster of the run from `start` to `length`, which
+// fits `high` px but not `low`: the end of the longest run of whole
+// clusters that stops before it, found between the two rooms.
+size_t before_last_cluster(const TextCutter& cutter, size_t start, size_t length, float low,
+                           float high) {
+    size_t best = cutter.run_break(cutter.context, start, low);
+    for (int step = 0; step < 24 && high - low > 1.0f / 1024; ++step) {
+        const float mid = (low + high) / 2;
+        const size_t e = cutter.run_break(cutter.context, start, mid);
+        if (e < length) {
+            low = mid;
+            best = std::max(best, e);
+        } else {
+            high = mid;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty,
                                        float pending_advance, const TextCutter& cutter) {
     std::vector<TextPiece> pieces;
@@ -188,22 +211,20 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
             e = soft_hyphen_end(cutter, s, length, room, line_empty, pending_advance);
         } else {
             e = std::min(cutter.run_break(cutter.context, s, room), length);
-            if (e == length && pending_advance > 0) {
-                // The last piece leaves room for what must follow it on the line.
-                const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
-                if (shorter < length && !cutter.break_all_text.empty()) {
-                    // Break-all may break before the last letter: the line
-                    // ends at the last place that fits, and the last piece
-                    // takes what follows it to the next line.
-                    const size_t back = break_all_cut_before(
-                        cutter.break_all_text, s, previous_start(cutter.break_all_text, length));
-                    if (back > s)
-                        e = back;
-                    else if (!line_empty)
-                        e = s;
-                } else if (shorter > s && shorter < length)
-                    e = shorter;
-                else if (shorter <= s && !line_empty)
+            if (e == length && pending_advance > 0 &&
+                cutter.run_break(cutter.context, s, room - pending_advance) < length) {
+                // The word fits the line but not with what must follow it:
+                // the line ends at the last place before the word's end that
+                // fits, and the last piece takes what follows to the next
+                // line.
+                const size_t back =
+                    !cutter.break_all_text.empty()
+                        ? break_all_cut_before(cutter.break_all_text, s,
+                                               previous_start(cutter.break_all_text, length))
+                        : before_last_cluster(cutter, s, length, room - pending_advance, room);
+                if (back > s)
+                    e = back;
+                else if (!line_empty)
                     e = s;
             }
         }

@@ -183,8 +183,11 @@ TEST(CutTextPieces, FillsEachLine) {
         {"rest of a used line first", "abcdefgh", 12, false, 0, 20, {"ab", "cdef", "gh"}, 2},
         {"no cluster fits the used line", "abcdef", 3, false, 0, 20, {"abcd", "ef"}, 2},
         {"exactly the line", "abcd", 20, true, 0, 20, {"abcd"}, 0},
-        {"advance keeps room behind the last piece", "abcdef", 30, true, 10, 30, {"abcd", "ef"}, 1},
-        {"advance wider than any line", "abcdef", 20, true, 50, 20, {"abcd", "ef"}, 1},
+        // A word that fits only without the advance behind it ends the
+        // line one cluster early; the advance goes on with the last one.
+        {"advance goes with the last cluster", "abcdef", 30, true, 10, 30, {"abcde", "f"}, 1},
+        {"advance wider than any line", "abcdef", 20, true, 50, 20, {"abcd", "e", "f"}, 2},
+        {"advance that fits stays", "abcdef", 40, true, 10, 40, {"abcdef"}, 0},
         {"cluster wider than the line", "abc", 3, true, 0, 3, {"abc"}, 0},
         {"cluster wider than the line after a used one", "abc", 2, false, 0, 3, {"abc"}, 1},
         {"multi-byte clusters stay whole",
