@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/environment.h"
@@ -185,7 +187,7 @@ namespace {
                                                    size_t& cut) {
     Value this_value = Value::undefined();
     if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
-        if (first >= 2) {
+        if (first >= 2) [[likely]] {
             this_value = caller[first - 2];
             cut = first - 2;
         } else {
@@ -899,20 +901,86 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
                              });
 }
 
+namespace {
+
+// The count of the arguments below the running frame that the forwarding
+// call `target.apply(this, arguments)` ahead hands on, when it is a call
+// on this (`call`'s low byte the call's opcode), as a method read off an
+// object is, the callee is the builtin apply, its this value below it is
+// the script function `target` and the slot `slot` holds the count in
+// the stack form; -1 when it is anything else, which the general search
+// then looks at.
+[[gnu::always_inline]] inline int64_t forwarded_below_frame(const Agent& agent, const Vm& vm,
+                                                            uint16_t slot, uint16_t call) {
+    const ValueStack& stack = vm.stack;
+    const size_t length = stack.size();
+    if (uint8_t(call) != uint8_t(bytecode::Instruction::EvaluateCallOnThis) || slot >= length ||
+        length < 3 || stack[length - 3].tag() != Tag::ECMAScriptFunction)
+        return -1;
+    const Value held = stack[slot];
+    if (held.tag() != Tag::Integer) return -1;
+    const int64_t position = held.signed_payload();
+    const Value callee = stack[length - 2];
+    if (position >= 0 || callee.tag() != Tag::BuiltinFunction ||
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
+                .known_builtin_id != kKnownFunctionApply)
+        return -1;
+    const size_t count = size_t(-1 - position);
+    // Counts past the frame's base stop the process on the general path.
+    if (count > stack.base_offset() || count > kMaxCallArguments) return -1;
+    return int64_t(count);
+}
+
+// Rewrites the stack of `forwarded_below_frame`'s call of `count` values
+// into the call of its target: the target stands where apply stood, the
+// this argument below it, where the call on this reads it, and the values
+// follow it, copied from below the frame.
+[[gnu::always_inline]] inline void place_below_frame_values(Vm& vm, size_t count) {
+    ValueStack& stack = vm.stack;
+    const size_t first = stack.size() - 1;
+    const Value target = stack[first - 2];
+    stack[first - 2] = stack[first];
+    stack[first - 1] = target;
+    stack.pop_back();
+    // The room first: growing the buffer moves the values.
+    stack.reserve(first + count);
+    const Value* from = stack.data() - count;
+    for (size_t i = 0; i < count; ++i) {
+        if (stack.size() == stack.capacity()) __builtin_unreachable();
+        stack.push_back(from[i]);
+    }
+}
+
+}  // namespace
+
 SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
                                            uint16_t slot, uint16_t call, uint32_t ip,
                                            uint32_t limit) {
-    const std::optional<ForwardingCall> forwarding =
-        arguments_forwarding_call(agent, vm, slot, call);
-    if (!forwarding) return SwitchedRegisters{};
-    const uint32_t function = forwarding->function;
-    const uint16_t argument_count = uint16_t(forwarding->values.size());
-    const uint8_t selector = forwarding->selector;
+    // A forwarder's arguments below its frame, handed on to a method read
+    // off an object, are found and placed directly; any other form goes by
+    // the general search.
+    const int64_t below = forwarded_below_frame(agent, vm, slot, call);
+    std::optional<ForwardingCall> forwarding;
+    uint32_t function;
+    uint16_t argument_count;
+    if (below >= 0) [[likely]] {
+        function = vm.stack[vm.stack.size() - 3].heap_index();
+        argument_count = uint16_t(below);
+    } else {
+        forwarding = arguments_forwarding_call(agent, vm, slot, call);
+        if (!forwarding) return SwitchedRegisters{};
+        function = forwarding->function;
+        argument_count = uint16_t(forwarding->values.size());
+    }
+    const uint8_t selector = uint8_t(call);
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
     if (!held) return SwitchedRegisters{};
     const ScriptCallMemo& memo = *held;
-    place_forwarding_call(vm, *forwarding);
+    if (below >= 0) [[likely]]
+        place_below_frame_values(vm, argument_count);
+    else
+        place_forwarding_call(vm, *forwarding);
     // The call goes on past the instruction, its Load and the call it
     // stands for (5, 1 and 3 bytes): the entries take the call's 3 bytes
     // as ending there.

@@ -430,6 +430,34 @@ const Case kForwardersOnTheCallersStack[] = {
      " var s = g[0].k + g[1].k; return s + t.apply(null, arguments); } var s = 0;"
      " for (var i = 0; i < 20; i++) s += f({k: i}, {k: 1}); s",
      "270"},
+    // each form of the call that hands the values on: a method read off
+    // this, off another object, by computed keys and off a local, and
+    // where its this argument goes
+    {"var o = { k: 'o', m: function (a, b) { return this.k + a + b; },"
+     " viaThis: function () { return this.m.apply(this, arguments); },"
+     " viaOther: function () { return o.m.apply({k: 'x'}, arguments); },"
+     " viaKey: function () { return this['m']['apply'](this, arguments); } };"
+     " function viaVar() { var m = o.m; return m.apply(o, arguments); } var r = [];"
+     " for (var i = 0; i < 3; i++) r.push(o.viaThis(1, i), o.viaOther(3, 4), o.viaKey(5, 6),"
+     " viaVar(7, 8), o.viaThis(9)); r.join(' ')",
+     "o10 x34 o56 o78 o9undefined o11 x34 o56 o78 o9undefined o12 x34 o56 o78 o9undefined"},
+    // primitive and undefined this arguments for strict and sloppy targets
+    {"function s() { 'use strict'; return typeof this + arguments.length; }"
+     " function p() { return typeof this + arguments.length; }"
+     " function fs() { 'use strict'; return s.apply(this, arguments); }"
+     " function fp() { 'use strict'; return p.apply(this, arguments); } var r = [];"
+     " for (var i = 0; i < 3; i++) r.push(fs(1), fs.call(5, 1, 2), fp(), fp.call(5, 1, 2),"
+     " fs.call('t')); r.join(' ')",
+     "undefined1 number2 object0 object2 string0 undefined1 number2 object0 object2 string0"
+     " undefined1 number2 object0 object2 string0"},
+    // the target's own apply, another builtin in its place, then apply again
+    {"function t() { return typeof this + arguments.length + ':' + arguments[0]; }"
+     " function f() { return t.apply(this, arguments); } var r = [f(1, 2)];"
+     " t.apply = Function.prototype.call; for (var i = 0; i < 3; i++) r.push(f(i, 2));"
+     " delete t.apply; r.push(f(7)); t.apply = Function.prototype.bind; r.push(typeof f(8));"
+     " r.join(' ')",
+     "object2:1 object1:[object Arguments] object1:[object Arguments] object1:[object Arguments]"
+     " object1:7 function"},
 };
 
 TEST_F(ScriptFixture, ForwardersKeepTheirArgumentsOnTheCallersStack) {
