@@ -466,19 +466,29 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     }
 
     const float hsum = horizontal_sum(*item);
+    // The widths it reports keep within its own min-width and max-width;
+    // percentages of them, of a width still to be found, count as none.
+    // Measured, it reports its content as it is: the flex, grid and table
+    // layouts that measure it hold it to its limits themselves.
+    const auto held = [&](float v) {
+        if (measuring || style.display == kTableCell) return v;
+        if (is_length(style.max_width) && exceeds(v, s.max_width.value)) v = s.max_width.value;
+        if (is_length(style.min_width) && exceeds(s.min_width.value, v)) v = s.min_width.value;
+        return v;
+    };
     LayoutResult result;
-    result.preferred = reported + hsum;
+    result.preferred = held(reported) + hsum;
     const bool width_auto = s.width.is_auto();
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
         // Measured for its content's minimum, a box of a declared width
         // reports that minimum all the same.
         result.minimum =
-            hsum + (width_auto || (constraints.flags & item_edges::kContentMinimum) != 0
-                        ? r.minimum
-                        : item->size.width);
+            hsum + held(width_auto || (constraints.flags & item_edges::kContentMinimum) != 0
+                            ? r.minimum
+                            : item->size.width);
     } else {
-        result.minimum = hsum;
+        result.minimum = hsum + held(0);
     }
     return result;
 }
