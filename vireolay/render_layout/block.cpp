@@ -482,11 +482,11 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
         // Measured for its content's minimum, a box of a declared width
-        // reports that minimum all the same.
-        result.minimum =
-            hsum + held(width_auto || (constraints.flags & item_edges::kContentMinimum) != 0
-                            ? r.minimum
-                            : item->size.width);
+        // reports that minimum all the same; so does one whose width is a
+        // percentage, of a width still to be found from its content.
+        const bool of_content = width_auto || s.width.kind == SizeValue::kPercent ||
+                                (constraints.flags & item_edges::kContentMinimum) != 0;
+        result.minimum = hsum + held(of_content ? r.minimum : item->size.width);
     } else {
         result.minimum = hsum + held(0);
     }

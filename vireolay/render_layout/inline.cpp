@@ -2198,6 +2198,11 @@ float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t s
     return cuts_anywhere(before) && joined_word_on_line(p, r.element) > 0;
 }
 
+// A width that is a percentage of the container's.
+bool of_container(const CssLength& l) {
+    return !l.is_predefined && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+}
+
 // Places one item; returns its advance on a line with room to spare (an
 // atomic box at its max-content width, a float at its own width; 0 for a
 // hidden box).
@@ -2249,16 +2254,25 @@ float place_item(Placer& p, InlineItem item) {
             render_layout::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
         }
         // On the line it takes the width it was laid out at; unbroken, its
-        // max-content width.
-        item.min_width = item_of(d, item.item).margin_box_width();
+        // max-content width. A width taken of the container's counts as
+        // auto in the container's own widths.
+        item.min_width = of_container(e.style->layout_width)
+                             ? res.minimum
+                             : item_of(d, item.item).margin_box_width();
         unbroken = w;
     } else if (item.kind == 0 && e.style->display == kInlineText && r.box_kind == BoxKind::Text &&
                !(r.fragments && r.fragments->use_override_text)) {
         if (break_text(p, item)) return unbroken;
     } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
-        render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
-        item.min_width = item_of(d, item.item).margin_box_width();
-        unbroken = item.min_width;
+        const LayoutResult res =
+            render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+        if (of_container(e.style->layout_width)) {
+            item.min_width = res.minimum;
+            unbroken = res.preferred;
+        } else {
+            item.min_width = item_of(d, item.item).margin_box_width();
+            unbroken = item.min_width;
+        }
     } else if (item.kind == 0 && !is_inline_display(e.style->display)) {
         render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     }

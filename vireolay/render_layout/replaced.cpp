@@ -221,8 +221,20 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     done.size = {width, height};
     done.pos.x += done.margin.left + done.padding.left + done.border.left;
     done.pos.y += done.margin.top + done.padding.top + done.border.top;
-    const float ow = done.margin.left + done.padding.left + done.border.left + width +
-                     done.border.right + done.padding.right + done.margin.right;
+    const float edges = done.margin.left + done.padding.left + done.border.left +
+                        done.border.right + done.padding.right + done.margin.right;
+    const float ow = edges + width;
+    // A width taken of the containing block counts, while that block's
+    // own width is being found from its content, as auto at most (its
+    // intrinsic width) and as nothing at least.
+    const CssLength& lw = st.layout_width;
+    if (!flexed_width && !flexed_height && !lw.is_predefined &&
+        (lw.unit == css_unit::kPercent || lw.unit == css_unit::kCalc)) {
+        const float auto_width = height_given || !height_auto
+                                     ? limit_w(by_height(limit_h(height_given ? given_height : ih)))
+                                     : limit_w(iw);
+        return {edges + auto_width, edges + limit_w(0)};
+    }
     return {ow, ow};
 }
 
