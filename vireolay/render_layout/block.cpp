@@ -91,6 +91,18 @@ float children_bottom(const Document& document, const RenderItem& item) {
     return bottom;
 }
 
+// The widths a box reports keep within its own min-width and max-width;
+// percentages of them, of a width still to be found, count as none.
+void hold_to_limits(LayoutResult& result, float edges, const LayoutConstraints& s,
+                    const ElementStyle& style) {
+    for (float* v : {&result.preferred, &result.minimum}) {
+        if (is_length(style.max_width) && exceeds(*v - edges, s.max_width.value))
+            *v = s.max_width.value + edges;
+        if (is_length(style.min_width) && exceeds(s.min_width.value, *v - edges))
+            *v = s.min_width.value + edges;
+    }
+}
+
 }  // namespace
 
 namespace render_layout {
@@ -466,18 +478,8 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     }
 
     const float hsum = horizontal_sum(*item);
-    // The widths it reports keep within its own min-width and max-width;
-    // percentages of them, of a width still to be found, count as none.
-    // Measured, it reports its content as it is: the flex, grid and table
-    // layouts that measure it hold it to its limits themselves.
-    const auto held = [&](float v) {
-        if (measuring || style.display == kTableCell) return v;
-        if (is_length(style.max_width) && exceeds(v, s.max_width.value)) v = s.max_width.value;
-        if (is_length(style.min_width) && exceeds(s.min_width.value, v)) v = s.min_width.value;
-        return v;
-    };
     LayoutResult result;
-    result.preferred = held(reported) + hsum;
+    result.preferred = reported + hsum;
     const bool width_auto = s.width.is_auto();
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
@@ -486,10 +488,15 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         // percentage, of a width still to be found from its content.
         const bool of_content = width_auto || s.width.kind == SizeValue::kPercent ||
                                 (constraints.flags & item_edges::kContentMinimum) != 0;
-        result.minimum = hsum + held(of_content ? r.minimum : item->size.width);
+        result.minimum = hsum + (of_content ? r.minimum : item->size.width);
     } else {
-        result.minimum = hsum + held(0);
+        result.minimum = hsum;
     }
+    // Measured, it reports its content as it is: the flex, grid and table
+    // layouts that measure it hold it to its limits themselves.
+    if (!(s.min_width.is_none() && s.max_width.is_none()) && !measuring &&
+        style.display != kTableCell) [[unlikely]]
+        hold_to_limits(result, hsum, s, style);
     return result;
 }
 
