@@ -1333,9 +1333,21 @@ template <uint8_t K>
     return ((uint32_t(integer_high(l.word)) + 128u) | (uint32_t(integer_high(r.word)) + 128u)) <
            256u;
 }
-// The low 32 bits of an Integer's payload.
+// The low 32 bits of an Integer's payload (its ToInt32): bits 0..23 lie in
+// the low half's bits 8..31, bits 24..31 in the high half's low byte. Joined
+// with two single shifts, as a double shift across both halves costs several
+// micro-operations on some processors and waits on both halves.
 [[maybe_unused, gnu::always_inline]] inline int32_t low_payload(Value v) {
-    return int32_t(uint32_t(v.word >> 8));
+    return int32_t((uint32_t(v.word) >> 8) | (uint32_t(v.word >> 32) << 24));
+}
+// The Integer of a 32-bit result, signed or not, by its halves with single
+// shifts (see low_payload).
+[[maybe_unused, gnu::always_inline]] inline Value integer_of_int32(int32_t n) {
+    return Value::from_word(uint64_t(uint32_t(n >> 24)) << 32 |
+                            (uint32_t(n) << 8 | uint8_t(Tag::Integer)));
+}
+[[maybe_unused, gnu::always_inline]] inline Value integer_of_uint32(uint32_t n) {
+    return Value::from_word(uint64_t(n >> 24) << 32 | (n << 8 | uint8_t(Tag::Integer)));
 }
 
 // The exact Integer result of operator kind K on two Integers `l` and `r`
@@ -1359,7 +1371,10 @@ template <uint8_t K>
         return true;
     } else if constexpr (K == 2) {
         if (both_fit_int32(l, r)) [[likely]] {
-            const int32_t a = low_payload(l), b = low_payload(r);
+            // Here each payload is one double shift: the single shifts
+            // keep both halves of both operands live through the multiply,
+            // more registers than the step has.
+            const int32_t a = int32_t(uint32_t(l.word >> 8)), b = int32_t(uint32_t(r.word >> 8));
             const int64_t p = int64_t(a) * int64_t(b);
             // |high half| < 2^21 keeps the product within the safe range.
             const uint32_t high = uint32_t(uint64_t(p) >> 32);
@@ -1372,9 +1387,40 @@ template <uint8_t K>
         if (both_fit_int32(l, r)) [[likely]] {
             const int32_t a = low_payload(l), b = low_payload(r);
             if (a < 0 || b < 1) return false;
-            out = Value::integer(uint32_t(a) % uint32_t(b));
+            out = integer_of_uint32(uint32_t(a) % uint32_t(b));
             return true;
         }
+    } else if constexpr (K >= 6 && K <= 8) {
+        // The shifts take both operands' ToInt32 and the count's low five
+        // bits (in the low half's bits 8..12).
+        const uint32_t x = uint32_t(low_payload(l)), n = (uint32_t(r.word) >> 8) & 31;
+        if constexpr (K == 6)
+            out = integer_of_int32(int32_t(x << n));
+        else if constexpr (K == 7)
+            out = integer_of_int32(int32_t(x) >> n);
+        else
+            out = integer_of_uint32(x >> n);
+        return true;
+    } else if constexpr (K >= 9 && K <= 11) {
+        // | ^ & work on the ToInt32 bits where they lie (see low_payload):
+        // on the low halves, whose tags | and & keep and ^ clears, and on
+        // the high halves' low bytes, whose bit 7 (the result's bit 31) is
+        // then sign-extended over the high half.
+        const uint32_t l_lo = uint32_t(l.word), r_lo = uint32_t(r.word);
+        const uint32_t l_hi = uint32_t(l.word >> 32), r_hi = uint32_t(r.word >> 32);
+        uint32_t lo, hi;
+        if constexpr (K == 9) {
+            lo = l_lo | r_lo;
+            hi = l_hi | r_hi;
+        } else if constexpr (K == 10) {
+            lo = (l_lo ^ r_lo) | uint32_t(kTag);
+            hi = l_hi ^ r_hi;
+        } else {
+            lo = l_lo & r_lo;
+            hi = l_hi & r_hi;
+        }
+        out = Value::from_word(uint64_t(uint32_t(int32_t(int8_t(uint8_t(hi))))) << 32 | lo);
+        return true;
     }
     int64_t v;
     if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
@@ -2046,9 +2092,7 @@ struct IntegerPlans : bytecode::DecodedForms {
     };
     auto with_constant = [&]<uint8_t K>(OperatorKind<K> kind, Value l)
         __attribute__((always_inline)) {
-        // The shifts and bitwise operators read the low word of a
-        // constant's payload alone.
-        if constexpr (kWordArithmetic && K < 6) {
+        if constexpr (kWordArithmetic) {
             return values(kind, l, s->constant);
         } else {
             int64_t v;

@@ -534,6 +534,13 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         {"&", "9007199254740991", "268435455", "number 268435455"},
         {"&", "-1", "16383", "number 16383"},
         {"&", "'12'", "4", "number 4"},
+        {"&", "4278190080", "-1", "number -16777216"},
+        {"|", "-16777216", "255", "number -16776961"},
+        {"^", "-9007199254740991", "16777216", "number 16777217"},
+        {"<<", "16777215", "8", "number -256"},
+        {"<<", "5", "4294967299", "number 40"},
+        {">>", "4278190080", "24", "number -1"},
+        {">>>", "-9007199254740991", "1", "number 0"},
     };
     for (const OperatorCase& c : cases) {
         Engine engine;
@@ -746,10 +753,15 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
         "b.push(p[1]); }"
         " var loop = new Function('a', 'b', 'w', 'n', 'var i = 0, j = 0; while (--n >= 0) {"
         " var x = a[i], y = b[i++]; w[j++] = x ' + op + ' y; } return j;');"
+        // The same loop after an element read with an operator, from where
+        // it runs as a run on Integers.
+        " var run = new Function('a', 'b', 'w', 'n', 'var i = 0, j = 0; while (--n >= 0) {"
+        " var x = a[i] * 1, y = b[i++] * 1; w[j++] = x ' + op + ' y; } return j;');"
         " var ref = new Function('a', 'b', 'n', 'var o = {}, r = []; for (var i = 0; i < n; i++) {"
         " o.x = a[i]; o.y = b[i]; r.push(o.x ' + op + ' o.y); } return r;');"
         " var expected = ref(a, b, a.length).map(show).join(), bad = [];"
-        " for (var pass = 0; pass < 3; pass++) { var w = []; loop(a, b, w, a.length);"
+        " for (var pass = 0; pass < 6; pass++) { var w = []; (pass & 1 ? run : loop)(a, b, w, "
+        "a.length);"
         " var got = w.map(show).join(); if (got !== expected) bad.push(got); }"
         " return bad.length ? op + ': ' + bad[0] + ' for ' + expected : expected; }";
     const Case cases[] = {
@@ -776,6 +788,24 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
          " [9007199254740991, 255], [-9007199254740991, -1]]) + '|' + check('>>>', [[-1, 0], [-8, "
          "1]])",
          "'-2147483648,10,-2|-1,255,1|4294967295,2147483644'"},
+        // The shifts and bitwise operators take the low 32 bits of payloads
+        // past them, with their bits 24..31 set or clear and a sign from
+        // bit 31; a count takes its low five bits.
+        {"check('^', [[-1, 4294967295], [1101659111424, 1], [-9007199254740991, 16777216],"
+         " [2147483647, -1], [-16777217, 16777216], [4278190080, 16777215]]) + '|' +"
+         " check('|', [[-9007199254740991, 2147483648], [4278190080, 0], [-16777216, 255],"
+         " [1099511627775, 0]]) + '|' + check('&', [[-9007199254740991, -2147483648],"
+         " [4278190080, -1], [-16777216, 2147483647], [9007199254740991, -16777216]])",
+         "'0,-2147483647,16777217,-2147483648,-1,-1|-2147483647,-16777216,-16776961,-1|"
+         "0,-16777216,2130706432,-16777216'"},
+        {"check('<<', [[16777215, 8], [4503599627370499, 30], [-9007199254740991, 31], [255, 24],"
+         " [1, -2], [5, 4294967299]]) + '|' + check('>>', [[-9007199254740991, 0], [4278190080, "
+         "24],"
+         " [1101659111424, 31], [2147483648, 32], [-1, 0], [-2147483648, -1]]) + '|' +"
+         " check('>>>', [[-9007199254740991, 1], [-1, 32], [4278190080, 0], [-16777216, 4],"
+         " [1099511627776, 0]])",
+         "'-256,-1073741824,-2147483648,-16777216,1073741824,40|1,-1,-1,-2147483648,-1,-1|"
+         "0,4294967295,4278190080,267386880,0'"},
     };
     for (const Case& c : cases) {
         Engine engine;
