@@ -1947,6 +1947,10 @@ enum class PlanOp : uint16_t {
     Count = SteppedElementKept + 16,
 };
 
+// On a 32-bit word the plan runner names the slots by their addresses,
+// which leaves it a register more than a stack base and indexes would take.
+constexpr bool kPlanSlotAddresses = kWordArithmetic;
+
 struct PlanStep {
     const void* operation;  // the operation's code in the plan runner
     const PlanStep*
@@ -1956,6 +1960,9 @@ struct PlanStep {
     uint32_t ip = 0;     // the instruction's offset
     uint32_t depth = 0;  // the stack's height before the step
     uint32_t a = 0, b = 0, c = 0;
+    // On a 32-bit word, the slots a, b and c under the plan's stack base
+    // (IntegerPlan::base).
+    Value *at_a = nullptr, *at_b = nullptr, *at_c = nullptr;
     uint32_t need = 0;      // a jump's least limit for the steps after it to start within the bound
     uint32_t distance = 0;  // a backward jump's distance, taken from the limit
     int32_t step = 0;       // a stepped key's step, 1 or -1
@@ -1969,6 +1976,33 @@ struct IntegerPlan {
     uint32_t depth = 0;      // the stack's height at the start
     uint32_t max_depth = 0;  // the stack's highest height
     uint32_t max_ip = 0;     // the offset of the last instruction a step starts at
+    // The stack base the steps' slot addresses are for (0 before the first
+    // run), as a number: the storage it named may be gone since.
+    uintptr_t base = 0;
+
+    // The steps' slot addresses under the stack base `slots`: each moves
+    // by the distance between the bases once they were set for one.
+    [[gnu::noinline]] void rebase(Value* slots) {
+        const uintptr_t to = reinterpret_cast<uintptr_t>(slots);
+        if (base) {
+            const uintptr_t move = to - base;
+            auto moved = [move](Value* at) {
+                return reinterpret_cast<Value*>(reinterpret_cast<uintptr_t>(at) + move);
+            };
+            for (PlanStep& step : steps) {
+                step.at_a = moved(step.at_a);
+                step.at_b = moved(step.at_b);
+                step.at_c = moved(step.at_c);
+            }
+        } else {
+            for (PlanStep& step : steps) {
+                step.at_a = slots + step.a;
+                step.at_b = slots + step.b;
+                step.at_c = slots + step.c;
+            }
+        }
+        base = to;
+    }
 };
 
 // An Executable's plans by the offset their runs start at; a null plan
@@ -1980,7 +2014,7 @@ struct IntegerPlans : bytecode::DecodedForms {
 // Runs `plan` from its entry (see IntegerPlan) and answers where it ended
 // and the limit; without a plan, answers nothing and sets `operations` to
 // the runner's table of operation code addresses, by PlanOp.
-[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, const IntegerPlan* plan,
+[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, IntegerPlan* plan,
                                                  uint32_t limit, const void* const** operations) {
 #define KORVA_PLAN_KIND_ADDRESSES(FORM)                                                       \
     &&FORM##_0, &&FORM##_1, &&FORM##_2, &&FORM##_3, &&FORM##_4, &&plan_end, &&FORM##_6,       \
@@ -2041,12 +2075,29 @@ struct IntegerPlans : bytecode::DecodedForms {
     // (a few slots at most), and the height the plan ends at.
     ValueStack& stack = vm.stack;
     while (stack.size() < plan->max_depth) stack.push_back(Value::empty());
-    Value* const slots = stack.data();
+    [[maybe_unused]] Value* const slots = stack.data();
+    if constexpr (kPlanSlotAddresses) {
+        if (plan->base != reinterpret_cast<uintptr_t>(slots)) [[unlikely]]
+            plan->rebase(slots);
+    }
     Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
     RunArrays arrays;
     Value out;
     const PlanStep* s = plan->entry;
+    // The step's slots a, b and c.
+    auto slot_a = [&]() __attribute__((always_inline))->Value& {
+        if constexpr (kPlanSlotAddresses) return *s->at_a;
+        return slots[s->a];
+    };
+    auto slot_b = [&]() __attribute__((always_inline))->Value& {
+        if constexpr (kPlanSlotAddresses) return *s->at_b;
+        return slots[s->b];
+    };
+    auto slot_c = [&]() __attribute__((always_inline))->Value& {
+        if constexpr (kPlanSlotAddresses) return *s->at_c;
+        return slots[s->c];
+    };
     // Empties the result register. Only its tag tells an empty one, so on
     // a 32-bit word (where the register lives in memory) the tag byte
     // alone is cleared, one store; the register is read by its tag, and
@@ -2102,39 +2153,38 @@ struct IntegerPlans : bytecode::DecodedForms {
         }
     };
     auto slot_result = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
-        const Value l = slots[s->a];
+        const Value l = slot_a();
         return both_integers(l, result) && values(kind, l, result);
     };
     auto result_constant = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         return result.tag() == Tag::Integer && with_constant(kind, result);
     };
     auto slot_constant = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
-        const Value l = slots[s->a];
+        const Value l = slot_a();
         return l.tag() == Tag::Integer && with_constant(kind, l);
     };
     auto slot_slot = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
-        const Value l = slots[s->a], r = slots[s->b];
+        const Value l = slot_a(), r = slot_b();
         return both_integers(l, r) && values(kind, l, r);
     };
     auto element = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         Value* slot;
         bool plain;
-        if (!element_slot(slots[s->a], slots[s->b], slot, plain)) return false;
+        if (!element_slot(slot_a(), slot_b(), slot, plain)) return false;
         const Value e = *slot;
         if (e.tag() != Tag::Integer || !with_constant(kind, e)) return false;
         drop_reference = true;
         return true;
     };
     auto stepped_element = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
-        Value key = slots[s->b];
+        Value key = slot_b();
         Value stepped;
         Value* slot;
         bool plain;
-        if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain))
-            return false;
+        if (!stepped_key(key, stepped) || !element_slot(slot_a(), key, slot, plain)) return false;
         const Value e = *slot;
         if (e.tag() != Tag::Integer || !with_constant(kind, e)) return false;
-        slots[s->b] = stepped;
+        slot_b() = stepped;
         drop_reference = true;
         return true;
     };
@@ -2159,7 +2209,7 @@ struct IntegerPlans : bytecode::DecodedForms {
     auto put_element_step = [&]() __attribute__((always_inline)) {
         Value* slot;
         bool plain;
-        if (result.is_empty() || !element_slot(slots[s->a], slots[s->b], slot, plain) || !plain)
+        if (result.is_empty() || !element_slot(slot_a(), slot_b(), slot, plain) || !plain)
             return false;
         *slot = result;
         drop_reference = true;
@@ -2172,7 +2222,7 @@ struct IntegerPlans : bytecode::DecodedForms {
     } while (0)
 #define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                     \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
-    slots[s->c] = out;                                            \
+    slot_c() = out;                                               \
     empty_result();                                               \
     KORVA_PLAN_NEXT();
 #define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                        \
@@ -2205,11 +2255,11 @@ struct IntegerPlans : bytecode::DecodedForms {
 // (odd: the bound is a slot; below 4: a step up; bit 1: or equal).
 #define KORVA_PLAN_COUNTED(J)                                                                 \
     counted_##J : {                                                                           \
-        const Value counter = slots[s->a];                                                    \
+        const Value counter = slot_a();                                                       \
         if (counter.tag() != Tag::Integer) goto plan_end;                                     \
         Value bound = s->constant;                                                            \
         if ((J)&1) {                                                                          \
-            bound = slots[s->b];                                                              \
+            bound = slot_b();                                                                 \
             if (bound.tag() != Tag::Integer) goto plan_end;                                   \
         }                                                                                     \
         Value next;                                                                           \
@@ -2226,12 +2276,12 @@ struct IntegerPlans : bytecode::DecodedForms {
         if (taken) {                                                                          \
             if (!s->target || limit < s->need) goto plan_end;                                 \
             limit -= s->distance;                                                             \
-            slots[s->a] = next;                                                               \
+            slot_a() = next;                                                                  \
             empty_result();                                                                   \
             s = s->target;                                                                    \
             goto * s->operation;                                                              \
         }                                                                                     \
-        slots[s->a] = next;                                                                   \
+        slot_a() = next;                                                                      \
         empty_result();                                                                       \
         KORVA_PLAN_NEXT();                                                                    \
     }
@@ -2251,25 +2301,25 @@ jump:
     goto * s->operation;
 load:
     if (result.is_empty()) goto plan_end;
-    slots[s->c] = result;
+    slot_c() = result;
     empty_result();
     KORVA_PLAN_NEXT();
 load_from_index:
-    slots[s->c] = slots[s->a];
+    slot_c() = slot_a();
     empty_result();
     KORVA_PLAN_NEXT();
 load_from_index_get_from_index:
-    if (slots[s->b].is_empty()) goto plan_end;
-    slots[s->c] = slots[s->a];
-    result = slots[s->b];
+    if (slot_b().is_empty()) goto plan_end;
+    slot_c() = slot_a();
+    result = slot_b();
     KORVA_PLAN_NEXT();
 get_value_from_index:
-    if (slots[s->a].is_empty()) goto plan_end;
-    result = slots[s->a];
+    if (slot_a().is_empty()) goto plan_end;
+    result = slot_a();
     KORVA_PLAN_NEXT();
 put_value_to_index:
     if (result.is_empty()) goto plan_end;
-    slots[s->a] = result;
+    slot_a() = result;
     empty_result();
     KORVA_PLAN_NEXT();
 put_element:
@@ -2282,34 +2332,34 @@ put_element_keep_value:
 get_element : {
     Value* slot;
     bool plain;
-    if (!element_slot(slots[s->a], slots[s->b], slot, plain)) goto plan_end;
+    if (!element_slot(slot_a(), slot_b(), slot, plain)) goto plan_end;
     drop_reference = true;
     result = *slot;
     KORVA_PLAN_NEXT();
 }
 get_stepped_element : {
-    Value key = slots[s->b];
+    Value key = slot_b();
     Value stepped;
     Value* slot;
     bool plain;
-    if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain)) goto plan_end;
-    slots[s->b] = stepped;
+    if (!stepped_key(key, stepped) || !element_slot(slot_a(), key, slot, plain)) goto plan_end;
+    slot_b() = stepped;
     drop_reference = true;
     result = *slot;
     KORVA_PLAN_NEXT();
 }
 load_two:
-    slots[s->c] = slots[s->a];
-    slots[s->c + 1] = slots[s->b];
+    slot_c() = slot_a();
+    (&slot_c())[1] = slot_b();
     KORVA_PLAN_NEXT();
 load_stepped_two : {
-    Value key = slots[s->b];
+    Value key = slot_b();
     Value stepped;
     if (!stepped_key(key, stepped)) goto plan_end;
-    const Value first = slots[s->a];
-    slots[s->b] = stepped;
-    slots[s->c] = first;
-    slots[s->c + 1] = key;
+    const Value first = slot_a();
+    slot_b() = stepped;
+    slot_c() = first;
+    (&slot_c())[1] = key;
     empty_result();
     KORVA_PLAN_NEXT();
 }
@@ -2648,7 +2698,7 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
     bytecode::DecodedCodeMemo& decoded = agent.executables[f.handle - 1].decoded;
     if (!decoded.forms) decoded.forms = std::make_unique<IntegerPlans>();
     auto& plans = static_cast<IntegerPlans*>(decoded.forms.get())->plans;
-    const IntegerPlan* plan = nullptr;
+    IntegerPlan* plan = nullptr;
     bool found = false;
     for (const auto& [offset, p] : plans)
         if (offset == start) {

@@ -831,6 +831,27 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
     expect_completions(loops, std::size(loops));
 }
 
+// A decoded loop runs from frames at different heights of the value stack,
+// also after deep recursion has grown the stack (and moved its storage), and
+// answers and writes the same each time.
+TEST(IntegerLoopsTest, DecodedLoopsRunAlikeAtEveryStackHeight) {
+    const Case cases[] = {
+        {"function digits(a, w, n) { var c = 0, i = 0, j = 0; while (--n >= 0) {"
+         " var l = a[i++] & 0x3fff; c = (c + l * 3 + (c >> 4)) & 0xffffff; w[j++] = c & 0xff; }"
+         " return c; }"
+         "function at(depth, a, w, n) { return depth === 0 ? digits(a, w, n) : at(depth - 1, a, w, "
+         "n) + 0; }"
+         "function wide(x, y, z, a, w, n) { var p = x + 1, q = y + 2; return digits(a, w, n) + p + "
+         "q - 3; }"
+         "var a = [], w = []; for (var i = 0; i < 40; i++) a.push(i * 7919 % 16411); var r = [];"
+         "for (var d of [0, 3, 1, 300, 2, 0, 3000, 5, 0]) r.push(at(d, a, w, 40) + ':' + w[39],"
+         " wide(0, 0, 0, a, w, 40) + ':' + w[39]);"
+         "r.every(function (v) { return v === r[0]; }) ? r[0] + '|' + r.length : r.join()",
+         "'4316044:140|18'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // Each loop of a body runs from its own decoded form: two loops of the same
 // shape with different operators, alternated, and functions made anew with
 // the same text but another operator while collections free the code of
