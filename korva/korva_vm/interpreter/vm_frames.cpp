@@ -3,6 +3,7 @@
 // return offset and code wait in a slot of the Agent's frame pool until the
 // callee returns, or until an error that the callee does not catch ends it.
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "korva/korva_vm/base/panic.h"
@@ -546,14 +547,67 @@ namespace {
     memo.parameter_bytes = uint32_t(sizeof(Value));
 }
 
+// A memo as eight 16-byte pieces, which a copy moves in as many wide loads
+// and stores; a copy of the record goes by the string instructions.
+using MemoPiece = unsigned char __attribute__((vector_size(16), may_alias));
+static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
+              sizeof(ScriptCallMemo) == 8 * sizeof(MemoPiece));
+
+[[gnu::always_inline]] inline MemoPiece* memo_pieces(ScriptCallMemo& memo) {
+    return reinterpret_cast<MemoPiece*>(&memo);
+}
+
+// Trades the records of two memos.
+[[gnu::always_inline]] inline void swap_call_memos(ScriptCallMemo& a, ScriptCallMemo& b) {
+    MemoPiece* x = memo_pieces(a);
+    MemoPiece* y = memo_pieces(b);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < 8; ++i) {
+        const MemoPiece kept = x[i];
+        x[i] = y[i];
+        y[i] = kept;
+    }
+}
+
+// Puts the memo of the entry `memo` out for `function`'s: when `function`
+// is the one the entry's last fill put out, the two take the entry in
+// turn, and the memo goes to the displaced ones for its next call to take
+// back. A function called once in a while puts out no copy.
+[[gnu::always_inline]] inline void put_out_call_memo(Agent& agent, VmBufferPools& pools,
+                                                     ScriptCallMemo& memo, uint32_t function) {
+    const uint32_t outgoing = memo.function;
+    if (outgoing == 0 || memo.collections != agent.collection_counter) return;
+    if (memo.put_out != function) {
+        memo.put_out = outgoing;
+        return;
+    }
+    MemoPiece* to = memo_pieces(pools.displaced_calls[outgoing % kDisplacedCallMemos]);
+    const MemoPiece* from = memo_pieces(memo);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < 8; ++i) to[i] = from[i];
+}
+
 // Fills `memo` for an in-loop call of `function` when `script_call_request`
-// lets it run in place; false, with the memo as it was, otherwise.
+// lets it run in place; false, with the memo as it was, otherwise. Two
+// functions whose calls alternate and whose indices share the entry trade
+// it with the displaced ones in place of a fill at every call.
 [[gnu::noinline]] bool fill_script_call_memo(Agent& agent, ScriptCallMemo& memo, uint32_t function,
                                              uint16_t argument_count, uint8_t selector) {
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo& displaced = pools.displaced_calls[function % kDisplacedCallMemos];
+    if (displaced.function == function && displaced.collections == agent.collection_counter)
+        [[unlikely]] {
+        if (agent.execution_context_stack.size() > kMaxExecutionContexts) return false;
+        const uint32_t put_out = memo.put_out;
+        swap_call_memos(memo, displaced);
+        memo.put_out = put_out;
+        return true;
+    }
     const ECMAScriptFunctionRecord* record = nullptr;
     const std::optional<InlineCallRequest> request =
         script_call_request(agent, function, argument_count, selector, &record);
     if (!request) return false;
+    put_out_call_memo(agent, pools, memo, function);
     memo.collections = agent.collection_counter;
     memo.function = function;
     memo.executable = request->executable;

@@ -91,9 +91,21 @@ struct alignas(64) ScriptCallMemo {
     // The root shape of the last object a construct of the function made
     // in place, for its prototype then.
     ConstructedRoot constructed;
+    // Of the entry rather than of its memo: the function whose memo the
+    // entry's last fill put out (0: none), which may be stale.
+    uint32_t put_out = 0;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 256;
+// The memos that a fill for another function put out of their entries:
+// two functions whose calls alternate and whose indices share an entry
+// would otherwise fill it in turn at every call. Displaced entry j keeps
+// the memo last put out of an entry whose index is j modulo
+// kDisplacedCallMemos (the functions of one entry share it), while the
+// collection counter is its own. A large library has such pairs in many
+// entries at once: with 8 of them, most put each other's memos out.
+inline constexpr uint32_t kDisplacedCallMemos = 16;
+static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
 
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
@@ -105,6 +117,7 @@ struct VmBufferPools {
     uint32_t frames_in_use = 0;
     ArgumentsShapeCache arguments_shapes;
     std::array<ScriptCallMemo, kScriptCallMemos> script_calls;
+    std::array<ScriptCallMemo, kDisplacedCallMemos> displaced_calls;
     // The lookup caches of Symbol.hasInstance and "prototype" that
     // instanceof and constructs read, valid while the collection counter is
     // `collections` (see `function_key_caches`).

@@ -186,6 +186,37 @@ TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
     });
 }
 
+TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollection) {
+    // Two closures 256 apart called in turn trade their entry with the
+    // displaced memos. A collection then frees the functions made between
+    // the kept ones (with no environment of their own, so that only the
+    // functions move), which renumbers them: fs[2 * j] takes the index of
+    // fs[j], and its calls must not take the memo kept for fs[j] before.
+    Engine engine;
+    EXPECT_EQ(engine.run("function mk(k) { return function (x) { return k * 1000 + x; }; }"
+                         "function at(f, x) { return f(x); }"
+                         "var fs = [], junk = [];"
+                         "for (var i = 0; i < 600; i++) {"
+                         "  fs.push(mk(i)); junk.push(function (x) { return -x; }); }"
+                         "var sum = 0;"
+                         "for (var r = 0; r < 8; r++) for (var j = 5; j < 8; j++)"
+                         "  sum += at(fs[j], r) + at(fs[j + 128], r);"
+                         "sum"),
+              "3360168");
+    const uint64_t before = engine.agent.collection_counter;
+    heap_gc::install_collector_at_every_safepoint(engine.agent);
+    EXPECT_EQ(engine.run("junk = null; at(fs[1], 0)"), "1000");
+    engine.agent.collect_garbage = nullptr;
+    ASSERT_GT(engine.agent.collection_counter, before);
+    EXPECT_EQ(engine.run("var out = [];"
+                         "for (var r = 0; r < 2; r++) for (var j = 5; j < 8; j++)"
+                         "  out.push(at(fs[2 * j], r), at(fs[2 * j + 256], r), at(fs[j], r),"
+                         "           at(fs[j + 128], r));"
+                         "out.join()"),
+              "'10000,266000,5000,133000,12000,268000,6000,134000,14000,270000,7000,135000,"
+              "10001,266001,5001,133001,12001,268001,6001,134001,14001,270001,7001,135001'");
+}
+
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
     run_all({
         // One site calls, in turn, functions whose calls differ in their
