@@ -322,23 +322,12 @@ std::span<Value> ElementArrays::get(const ElementsVector& v) {
     return {base, v.len};
 }
 
-std::span<PropertyKey> ElementArrays::key_slots(ElementArrayKey cls, uint32_t index) {
-    if (is_empty_class(cls)) return {};
-    PropertyKey* base;
-    uint64_t room;
-    if (!keys(cls).slots.locate(index, base, room)) panic(kNoKeyList);
-    return {base, size_t(room)};
+void ElementArrays::missing_key_list_panic() {
+    panic(kNoKeyList);
 }
 
-std::span<const PropertyKey> ElementArrays::get_keys(ElementArrayKey cls, uint32_t index,
-                                                     uint32_t len) {
-    if (is_empty_class(cls)) {
-        if (len != 0) panic("range end index out of range for slice");
-        return {};
-    }
-    std::span<PropertyKey> all = key_slots(cls, index);
-    if (len > all.size()) panic("range end index out of range for slice");
-    return all.first(len);
+void ElementArrays::short_key_list_panic() {
+    panic("range end index out of range for slice");
 }
 
 std::optional<ElementDescriptor> ElementArrays::slot_descriptor(const ElementsVector& v,
@@ -751,8 +740,19 @@ std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t in
                                                 std::span<const PropertyKey> keys,
                                                 PropertyKey key) {
     if (keys.size() < kScannedKeyLists) {
-        for (uint32_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key) return i;
+        // Key equality as one masked compare of the words: heap kinds
+        // compare their tag and index (bytes 1..3 carry nothing of the key),
+        // inline kinds all eight bytes.
+        const uint8_t tag = key.value.byte(0);
+        const uint64_t mask =
+            (tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86)
+                ? 0xFFFFFFFF000000FFull
+                : ~uint64_t(0);
+        const uint64_t wanted = key.value.word & mask;
+        const PropertyKey* k = keys.data();
+        const uint32_t n = uint32_t(keys.size());
+        for (uint32_t i = 0; i < n; ++i)
+            if ((k[i].value.word & mask) == wanted) return i;
         return std::nullopt;
     }
     KeyPositions& index_of = key_indexes_[list_identity(cls, index)];

@@ -729,6 +729,8 @@ class ElementArrays {
         return c - 2u;
     }
     [[noreturn]] static void unstored_class_panic();
+    [[noreturn]] static void missing_key_list_panic();
+    [[noreturn]] static void short_key_list_panic();
     struct KeyPositions {
         std::unordered_map<uint64_t, uint32_t> positions;
         uint32_t covered = 0;  // slots 0 .. covered-1 are indexed
@@ -739,5 +741,28 @@ class ElementArrays {
     ElementArray values_[kStoredClassCount];
     PropertyKeyArray keys_[kStoredClassCount];
 };
+
+// Inline: every own-property lookup reads its key list through these.
+inline std::span<PropertyKey> ElementArrays::key_slots(ElementArrayKey cls, uint32_t index) {
+    if (is_empty_class(cls)) return {};
+    PropertyKey* base;
+    uint64_t room;
+    if (!keys(cls).slots.locate(index, base, room)) [[unlikely]]
+        missing_key_list_panic();
+    return {base, size_t(room)};
+}
+
+inline std::span<const PropertyKey> ElementArrays::get_keys(ElementArrayKey cls, uint32_t index,
+                                                            uint32_t len) {
+    if (is_empty_class(cls)) {
+        if (len != 0) [[unlikely]]
+            short_key_list_panic();
+        return {};
+    }
+    std::span<PropertyKey> all = key_slots(cls, index);
+    if (len > all.size()) [[unlikely]]
+        short_key_list_panic();
+    return all.first(len);
+}
 
 }  // namespace korva

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -752,6 +753,56 @@ TEST(KeyLists, LongListsAreSearchedThroughAPositionIndex) {
     EXPECT_EQ(a.find_key(K::E6, *list, all, keys[39]), 0u);
     // Short lists are scanned.
     EXPECT_EQ(a.find_key(K::E6, *list, all.first(3), keys[1]), 1u);
+}
+
+// A short list is scanned by key equality: heap kinds by tag and index
+// (whatever bytes 1..3 hold), inline kinds by tag and all seven payload bytes.
+TEST(KeyLists, ShortListsFindEqualKeysOnly) {
+    auto heap_key = [](uint8_t tag, uint32_t index, uint32_t middle = 0) {
+        return PropertyKey{Value::from_word(uint64_t(tag) | uint64_t(middle & 0xFFFFFF) << 8 |
+                                            uint64_t(index) << 32)};
+    };
+    const uint8_t string_tag = uint8_t(Tag::String), symbol_tag = uint8_t(Tag::Symbol);
+    const uint8_t private_tag = 0x86;
+    const std::vector<PropertyKey> list = {
+        key("a"),
+        heap_key(string_tag, 7),
+        PropertyKey{Value::integer(int64_t(1) << 40)},
+        heap_key(symbol_tag, 9),
+        heap_key(private_tag, 11),
+        key("b"),
+    };
+    struct Case {
+        const char* what;
+        PropertyKey probe;
+        std::optional<uint32_t> slot;
+    };
+    const Case cases[] = {
+        {"first", key("a"), 0u},
+        {"last", key("b"), 5u},
+        {"heap string", heap_key(string_tag, 7), 1u},
+        {"heap string, middle bytes set", heap_key(string_tag, 7, 0xABCDEF), 1u},
+        {"symbol, middle bytes set", heap_key(symbol_tag, 9, 0x010203), 3u},
+        {"private name, middle bytes set", heap_key(private_tag, 11, 0xFFFFFF), 4u},
+        {"symbol of a string's index", heap_key(symbol_tag, 7), std::nullopt},
+        {"string of a symbol's index", heap_key(string_tag, 9), std::nullopt},
+        {"integer whose high bytes are a string's index",
+         PropertyKey{Value::from_word(uint64_t(uint8_t(Tag::Integer)) | uint64_t(7) << 32)},
+         std::nullopt},
+        {"integer", PropertyKey{Value::integer(int64_t(1) << 40)}, 2u},
+        {"integer one apart", PropertyKey{Value::integer((int64_t(1) << 40) + 1)}, std::nullopt},
+        {"integer, high payload byte differs",
+         PropertyKey{Value::integer((int64_t(1) << 40) | (int64_t(1) << 50))}, std::nullopt},
+        {"small string of one more byte", key("ab"), std::nullopt},
+    };
+    ElementArrays a;
+    auto stored = a.push_keys(K::E6, list);
+    ASSERT_TRUE(stored);
+    std::span<const PropertyKey> keys = a.get_keys(K::E6, *stored, uint32_t(list.size()));
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.find_key(K::E6, *stored, keys, c.probe), c.slot) << c.what;
+        EXPECT_EQ(a.find_key(K::E6, *stored, keys.first(0), c.probe), std::nullopt) << c.what;
+    }
 }
 
 }  // namespace
