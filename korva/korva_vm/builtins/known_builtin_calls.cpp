@@ -22,6 +22,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
@@ -83,6 +84,9 @@ std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> re
     if (!receiver || !receiver->is_object() || arguments.empty()) return std::nullopt;
     const std::optional<PropertyKey> key = to_property_key_fast(agent, arguments[0]);
     if (!key) return std::nullopt;
+    if (const std::optional<OwnPresence> presence =
+            ordinary_own_presence(agent, *receiver, *key, false))
+        return Value::boolean(*presence != OwnPresence::Absent);
     TryResult<std::optional<PropertyDescriptor>> own =
         Object::try_get_own_property(agent, *receiver, *key);
     if (!own || !*own) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/interpreter/vm_iteration_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_keys.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/propagate/propagate.h"
 
@@ -38,6 +39,25 @@ std::vector<PropertyKey> reversed_string_keys(const std::vector<PropertyKey>& ke
     return kept;
 }
 
+// The walk's read of one own property: whether it is there and enumerable,
+// or the value it threw; none when only the full step can read it.
+struct OwnRead {
+    bool found = false;
+    bool enumerable = false;
+    std::optional<Value> thrown;
+};
+
+std::optional<OwnRead> read_own(Agent& agent, Value object, PropertyKey key) {
+    if (const std::optional<OwnPresence> presence = ordinary_own_presence(agent, object, key, true))
+        return OwnRead{*presence != OwnPresence::Absent, *presence == OwnPresence::Enumerable, {}};
+    TryResult<std::optional<PropertyDescriptor>> own =
+        Object::try_get_own_property(agent, object, key);
+    if (!own) return std::nullopt;
+    if (!*own) return OwnRead{false, false, own->error().value};
+    if (!**own) return OwnRead{};
+    return OwnRead{true, bool((**own)->enumerable), {}};
+}
+
 }  // namespace
 
 QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
@@ -64,12 +84,11 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
             if (last_object) {
-                TryResult<std::optional<PropertyDescriptor>> own =
-                    Object::try_get_own_property(agent, object, key);
+                const std::optional<OwnRead> own = read_own(agent, object, key);
                 if (!own) return QuickStep::full();
                 remaining_keys->pop_back();
-                if (!*own) return QuickStep::error(own->error().value);
-                if (!**own || !(**own)->enumerable) continue;
+                if (own->thrown) return QuickStep::error(*own->thrown);
+                if (!own->found || !own->enumerable) continue;
                 for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
                 pending_keys.clear();
                 if (visited_set(agent, *this).contains(agent, key)) continue;
@@ -83,14 +102,13 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                     continue;
                 }
             }
-            TryResult<std::optional<PropertyDescriptor>> own =
-                Object::try_get_own_property(agent, object, key);
+            const std::optional<OwnRead> own = read_own(agent, object, key);
             if (!own) return QuickStep::full();
             remaining_keys->pop_back();
-            if (!*own) return QuickStep::error(own->error().value);
-            if (!**own) continue;
+            if (own->thrown) return QuickStep::error(*own->thrown);
+            if (!own->found) continue;
             pending_keys.push_back(key);
-            if (!(**own)->enumerable) continue;
+            if (!own->enumerable) continue;
             return QuickStep::of(key.to_value(agent));
         }
         const std::optional<Value> prototype = Object::internal_prototype(agent, object);

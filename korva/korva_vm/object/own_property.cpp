@@ -45,6 +45,18 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
     return descriptor_from_storage(*stored);
 }
 
+std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
+                                                 bool need_enumerable) {
+    if (object.tag() != Tag::Object && object.tag() != Tag::Arguments) return std::nullopt;
+    const uint32_t storage = object.heap_index();
+    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, storage, key);
+    if (!slot) return OwnPresence::Absent;
+    if (!need_enumerable) return OwnPresence::Enumerable;
+    const std::optional<ElementDescriptor> d =
+        agent.heap.elements.slot_descriptor(OrdinaryObject::values_vector(agent, storage), *slot);
+    return !d || d->enumerable() ? OwnPresence::Enumerable : OwnPresence::NotEnumerable;
+}
+
 bool Object::internal_extensible(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:

@@ -25,6 +25,13 @@ uint32_t& backing_object_field(Agent& agent, Value object);
 std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage,
                                                             PropertyKey key);
 
+// Whether an ordinary or arguments object has the own property `key`, and
+// whether it is enumerable, read from its storage without building the
+// descriptor. None for every other kind: ask `Object::try_get_own_property`.
+enum class OwnPresence : uint8_t { Absent, Enumerable, NotEnumerable };
+std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
+                                                 bool need_enumerable);
+
 // What the record of an object without a backing object answers for
 // itself, as the backing object will hold it once made: a function's
 // "length" and "name", an Error's message and cause, a RegExp's

@@ -212,6 +212,40 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
     }
 }
 
+// hasOwnProperty answered from an ordinary object's storage: every stored
+// property counts, whatever its attributes or value; inherited ones do not.
+TEST_F(KnownBuiltinCalls, HasOwnPropertyOfStoredProperties) {
+    expect_all(
+        *this,
+        {
+            {"var o = {}; Object.defineProperty(o, 'x', {value: 1});"
+             " o.hasOwnProperty('x') + ':' + o.propertyIsEnumerable('x')",
+             "true:false"},
+            {"var o = {get x() { throw 1; }}; o.hasOwnProperty('x')", "true"},
+            {"var o = {x: undefined}; o.hasOwnProperty('x') + ':' + o.hasOwnProperty('y')",
+             "true:false"},
+            {"var o = Object.create({x: 1}); o.hasOwnProperty('x')", "false"},
+            {"var o = {x: 1, y: 2}; delete o.x; o.hasOwnProperty('x') + ':' + "
+             "o.hasOwnProperty('y')",
+             "false:true"},
+            {"var s = Symbol(), o = {[s]: 1}; o.hasOwnProperty(s) + ':' + o.hasOwnProperty('s')",
+             "true:false"},
+            {"var o = {7: 1}; o.hasOwnProperty(7) + ':' + o.hasOwnProperty('7') + ':' +"
+             " o.hasOwnProperty(8)",
+             "true:true:false"},
+            {"var o = Object.freeze({x: 1}); o.hasOwnProperty('x')", "true"},
+            {"(function (a) { return arguments.hasOwnProperty(0) + ':' +"
+             " arguments.hasOwnProperty(1) + ':' + arguments.hasOwnProperty('length'); })(1)",
+             "true:false:true"},
+            {"(function (a) { 'use strict'; delete arguments[0];"
+             " return arguments.hasOwnProperty(0); })(1)",
+             "false"},
+            {"var o = {}; for (var i = 0; i < 40; i++) o['k' + i] = i;"
+             " o.hasOwnProperty('k39') + ':' + o.hasOwnProperty('k40')",
+             "true:false"},
+        });
+}
+
 // Scripts reach the fast paths through direct calls and through call; the
 // results are those of the ordinary calls.
 TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {

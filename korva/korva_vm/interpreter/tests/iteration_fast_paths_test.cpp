@@ -243,6 +243,18 @@ TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
          "var o = {a: 1, b: 2}; var s = ''; for (var k in o) { s += k; break; } "
          "for (var k in o) s += k; s",
          "aab"},
+        {"non-enumerable own keys among enumerable ones",
+         "var o = Object.create(null); o.a = 1; Object.defineProperty(o, 'b', {value: 2});"
+         " o.c = 3; Object.defineProperty(o, 'd', {get() {}, enumerable: true});"
+         " var s = ''; for (var k in o) s += k; s",
+         "acd"},
+        {"a key made non-enumerable before it is reached",
+         "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) {"
+         " Object.defineProperty(o, 'b', {enumerable: false}); s += k; } s",
+         "ac"},
+        {"the keys of an arguments object",
+         "(function (a, b) { var s = ''; for (var k in arguments) s += k; return s; })(1, 2, 3)",
+         "012"},
         {"a walk as the pattern of a default",
          "var s = ''; for (var [k = 'd'] in {ab: 1, '': 2}) s += k + ','; s", "a,d,"},
     });
