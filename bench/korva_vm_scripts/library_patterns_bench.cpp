@@ -93,6 +93,22 @@ void BM_ArraysMadeByTheConstructor(benchmark::State& state) {
 
 }  // namespace
 
+// Own-property lookups of objects of 1 to 20 named properties, as a library
+// tests its option records: hasOwnProperty of present and absent names and
+// a for-in walk of each object, 50 rounds.
+void BM_OwnPropertiesOfSmallRecords(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var shapes = []; for (var i = 0; i < 20; i++) { var o = {};"
+        " for (var j = 0; j <= i; j++) o['k' + j] = j; shapes.push(o); }"
+        " var probes = ['k0', 'k3', 'k7', 'k12', 'k19', 'zz'];",
+        "(function(){ var n = 0; for (var r = 0; r < 50; r++)"
+        " for (var i = 0; i < shapes.length; i++) { var o = shapes[i];"
+        " for (var k = 0; k < probes.length; k++) if (o.hasOwnProperty(probes[k])) n++;"
+        " for (var p in o) n++; } return n; })()",
+        13450);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -100,3 +116,4 @@ BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
