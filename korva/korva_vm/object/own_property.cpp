@@ -47,8 +47,18 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 
 std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
                                                  bool need_enumerable) {
-    if (object.tag() != Tag::Object && object.tag() != Tag::Arguments) return std::nullopt;
-    const uint32_t storage = object.heap_index();
+    uint32_t storage;
+    if (object.tag() == Tag::Object || object.tag() == Tag::Arguments) {
+        storage = object.heap_index();
+    } else if (object.tag() == Tag::Array) {
+        // Elements and "length" live in the array's record; any other key
+        // in its backing object.
+        if (key.tag() == Tag::Integer || key == length_key()) return std::nullopt;
+        storage = agent.heap.arrays.backing_object(ArrayIndex{object.heap_index()});
+        if (storage == 0) return OwnPresence::Absent;
+    } else {
+        return std::nullopt;
+    }
     const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, storage, key);
     if (!slot) return OwnPresence::Absent;
     if (!need_enumerable) return OwnPresence::Enumerable;

@@ -25,9 +25,10 @@ uint32_t& backing_object_field(Agent& agent, Value object);
 std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage,
                                                             PropertyKey key);
 
-// Whether an ordinary or arguments object has the own property `key`, and
-// whether it is enumerable, read from its storage without building the
-// descriptor. None for every other kind: ask `Object::try_get_own_property`.
+// Whether an ordinary or arguments object (or an Array, for a key that is
+// neither an integer nor "length") has the own property `key`, and whether
+// it is enumerable, read from its storage without building the descriptor.
+// None for every other kind and key: ask `Object::try_get_own_property`.
 enum class OwnPresence : uint8_t { Absent, Enumerable, NotEnumerable };
 std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
                                                  bool need_enumerable);

@@ -223,7 +223,9 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                 break;
         }
         const bool same = receiver.same_handle(at);
-        std::optional<PropertyDescriptor> own = own_property(agent, at, key);
+        std::optional<PropertyDescriptor> own;
+        if (ordinary_own_presence(agent, at, key, false) != OwnPresence::Absent)
+            own = own_property(agent, at, key);
         if (!own) {
             std::optional<Value> prototype = Object::internal_prototype(agent, at);
             if (prototype) {

@@ -802,6 +802,35 @@ TEST_F(ArrayScripts, SpeciesOfArraysWithNamedProperties) {
     });
 }
 
+// Named properties of arrays as assignments, hasOwnProperty and for-in see
+// them: the array's own backing object first, then its prototype chain.
+TEST_F(ArrayScripts, NamedPropertiesOfArrays) {
+    expect_cases({
+        {"var a = [1]; a.pos = 2; a.hasOwnProperty('pos') + ':' + a.hasOwnProperty('end') + ':' +"
+         " a.hasOwnProperty('length') + ':' + a.hasOwnProperty(0) + ':' + a.hasOwnProperty(1)",
+         "true:false:true:true:false"},
+        {"[].hasOwnProperty('pos') + ':' + Array.prototype.hasOwnProperty('map') + ':' +"
+         " Array.prototype.hasOwnProperty('pos')",
+         "false:true:false"},
+        {"var a = [5, 6]; a.pos = 1; Object.defineProperty(a, 'hid', {value: 2});"
+         " var s = ''; for (var k in a) s += k + ','; s",
+         "0,1,pos,"},
+        {"var log = []; var p = []; Object.defineProperty(p, 'pos', {set(v) { log.push(v); }});"
+         " var a = [1]; Object.setPrototypeOf(a, p); a.pos = 3; var o = Object.create(p); o.pos = "
+         "4;"
+         " log.join() + ':' + a.hasOwnProperty('pos') + ':' + o.hasOwnProperty('pos')",
+         "3,4:false:false"},
+        {"var p = []; Object.defineProperty(p, 'pos', {value: 1}); var a = [];"
+         " Object.setPrototypeOf(a, p); a.pos = 2; var strict = (function () { 'use strict';"
+         " try { a.pos = 3; return 'no'; } catch (e) { return e.name; } })();"
+         " a.pos + ':' + a.hasOwnProperty('pos') + ':' + strict",
+         "1:false:TypeError"},
+        {"var a = [1]; a.pos = 1; a.pos = 2; Object.defineProperty(a, 'end', {value: 7});"
+         " a.end = 8; a.pos + ':' + a.end",
+         "2:7"},
+    });
+}
+
 // The length written last to the new array goes through [[Set]] when it
 // could fail: a species result whose length is already right but not
 // writable throws.
