@@ -1,6 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
 // shape, of two and of four in turn, and additions over prototype defaults),
-// calls (plain, and through apply and call), DataView method calls,
+// calls (plain, through apply and call, and of methods read off a constructor's
+// prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
 // float elements, array element reads and writes, Integer digit arithmetic on array elements,
 // products and sums of Integers, remainders of Integers, relations of Integers that decide
@@ -176,6 +177,18 @@ void BM_ForwardingMethodCalls(benchmark::State& state) {
         "var o = { k: 1, sum: function (a, b, c) { return this.k + a + b + c; },"
         " forward: function () { return this.sum.apply(this, arguments); } };",
         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += o.forward(i, 1, 2) & 7;"
+        " return s; })()",
+        10000);
+}
+// Calls of a method read off a constructor's prototype, which reads a
+// property off a function each time.
+void BM_PrototypeMethodsReadOffAConstructor(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var V = function (x, y) { this.x = x; this.y = y; };"
+        " V.prototype = { sum: function (a) { return a.x + a.y; } }; var ns = { V: V };"
+        " var p = new V(1, 2);",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += ns.V.prototype.sum(p);"
         " return s; })()",
         10000);
 }
@@ -413,6 +426,7 @@ BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructorOverDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardingMethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrototypeMethodsReadOffAConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);

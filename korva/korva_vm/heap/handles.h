@@ -110,6 +110,13 @@ class HeapVector {
             invalid_index_panic(index);
         return items_[index.position()];
     }
+    // `operator[]` laid out in the caller, for the reads of the dispatch
+    // loop, which is too large for the compiler to inline it there.
+    [[gnu::always_inline]] const Record& in_line(HeapIndex<Kind> index) const {
+        if (!contains(index)) [[unlikely]]
+            invalid_index_panic(index);
+        return items_[index.position()];
+    }
     uint32_t size() const { return uint32_t(items_.size()); }
     bool has_room() const { return items_.size() < items_.capacity(); }
     // The collector's view, for marking and compaction.

@@ -165,10 +165,10 @@ struct Frame : RunningCode {
                 // of eight bytes or more ("prototype") is neither. Its
                 // backing object is read off its record in place.
                 if ((plain_named_key(key) && !key.bits_equal(kNameKey)) || key.tag() == Tag::String)
-                    if (const uint32_t backing = agent.heap.functions
-                                                     .ecmascript[HeapIndex<ECMAScriptFunctionKind>{
-                                                         receiver.heap_index()}]
-                                                     .backing_object)
+                    if (const uint32_t backing =
+                            agent.heap.functions.ecmascript
+                                .in_line(HeapIndex<ECMAScriptFunctionKind>{receiver.heap_index()})
+                                .backing_object)
                         return ordinary_site_read(backing, site, out);
                 break;
             case Tag::String:
