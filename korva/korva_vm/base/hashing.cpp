@@ -95,9 +95,9 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     uint64_t h = state;
     size_t i = 0;
 #ifdef __SIZEOF_INT128__
-    // Eight bytes per step: h * K^8 + sum of (b_j + 1) * K^(7 - j), the terms
-    // read from the byte tables (each below the prime, so the eight sum below
-    // 2^64), the product with h taken in 128 bits and reduced once.
+    // Eight bytes per block: h * K^8 + sum of (b_j + 1) * K^(7 - j), the
+    // terms read from the byte tables (each below the prime, so the eight sum
+    // below 2^64), the products with h taken in 128 bits.
     using Wide = unsigned __int128;
     const uint64_t* pow = small_powers_;
     const auto reduce = [](Wide acc) {
@@ -105,12 +105,22 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
         r = (r & kHashPrime) + (r >> 61);
         return r >= kHashPrime ? r - kHashPrime : r;
     };
-    for (; i + 8 <= length; i += 8) {
-        const uint8_t* b = bytes + i;
-        const uint64_t sum = byte_terms_[0][b[0]] + byte_terms_[1][b[1]] + byte_terms_[2][b[2]] +
-                             byte_terms_[3][b[3]] + byte_terms_[4][b[4]] + byte_terms_[5][b[5]] +
-                             byte_terms_[6][b[6]] + (uint64_t(b[7]) + 1);
-        h = reduce(Wide(h) * pow[8] + sum);
+    const auto block_sum = [this](const uint8_t* b) {
+        return byte_terms_[0][b[0]] + byte_terms_[1][b[1]] + byte_terms_[2][b[2]] +
+               byte_terms_[3][b[3]] + byte_terms_[4][b[4]] + byte_terms_[5][b[5]] +
+               byte_terms_[6][b[6]] + (uint64_t(b[7]) + 1);
+    };
+    // Two blocks per reduction: h * K^16 + first * K^8 + second, the first
+    // sum folded below 2^61 + 8 so that the whole stays under 2^124.
+    for (; i + 16 <= length; i += 16) {
+        const uint64_t first = block_sum(bytes + i);
+        const uint64_t second = block_sum(bytes + i + 8);
+        const uint64_t folded = (first & kHashPrime) + (first >> 61);
+        h = reduce(Wide(h) * pow[16] + Wide(folded) * pow[8] + second);
+    }
+    if (i + 8 <= length) {
+        h = reduce(Wide(h) * pow[8] + block_sum(bytes + i));
+        i += 8;
     }
     // The last 0..7 bytes the same way, at the last places of a block:
     // h * K^n + sum of (b_j + 1) * K^(n - 1 - j).
