@@ -41,6 +41,11 @@ void BM_SliceMixed(benchmark::State& state) {
 void BM_LongSliceLengthAscii(benchmark::State& state) {
     run_script(state, kAsciiText, "r += t.slice(i & 7, 400 + (i & 7)).length;");
 }
+// The length of a fresh long replace result with units above 127: it is
+// counted and kept, with no index table.
+void BM_FreshReplaceResultLengthMixed(benchmark::State& state) {
+    run_script(state, kMixedText, "r += (i + t).replace(/caf/, 'tea').length;");
+}
 void BM_IndexOfAscii(benchmark::State& state) {
     run_script(state, kAsciiText, "r += t.indexOf('lazy cat');");
 }
@@ -110,6 +115,7 @@ BENCHMARK(BM_LoopOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharCodeAtAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharCodeAtMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SliceMixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreshReplaceResultLengthMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexOfAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastIndexOfAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IncludesMixed)->Unit(benchmark::kMicrosecond);

@@ -239,6 +239,21 @@ uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view p
     return width;
 }
 
+namespace {
+
+// The bytes below 0x80 that begin the text: eight at a time, then one by one.
+uint32_t ascii_prefix(Text text) {
+    uint32_t ascii = 0;
+    for (uint64_t word; ascii + 8 <= text.length; ascii += 8) {
+        std::memcpy(&word, text.data + ascii, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (ascii < text.length && text.data[ascii] < 0x80) ++ascii;
+    return ascii;
+}
+
+}  // namespace
+
 // The table is sized from the UTF-16 count of the text (one unit per lead
 // byte, two for a four-byte lead). That count matches the entries written
 // only while every code point is whole, so each one is checked before its
@@ -246,13 +261,7 @@ uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view p
 void StringHeapData::build_utf16_index() {
     if (utf16_computed_) panic("the UTF-16 index cell was initialised twice");
     Text text = as_text();
-    // The ASCII prefix eight bytes at a time, then byte by byte.
-    uint32_t ascii = 0;
-    for (uint64_t word; ascii + 8 <= text.length; ascii += 8) {
-        std::memcpy(&word, text.data + ascii, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (ascii < text.length && text.data[ascii] < 0x80) ++ascii;
+    const uint32_t ascii = ascii_prefix(text);
     utf16_computed_ = true;
     if (ascii == text.length) {
         utf16_count_ = text.length;
@@ -280,19 +289,16 @@ uint32_t StringHeapData::utf16_len() {
     if (utf16_count_ != 0) return utf16_count_;
     if (storage_ == StringStorage::Shared) return utf16_count_ = slice_->utf16_len;
     if (utf16_computed_) return utf16_count_;
+    // ASCII text is its own index; other text keeps only its length until
+    // a read by index builds the table (a length alone, as `.length` of a
+    // replace result asks, never needs one).
     Text text = as_text();
-    if (text.length >= 65) {
-        build_utf16_index();
-        return utf16_count_;
-    }
-    // Shorter text gets no table: only its length is kept.
-    bool ascii =
-        std::all_of(text.data, text.data + text.length, [](uint8_t b) { return b < 0x80; });
-    if (ascii) {
+    const uint32_t ascii = ascii_prefix(text);
+    if (ascii == text.length) {
         utf16_computed_ = true;
         return utf16_count_ = text.length;
     }
-    return utf16_count_ = wtf8::utf16_length(text.data, text.length);
+    return utf16_count_ = ascii + wtf8::utf16_length(text.data + ascii, text.length - ascii);
 }
 
 std::optional<uint32_t> StringHeapData::utf8_index(uint32_t i) {

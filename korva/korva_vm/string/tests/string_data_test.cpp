@@ -63,11 +63,28 @@ TEST(StringHeapData, AsciiNeverBuildsATable) {
     EXPECT_EQ(s.utf16_index_of_utf8(99), 99u);
 }
 
-TEST(StringHeapData, LongNonAsciiTextBuildsTheTableForItsLength) {
-    std::string text = std::string(70, 'a') + kGrin;
-    StringHeapData s = owned(text);
-    EXPECT_EQ(s.utf16_len(), 72u);
-    EXPECT_TRUE(s.has_utf16_table());
+// The length alone builds no table for text of any length; the first read
+// by index does, and agrees with the kept length.
+TEST(StringHeapData, LongNonAsciiTextCountsItsLengthWithoutATable) {
+    struct Case {
+        std::string text;
+        uint32_t units;
+    };
+    const Case cases[] = {
+        {std::string(70, 'a') + kGrin, 72},
+        {kGrin + std::string(70, 'a'), 72},
+        {std::string(9, 'b') + "\xC3\xA9" + std::string(60, 'c') + kGrin + "\xE2\x82\xAC", 73},
+    };
+    for (const Case& c : cases) {
+        StringHeapData s = owned(c.text);
+        EXPECT_EQ(s.utf16_len(), c.units);
+        EXPECT_FALSE(s.utf16_index_computed());
+        EXPECT_FALSE(s.has_utf16_table());
+        EXPECT_EQ(s.utf8_index(c.units), c.text.size());
+        EXPECT_TRUE(s.has_utf16_table());
+        EXPECT_EQ(s.utf16_len(), c.units);
+        EXPECT_EQ(s.utf16_index_of_utf8(uint32_t(c.text.size())), c.units);
+    }
 }
 
 // The UTF-16 length is counted once and kept, whichever of the length and
@@ -110,9 +127,10 @@ TEST(StringHeapDataDeathTest, OffsetInsideACodePointStops) {
     EXPECT_DEATH(s.utf16_index_of_utf8(13), "utf8_idx <= self.len");
 }
 
-// Text of every code point width, lone surrogates of both kinds and enough
-// bytes (over 65) that the UTF-16 length comes from the table. Each chunk
-// starts a code point; the expected table is built chunk by chunk.
+// Text of every code point width, lone surrogates of both kinds and over
+// 65 bytes, its length asked before the table is built by a read by index.
+// Each chunk starts a code point; the expected table is built chunk by
+// chunk.
 TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
     struct Chunk {
         std::string bytes;
@@ -141,6 +159,8 @@ TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
     ASSERT_EQ(v.tag(), Tag::String);
     ASSERT_EQ(string_utf16_len(agent, v), table.size());
     const StringHeapData& record = agent.heap.strings[StringIndex{v.heap_index()}];
+    EXPECT_FALSE(record.has_utf16_table());
+    EXPECT_EQ(string_utf8_index(agent, v, 1), 1u);
     ASSERT_TRUE(record.has_utf16_table());
     EXPECT_EQ(std::vector<uint32_t>(record.utf16_table(), record.utf16_table() + table.size()),
               table);
