@@ -117,6 +117,32 @@ void BM_number_cycles(benchmark::State& state) {
 }
 BENCHMARK(BM_number_cycles)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Cycles of short-lived strings beside a few that live on, as a text-heavy
+// loop makes them: each cycle makes n heap strings that all die, and a full
+// collection ends it. The string records' room is what the rule for a
+// compacted vector decides: kept for the next cycle, or cut to the
+// survivors and grown back through a copy at every doubling.
+void BM_refilled_string_cycles(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    auto agent = std::make_unique<korva::Agent>();
+    korva::RootScope scope(*agent);
+    std::vector<korva::Value> kept;
+    for (uint32_t i = 0; i < 100; ++i)
+        kept.push_back(korva::String::from_str(*agent, "a string that stays " + std::to_string(i)));
+    const korva::ScopedValue root =
+        korva::ScopedValue::scope(*agent, korva::create_array_from_list(*agent, kept));
+    uint64_t made = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(
+                korva::String::from_str(*agent, "a passing string " + std::to_string(made++)));
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+    }
+    benchmark::DoNotOptimize(root.get(*agent));
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_refilled_string_cycles)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // A full collection over n heap strings, the odd ones kept in an array from
 // one root: the even ones die, the survivors move down and the intern table
 // is made again for them.

@@ -124,7 +124,8 @@ const KindRow kRows[KindRealm] = {
          std::vector<double>& numbers = a.heap.numbers.items();
          const size_t filled = numbers.size();
          heap_bits::compact_marked(numbers, bits.bits, range, 0, [](double&) {});
-         if (2 * filled < numbers.capacity()) heap_bits::shrink_after_compaction(numbers);
+         if (2 * filled < numbers.capacity())
+             heap_bits::shrink_after_compaction(numbers, numbers.size());
      },
      [](const Agent& a) {
          const Heap& h = a.heap;

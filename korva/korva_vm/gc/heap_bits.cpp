@@ -1,5 +1,6 @@
 #include "korva/korva_vm/gc/heap_bits.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -153,12 +154,17 @@ void MarkCursor::exhausted_panic(uint32_t fetched, uint32_t length) {
     panic("mark cursor exhausted: the vector holds more items than its marks");
 }
 
-size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size) {
-    if (length > capacity) panic("vector length exceeds its capacity");
-    size_t spare = capacity - length;
-    if (2 * spare <= length || spare * element_size < 4096) return capacity;
-    size_t target = length + length / 4;
+size_t shrunk_capacity(size_t capacity, size_t length, size_t high, size_t element_size) {
+    if (length > high) panic("vector length exceeds its length before the collection");
+    if (high > capacity) panic("vector length exceeds its capacity");
+    const size_t survivors_room = length + length / 4;
+    const size_t room_cap = survivors_room + kKeptCycleRoomBytes / element_size;
+    const size_t cycle_room =
+        capacity * element_size < kKeptCycleRoomMinBytes ? 0 : std::min(high + high / 4, room_cap);
+    const size_t target = std::max(survivors_room, cycle_room);
     if (target >= capacity) return capacity;
+    const size_t spare = capacity - target;
+    if (2 * spare <= target || spare * element_size < 4096) return capacity;
     return target;
 }
 

@@ -278,13 +278,31 @@ class MarkCursor {
     uint32_t left_ = 0;
 };
 
-// The capacity a filtered vector keeps: unchanged while at most a third of
-// it is spare or the spare bytes are under 4096, else length + length / 4.
-size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size);
+// The room past its survivors' a filtered vector may keep for the garbage
+// of the next cycle, and the size from which it keeps any: on 32-bit
+// systems smaller vectors, whose blocks the process heap hands on to the
+// other kinds, reach lower peaks cut to their survivors (measured on the
+// classic benchmarks: earley-boyer's 128-256 KiB vectors).
+inline constexpr size_t kKeptCycleRoomBytes = size_t(1) << 20;
+inline constexpr size_t kKeptCycleRoomMinBytes = sizeof(void*) < 8 ? size_t(512) << 10 : 0;
+
+// The capacity a filtered vector keeps, from its `length` after the
+// collection and its length before it (`high`, what the cycle that ended
+// filled): room for a quarter more than the survivors, or (from
+// kKeptCycleRoomMinBytes) for a quarter more than the cycle filled up to
+// kKeptCycleRoomBytes past that, and
+// unchanged unless that is under two thirds of it and frees 4096 bytes or
+// more. A kind whose garbage between two collections outweighs a quarter
+// of its survivors fills the same room again in the next cycle: cut to its
+// survivors, it grew back past them every cycle through copies into blocks
+// twice as large, each leaving a hole in the process heap. Room past the
+// cap was a phase's (a program's set-up), which the next cycles do not
+// fill again.
+size_t shrunk_capacity(size_t capacity, size_t length, size_t high, size_t element_size);
 
 template <class T, class A>
-void shrink_after_compaction(std::vector<T, A>& v) {
-    size_t target = shrunk_capacity(v.capacity(), v.size(), sizeof(T));
+void shrink_after_compaction(std::vector<T, A>& v, size_t high) {
+    size_t target = shrunk_capacity(v.capacity(), v.size(), high, sizeof(T));
     if (target == v.capacity()) return;
     if (target == 0) {
         std::vector<T, A>(v.get_allocator()).swap(v);
@@ -329,8 +347,9 @@ void compact_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange r
 template <class T, class Visit>
 void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept,
                    Visit&& visit) {
+    const size_t high = v.size();
     compact_marked(v, bits, range, kept, std::forward<Visit>(visit));
-    shrink_after_compaction(v);
+    shrink_after_compaction(v, high);
 }
 template <class T, class Visit>
 void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range,

@@ -84,15 +84,16 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
     if (store.count() == 0) return;
     if (store.boxed()) {
         heap_bits::MarkCursor cursor(bits.bits, range);
+        const size_t high = store.boxes.size();
         size_t out = 0;
-        for (size_t i = 0; i < store.boxes.size(); ++i) {
+        for (size_t i = 0; i < high; ++i) {
             if (!cursor.next()) continue;
             rewrite(store.boxes[i].data(), store.boxes[i].data(), store.boxes[i].size());
             if (out != i) store.boxes[out] = std::move(store.boxes[i]);
             ++out;
         }
         store.boxes.erase(store.boxes.begin() + ptrdiff_t(out), store.boxes.end());
-        heap_bits::shrink_after_compaction(store.boxes);
+        heap_bits::shrink_after_compaction(store.boxes, high);
         return;
     }
     if (Fixed != 0 && store.n != Fixed) panic("a storage class's slot count is not its own");
@@ -118,8 +119,8 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         ++out;
     }
     store.column.truncate(out * n);
-    store.column.shrink_to(
-        heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(), sizeof(Slot)));
+    store.column.shrink_to(heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(),
+                                                      size_t(count) * n, sizeof(Slot)));
 }
 
 // The value slots' form of the rewrite: slots that name no item are
@@ -783,7 +784,8 @@ const KindRow kLookupCacheRow = {
             panic("lookup cache columns of different lengths");
         heap_bits::MarkCursor cursor(bits.bits, range);
         uint32_t kept = 0;
-        for (size_t i = 0; i < caches.records.size(); ++i) {
+        const size_t high = caches.records.size();
+        for (size_t i = 0; i < high; ++i) {
             LookupCacheRecord& r = caches.records[i];
             if (!cursor.next()) {
                 r = LookupCacheRecord{};
@@ -798,8 +800,8 @@ const KindRow kLookupCacheRow = {
         caches.records.resize(kept);
         caches.holders.resize(kept);
         caches.forget_way_index();
-        heap_bits::shrink_after_compaction(caches.records);
-        heap_bits::shrink_after_compaction(caches.holders);
+        heap_bits::shrink_after_compaction(caches.records, high);
+        heap_bits::shrink_after_compaction(caches.holders, high);
         caches.free_records.clear();
         for (uint32_t i = kept; i >= 1; --i)
             if (!maps.cache_marks.is_live(i)) caches.free_records.push_back(i);

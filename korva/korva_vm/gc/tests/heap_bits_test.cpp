@@ -195,24 +195,75 @@ TEST(WorkQueue, GrowsAsAVectorPushDoesAndPopsLastFirst) {
     EXPECT_TRUE(queue.empty());
 }
 
-TEST(Shrink, PolicyByProportionAndBytes) {
+TEST(Shrink, PolicyByTheCyclesHighLengthAndBytes) {
     struct Case {
-        size_t capacity, length, size, expected;
+        size_t capacity, length, high, size, expected;
     };
-    for (Case c : {Case{1000, 100, 8, 125}, Case{600, 100, 8, 600}, Case{300, 200, 8, 300},
-                   Case{1000, 0, 8, 0}, Case{10000, 9000, 12, 10000}, Case{1000, 900, 100, 1000}}) {
-        EXPECT_EQ(shrunk_capacity(c.capacity, c.length, c.size), c.expected)
-            << c.capacity << "/" << c.length;
+    for (Case c : {
+             // A phase that ended: room for a quarter more.
+             Case{100'000, 10'000, 10'000, 16, 12'500},
+             // Never below what the cycle filled, and a quarter.
+             Case{100'000, 10'000, 40'000, 16, 50'000},
+             // That room is over two thirds of it: kept.
+             Case{100'000, 10'000, 60'000, 16, 100'000},
+             Case{100'000, 0, 60'000, 8, 100'000},
+             Case{1000, 0, 0, 8, 0},
+             Case{1000, 100, 100, 4, 1000},  // frees under 4096 bytes
+             Case{0, 0, 0, 8, 0},
+             // A set-up's room: kept only up to a megabyte past the survivors'.
+             Case{2'000'000, 100'000, 1'000'000, 8, 125'000 + 131'072},
+             Case{2'000'000, 100'000, 1'000'000, 64, 125'000 + 16'384},
+             // A small vector keeps the cycle's room where the build keeps any.
+             Case{1000, 100, 400, 16, kKeptCycleRoomMinBytes > 16'000 ? 125u : 500u},
+         }) {
+        EXPECT_EQ(shrunk_capacity(c.capacity, c.length, c.high, c.size), c.expected)
+            << c.capacity << "/" << c.length << "/" << c.high << "/" << c.size;
     }
     std::vector<uint64_t> v;
-    v.reserve(1000);
-    v.resize(100);
-    shrink_after_compaction(v);
-    EXPECT_EQ(v.capacity(), 125u);
+    v.reserve(100'000);
+    v.resize(10'000);
+    shrink_after_compaction(v, 30'000);
+    EXPECT_EQ(v.capacity(), 37'500u);
+    EXPECT_EQ(v.size(), 10'000u);
     std::vector<uint64_t> emptied;
     emptied.reserve(1000);
-    shrink_after_compaction(emptied);
+    shrink_after_compaction(emptied, 0);
     EXPECT_EQ(emptied.capacity(), 0u);
+}
+
+// A kind whose garbage between collections is 60% of what survives: its
+// vector moves once, when it first outgrows its room, and not twice in
+// every cycle (grown past a room cut to its survivors, then copied back
+// into one).
+TEST(Shrink, AVectorRefilledEachCycleKeepsItsRoom) {
+    std::vector<uint64_t> v(100'000);
+    uint32_t moves = 0;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        const uint64_t* data = v.data();
+        for (uint64_t i = 0; i < 60'000; ++i) {
+            v.push_back(i);
+            if (v.data() != data) ++moves, data = v.data();
+        }
+        const size_t high = v.size();
+        v.resize(100'000);
+        shrink_after_compaction(v, high);
+        if (v.data() != data) ++moves;
+    }
+    EXPECT_EQ(moves, 1u);
+}
+
+// After a phase whose room the program no longer fills, the room is given
+// back within a collection, and kept from then on.
+TEST(Shrink, ARoomLeftUnfilledIsGivenBack) {
+    std::vector<uint64_t> v(100'000);
+    v.resize(2'000);
+    shrink_after_compaction(v, 100'000);
+    EXPECT_GE(v.capacity(), 100'000u);
+    v.resize(3'000);
+    shrink_after_compaction(v, 3'000);
+    EXPECT_EQ(v.capacity(), 3'750u);
+    shrink_after_compaction(v, 3'000);
+    EXPECT_EQ(v.capacity(), 3'750u);
 }
 
 TEST(RetainMarked, KeepsMarkedItemsInOrder) {

@@ -100,21 +100,23 @@ TEST(ElementDescriptors, NoDeadStorageMovesNoEntry) {
 }
 
 // Storage classes shrink their slot buffers after a collection by the rule
-// of every vector: only when over half is spare and the spare bytes reach
-// 4096, to length + length / 4.
+// of every vector: to what the cycle that ended filled plus a quarter, when
+// that is under two thirds of the room and frees 4096 bytes or more.
 TEST(SlotStores, ShrinkAfterCompaction) {
     struct Case {
         const char* name;
         bool boxed;
-        uint32_t storages, live;
-        size_t capacity_after;  // 0: the capacity stays
+        uint32_t room, storages, live;  // room: storages reserved first (0: none)
+        size_t capacity_after;          // 0: the capacity stays
     };
     const Case cases[] = {
-        {"flat, 900 of 1000 dead", false, 1000, 100, 250},
-        {"flat, spare under 4096 bytes", false, 200, 100, 0},
-        {"flat, a third spare", false, 1000, 700, 0},
-        {"boxed, 900 of 1000 dead", true, 1000, 100, 125},
-        {"no storages", false, 0, 0, 0},
+        {"flat, a quarter of the room filled", false, 40'000, 10'000, 1'000, 25'000},
+        {"flat, the room filled, 9 of 10 dead", false, 0, 40'000, 4'000, 0},
+        {"flat, frees under 4096 bytes", false, 150, 50, 5, 0},
+        {"flat, none survive", false, 40'000, 10'000, 0, 25'000},
+        {"boxed, a quarter of the room filled", true, 50'000, 10'000, 1'000, 12'500},
+        {"boxed, the room filled, 9 of 10 dead", true, 0, 50'000, 5'000, 0},
+        {"no storages", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Agent agent;
@@ -122,6 +124,12 @@ TEST(SlotStores, ShrinkAfterCompaction) {
         SlotStore<Value>& store = array.slots;
         store.layout = c.boxed ? 1 : 0;
         if (c.storages == 0) store.column.reserve(4096);
+        if (c.room != 0) {
+            if (c.boxed)
+                store.boxes.reserve(c.room);
+            else
+                store.column.reserve(2 * size_t(c.room));
+        }
         for (uint32_t i = 0; i < c.storages; ++i) {
             Value v = Value::integer(int64_t(i));
             if (c.boxed) {
