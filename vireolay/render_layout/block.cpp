@@ -47,6 +47,10 @@ float vertical_pb(const RenderItem& i) {
     return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
 }
 
+[[gnu::noinline]] bool atomic_inline(uint32_t display) {
+    return display == kInlineBlock || display == kInlineFlex || display == kInlineGrid;
+}
+
 bool is_length(const CssLength& l) {
     return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
 }
@@ -484,10 +488,12 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
         // Measured for its content's minimum, a box of a declared width
-        // reports that minimum all the same; so does one whose width is a
-        // percentage, of a width still to be found from its content.
-        const bool of_content = width_auto || s.width.kind == SizeValue::kPercent ||
-                                (constraints.flags & item_edges::kContentMinimum) != 0;
+        // reports that minimum all the same; so does a box on a line whose
+        // width is a percentage, of a width still to be found from its
+        // content. (A block keeps its width: floats beside it need that.)
+        const bool of_content =
+            width_auto || (constraints.flags & item_edges::kContentMinimum) != 0 ||
+            (s.width.kind == SizeValue::kPercent && atomic_inline(style.display));
         result.minimum = hsum + (of_content ? r.minimum : item->size.width);
     } else {
         result.minimum = hsum;
