@@ -24,8 +24,20 @@ namespace korva {
 
 JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage,
                                             PropertyKey key, const PropertyDescriptor& descriptor) {
+    const bool extensible = OrdinaryObject::is_extensible(agent, storage);
+    if (!OrdinaryObject::find_property(agent, storage, key)) {
+        // A new property: appended with the descriptor's missing fields at
+        // their defaults, the key looked up once.
+        if (!extensible) return false;
+        PropertyDescriptor complete = descriptor;
+        complete_property_descriptor(complete);
+        const StoredProperty stored = descriptor_to_storage(complete);
+        AllocResult<> r =
+            PropertyStorage::push(agent, storage, object, key, stored.value, stored.descriptor);
+        if (!r) return fail(throw_allocation_error(agent, r.error()));
+        return true;
+    }
     std::optional<PropertyDescriptor> current = ordinary_get_own_property(agent, storage, key);
-    bool extensible = OrdinaryObject::is_extensible(agent, storage);
     AllocResult<bool> r = validate_and_apply_property_descriptor(agent, storage, object, key,
                                                                  extensible, descriptor, current);
     if (!r) return fail(throw_allocation_error(agent, r.error()));

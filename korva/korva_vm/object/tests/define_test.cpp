@@ -75,6 +75,38 @@ TEST_F(DefineTest, OrdinaryDefinitionFillsAbsentFieldsAndKeepsExisting) {
     EXPECT_TRUE(d->configurable);
 }
 
+JsResult<Value> answer_nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
+
+// New keys take what the descriptor has and defaults for the rest, by kind.
+TEST_F(DefineTest, NewKeysTakeTheDefaultsOfTheirKind) {
+    Value o = object();
+    const Value getter = builtin(answer_nothing);
+    PropertyDescriptor get_only = generic();
+    get_only.get = getter;
+    ASSERT_TRUE(*define_own(o, key("g"), get_only));
+    std::optional<PropertyDescriptor> d = own(o, key("g"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->is_accessor());
+    EXPECT_TRUE(d->get.same_handle(getter));
+    EXPECT_TRUE(d->set.is_undefined());
+    EXPECT_FALSE(d->enumerable);
+    EXPECT_FALSE(d->configurable);
+    PropertyDescriptor enumerable_value = value_only(Value::integer(4));
+    enumerable_value.has_enumerable = true;
+    enumerable_value.enumerable = true;
+    ASSERT_TRUE(*define_own(o, key("v"), enumerable_value));
+    d = own(o, key("v"));
+    ASSERT_TRUE(d);
+    EXPECT_VALUE(d->value, Value::integer(4));
+    EXPECT_EQ(d->writable, 0);
+    EXPECT_TRUE(d->enumerable);
+    EXPECT_FALSE(d->configurable);
+    // The keys keep their order of definition.
+    EXPECT_EQ(keys_of(o), (std::vector<std::string>{"g", "v"}));
+}
+
 TEST_F(DefineTest, ANonExtensibleObjectRefusesNewKeysOnly) {
     Value o = object();
     define(o, "a", Value::integer(1));
