@@ -109,6 +109,18 @@ void BM_OwnPropertiesOfSmallRecords(benchmark::State& state) {
         13450);
 }
 
+// New named properties as a parser gives its node lists their positions,
+// and as a library defines its properties: 1,000 arrays each given two
+// named properties by assignment and 1,000 objects one by defineProperty.
+void BM_NamedPropertiesAddedToFreshObjects(benchmark::State& state) {
+    run_script_benchmark(
+        state, "",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) { var a = [i]; a.pos = i;"
+        " a.end = i + 1; var o = {}; Object.defineProperty(o, 'x', {value: i, enumerable: true});"
+        " n += a.end - a.pos + o.x; } return n; })()",
+        500500);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -117,3 +129,4 @@ BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
