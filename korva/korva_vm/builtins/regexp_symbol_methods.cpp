@@ -628,7 +628,9 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     if (!matches.empty() && String::len(agent, subject) == length) {
         // One byte per unit: the pieces of the subject are byte ranges of
         // its text, read once (nothing here collects until the string is
-        // made).
+        // made). With a replacement of one byte per unit too the result is
+        // ASCII, and a new string knows its length without a scan.
+        const bool ascii = String::len(agent, replacement) == string_utf16_len(agent, replacement);
         wtf8::TextBuffer buffer;
         {
             NoGc scope(agent);
@@ -651,7 +653,8 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             }
             buffer.push_text(s.data + next, s.length - next);
         }
-        answer = String::from_buffer(agent, std::move(buffer));
+        answer = ascii ? String::from_ascii_buffer(agent, std::move(buffer))
+                       : String::from_buffer(agent, std::move(buffer));
     } else if (!matches.empty()) {
         ReplaceOutput out;
         for (const Span& m : matches) {

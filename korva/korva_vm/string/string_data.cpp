@@ -285,6 +285,15 @@ void StringHeapData::build_utf16_index() {
     utf16_count_ = count;
 }
 
+void StringHeapData::note_ascii() {
+    if (utf16_computed_) panic("the UTF-16 index cell was initialised twice");
+#ifndef NDEBUG
+    if (ascii_prefix(as_text()) != len()) panic("text noted as ASCII has other bytes");
+#endif
+    utf16_computed_ = true;
+    utf16_count_ = len();
+}
+
 uint32_t StringHeapData::utf16_len() {
     if (utf16_count_ != 0) return utf16_count_;
     if (storage_ == StringStorage::Shared) return utf16_count_ = slice_->utf16_len;

@@ -199,6 +199,8 @@ class StringHeapData {
     uint32_t code_point_at(uint32_t utf16_index);
     // Fills the UTF-16 index cell once; all-ASCII text gets no table.
     void build_utf16_index();
+    // Fills it for text its maker knows to be all ASCII, without a scan.
+    void note_ascii();
     bool utf16_index_computed() const { return utf16_computed_; }
     bool has_utf16_table() const { return utf16_table_ != nullptr; }
     const uint32_t* utf16_table() const { return utf16_table_.get(); }

@@ -194,12 +194,26 @@ Value String::from_str(Agent& agent, std::string_view text) {
     return alloc_string_from_buffer(agent, bytes, uint32_t(text.size()));
 }
 
-Value String::from_buffer(Agent& agent, wtf8::TextBuffer text) {
+namespace {
+
+Value intern_buffer(Agent& agent, wtf8::TextBuffer text, bool ascii) {
     if (text.size() <= kSmallStringMax) return Value::small_string(text.data(), text.size());
     StringLookup lookup = find_or_insert_string(agent, Text{text.data(), text.size()});
     if (lookup.found) return Value::heap(Tag::String, lookup.found->one_based);
-    return String::from_string(
-        agent, StringHeapData::owned(std::move(text), StringStorage::Owned, lookup.hash));
+    StringHeapData record =
+        StringHeapData::owned(std::move(text), StringStorage::Owned, lookup.hash);
+    if (ascii) record.note_ascii();
+    return String::from_string(agent, std::move(record));
+}
+
+}  // namespace
+
+Value String::from_buffer(Agent& agent, wtf8::TextBuffer text) {
+    return intern_buffer(agent, std::move(text), false);
+}
+
+Value String::from_ascii_buffer(Agent& agent, wtf8::TextBuffer text) {
+    return intern_buffer(agent, std::move(text), true);
 }
 
 Value static_string(Agent& agent, std::string_view static_text) {

@@ -56,6 +56,9 @@ struct String {
     // A SmallString for 7 bytes or fewer, else the interned heap string.
     static Value from_str(Agent& agent, std::string_view text);
     static Value from_buffer(Agent& agent, wtf8::TextBuffer text);
+    // The same for text the caller knows to be all ASCII: a new heap
+    // string knows its UTF-16 length from the start.
+    static Value from_ascii_buffer(Agent& agent, wtf8::TextBuffer text);
 
     // The checks before `concat`: "Invalid string length" past 2^30 - 1
     // bytes, and the heap-limit guard.

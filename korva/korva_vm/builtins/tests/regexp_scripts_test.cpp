@@ -800,6 +800,14 @@ TEST_F(RegExpScripts, GlobalReplaceWalks) {
         {"'xaxbx'.replace(/x/g, '\\u00e9\\u00e9')", "\u00e9\u00e9a\u00e9\u00e9b\u00e9\u00e9"},
         {"var j = 'aa'.replace(/a/g, '\\uDC00\\uD800'); j.length + ':' + j.codePointAt(1)",
          "4:65536"},
+        // Lengths and units of heap results, of ASCII and other replacements.
+        {"var k = 'abcdefghij'.replace(/c/g, 'xy'); k.length + ':' + k.charCodeAt(10)", "11:106"},
+        {"var k = 'abcdefghij'.replace(/c/g, '\\u00e9'); k.length + ':' + k.charCodeAt(2)",
+         "10:233"},
+        {"var k = 'abcdefghij'.replace(/c/g, '\\u{1F600}'); k.length + ':' + k.charCodeAt(3)",
+         "11:56832"},
+        {"var k = 'abcdefghij'.replace(/[ci]/g, '\\u2030'); k.slice(7) + ':' + k.indexOf('j')",
+         "h\u2030j:9"},
     });
 }
 
