@@ -2146,10 +2146,7 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
         std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
     if (it == floats.end()) return false;
     const float top = it->box.y - p.fc.origin_y;
-    if (!exceeds(line.top + std::max(line.height, kEps), top) ||
-        !exceeds(top + it->box.height, line.top)) {
-        return false;
-    }
+    if (!exceeds(line.top + std::max(line.height, kEps), top)) return false;
     float used = line.width;
     for (auto k = line.items.rbegin(); k != line.items.rend(); ++k) {
         if (k->kind != 0) continue;
@@ -2163,8 +2160,18 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
     const float at = std::max(line.top, top);
     const float cw = p.constraints.content_width.value;
     float left = p.fc.left_edge_at(at, cw);
+    float right = p.fc.right_edge_at(at, cw);
+    // A float of no height narrows no line, so the edges leave it out; the
+    // content beside it still needs room next to its width.
+    if (it->room == FloatBox::kNoRoom) {
+        if (side == 1) {
+            left = std::max(left, it->box.x + it->box.width - p.fc.origin_x);
+        } else {
+            right = std::min(right, it->box.x - p.fc.origin_x);
+        }
+    }
     if (p.ic.lines.size() == 1) left += p.indent;
-    return exceeds(used, p.fc.right_edge_at(at, cw) - left);
+    return exceeds(used, right - left);
 }
 
 // The max-content width of float `id` just placed in `fc`, as recorded
