@@ -60,6 +60,24 @@ void BM_FindUnboundName(benchmark::State& state) {
 }
 BENCHMARK(BM_FindUnboundName)->Arg(4)->Arg(16)->Arg(64)->Arg(1024);
 
+// A scope's bindings made one by one, as a call of a function whose locals
+// are captured by closures makes them: the unbound check and the append (and
+// past 16 bindings the index). The one record is emptied (its table freed)
+// after each round.
+void BM_CreateBindingsOfFreshScope(benchmark::State& state) {
+    Agent agent;
+    std::vector<Value> bound = names(agent, uint32_t(state.range(0)));
+    uint32_t env = push_declarative_environment(agent, EnvironmentIndex::none());
+    for (auto _ : state) {
+        for (Value n : bound) DeclarativeEnvironment::create_mutable_binding(agent, env, n, false);
+        DeclarativeEnvironmentRecord& record = declarative_record(agent, env);
+        record.bindings = {};
+        record.index.reset();
+        record.last_hit = 0;
+    }
+}
+BENCHMARK(BM_CreateBindingsOfFreshScope)->Arg(4)->Arg(16)->Arg(64);
+
 // ResolveBinding of a name bound `depth` declarative scopes out, then
 // GetValue through the reference.
 void BM_ResolveAndRead(benchmark::State& state) {

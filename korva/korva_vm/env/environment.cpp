@@ -38,33 +38,12 @@ Value BindingKey::name() const {
     return Value::from_word((bits() & ~uint64_t(0xFF)) | uint8_t(Tag::SmallString));
 }
 
-uint64_t BindingKey::number() const {
-    uint64_t p = 0;
-    if (bytes[0] == 0) {
-        for (int i = 0; i < 4; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
-        return p;
-    }
-    for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
-    return p | (uint64_t(1) << 63);
-}
-
 // --- the binding index -----------------------------------------------------
 
 BindingMap::BindingMap() : map_(0, Hash{random_u64()}) {}
 
 size_t BindingMap::Hash::operator()(uint64_t key) const {
     return size_t(splitmix64_finish(key ^ seed));
-}
-
-uint32_t BindingMap::filter_bit(const BindingKey& key) {
-    uint64_t product = key.number() * 0x9E3779B97F4A7C15ull;
-    uint32_t h = uint32_t(product >> 32);
-    return h >> 24;
-}
-
-bool BindingMap::filter_has(const BindingKey& key) const {
-    uint32_t bit = filter_bit(key);
-    return (filter_[bit >> 6] >> (bit & 63)) & 1;
 }
 
 void BindingMap::insert(const BindingKey& key, uint32_t position) {
@@ -239,6 +218,11 @@ void DeclarativeEnvironment::set_or_create_binding(Agent& agent,
         record.bindings[*found] = binding;
         return;
     }
+    append_binding(agent, record, binding);
+}
+
+void DeclarativeEnvironment::append_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
+                                            const Binding& binding) {
     size_t before = record.bindings.size();
     if (before >= UINT32_MAX) panic("binding table is full");
     const size_t room = record.bindings.capacity();
@@ -270,7 +254,7 @@ void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t recor
     auto& r = declarative_record(agent, record);
     BindingKey key = BindingKey::of(name);
     if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
-    set_or_create_binding(agent, r, Binding{key, Value::empty(), 0, 1, uint8_t(deletable ? 1 : 0)});
+    append_binding(agent, r, Binding{key, Value::empty(), 0, 1, uint8_t(deletable ? 1 : 0)});
 }
 
 void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t record, Value name) {
@@ -305,7 +289,7 @@ JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t re
         if (strict)
             return fail(
                 reference_error(agent, "Cannot assign to nonexisting binding '", name, "'."));
-        set_or_create_binding(agent, r, Binding{key, value, 0, 1, 1});
+        append_binding(agent, r, Binding{key, value, 0, 1, 1});
         return {};
     }
     Binding& b = r.bindings[*found];

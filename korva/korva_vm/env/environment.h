@@ -53,6 +53,10 @@ struct DeclarativeEnvironment {
     // The table's growth is charged to the collector's allowance.
     static void set_or_create_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
                                       const Binding& binding);
+    // The append half of the writer, for a caller that has just found the
+    // name unbound.
+    static void append_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
+                               const Binding& binding);
     static bool has_binding(Agent& agent, uint32_t record, Value name);
     // The name must not be bound yet.
     static void create_mutable_binding(Agent& agent, uint32_t record, Value name, bool deletable);

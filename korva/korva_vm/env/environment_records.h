@@ -97,8 +97,9 @@ struct BindingKey {
         return b;
     }
     // The key as the filter and hash see it: a heap position, or a small
-    // string's payload with bit 63 set.
-    uint64_t number() const;
+    // string's payload with bit 63 set. Bytes 5..7 of a heap-string key are
+    // zero, so both are the word past byte 0.
+    uint64_t number() const { return (bits() >> 8) | (uint64_t(bytes[0] != 0) << 63); }
     friend bool operator==(const BindingKey& a, const BindingKey& b) {
         return a.bits() == b.bits();
     }
@@ -125,8 +126,13 @@ struct Binding {
 class BindingMap {
   public:
     BindingMap();
-    static uint32_t filter_bit(const BindingKey& key);
-    bool filter_has(const BindingKey& key) const;
+    static uint32_t filter_bit(const BindingKey& key) {
+        return uint32_t((key.number() * 0x9E3779B97F4A7C15ull) >> 56);
+    }
+    bool filter_has(const BindingKey& key) const {
+        uint32_t bit = filter_bit(key);
+        return (filter_[bit >> 6] >> (bit & 63)) & 1;
+    }
     void insert(const BindingKey& key, uint32_t position);
     std::optional<uint32_t> find(const BindingKey& key) const;
     bool erase(const BindingKey& key);

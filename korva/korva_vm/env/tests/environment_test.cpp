@@ -37,6 +37,25 @@ TEST_F(Environments, BindingKeysEncodeHeapPositionsAndInlineTexts) {
     }
 }
 
+// The number the index hashes: a heap position as it is, a small string's
+// seven payload bytes with bit 63 set, so that the two kinds never meet.
+TEST_F(Environments, BindingKeyNumbersKeepTheKindsApart) {
+    const Value small = n("abc");
+    ASSERT_EQ(small.tag(), Tag::SmallString);
+    uint64_t payload = 0;
+    std::memcpy(&payload, small.small_string_text(), 7);
+    const struct {
+        BindingKey key;
+        uint64_t number;
+    } cases[] = {
+        {BindingKey::of(Value::heap(Tag::String, 1)), 0},
+        {BindingKey::of(Value::heap(Tag::String, 0x01020304)), 0x01020303},
+        {BindingKey::of(Value::heap(Tag::String, 0xFFFFFFFF)), 0xFFFFFFFE},
+        {BindingKey::of(small), payload | uint64_t(1) << 63},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.key.number(), c.number) << c.number;
+}
+
 TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) {
     uint32_t env = fresh();
     // Short names stay inline, long ones are heap strings: both key forms.
@@ -58,6 +77,15 @@ TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) 
     EXPECT_EQ(declarative_record(agent, env).last_hit, 16u);
     EXPECT_FALSE(
         find_key_index(declarative_record(agent, env), BindingKey::of(n("missing"))).has_value());
+    // A sloppy assignment to an unbound name appends it to the index too.
+    ASSERT_TRUE(DeclarativeEnvironment::set_mutable_binding(agent, env, n("assigned_later"),
+                                                            Value::integer(7), false));
+    const auto& r = declarative_record(agent, env);
+    auto at = find_key_index(declarative_record(agent, env), BindingKey::of(n("assigned_later")));
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, 17u);
+    EXPECT_TRUE(r.bindings[*at].value.same_handle(Value::integer(7)));
+    EXPECT_EQ(r.index->size(), 18u);
 }
 
 // A binding table is charged to the collector's allowance as the collector
