@@ -743,11 +743,8 @@ std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t in
         // Key equality as one masked compare of the words: heap kinds
         // compare their tag and index (bytes 1..3 carry nothing of the key),
         // inline kinds all eight bytes.
-        const uint8_t tag = key.value.byte(0);
         const uint64_t mask =
-            (tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86)
-                ? 0xFFFFFFFF000000FFull
-                : ~uint64_t(0);
+            PropertyKey::keyed_by_index(key.value.byte(0)) ? 0xFFFFFFFF000000FFull : ~uint64_t(0);
         const uint64_t wanted = key.value.word & mask;
         const PropertyKey* k = keys.data();
         const uint32_t n = uint32_t(keys.size());

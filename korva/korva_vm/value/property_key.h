@@ -23,13 +23,17 @@ struct PropertyKey {
     Value to_value(Agent& agent) const;
 
     Tag tag() const { return value.tag(); }
-    // Equal tags, then heap strings, symbols and private names (tag 0x86)
-    // by their index and the inline kinds by their seven payload bytes.
+    // Whether keys of tag byte `tag` are told apart by their heap index
+    // alone: heap strings, symbols and private names (tag 0x86).
+    static constexpr bool keyed_by_index(uint8_t tag) {
+        return tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86;
+    }
+    // Equal tags, then the heap kinds by their index and the inline kinds
+    // by their seven payload bytes.
     friend bool operator==(const PropertyKey& a, const PropertyKey& b) {
         const uint8_t tag = a.value.byte(0);
         if (tag != b.value.byte(0)) return false;
-        if (tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86)
-            return a.value.heap_index() == b.value.heap_index();
+        if (keyed_by_index(tag)) return a.value.heap_index() == b.value.heap_index();
         return a.value.payload() == b.value.payload();
     }
 };
