@@ -439,6 +439,14 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             at += 2;
             switch (kind) {
                 case OperandKind::Constant:
+                    // A typeof test carries the type's code in the constant's
+                    // place (the name is known at compile time).
+                    if (op == I::JumpIfResultComparesWithConstant &&
+                        read_u16(code + p + 1) >= compare_code::TypeofEquals) {
+                        if (read_u16(code + p + 1) > compare_code::TypeofDiffers || v > 7)
+                            return "typeof test of " + where;
+                        break;
+                    }
                     if (v >= c.constants.size()) return "constant of " + where;
                     break;
                 case OperandKind::Identifier:

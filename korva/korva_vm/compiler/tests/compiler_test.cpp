@@ -1775,6 +1775,11 @@ TEST(ExpressionForms, UnaryForms) {
     EXPECT_EQ(count(function_body("return delete f();").names(), "EvaluateCall"), 1u);
     EXPECT_GE(find_run(script("typeof undeclared;").names(), {"ResolveGlobalAtSite", "Typeof"}), 0);
     EXPECT_EQ(count(function_body("{ typeof a; let a; }").names(), "ThrowError"), 1u);
+    // The typeof test keeps the type's code where other comparisons keep a
+    // constant: 'function' is code 7 in a body with fewer constants (the
+    // checker in Compiled reports it otherwise).
+    const Compiled test = function_body("const k = typeof key === 'function' ? 1 : 2;");
+    EXPECT_EQ(count(test.names(), "JumpIfResultComparesWithConstant"), 1u) << test.listing();
     EXPECT_EQ(count(function_body("return (a, 1, 'x', b);").names(), "StoreConstant"), 0u);
 }
 
