@@ -875,10 +875,17 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
                 origin.y + margin.top + padding.top + border.top};
     done.size = {table_width, table_height + grid.top_captions_height + bottom};
 
+    // Without a length width the table reports its content's widest as its
+    // preferred width, whatever width it was laid out at: a percentage of a
+    // width still to be found counts as auto there.
     float result = table_width;
-    if (own.width.kind != SizeValue::kLength) result = tolerant_min(table_width, maximum);
-    result += horizontal_extras(done);
-    return {result, result};
+    float preferred = table_width;
+    if (own.width.kind != SizeValue::kLength) {
+        result = tolerant_min(table_width, maximum);
+        preferred = columns > 0 && !fixed ? maximum : result;
+    }
+    const float extras = horizontal_extras(done);
+    return {preferred + extras, result + extras};
 }
 
 }  // namespace render_layout
