@@ -877,12 +877,14 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
 
     // Without a length width the table reports its content's widest as its
     // preferred width, whatever width it was laid out at: a percentage of a
-    // width still to be found counts as auto there.
+    // width still to be found counts as auto there. A fixed-layout table
+    // takes its percentage of whatever room it is given, so it would have
+    // all of it.
     float result = table_width;
     float preferred = table_width;
     if (own.width.kind != SizeValue::kLength) {
         result = tolerant_min(table_width, maximum);
-        preferred = columns > 0 && !fixed ? maximum : result;
+        preferred = columns == 0 ? result : fixed ? kLimit : maximum;
     }
     const float extras = horizontal_extras(done);
     return {preferred + extras, result + extras};
