@@ -41,6 +41,38 @@ namespace {
 // under 2^46 (low) and 2^43 (high).
 constexpr size_t kHalvesStep = 64;
 
+#ifdef __SSE2__
+// Two products of 32 x 32 -> 64 bits read lanes 0 and 2 of their operands:
+// the low halves of the two powers at `powers` as loaded (their high halves
+// after a shift) with the units in lanes 0 and 2 of `c`.
+inline void sum_two(__m128i& lows, __m128i& highs, __m128i c, const uint64_t* powers) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(powers));
+    lows = _mm_add_epi64(lows, _mm_mul_epu32(p, c));
+    highs = _mm_add_epi64(highs, _mm_mul_epu32(_mm_srli_epi64(p, 32), c));
+    // Each product joins its sum at once: left to itself the compiler takes
+    // all of a round's products first and spills them (only eight vector
+    // registers are there at 32 bits).
+    asm("" : "+x"(lows), "+x"(highs));
+}
+
+// Four units c0 .. c3 in 32-bit lanes, with the powers of the last four
+// places at `powers` (c3's first): (c1, c0) go with the pair at powers + 2,
+// (c3, c2) with the pair at powers.
+inline void sum_four(__m128i& lows, __m128i& highs, __m128i c, const uint64_t* powers) {
+    sum_two(lows, highs, _mm_shuffle_epi32(c, _MM_SHUFFLE(0, 0, 0, 1)), powers + 2);
+    sum_two(lows, highs, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 2, 2, 3)), powers);
+}
+
+// The eight bytes in the low half of `bytes`, each plus one, with the
+// powers of their places at `powers` (the last byte's first).
+inline void sum_eight(__m128i& lows, __m128i& highs, __m128i bytes, const uint64_t* powers) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_add_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_set1_epi16(1));
+    sum_four(lows, highs, _mm_unpacklo_epi16(words, zero), powers + 4);
+    sum_four(lows, highs, _mm_unpackhi_epi16(words, zero), powers);
+}
+#endif
+
 // The sums of (b_j + 1) * K^(n - 1 - j) over n <= kHalvesStep bytes by the
 // halves of the powers: `low` of the products with the low 32 bits,
 // `high` of those with the high 29.
@@ -50,29 +82,27 @@ inline void sum_by_halves(const uint64_t* pow, const uint8_t* b, size_t n, uint6
     low = 0;
     high = 0;
 #ifdef __SSE2__
-    // Eight bytes per round, two products per multiply: the bytes widened
-    // to 64-bit lanes in pairs (the later byte first, as its power comes
-    // first in the table), each pair multiplied with two adjacent powers.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi32(1);
-    __m128i lows = zero, highs = zero;
-    for (; j + 8 <= n; j += 8) {
-        const __m128i c =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)), zero);
-        // (c3, c2, c1, c0) and (c7, c6, c5, c4), each byte plus one.
-        const __m128i c03 = _mm_shuffle_epi32(_mm_add_epi32(_mm_unpacklo_epi16(c, zero), one),
-                                              _MM_SHUFFLE(0, 1, 2, 3));
-        const __m128i c47 = _mm_shuffle_epi32(_mm_add_epi32(_mm_unpackhi_epi16(c, zero), one),
-                                              _MM_SHUFFLE(0, 1, 2, 3));
-        const __m128i pairs[4] = {_mm_unpackhi_epi32(c03, zero), _mm_unpacklo_epi32(c03, zero),
-                                  _mm_unpackhi_epi32(c47, zero), _mm_unpacklo_epi32(c47, zero)};
-        for (size_t k = 0; k < 4; ++k) {
-            // K^(n - 2 - j - 2k) for byte j + 2k + 1, then K^(n - 1 - j - 2k) for byte j + 2k.
-            const __m128i p =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pow + (n - 2 - j - 2 * k)));
-            lows = _mm_add_epi64(lows, _mm_mul_epu32(pairs[k], p));
-            highs = _mm_add_epi64(highs, _mm_mul_epu32(pairs[k], _mm_srli_epi64(p, 32)));
-        }
+    // Byte j's place is n - 1 - j: a group of bytes from j reads the powers
+    // from pow + n - j - (its size).
+    __m128i lows = _mm_setzero_si128(), highs = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+        sum_eight(lows, highs, bytes, pow + (n - j - 8));
+        sum_eight(lows, highs, _mm_srli_si128(bytes, 8), pow + (n - j - 16));
+    }
+    if (j + 8 <= n) {
+        sum_eight(lows, highs, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)),
+                  pow + (n - j - 8));
+        j += 8;
+    }
+    if (j + 4 <= n) {
+        uint32_t word;
+        std::memcpy(&word, b + j, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words =
+            _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(word)), zero), _mm_set1_epi16(1));
+        sum_four(lows, highs, _mm_unpacklo_epi16(words, zero), pow + (n - j - 4));
+        j += 4;
     }
     alignas(16) uint64_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lows);
@@ -137,6 +167,7 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     // powers (each product one 32 x 32 -> 64 multiplication) and reduced
     // once per step, where the byte-wise chain needs a full modular product
     // per byte.
+    static_assert(kHalvesStep <= kTablePowers);
     const uint64_t* pow = small_powers_;
     auto step = [pow](uint64_t state, const uint8_t* b, size_t n) {
         uint64_t low, high;
@@ -146,7 +177,8 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
         uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
         sum = (sum & kHashPrime) + (sum >> 61);
         if (sum >= kHashPrime) sum -= kHashPrime;
-        return add_mod_prime(mul_mod_prime(state, pow[n]), sum);
+        // A new string's hash starts from 0, whose product is 0.
+        return state == 0 ? sum : add_mod_prime(mul_mod_prime(state, pow[n]), sum);
     };
     for (; i + kHalvesStep <= length; i += kHalvesStep) h = step(h, bytes + i, kHalvesStep);
     if (i != length) h = step(h, bytes + i, length - i);
