@@ -31,92 +31,106 @@ StringHasher::StringHasher(uint64_t multiplier) {
             term = add_mod_prime(term, power);
         }
     }
+#else
+    // Column m holds K^(63 - m) as four signed 16-bit digits (the lower
+    // three in [-2^15, 2^15), each borrow carried up), so that the digits
+    // of the last place come last; columns 64 .. 71 are 0, for the lanes
+    // past the end of a short group.
+    for (uint32_t m = 0; m < 72; ++m) {
+        uint64_t rest = m < 64 ? small_powers_[63 - m] : 0;
+        for (uint32_t d = 0; d < 4; ++d) {
+            int32_t digit = int32_t(rest & 0xFFFF);
+            rest >>= 16;
+            if (d < 3 && digit >= 0x8000) {
+                digit -= 0x10000;
+                rest += 1;
+            }
+            place_digits_[d][m] = int16_t(digit);
+        }
+    }
 #endif
 }
 
 #ifndef __SIZEOF_INT128__
 namespace {
 
-// Bytes per step of the hash without 128-bit integers: the sums below stay
-// under 2^46 (low) and 2^43 (high).
-constexpr size_t kHalvesStep = 64;
+// Bytes per step of the hash without 128-bit integers (the sums of a step
+// stay far inside their words: below 2^30 by digits, 2^46 by halves).
+constexpr size_t kWordStep = 64;
 
 #ifdef __SSE2__
-// Two products of 32 x 32 -> 64 bits read lanes 0 and 2 of their operands:
-// the low halves of the two powers at `powers` as loaded (their high halves
-// after a shift) with the units in lanes 0 and 2 of `c`.
-inline void sum_two(__m128i& lows, __m128i& highs, __m128i c, const uint64_t* powers) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(powers));
-    lows = _mm_add_epi64(lows, _mm_mul_epu32(p, c));
-    highs = _mm_add_epi64(highs, _mm_mul_epu32(_mm_srli_epi64(p, 32), c));
-    // Each product joins its sum at once: left to itself the compiler takes
-    // all of a round's products first and spills them (only eight vector
-    // registers are there at 32 bits).
-    asm("" : "+x"(lows), "+x"(highs));
-}
-
-// Four units c0 .. c3 in 32-bit lanes, with the powers of the last four
-// places at `powers` (c3's first): (c1, c0) go with the pair at powers + 2,
-// (c3, c2) with the pair at powers.
-inline void sum_four(__m128i& lows, __m128i& highs, __m128i c, const uint64_t* powers) {
-    sum_two(lows, highs, _mm_shuffle_epi32(c, _MM_SHUFFLE(0, 0, 0, 1)), powers + 2);
-    sum_two(lows, highs, _mm_shuffle_epi32(c, _MM_SHUFFLE(2, 2, 2, 3)), powers);
-}
-
-// The eight bytes in the low half of `bytes`, each plus one, with the
-// powers of their places at `powers` (the last byte's first).
-inline void sum_eight(__m128i& lows, __m128i& highs, __m128i bytes, const uint64_t* powers) {
+// The sum of (b_j + 1) * K^(n - 1 - j) over n <= kWordStep bytes, modulo
+// the prime. Eight bytes a round, widened to 16 bits: one multiply-add per
+// digit of the powers takes the products of all eight (each pair of lanes
+// summed), 32-bit lanes collect the rounds, and the four digit sums are
+// joined once: sum = S0 + S1 * 2^16 + S2 * 2^32 + S3 * 2^48. Byte j's
+// digits sit in column 64 - n + j.
+uint64_t step_sum(const int16_t (*digits)[72], const uint8_t* b, size_t n) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_add_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_set1_epi16(1));
-    sum_four(lows, highs, _mm_unpacklo_epi16(words, zero), powers + 4);
-    sum_four(lows, highs, _mm_unpackhi_epi16(words, zero), powers);
-}
-#endif
-
-// The sums of (b_j + 1) * K^(n - 1 - j) over n <= kHalvesStep bytes by the
-// halves of the powers: `low` of the products with the low 32 bits,
-// `high` of those with the high 29.
-inline void sum_by_halves(const uint64_t* pow, const uint8_t* b, size_t n, uint64_t& low,
-                          uint64_t& high) {
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    // Eight units (bytes plus one, 16 bits each) with their digits.
+    const auto round = [&](__m128i units, size_t column) {
+        const auto digit_row = [&](size_t d) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits[d] + column));
+        };
+        s0 = _mm_add_epi32(s0, _mm_madd_epi16(units, digit_row(0)));
+        s1 = _mm_add_epi32(s1, _mm_madd_epi16(units, digit_row(1)));
+        s2 = _mm_add_epi32(s2, _mm_madd_epi16(units, digit_row(2)));
+        s3 = _mm_add_epi32(s3, _mm_madd_epi16(units, digit_row(3)));
+    };
+    const auto low_units = [&](__m128i bytes) {
+        return _mm_add_epi16(_mm_unpacklo_epi8(bytes, zero), one);
+    };
     size_t j = 0;
-    low = 0;
-    high = 0;
-#ifdef __SSE2__
-    // Byte j's place is n - 1 - j: a group of bytes from j reads the powers
-    // from pow + n - j - (its size).
-    __m128i lows = _mm_setzero_si128(), highs = _mm_setzero_si128();
     for (; j + 16 <= n; j += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
-        sum_eight(lows, highs, bytes, pow + (n - j - 8));
-        sum_eight(lows, highs, _mm_srli_si128(bytes, 8), pow + (n - j - 16));
+        round(low_units(bytes), 64 - n + j);
+        round(_mm_add_epi16(_mm_unpackhi_epi8(bytes, zero), one), 64 - n + j + 8);
     }
     if (j + 8 <= n) {
-        sum_eight(lows, highs, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)),
-                  pow + (n - j - 8));
+        round(low_units(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j))), 64 - n + j);
         j += 8;
     }
-    if (j + 4 <= n) {
-        uint32_t word;
-        std::memcpy(&word, b + j, 4);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i words =
-            _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(word)), zero), _mm_set1_epi16(1));
-        sum_four(lows, highs, _mm_unpacklo_epi16(words, zero), pow + (n - j - 4));
-        j += 4;
+    if (j < n) {
+        // The last 1 .. 7 bytes, copied: the lanes past them meet the zero
+        // columns past 63.
+        uint8_t tail[8] = {};
+        std::memcpy(tail, b + j, n - j);
+        round(low_units(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tail))), 64 - n + j);
     }
-    alignas(16) uint64_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lows);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 2), highs);
-    low = lanes[0] + lanes[1];
-    high = lanes[2] + lanes[3];
-#endif
-    for (; j < n; ++j) {
+    // Each lane is below 2^27 in size, so each digit sum below 2^29.
+    const auto lanes_sum = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return int64_t(_mm_cvtsi128_si32(v));
+    };
+    const int64_t top = lanes_sum(s3);
+    // S3 * 2^48 = (S3 >> 13) * 2^61 + (S3 mod 2^13) * 2^48, and 2^61 is 1
+    // modulo the prime; the whole stays inside 2^63 in size.
+    const int64_t total = lanes_sum(s0) + lanes_sum(s1) * (int64_t(1) << 16) +
+                          lanes_sum(s2) * (int64_t(1) << 32) + (top >> 13) + ((top & 0x1FFF) << 48);
+    int64_t folded = (total & int64_t(kHashPrime)) + (total >> 61);
+    if (folded < 0) folded += int64_t(kHashPrime);
+    return uint64_t(folded) >= kHashPrime ? uint64_t(folded) - kHashPrime : uint64_t(folded);
+}
+#else
+// The same sum by the 32-bit halves of the powers: `low` of the products
+// with the low 32 bits, `high` of those with the high 29.
+uint64_t step_sum(const uint64_t* pow, const uint8_t* b, size_t n) {
+    uint64_t low = 0, high = 0;
+    for (size_t j = 0; j < n; ++j) {
         const uint64_t p = pow[n - 1 - j];
         const uint32_t c = uint32_t(b[j]) + 1;
         low += uint64_t(c) * uint32_t(p);
         high += uint64_t(c) * uint32_t(p >> 32);
     }
+    // high * 2^32 = (high >> 29) * 2^61 + (high mod 2^29) * 2^32.
+    uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
+    sum = (sum & kHashPrime) + (sum >> 61);
+    return sum >= kHashPrime ? sum - kHashPrime : sum;
 }
+#endif
 
 }  // namespace
 #endif
@@ -163,24 +177,24 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     return h;
 #else
     // Without 128-bit integers, up to 64 bytes per step: h * K^n + sum of
-    // (b_j + 1) * K^(n - 1 - j), the sum taken by the 32-bit halves of the
-    // powers (each product one 32 x 32 -> 64 multiplication) and reduced
-    // once per step, where the byte-wise chain needs a full modular product
-    // per byte.
-    static_assert(kHalvesStep <= kTablePowers);
+    // (b_j + 1) * K^(n - 1 - j), the sum taken by parts of the powers small
+    // enough for word products and reduced once per step, where the
+    // byte-wise chain needs a full modular product per byte.
+    static_assert(kWordStep <= 64 && kWordStep < kTablePowers);
     const uint64_t* pow = small_powers_;
-    auto step = [pow](uint64_t state, const uint8_t* b, size_t n) {
-        uint64_t low, high;
-        sum_by_halves(pow, b, n, low, high);
-        // high * 2^32 = (high >> 29) * 2^61 + (high mod 2^29) * 2^32, and
-        // 2^61 is 1 modulo the prime.
-        uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
-        sum = (sum & kHashPrime) + (sum >> 61);
-        if (sum >= kHashPrime) sum -= kHashPrime;
+#ifdef __SSE2__
+    const auto sum_of = [this](const uint8_t* b, size_t n) {
+        return step_sum(place_digits_, b, n);
+    };
+#else
+    const auto sum_of = [pow](const uint8_t* b, size_t n) { return step_sum(pow, b, n); };
+#endif
+    const auto step = [&](uint64_t state, const uint8_t* b, size_t n) {
+        const uint64_t sum = sum_of(b, n);
         // A new string's hash starts from 0, whose product is 0.
         return state == 0 ? sum : add_mod_prime(mul_mod_prime(state, pow[n]), sum);
     };
-    for (; i + kHalvesStep <= length; i += kHalvesStep) h = step(h, bytes + i, kHalvesStep);
+    for (; i + kWordStep <= length; i += kWordStep) h = step(h, bytes + i, kWordStep);
     if (i != length) h = step(h, bytes + i, length - i);
     return h;
 #endif

@@ -55,10 +55,10 @@ class StringHasher {
     uint64_t k_;
     uint64_t small_powers_[kTablePowers];
     uint64_t square_powers_[64];
-#ifdef __SIZEOF_INT128__
-    // (b + 1) * K^(7 - j) for the byte b at place j of eight, j below 7 (the
-    // last place's term is b + 1): a block's sum is seven reads and adds.
-    uint64_t byte_terms_[7][256];
+#ifndef __SIZEOF_INT128__
+    alignas(16) int16_t place_digits_[4][72];  // K^63 .. K^0 by signed 16-bit digits
+#else
+    uint64_t byte_terms_[7][256];  // (b + 1) * K^(7 - j), by place j (below 7) and byte
 #endif
 };
 
