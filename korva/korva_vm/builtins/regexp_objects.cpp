@@ -451,8 +451,11 @@ RegExpRecord& regexp_record(Agent& agent, Value regexp) {
     return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
 }
 
-void regexp_compile_matcher(RegExpRecord& record, Agent& agent) {
-    if (record.matcher != RegExpMatcherState::NotCompiled) return;
+namespace {
+
+// The compilation itself, out of line: the check before it runs on every
+// search, and stays a compare and a return.
+[[gnu::noinline]] void compile_matcher_now(RegExpRecord& record, Agent& agent) {
     const std::string text = regexp_string_bytes(agent, record.source_text);
     auto program = re::regex_parse_pattern(text, record.flag_bits);
     if (program) {
@@ -463,6 +466,12 @@ void regexp_compile_matcher(RegExpRecord& record, Agent& agent) {
         record.matcher = RegExpMatcherState::Failed;
     }
     if (record.matcher == RegExpMatcherState::NotCompiled) panic("the matcher was compiled above");
+}
+
+}  // namespace
+
+void regexp_compile_matcher(RegExpRecord& record, Agent& agent) {
+    if (record.matcher == RegExpMatcherState::NotCompiled) compile_matcher_now(record, agent);
 }
 
 bool regexp_try_set_last_index(Agent& agent, Value regexp, uint32_t value) {
