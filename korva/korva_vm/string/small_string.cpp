@@ -27,12 +27,18 @@ std::string wtf8_to_string_lossy(std::string_view text) {
 }
 
 uint32_t SmallString::utf16_len(Value s) {
-    const uint32_t n = s.small_string_length();
     // The bytes past the text are 0xFF, which well-formed text never holds:
-    // they are masked off. Text without a top bit is ASCII, a unit a byte.
-    const uint64_t w = s.payload() & ((uint64_t(1) << (8 * n)) - 1);
-    constexpr uint64_t kTops = 0x8080808080808080ull;
-    if ((w & kTops) == 0) return n;
+    // the zero bytes of the complement, all marked at once (a borrow marks
+    // only bytes above a zero byte, which lie past the text too). Text whose
+    // only top bits are theirs is ASCII, a unit a byte.
+    constexpr uint64_t kTops = 0x0080808080808080ull;
+    const uint64_t payload = s.payload();
+    const uint64_t complement = ~payload & 0x00FFFFFFFFFFFFFFull;
+    const uint64_t past = (complement - 0x0001010101010101ull) & ~complement & kTops;
+    const uint32_t n = past == 0 ? 7u : lowest_set_bit(past) / 8;
+    if ((payload & kTops) == past) return n;
+    // The text alone: each byte past it (its top bit in `past`) cleared.
+    const uint64_t w = payload & ~((past << 1) - (past >> 7));
     // One unit per code point, two for the four-byte ones: the bytes less
     // the continuation bytes (10xxxxxx) plus the four-byte leads
     // (11110xxx), counted over the whole text at once.
