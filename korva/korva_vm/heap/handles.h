@@ -86,11 +86,18 @@ class HeapVector {
     }
     // `push` with the common case, a record appended within the vector's
     // room, laid out in the caller: for the allocation paths that run most.
+    // The room is tested as the vector's own append tests it (its end
+    // against the block's), so that the append's growing path is known not
+    // to run and stays out of the caller, with the registers it would save.
     [[gnu::always_inline]] HeapIndex<Kind> push_in_line(Record record) {
-        if (items_.size() < items_.capacity() && items_.size() < UINT32_MAX) [[likely]] {
+        if (items_.data() + items_.size() != items_.data() + items_.capacity() &&
+            items_.size() < UINT32_MAX) [[likely]] {
             items_.push_back(std::move(record));
             return HeapIndex<Kind>{uint32_t(items_.size())};
         }
+        return push_growing(std::move(record));
+    }
+    [[gnu::noinline]] HeapIndex<Kind> push_growing(Record record) {
         return push(std::move(record));
     }
     // Compared in bytes, which takes no division for a record whose width

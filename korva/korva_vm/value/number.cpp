@@ -5,7 +5,7 @@
 namespace korva {
 
 Value Number::heap_f64(Agent& agent, double x) {
-    NumberIndex index = agent.heap.numbers.push(x);
+    const NumberIndex index = agent.heap.numbers.push_in_line(x);
     agent.add_allocated(kHeapNumberBytes);
     return Value::heap(Tag::Number, index.one_based);
 }

@@ -107,6 +107,22 @@ TEST(NumberFromF64, EveryHeapResultGetsItsOwnHandle) {
     EXPECT_EQ(agent.allocated_since_collection, 32u);
 }
 
+// Heap numbers made while the numbers' vector has room and when it has to
+// grow (every power of two in the run) take consecutive handles, keep their
+// own values and each count their bytes once.
+TEST(NumberFromF64, HeapResultsKeepTheirValuesAsTheVectorGrows) {
+    Agent agent;
+    const uint32_t first = agent.heap.numbers.size();
+    std::vector<Value> made;
+    for (uint32_t i = 0; i < 1000; ++i) made.push_back(Number::from_f64(agent, i + 0.1));
+    for (uint32_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(made[i].tag(), Tag::Number);
+        EXPECT_EQ(made[i].heap_index(), first + i + 1);
+        EXPECT_EQ(Number::to_f64(agent, made[i]), i + 0.1);
+    }
+    EXPECT_EQ(agent.allocated_since_collection, 16u * 1000);
+}
+
 TEST(ValueEncoding, IntegerRoundTripsThroughSignExtension) {
     for (int64_t i :
          {int64_t(0), int64_t(1), int64_t(-1), kMaxSafeInteger, -kMaxSafeInteger, int64_t(-256)}) {
