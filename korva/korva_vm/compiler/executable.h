@@ -110,12 +110,15 @@ struct ClassInitializerRecord {
 // object the key as an own property: the next write adds it by that
 // transition (for Holder while the holder's property is still a writable
 // data property). The key takes slot `added_slot`; `added_class` is the
-// values class of such objects when `added` keeps it (0 otherwise), so that
-// the addition writes the slot in the storage they have.
+// values class of such objects when `added` keeps it and, for a class of
+// one column, the slot lies within a storage (0 otherwise), so that the
+// addition writes the slot in the storage they have.
 // For Own and Holder, the class keeps its storages in one column of
 // 1 << `column_shift` slots each, `slot` is below that, and `values` is the
 // class's values in the Agent's heap: the slot is found from the storage
-// index with one bound check.
+// index with one bound check. For Absent with an `added_class` of one
+// column, `values` and `column_shift` name that column, in which the
+// addition finds the key's slot the same way.
 // It holds while the heap's memo epoch (raised by every collection and
 // every rewrite of the lookup caches) is the `epoch` it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };

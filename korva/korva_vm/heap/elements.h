@@ -467,7 +467,13 @@ struct ElementArray {
 
     [[gnu::always_inline]] bool has_descriptors_bit(uint32_t index) const {
         const uint32_t w = (index - 1) / 64;
-        return w < bits.size() && (bits[w].has >> ((index - 1) % 64) & 1);
+        // The bound in bytes, so that the vector's length is never divided
+        // out of its ends (a word index times the word's size stays far
+        // below a size_t's range).
+        const size_t bytes = size_t(reinterpret_cast<const char*>(bits.data() + bits.size()) -
+                                    reinterpret_cast<const char*>(bits.data()));
+        return size_t(w) * sizeof(DescriptorBits) < bytes &&
+               (bits.data()[w].has >> ((index - 1) % 64) & 1);
     }
     bool shared_descriptors_bit(uint32_t index) const;
     // Extends the bitmap to the storage's word; answers the word and the mask.
@@ -542,6 +548,9 @@ class ElementArrays {
     ElementArrays();
 
     ElementArray& values(ElementArrayKey cls) { return values_[store_slot(cls)]; }
+    // The values of the class whose key is `c` + 2, for a caller that has
+    // bounded `c` below kStoredClassCount itself.
+    [[gnu::always_inline]] ElementArray& stored_values(uint32_t c) { return values_[c]; }
     PropertyKeyArray& keys(ElementArrayKey cls) { return keys_[store_slot(cls)]; }
 
     // --- reading ---------------------------------------------------------

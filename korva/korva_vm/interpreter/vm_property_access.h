@@ -189,16 +189,15 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
-// The memo's slot in the storage `values` (the receiver's own, or the
-// holder's) of its class's values `memo.values` (see `column_slot_layout`);
-// false past the column.
-[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo,
-                                                    uint32_t values, Value*& slot) {
-    ElementArray& array = *memo.values;
+// Slot `k` (below the row's width 1 << `shift`) of the storage `values` in
+// the column of `array`, a class that keeps its storages in one column of
+// rows that wide; false past the column.
+[[gnu::always_inline]] inline bool column_slot_at(ElementArray& array, uint8_t shift,
+                                                  uint32_t values, uint32_t k, Value*& slot) {
     const SlotColumn<Value>& column = array.slots.column;
     size_t at;
     if constexpr (sizeof(size_t) >= 8) {
-        at = (size_t(values - 1u) << memo.column_shift) + memo.slot;
+        at = (size_t(values - 1u) << shift) + k;
         if (at >= column.size()) return false;
     } else {
         // A 32-bit size: the row is bounded by the column's whole rows, so
@@ -206,11 +205,19 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
         // dozen instructions there); the slot lies below the row's width,
         // so a row within them holds it.
         const size_t row = values - 1u;
-        if (row >= (column.size() >> memo.column_shift)) return false;
-        at = (row << memo.column_shift) + memo.slot;
+        if (row >= (column.size() >> shift)) return false;
+        at = (row << shift) + k;
     }
     slot = array.slots.column.data() + at;
     return true;
+}
+
+// The memo's slot in the storage `values` (the receiver's own, or the
+// holder's) of its class's values `memo.values` (see `column_slot_layout`);
+// false past the column.
+[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo,
+                                                    uint32_t values, Value*& slot) {
+    return column_slot_at(*memo.values, memo.column_shift, values, memo.slot, slot);
 }
 
 // The value in the memo's slot of the storage `values`; false for an
@@ -461,9 +468,23 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (count > kWayOffsetMask || to.key_count != count + 1) return;
     memo.added = after;
     memo.added_slot = uint16_t(count);
-    memo.added_class = !is_empty_class(from.values_class) && to.values_class == from.values_class
-                           ? uint8_t(from.values_class)
+    // The class is kept when the transition keeps it and, for a class that
+    // keeps its storages in one column, the key's slot lies within a row:
+    // the addition then finds the slot with the column's bound alone.
+    const ElementArrayKey cls = from.values_class;
+    memo.added_class = !is_empty_class(cls) && to.values_class == cls &&
+                               (is_boxed_class(cls) || count < capacity(cls))
+                           ? uint8_t(cls)
                            : uint8_t(0);
+    // A memo of an absent key has no slot of its own to find: when the
+    // class it keeps holds its storages in one column, it takes that
+    // column, so that the addition finds the key's slot with one bound
+    // check.
+    if (memo.kind != bytecode::SiteMemoKind::Absent) return;
+    uint8_t shift = 0;
+    const bool column = memo.added_class != 0 && column_slot_layout(cls, count, shift);
+    memo.values = column ? &agent.heap.elements.values(cls) : nullptr;
+    memo.column_shift = column ? shift : uint8_t(0);
 }
 
 // A write through a site's memo: in place for an own data property whose

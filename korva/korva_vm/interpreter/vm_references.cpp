@@ -2,6 +2,8 @@
 // and environments. Every one tries the garbage-free form of its operation
 // first (resolve_binding, Reference::get_value, Reference::put_value) and
 // parks the Vm only for the full form, which may run script and collect.
+#include <array>
+#include <bit>
 #include <span>
 
 #include "korva/korva_vm/base/errors.h"
@@ -110,38 +112,83 @@ namespace {
     return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
 }
 
-}  // namespace
+// The addition of `memo_add` once the key's slot is found in the storage.
+[[gnu::always_inline]] inline bool add_in_slot(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                               OrdinaryObject& o, Value* slot, Value value) {
+    *slot = value;
+    agent.add_allocated(kPropertyValueBytes);
+    bump_counter(agent.heap.property_change_counter, "property_change_counter");
+    o.shape = memo.added;
+    return true;
+}
 
-bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
-              uint32_t values, Value value) {
-    auto& objects = agent.heap.objects.items();
-    if (memo.kind == bytecode::SiteMemoKind::Holder) {
-        // The inherited property must still be a writable data property: a
-        // value in its slot, in a storage of default attributes (the memo
-        // names the holder's class values and the slot's column).
-        if (!holds_position(objects, memo.holder - 1u)) return false;
-        const OrdinaryObject& h = objects[memo.holder - 1];
-        Value* slot;
-        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
-            !memo_column_slot(memo, h.values, slot) || slot->is_empty() ||
-            memo.values->has_descriptors_bit(h.values))
-            return false;
-    }
-    // A transition that keeps the storage's class finds the key's slot
-    // there already (but for a boxed storage not yet lengthened to it);
-    // every other one goes by the storage.
+// The additions of `memo_add` into a storage of a class that boxes its
+// storages, or by a transition of the storage.
+[[gnu::noinline]] bool memo_add_boxed(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                      uint32_t object, uint32_t values, Value value) {
     if (memo.added_class == 0) return memo_add_by_transition(agent, memo, object, values, value);
     ElementArray& array = agent.heap.elements.values(ElementArrayKey(memo.added_class));
     if (array.has_descriptors_bit(values)) return false;
     Value* slot;
     if (!array.slots.slot_at(values, memo.added_slot, slot))
         return memo_add_by_transition(agent, memo, object, values, value);
-    *slot = value;
-    agent.add_allocated(kPropertyValueBytes);
-    bump_counter(agent.heap.property_change_counter, "property_change_counter");
     // The caller has read the object's record: it is in the vector.
-    objects[object - 1].shape = memo.added;
-    return true;
+    return add_in_slot(agent, memo, agent.heap.objects.items()[object - 1], slot, value);
+}
+
+// The classes below E24 keep their storages in one column (keys 2 .. 10),
+// in rows of 1 << kColumnShift[key - 2] slots.
+constexpr uint32_t kColumnClassCount = uint32_t(ElementArrayKey::E24) - 2u;
+constexpr auto kColumnShift = [] {
+    std::array<uint8_t, kColumnClassCount> shifts{};
+    for (uint32_t c = 0; c < kColumnClassCount; ++c)
+        shifts[c] = uint8_t(std::countr_zero(elements_detail::kCapacity[c + 2]));
+    return shifts;
+}();
+
+}  // namespace
+
+bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
+              uint32_t values, Value value) {
+    auto& objects = agent.heap.objects.items();
+    // The receiver's class values and the width of its column's rows. A
+    // transition that keeps the storage's class finds the key's slot there
+    // already (but for a boxed storage not yet lengthened to it); every
+    // other one goes by the storage. A class of one column was kept only
+    // with the slot below its row's width (`note_added_key`), so the
+    // column's bound alone finds it.
+    ElementArray* array;
+    uint8_t shift;
+    if (memo.kind == bytecode::SiteMemoKind::Holder) {
+        // The inherited property must still be a writable data property: a
+        // value in its slot, in a storage of default attributes (the memo
+        // names the holder's class values and the slot's column).
+        if (!holds_position(objects, memo.holder - 1u)) return false;
+        const OrdinaryObject& h = objects[memo.holder - 1];
+        Value* held;
+        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
+            !memo_column_slot(memo, h.values, held) || held->is_empty() ||
+            memo.values->has_descriptors_bit(h.values))
+            return false;
+        const uint32_t c = uint32_t(memo.added_class) - 2u;
+        if (c >= kColumnClassCount) [[unlikely]]
+            return memo_add_boxed(agent, memo, object, values, value);
+        array = &agent.heap.elements.stored_values(c);
+        shift = kColumnShift[c];
+    } else {
+        // A memo of an absent key names the column itself when the class
+        // keeps one (`note_added_key`).
+        if (!memo.values) [[unlikely]]
+            return memo_add_boxed(agent, memo, object, values, value);
+        array = memo.values;
+        shift = memo.column_shift;
+    }
+    if (array->has_descriptors_bit(values)) return false;
+    Value* slot;
+    if (!column_slot_at(*array, shift, values, memo.added_slot, slot))
+        return memo_add_by_transition(agent, memo, object, values, value);
+    // The caller has read the object's record: it is in the vector.
+    return add_in_slot(agent, memo, objects[object - 1], slot, value);
 }
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,

@@ -339,6 +339,25 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
         {"function put(o) { o.z = 1; return Object.keys(o).join(''); }"
          "put({a: 1}) + ',' + put({a: 2}) + ',' + put({b: 1, c: 2}) + ',' + put({a: 3})",
          "'az,az,bcz,az'"},
+        // One site adding a key to objects of storages in a column with
+        // room for it, at the column's last slot, past it (into the next
+        // class) and in a class of boxed storages, in turn: each keeps its
+        // keys and values and gains the key once.
+        {"function mk(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+         "function put(o, v) { o.z = v; }"
+         "var s = ''; [3, 3, 15, 15, 16, 16, 20, 20, 3, 15].forEach(function (n, j) {"
+         " var o = mk(n); put(o, j); var t = 0; for (var k in o) t += o[k];"
+         " var keys = Object.keys(o); s += keys.length + keys[n] + t + ';'; }); s",
+         "'4z3;4z4;16z107;16z108;17z124;17z125;21z196;21z197;4z11;16z114;'"},
+        // The same with the key a default on the objects' prototype, which
+        // each write shadows: the prototype keeps its value.
+        {"var proto = {z: -1}; function mk(n) { var o = Object.create(proto);"
+         " for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+         "function put(o, v) { o.z = v; }"
+         "var s = ''; [3, 3, 15, 15, 16, 16, 20, 20, 3, 15].forEach(function (n, j) {"
+         " var o = mk(n); put(o, j); var t = 0; for (var k in o) t += o[k];"
+         " var keys = Object.keys(o); s += keys.length + keys[n] + t + ';'; }); s + proto.z",
+         "'4z3;4z4;16z107;16z108;17z124;17z125;21z196;21z197;4z11;16z114;-1'"},
     };
     expect_all(cases);
 }
