@@ -1350,6 +1350,28 @@ template <uint8_t K>
     return Value::from_word(uint64_t(n >> 24) << 32 | (n << 8 | uint8_t(Tag::Integer)));
 }
 
+// Whether the Integer word of halves `lo` and `hi` has a payload that fits
+// 24 bits signed: the high half is then the low half's sign.
+[[maybe_unused, gnu::always_inline]] inline bool fits_24_bits(uint32_t lo, uint32_t hi) {
+    return hi == uint32_t(int32_t(lo) >> 31);
+}
+// The product of an Integer whose payload fits 32 bits (its word's halves
+// `lo` and `hi`) with one whose payload fits 24 bits (its word's low half
+// `narrow_lo`) into `out`; false where the next tier must decide. The
+// narrow word's low half less its tag is its payload times 2^8 as a 32-bit
+// integer, so one widening multiply gives the result's word less its tag,
+// with no shift across two registers.
+[[maybe_unused, gnu::always_inline]] inline bool narrow_product(uint32_t lo, uint32_t hi,
+                                                                uint32_t narrow_lo, Value& out) {
+    const int32_t a = int32_t((lo >> 8) | (hi << 24));
+    const int32_t b8 = int32_t(narrow_lo ^ uint32_t(Tag::Integer));
+    const int64_t p = int64_t(a) * int64_t(b8);
+    if (!safe_by_high_half(uint64_t(p))) return false;
+    if (p == 0 && (a | b8) < 0) return false;  // -0
+    out = Value::from_word(uint64_t(p) | uint8_t(Tag::Integer));
+    return true;
+}
+
 // The exact Integer result of operator kind K on two Integers `l` and `r`
 // into `out`; false where the next tier must decide (see kind_operator).
 template <uint8_t K>
@@ -1370,19 +1392,15 @@ template <uint8_t K>
         out = Value::from_word(w);
         return true;
     } else if constexpr (K == 2) {
-        if (both_fit_int32(l, r)) [[likely]] {
-            // Here each payload is one double shift: the single shifts
-            // keep both halves of both operands live through the multiply,
-            // more registers than the step has.
-            const int32_t a = int32_t(uint32_t(l.word >> 8)), b = int32_t(uint32_t(r.word >> 8));
-            const int64_t p = int64_t(a) * int64_t(b);
-            // |high half| < 2^21 keeps the product within the safe range.
-            const uint32_t high = uint32_t(uint64_t(p) >> 32);
-            if (high + ((uint32_t(1) << 21) - 1) >= (uint32_t(1) << 22) - 1) return false;
-            if (p == 0 && (a | b) < 0) return false;  // -0
-            out = Value::integer(p);
-            return true;
-        }
+        // A right payload fitting 24 bits and a left one fitting 32
+        // multiply on their words' halves (see narrow_product); the other
+        // pairs on their payloads below. A second path here (the operands
+        // the other way round, or each payload by a double shift) costs
+        // this one registers it has no room for.
+        const uint32_t l_lo = uint32_t(l.word), r_lo = uint32_t(r.word);
+        const uint32_t l_hi = uint32_t(l.word >> 32), r_hi = uint32_t(r.word >> 32);
+        if (fits_24_bits(r_lo, r_hi) && l_hi + 128u < 256u) [[likely]]
+            return narrow_product(l_lo, l_hi, r_lo, out);
     } else if constexpr (K == 4) {
         if (both_fit_int32(l, r)) [[likely]] {
             const int32_t a = low_payload(l), b = low_payload(r);
