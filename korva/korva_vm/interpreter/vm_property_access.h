@@ -603,9 +603,13 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
         // the bound a compare of both: a key of 0 .. 2^32 - 1 (the only
         // ones below a length) has a high half below 2^8, and its index
         // is the low half's shift alone, bounded as a 32-bit word.
-        if (uint32_t(key.word >> 32) >= 256u) return false;
+        // The index joins the halves with two single shifts (a shift
+        // across two registers is the slower instruction).
+        const uint32_t high = uint32_t(key.word >> 32);
+        if (high >= 256u) return false;
+        const uint32_t index = (uint32_t(key.word) >> 8) | (high << 24);
         return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
-               agent.heap.elements.element_slot32(*elements, uint32_t(key.word >> 8), slot);
+               agent.heap.elements.element_slot32(*elements, index, slot);
     }
     return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
            agent.heap.elements.element_slot(*elements, k, slot);

@@ -838,6 +838,14 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
          "for (var p = 0; p < 3; p++) r.push(rd(a, -2, 6), rd(a, 4294967294, 4), rd(a, "
          "9007199254740990, 2)); r.join()",
          "'106,1000,0,106,1000,0,106,1000,0'"},
+        // Keys whose payload has bits 24..31 set, stepped and plain, read
+        // nothing of the stored elements that their low 24 bits would name.
+        {"function rd(a, i, n) { var t = 0; while (--n >= 0) { t = t + (a[i++] | 0); } return t; }"
+         "function at(a, k, n) { var t = 0; for (var j = 0; j < n; j++) t = t + (a[k] | 0) * 1;"
+         " return t; } var b = [1, 2, 3]; b['16777216'] = 1000; var r = [];"
+         "for (var p = 0; p < 3; p++) r.push(rd(b, 16777215, 4), rd(b, 33554432, 3),"
+         " at(b, 4278190081, 2), at(b, 16777216, 2)); r.join()",
+         "'1000,0,0,2000,1000,0,0,2000,1000,0,0,2000'"},
     };
     expect_completions(loops, std::size(loops));
 }
