@@ -1040,13 +1040,24 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     // A box that starts before the line's forced break holds it: it stays.
     bool past_break = false;
     bool trimmed = false;
+    // A box that opens and closes after the last content holds nothing that
+    // could go to the next line: the line breaks after its end, so it stays,
+    // unless a box carried on holds it. What follows a carried start lies
+    // inside that box and goes with it.
+    const auto closes_after = [&](size_t k) {
+        for (size_t j = k + 1; j < line.items.size(); ++j) {
+            if (line.items[j].kind == 3 && line.items[j].item == line.items[k].item) return true;
+        }
+        return false;
+    };
     for (size_t k = line.items.size(); k-- > 0;) {
-        InlineItem& it = line.items[k];
+        const InlineItem& it = line.items[k];
         if (it.kind != 0) {
-            if (is_last || it.kind != 1 || past_break) continue;
-            line.width -= it.width;
-            carry.insert(carry.begin(), it);
-            line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
+            if (is_last || it.kind != 1 || past_break || closes_after(k)) continue;
+            for (size_t j = k; j < line.items.size(); ++j) line.width -= line.items[j].width;
+            carry.insert(carry.begin(), line.items.begin() + static_cast<ptrdiff_t>(k),
+                         line.items.end());
+            line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k), line.items.end());
             continue;
         }
         const Element& e = element(d, it.item);
