@@ -272,6 +272,11 @@ float border_box_bottom(const RenderItem& item) {
            item.padding.bottom + item.border.bottom;
 }
 
+// The vertical-align keywords that take a table cell off its row's baseline.
+constexpr uint32_t kAlignTop = 3;
+constexpr uint32_t kAlignMiddle = 5;
+constexpr uint32_t kAlignBottom = 6;
+
 bool skipped_for_baseline(const Element& e) {
     return e.style->display == display_value::kNone || e.style->float_side != 0 ||
            e.style->position == position_value::kAbsolute ||
@@ -334,27 +339,38 @@ std::optional<float> grid_baseline(const Document& document, const RenderItem& g
 }
 
 // A table's baseline is its first row's: the lowest baseline of the cells
-// that start in it.
+// that start in it and sit on the row's baseline. A row without such cells
+// takes the lowest bottom of its cells' content boxes, of the cells that
+// end in it (the row's own bottom when every cell spans lower).
 std::optional<float> table_baseline(const Document& document, RenderItemId table) {
     const RenderItem& t = render_arena::get(document.render, table);
     if (!t.table_state || !t.table_state->grid || t.table_state->grid->row_count <= 0)
         return std::nullopt;
     const CellGrid& grid = *t.table_state->grid;
     if (grid.cells.empty()) return std::nullopt;
-    std::optional<float> out;
+    std::optional<float> on_baseline, content_bottom, row_bottom;
+    const auto lowest = [](std::optional<float>& v, float b) { v = v ? std::max(*v, b) : b; };
     for (const GridCell& slot : grid.cells[0]) {
         if (!slot.present || !render_arena::is_live(document.render, slot.item)) continue;
         const RenderItem& cell = render_arena::get(document.render, slot.item);
-        // The cell's margin-box top in the table's content box.
-        float y = cell.pos.y - top_edges(cell);
+        // The cell's margin-box top in the table's margin box.
+        float y = top_edges(t) + cell.pos.y - top_edges(cell);
         for (std::optional<RenderItemId> at = cell.parent; at && !(*at == table);
              at = render_arena::get(document.render, *at).parent) {
             y += render_arena::get(document.render, *at).pos.y;
         }
-        const float b = top_edges(t) + y + baseline(document, slot.item, true);
-        out = out ? std::max(*out, b) : b;
+        const uint32_t align = element_of(document, slot.item).style->vertical_align;
+        if (align != kAlignTop && align != kAlignMiddle && align != kAlignBottom) {
+            // Where the row's alignment measured it, from the border-box top.
+            lowest(on_baseline, y + cell.margin.top + slot.baseline);
+        } else if (std::min(slot.rowspan, grid.row_count) <= 1) {
+            lowest(content_bottom, y + top_edges(cell) + cell.size.height);
+        } else if (!grid.rows.empty()) {
+            lowest(row_bottom, y + grid.rows[0].bottom - grid.rows[0].top);
+        }
     }
-    return out;
+    if (on_baseline) return on_baseline;
+    return content_bottom ? content_bottom : row_bottom;
 }
 
 // The baseline of the first or last line box in the box's normal flow,
