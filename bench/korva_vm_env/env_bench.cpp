@@ -78,6 +78,28 @@ void BM_CreateBindingsOfFreshScope(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateBindingsOfFreshScope)->Arg(4)->Arg(16)->Arg(64);
 
+// A scope's bindings made and initialized one by one, as the compiled body
+// of such a function declares its captured locals: each name is made, then
+// looked up again to initialize it, then the whole scope is read once.
+void BM_DeclareAndInitializeScope(benchmark::State& state) {
+    Agent agent;
+    std::vector<Value> bound = names(agent, uint32_t(state.range(0)));
+    uint32_t env = push_declarative_environment(agent, EnvironmentIndex::none());
+    for (auto _ : state) {
+        for (Value n : bound) {
+            DeclarativeEnvironment::create_mutable_binding(agent, env, n, false);
+            DeclarativeEnvironment::initialize_binding(agent, env, n, Value::undefined());
+        }
+        for (Value n : bound)
+            benchmark::DoNotOptimize(DeclarativeEnvironment::get_binding_value(agent, env, n));
+        DeclarativeEnvironmentRecord& record = declarative_record(agent, env);
+        record.bindings = {};
+        record.index.reset();
+        record.last_hit = 0;
+    }
+}
+BENCHMARK(BM_DeclareAndInitializeScope)->Arg(8)->Arg(64);
+
 // ResolveBinding of a name bound `depth` declarative scopes out, then
 // GetValue through the reference.
 void BM_ResolveAndRead(benchmark::State& state) {

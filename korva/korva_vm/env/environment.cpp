@@ -1,5 +1,6 @@
 #include "korva/korva_vm/env/environment.h"
 
+#include <algorithm>
 #include <string>
 
 #include "korva/korva_vm/base/hashing.h"
@@ -40,58 +41,94 @@ Value BindingKey::name() const {
 
 // --- the binding index -----------------------------------------------------
 
-BindingMap::BindingMap() : map_(0, Hash{random_u64()}) {}
+BindingMap::BindingMap() : slots_(32, 0), shift_(64 - 5), seed_(random_u64()) {}
 
-size_t BindingMap::Hash::operator()(uint64_t key) const {
-    return size_t(splitmix64_finish(key ^ seed));
+void BindingMap::place(const std::vector<Binding>& bindings, uint32_t position) {
+    const uint32_t mask = uint32_t(slots_.size() - 1);
+    uint32_t at = slot_of(bindings[position].name);
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = position + 1;
 }
 
-void BindingMap::insert(const BindingKey& key, uint32_t position) {
-    map_[key.bits()] = position;
-    uint32_t bit = filter_bit(key);
+void BindingMap::grow(const std::vector<Binding>& bindings) {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.size() * 2, 0);
+    --shift_;
+    for (uint32_t held : old)
+        if (held != 0) place(bindings, held - 1);
+}
+
+void BindingMap::insert(const std::vector<Binding>& bindings, uint32_t position) {
+    if (size_t(count_ + 1) * 2 > slots_.size()) grow(bindings);
+    place(bindings, position);
+    ++count_;
+    uint32_t bit = filter_bit(bindings[position].name);
     filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
 }
 
-std::optional<uint32_t> BindingMap::find(const BindingKey& key) const {
-    if (map_.empty()) return std::nullopt;
-    auto it = map_.find(key.bits());
-    if (it == map_.end()) return std::nullopt;
-    return it->second;
+uint32_t BindingMap::slot_holding(const std::vector<Binding>& bindings, uint32_t position) const {
+    const uint32_t mask = uint32_t(slots_.size() - 1);
+    for (uint32_t at = slot_of(bindings[position].name);; at = (at + 1) & mask) {
+        if (slots_[at] == position + 1) return at;
+        if (slots_[at] == 0) panic("binding index lost a name");
+    }
 }
 
-bool BindingMap::erase(const BindingKey& key) {
-    return map_.erase(key.bits()) != 0;
+void BindingMap::erase(const std::vector<Binding>& bindings, uint32_t position) {
+    const uint32_t mask = uint32_t(slots_.size() - 1);
+    uint32_t hole = slot_holding(bindings, position);
+    slots_[hole] = 0;
+    --count_;
+    // Entries after the hole in its run move back into it when their home
+    // slot is not between the hole and where they stand, so that no probe
+    // stops early at the hole.
+    for (uint32_t at = (hole + 1) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const uint32_t home = slot_of(bindings[slots_[at] - 1].name);
+        const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+        if (stays) continue;
+        slots_[hole] = slots_[at];
+        slots_[at] = 0;
+        hole = at;
+    }
 }
 
-void BindingMap::set_position(const BindingKey& key, uint32_t position) {
-    auto it = map_.find(key.bits());
-    if (it == map_.end()) panic("binding index lost a name");
-    it->second = position;
+void BindingMap::move_position(const std::vector<Binding>& bindings, uint32_t from, uint32_t to) {
+    slots_[slot_holding(bindings, from)] = to + 1;
 }
 
-std::unique_ptr<BindingMap> BindingMap::rebuild(const std::vector<Binding>& bindings) {
+std::unique_ptr<BindingMap> BindingMap::rebuild(const std::vector<Binding>& bindings, size_t room) {
     auto map = std::make_unique<BindingMap>();
-    map->map_.reserve(bindings.size());
+    size_t slots = map->slots_.size();
+    while (slots < 2 * std::max(room, bindings.size())) {
+        slots *= 2;
+        --map->shift_;
+    }
+    map->slots_.assign(slots, 0);
     for (uint32_t i = 0; i < bindings.size(); ++i) {
         const BindingKey& k = bindings[i].name;
         if (k.bytes[0] == 0 && k.number() == UINT32_MAX)
             panic("assertion failed: index != u32::MAX");
-        map->insert(k, i);
+        map->insert(bindings, i);
     }
     return map;
 }
 
 std::optional<uint32_t> find_key_index(DeclarativeEnvironmentRecord& record, BindingKey key) {
+    // The binding last found or made: a name is often read or written
+    // right after it is made or read.
+    if (record.last_hit < record.bindings.size() && record.bindings[record.last_hit].name == key)
+        return record.last_hit;
     if (!record.index) {
         uint64_t bits = key.bits();
         for (uint32_t i = 0; i < record.bindings.size(); ++i)
-            if (record.bindings[i].name.bits() == bits) return i;
+            if (record.bindings[i].name.bits() == bits) {
+                record.last_hit = i;
+                return i;
+            }
         return std::nullopt;
     }
-    if (record.last_hit < record.bindings.size() && record.bindings[record.last_hit].name == key)
-        return record.last_hit;
     if (!record.index->filter_has(key)) return std::nullopt;
-    auto found = record.index->find(key);
+    auto found = record.index->find(record.bindings, key);
     if (found) record.last_hit = *found;
     return found;
 }
@@ -233,12 +270,14 @@ void DeclarativeEnvironment::append_binding(Agent& agent, DeclarativeEnvironment
     // allowance.
     if (record.bindings.capacity() != room)
         agent.add_allocated(uint32_t((record.bindings.capacity() - room) * sizeof(Binding)));
+    record.last_hit = uint32_t(before);
     if (record.index) {
-        record.index->insert(binding.name, uint32_t(before));
-        agent.add_allocated(kBindingIndexEntryBytes);
+        const uint64_t counted = record.index->counted_bytes();
+        record.index->insert(record.bindings, uint32_t(before));
+        agent.add_allocated(uint32_t(record.index->counted_bytes() - counted));
     } else if (before >= kBindingIndexThreshold) {
-        record.index = BindingMap::rebuild(record.bindings);
-        agent.add_allocated(uint32_t(record.index->size()) * kBindingIndexEntryBytes);
+        record.index = BindingMap::rebuild(record.bindings, record.bindings.capacity());
+        agent.add_allocated(uint32_t(record.index->counted_bytes()));
     }
 }
 
@@ -313,12 +352,12 @@ bool DeclarativeEnvironment::delete_binding(Agent& agent, uint32_t record, Value
     uint32_t p = *found;
     if (!r.bindings[p].deletable) return false;
     uint32_t last = uint32_t(r.bindings.size() - 1);
+    if (r.index) {
+        r.index->erase(r.bindings, p);
+        if (p != last) r.index->move_position(r.bindings, last, p);
+    }
     if (p != last) r.bindings[p] = r.bindings[last];
     r.bindings.pop_back();
-    if (r.index) {
-        r.index->erase(key);
-        if (p != last) r.index->set_position(r.bindings[p].name, p);
-    }
     return true;
 }
 

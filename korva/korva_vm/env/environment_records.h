@@ -120,9 +120,14 @@ struct Binding {
     bool initialized() const { return !value.is_empty(); }
 };
 
-// The hash index of a declarative table past 16 bindings: name key to
-// position under a per-map random seed, and a 256-bit presence filter whose
-// bit is the top byte of the Fibonacci hash of the key.
+// The hash index of a declarative table past 16 bindings: an open-addressed
+// table of positions into the record's bindings (plus one; 0 is a free
+// slot), at most half full, probed linearly from the top bits of the
+// Fibonacci hash of the key mixed with a per-map random seed and compared by
+// the binding's own key; and a 256-bit presence filter whose bit is the top
+// byte of the Fibonacci hash of the key. Every operation takes the bindings
+// it indexes, unchanged since the last operation but for the one it is told
+// about.
 class BindingMap {
   public:
     BindingMap();
@@ -133,28 +138,49 @@ class BindingMap {
         uint32_t bit = filter_bit(key);
         return (filter_[bit >> 6] >> (bit & 63)) & 1;
     }
-    void insert(const BindingKey& key, uint32_t position);
-    std::optional<uint32_t> find(const BindingKey& key) const;
-    bool erase(const BindingKey& key);
-    void set_position(const BindingKey& key, uint32_t position);
-    size_t size() const { return map_.size(); }
+    // Adds the binding at `position`, whose key the map does not hold yet.
+    void insert(const std::vector<Binding>& bindings, uint32_t position);
+    std::optional<uint32_t> find(const std::vector<Binding>& bindings,
+                                 const BindingKey& key) const {
+        const uint32_t mask = uint32_t(slots_.size() - 1);
+        for (uint32_t at = slot_of(key);; at = (at + 1) & mask) {
+            const uint32_t held = slots_[at];
+            if (held == 0) return std::nullopt;
+            if (bindings[held - 1].name == key) return held - 1;
+        }
+    }
+    // Takes out the binding at `position` (still in `bindings`).
+    void erase(const std::vector<Binding>& bindings, uint32_t position);
+    // The binding at `from` is about to move to `to`, whose entry is gone.
+    void move_position(const std::vector<Binding>& bindings, uint32_t from, uint32_t to);
+    size_t size() const { return count_; }
+    // The bytes the collector counts for the index.
+    uint64_t counted_bytes() const {
+        return sizeof(BindingMap) + uint64_t(slots_.capacity()) * sizeof(uint32_t);
+    }
 
     // Builds the index of a table from its bindings, replacing any previous
-    // one (also after the collector rewrote the heap positions in the keys).
-    static std::unique_ptr<BindingMap> rebuild(const std::vector<Binding>& bindings);
+    // one (also after the collector rewrote the heap positions in the keys),
+    // with room for `room` bindings before it grows.
+    static std::unique_ptr<BindingMap> rebuild(const std::vector<Binding>& bindings,
+                                               size_t room = 0);
 
   private:
-    struct Hash {
-        uint64_t seed;
-        size_t operator()(uint64_t key) const;
-    };
-    std::unordered_map<uint64_t, uint32_t, Hash> map_;
+    uint32_t slot_of(const BindingKey& key) const {
+        return uint32_t(((key.number() ^ seed_) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    uint32_t slot_holding(const std::vector<Binding>& bindings, uint32_t position) const;
+    void place(const std::vector<Binding>& bindings, uint32_t position);
+    void grow(const std::vector<Binding>& bindings);
+
+    std::vector<uint32_t> slots_;  // a power of two in size
+    uint32_t count_ = 0;
+    uint32_t shift_ = 0;  // 64 - log2 of the slot count
+    uint64_t seed_ = 0;
     uint64_t filter_[4] = {0, 0, 0, 0};
 };
 
 inline constexpr uint32_t kBindingIndexThreshold = 16;
-// The counted bytes of one name in a table's index.
-inline constexpr uint32_t kBindingIndexEntryBytes = 16;
 
 struct DeclarativeEnvironmentRecord {
     std::vector<Binding> bindings;

@@ -240,7 +240,8 @@ const KindRow kRows[KindRealm] = {
              }
              maps.sweep_environment(env.outer);
              maps.sweep_index(KindObject, env.mapped_arguments);
-             if (env.index && renamed) env.index = BindingMap::rebuild(env.bindings);
+             if (env.index && renamed)
+                 env.index = BindingMap::rebuild(env.bindings, env.bindings.capacity());
          }
      },
      [](const Agent& a) {
@@ -249,7 +250,7 @@ const KindRow kRows[KindRealm] = {
          for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items())
              bytes += kEnvironmentRecordBytes +
                       uint64_t(env.bindings.capacity()) * sizeof(Binding) +
-                      (env.index ? uint64_t(env.index->size()) * kBindingIndexEntryBytes : 0);
+                      (env.index ? env.index->counted_bytes() : 0);
          return bytes;
      }},
     {"FunctionEnvironment",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
@@ -100,9 +101,8 @@ TEST_F(Environments, ATablesGrowthIsChargedAsTheCollectorCountsIt) {
             DeclarativeEnvironment::create_mutable_binding(agent, env, n("b" + std::to_string(i)),
                                                            false);
         const DeclarativeEnvironmentRecord& r = declarative_record(agent, env);
-        const uint64_t counted =
-            uint64_t(r.bindings.capacity()) * sizeof(Binding) +
-            (r.index ? uint64_t(r.index->size()) * kBindingIndexEntryBytes : 0);
+        const uint64_t counted = uint64_t(r.bindings.capacity()) * sizeof(Binding) +
+                                 (r.index ? r.index->counted_bytes() : 0);
         EXPECT_EQ(agent.allocated_since_collection - before, counted) << count;
     }
     // Overwriting a binding or filling the room a deletion left takes
@@ -241,6 +241,50 @@ TEST_F(Environments, DeletingMovesTheLastEntryIntoThePlaceAndKeepsTheIndexRight)
         EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u);
         EXPECT_EQ(position, uint32_t(count - 2));
         EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent, env, n("d1")));
+    }
+}
+
+// Deletions in any order from an indexed table: every name left is found
+// at its position and every deleted one is absent, also where deleting took
+// an entry out of the middle of a probe run (many tables, each hashed with
+// its own seed, so runs that wrap around the slot table are met too).
+TEST_F(Environments, TheIndexFindsEveryNameLeftAfterDeletionsInAnyOrder) {
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    };
+    for (int round = 0; round < 40; ++round) {
+        uint32_t env = fresh();
+        std::vector<Value> names;
+        const int count = 17 + int(next() % 120);
+        for (int i = 0; i < count; ++i) {
+            names.push_back(n((i % 3 ? "x" : "a_long_binding_name_") + std::to_string(i)));
+            DeclarativeEnvironment::create_mutable_binding(agent, env, names.back(), true);
+        }
+        std::vector<Value> deleted;
+        for (int k = 0; k < count / 2; ++k) {
+            const size_t pick = next() % names.size();
+            ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, names[pick]));
+            deleted.push_back(names[pick]);
+            names.erase(names.begin() + long(pick));
+            auto& r = declarative_record(agent, env);
+            ASSERT_EQ(r.index->size(), r.bindings.size());
+            for (uint32_t i = 0; i < r.bindings.size(); ++i)
+                ASSERT_EQ(find_key_index(r, r.bindings[i].name), std::optional<uint32_t>(i))
+                    << "round " << round << " deletion " << k;
+            for (Value gone : deleted)
+                ASSERT_FALSE(DeclarativeEnvironment::has_binding(agent, env, gone));
+        }
+        // New names after the deletions go in and are found as well.
+        for (int i = 0; i < 40; ++i) {
+            Value added = n("y" + std::to_string(i));
+            DeclarativeEnvironment::create_mutable_binding(agent, env, added, true);
+            names.push_back(added);
+        }
+        for (Value name : names) ASSERT_TRUE(DeclarativeEnvironment::has_binding(agent, env, name));
+        for (Value gone : deleted)
+            ASSERT_FALSE(DeclarativeEnvironment::has_binding(agent, env, gone));
     }
 }
 
