@@ -217,7 +217,21 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // false past the column.
 [[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo,
                                                     uint32_t values, Value*& slot) {
-    return column_slot_at(*memo.values, memo.column_shift, values, memo.slot, slot);
+    // Written out rather than through `column_slot_at`: the memo reads laid
+    // out in the call paths of a 32-bit build came out slower that way.
+    ElementArray& array = *memo.values;
+    const SlotColumn<Value>& column = array.slots.column;
+    size_t at;
+    if constexpr (sizeof(size_t) >= 8) {
+        at = (size_t(values - 1u) << memo.column_shift) + memo.slot;
+        if (at >= column.size()) return false;
+    } else {
+        const size_t row = values - 1u;
+        if (row >= (column.size() >> memo.column_shift)) return false;
+        at = (row << memo.column_shift) + memo.slot;
+    }
+    slot = array.slots.column.data() + at;
+    return true;
 }
 
 // The value in the memo's slot of the storage `values`; false for an
