@@ -280,6 +280,9 @@ struct RenderItem {
     ElementId element = 0;
     std::optional<TableBoxData> table_state;
     float vertical_align_shift = 0;
+    // A grid's item that gives its baseline, as an index into `children`
+    // (set by the grid layout; below 0 without items).
+    int32_t baseline_child = -1;
     std::optional<TextItemRecord> fragments;
     std::optional<LineLayout> line_layout;
     std::optional<std::vector<FlexLine>> flex_lines;

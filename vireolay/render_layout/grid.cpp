@@ -1148,6 +1148,29 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
     }
 }
 
+// The item a grid takes its baseline from: of the items in its first
+// occupied row, the first aligned by its first baseline (they share one),
+// else the first in grid order (along the row, then order-modified document
+// order).
+int32_t baseline_child(const Document& document, RenderItemId container, const GridLayout& grid) {
+    const GridItem* best = nullptr;
+    const auto before = [](const GridItem& a, const GridItem& b) {
+        if (a.row != b.row) return a.row < b.row;
+        if ((a.baseline >= 0) != (b.baseline >= 0)) return a.baseline >= 0;
+        return a.column < b.column;
+    };
+    for (const GridItem& i : grid.items) {
+        if (!best || before(i, *best)) best = &i;
+    }
+    if (!best) return -1;
+    const std::vector<RenderItemId>& children =
+        render_arena::get(document.render, container).children;
+    for (size_t k = 0; k < children.size(); ++k) {
+        if (children[k] == best->item) return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     const ElementStyle& s = render_tree::element_of(document, container).style;
     const float h = grid.height;
@@ -1472,7 +1495,9 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
         size_rows(document, container, grid);
     }
     align_items(document, context, container, grid, c, fc);
-    render_arena::get(document.render, container).size.height = height;
+    RenderItem& ci = render_arena::get(document.render, container);
+    ci.size.height = height;
+    ci.baseline_child = baseline_child(document, container, grid);
     return intrinsic.value_or(widths);
 }
 

@@ -315,27 +315,15 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
 
 float baseline(const Document& document, RenderItemId id, bool first);
 
-// A grid's first baseline is that of its first row's first item, found
-// from where the items sit (they keep no grid lines): the in-flow item
-// whose margin box starts highest, the leftmost of those that start
-// together. None without items.
+// A grid's first baseline is that of the item its layout chose (see
+// `baseline_child`), where that item sits. None without items.
 std::optional<float> grid_baseline(const Document& document, const RenderItem& grid) {
-    std::optional<RenderItemId> best;
-    float best_top = 0, best_left = 0;
-    for (const RenderItemId c : grid.children) {
-        if (skipped_for_baseline(element_of(document, c))) continue;
-        const RenderItem& child = render_arena::get(document.render, c);
-        const float top = child.pos.y - top_edges(child);
-        const float left = child.pos.x - child.margin.left - child.border.left - child.padding.left;
-        if (!best || top < best_top - kEps ||
-            (std::fabs(top - best_top) < kEps && left < best_left - kEps)) {
-            best = c;
-            best_top = top;
-            best_left = left;
-        }
-    }
-    if (!best) return std::nullopt;
-    return best_top + first_baseline(document, *best) + top_edges(grid);
+    if (grid.baseline_child < 0 || static_cast<size_t>(grid.baseline_child) >= grid.children.size())
+        return std::nullopt;
+    const RenderItemId c = grid.children[static_cast<size_t>(grid.baseline_child)];
+    if (skipped_for_baseline(element_of(document, c))) return std::nullopt;
+    const RenderItem& child = render_arena::get(document.render, c);
+    return child.pos.y - top_edges(child) + first_baseline(document, c) + top_edges(grid);
 }
 
 // A table's baseline is its first row's: the lowest baseline of the cells
