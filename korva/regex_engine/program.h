@@ -213,6 +213,9 @@ struct StartFilter {
     std::vector<uint16_t> literal;
     uint32_t literal_min = 0;
     uint32_t literal_max = 0;
+    // Every unit of `literal` is below 128. A subject of bytes holds no other
+    // unit, so it cannot hold a literal without this.
+    bool literal_ascii = false;
 };
 
 struct RegexProgram {

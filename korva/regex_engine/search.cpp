@@ -416,6 +416,7 @@ void find_required_literal(RegexProgram& program, StartFilter& filter) {
     end_run();
     if (ip >= size || best.empty()) return;
     if (best.size() == 1 && best_offset.max == 0) return;
+    filter.literal_ascii = std::ranges::all_of(best, [](uint16_t u) { return u < 128; });
     filter.literal = std::move(best);
     filter.literal_min = best_offset.min;
     filter.literal_max = best_offset.max;
@@ -552,10 +553,8 @@ class LiteralGate {
         const uint32_t last = in_.length - n;
         const uint16_t head = lit[0];
         if constexpr (std::is_same_v<In, ByteInput>) {
-            // A subject of bytes holds no unit from 128 on.
-            for (uint16_t u : lit) {
-                if (u >= 128) return false;
-            }
+            // The literal is ASCII here: the search ends at once on a byte
+            // subject when it is not.
             for (uint32_t at = from; at <= last;) {
                 const void* hit = std::memchr(in_.data + at, head, last - at + 1);
                 if (!hit) return false;
@@ -660,6 +659,10 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
     // Programs that read by code point have no literal, so every input here
     // steps one unit at a time.
     const bool gated = !filter.literal.empty();
+    // A subject of bytes holds no unit from 128 on, so no match.
+    if constexpr (std::is_same_v<In, ByteInput>) {
+        if (gated && !filter.literal_ascii) return out;
+    }
     LiteralGate<In> gate(in, filter);
     constexpr uint32_t kNone = LiteralGate<In>::kNone;
     switch (filter.kind) {

@@ -188,6 +188,7 @@ TEST(RegexSearch, RequiredLiterals) {
         {"abc", kFlagUnicode, "none"},
         {"^abc", kFlagMultiline, "abc [0,0]"},
         {"\\u00e9t\\u00e9", 0, "<e9>t<e9> [0,0]"},
+        {"x\\u0161y", 0, "x<161>y [0,0]"},
     };
     for (const Case& c : cases) {
         auto program = compile_pattern(c.pattern, c.flags);
@@ -211,6 +212,36 @@ TEST(RegexSearch, RequiredLiterals) {
                    "]";
         }
         EXPECT_EQ(got, c.expected) << c.pattern;
+        // Only a literal of units below 128 is sought in a subject of bytes.
+        if (!f.literal.empty()) {
+            EXPECT_EQ(f.literal_ascii, got.find('<') == std::string::npos) << c.pattern;
+        }
+    }
+}
+
+// A literal with a unit from 128 on is never in a subject of bytes: the
+// search ends without a run, whatever the unit's low byte. Over 16-bit
+// units the same pattern is sought and found.
+TEST(RegexSearch, WideLiteralInByteSubjects) {
+    struct Case {
+        const char* pattern;
+        std::u16string subject;
+        const char* expected;
+    } cases[] = {
+        // U+0161's low byte is 'a', U+00E9's a byte no text of bytes holds.
+        {"\\u0161b", u"xab ab", "none"},
+        {"^\\u0161b", u"ab", "none"},
+        {"(?:x|y)\\u00e9t", u"x\u00e9t", "[0,3)"},
+        {"\\u0161b", u"x\u0161b", "[1,3)"},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, 0);
+        ASSERT_TRUE(program) << c.pattern;
+        const ExecResult r = exec(program, c.subject);
+        EXPECT_EQ(render(r), c.expected) << c.pattern;
+        if (!r.match) {
+            EXPECT_EQ(r.steps_used, 0u) << c.pattern;
+        }
     }
 }
 
