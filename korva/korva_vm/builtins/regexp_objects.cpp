@@ -157,10 +157,10 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     : no_gc_(agent),
       // The heap's size is asked only under a limit, the one thing it serves.
       context_{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
-               agent.allocated_since_collection > 0} {
+               agent.allocated_since_collection > 0},
+      limits_{.interrupt = re::InterruptCallback{&context_, &interrupt_check}} {
     if (agent.heap_limit)
         limits_.stack_cap = re::regex_stack_cap(*agent.heap_limit, context_.heap_use);
-    limits_.interrupt = re::InterruptCallback{&context_, &interrupt_check};
     RegExpRecord& record = regexp_record(agent, regexp);
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
@@ -169,8 +169,8 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     // A subject of one byte per unit is matched on its own text: a short
     // one on a copy of the bytes its value holds.
     if (subject.is_small_string()) {
-        length_ = SmallString::utf16_len(subject);
-        if (length_ == subject.small_string_length()) {
+        if (const std::optional<uint32_t> ascii = SmallString::ascii_length(subject)) {
+            length_ = *ascii;
             std::memcpy(small_text_, subject.small_string_text(), kSmallStringMax);
             bytes_ = small_text_;
             return;

@@ -27,23 +27,18 @@ std::string wtf8_to_string_lossy(std::string_view text) {
 }
 
 uint32_t SmallString::utf16_len(Value s) {
-    // The bytes past the text are 0xFF, which well-formed text never holds:
-    // the zero bytes of the complement, all marked at once (a borrow marks
-    // only bytes above a zero byte, which lie past the text too). Text whose
-    // only top bits are theirs is ASCII, a unit a byte.
-    constexpr uint64_t kTops = 0x0080808080808080ull;
+    // Text whose only top bits are the filler's is ASCII, a unit a byte.
     const uint64_t payload = s.payload();
-    const uint64_t complement = ~payload & 0x00FFFFFFFFFFFFFFull;
-    const uint64_t past = (complement - 0x0001010101010101ull) & ~complement & kTops;
+    const uint64_t past = filler_tops(payload);
     const uint32_t n = past == 0 ? 7u : lowest_set_bit(past) / 8;
-    if ((payload & kTops) == past) return n;
+    if ((payload & kTextTops) == past) return n;
     // The text alone: each byte past it (its top bit in `past`) cleared.
     const uint64_t w = payload & ~((past << 1) - (past >> 7));
     // One unit per code point, two for the four-byte ones: the bytes less
     // the continuation bytes (10xxxxxx) plus the four-byte leads
     // (11110xxx), counted over the whole text at once.
-    const uint64_t continuation = w & ~(w << 1) & kTops;
-    const uint64_t four_byte_lead = w & (w << 1) & (w << 2) & (w << 3) & kTops;
+    const uint64_t continuation = w & ~(w << 1) & kTextTops;
+    const uint64_t four_byte_lead = w & (w << 1) & (w << 2) & (w << 3) & kTextTops;
     auto count = [](uint64_t tops) {
         return uint32_t(((tops >> 7) * 0x0101010101010101ull) >> 56);
     };

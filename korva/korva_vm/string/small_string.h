@@ -55,6 +55,23 @@ inline uint16_t trail_surrogate_of(uint32_t cp) {
 std::string wtf8_to_string_lossy(std::string_view text);
 
 struct SmallString {
+    // The bytes past the text are 0xFF, which well-formed text never holds:
+    // their top bits, all marked at once as the zero bytes of the complement
+    // (a borrow marks only bytes above a zero byte, which lie past the text
+    // too).
+    static constexpr uint64_t kTextTops = 0x0080808080808080ull;
+    static constexpr uint64_t filler_tops(uint64_t payload) {
+        const uint64_t complement = ~payload & 0x00FFFFFFFFFFFFFFull;
+        return (complement - 0x0001010101010101ull) & ~complement & kTextTops;
+    }
+    // The length of text that is all ASCII, a unit a byte: text whose only
+    // top bits are the filler's. None for other text.
+    static std::optional<uint32_t> ascii_length(Value s) {
+        const uint64_t payload = s.payload();
+        const uint64_t past = filler_tops(payload);
+        if ((payload & kTextTops) != past) return std::nullopt;
+        return past == 0 ? 7u : lowest_set_bit(past) / 8;
+    }
     static uint32_t utf16_len(Value s);
     // The byte where the code point at UTF-16 index i starts; none on
     // non-ASCII text for the trail half of a pair or i >= length. ASCII text

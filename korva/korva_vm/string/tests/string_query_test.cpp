@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "korva/korva_vm/string/small_string.h"
@@ -77,7 +79,32 @@ TEST_F(SmallStringMapping, Utf16LengthOfEachWidthMix) {
                 }
                 Value s = Value::small_string(text);
                 EXPECT_EQ(SmallString::utf16_len(s), expected) << a << " " << b << " " << c;
+                const bool ascii =
+                    std::ranges::all_of(text, [](char ch) { return uint8_t(ch) < 0x80; });
+                EXPECT_EQ(SmallString::ascii_length(s),
+                          ascii ? std::optional<uint32_t>(uint32_t(text.size())) : std::nullopt)
+                    << a << " " << b << " " << c;
             }
+}
+
+// The ASCII test at the ends of the record: no text, a full one, and a
+// unit above 127 in the last byte or the first.
+TEST_F(SmallStringMapping, AsciiLengthAtTheRecordsEnds) {
+    const struct {
+        std::string text;
+        std::optional<uint32_t> expected;
+    } cases[] = {
+        {"", 0u},
+        {"abcdefg", 7u},
+        {"abcdef\x7F", 7u},
+        {"abcde\xC3\xA9", std::nullopt},
+        {"\xC3\xA9"
+         "abcde",
+         std::nullopt},
+        {"ab" + kLead, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SmallString::ascii_length(Value::small_string(c.text)), c.expected) << c.text;
 }
 
 TEST_F(SmallStringMapping, IndexInsideACharacterStops) {
