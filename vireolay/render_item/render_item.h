@@ -280,9 +280,10 @@ struct RenderItem {
     ElementId element = 0;
     std::optional<TableBoxData> table_state;
     float vertical_align_shift = 0;
-    // A grid's item that gives its baseline, as an index into `children`
-    // (set by the grid layout; below 0 without items).
-    int32_t baseline_child = -1;
+    // A grid's item that gives its baseline, as one more than its index in
+    // `children` (set by the grid layout; 0 without items, which keeps a new
+    // item all zeros).
+    uint32_t baseline_child = 0;
     std::optional<TextItemRecord> fragments;
     std::optional<LineLayout> line_layout;
     std::optional<std::vector<FlexLine>> flex_lines;

@@ -1151,8 +1151,8 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
 // The item a grid takes its baseline from: of the items in its first
 // occupied row, the first aligned by its first baseline (they share one),
 // else the first in grid order (along the row, then order-modified document
-// order).
-int32_t baseline_child(const Document& document, RenderItemId container, const GridLayout& grid) {
+// order), as one more than its index among the children; 0 for none.
+uint32_t baseline_child(const Document& document, RenderItemId container, const GridLayout& grid) {
     const GridItem* best = nullptr;
     const auto before = [](const GridItem& a, const GridItem& b) {
         if (a.row != b.row) return a.row < b.row;
@@ -1162,13 +1162,13 @@ int32_t baseline_child(const Document& document, RenderItemId container, const G
     for (const GridItem& i : grid.items) {
         if (!best || before(i, *best)) best = &i;
     }
-    if (!best) return -1;
+    if (!best) return 0;
     const std::vector<RenderItemId>& children =
         render_arena::get(document.render, container).children;
     for (size_t k = 0; k < children.size(); ++k) {
-        if (children[k] == best->item) return static_cast<int32_t>(k);
+        if (children[k] == best->item) return static_cast<uint32_t>(k + 1);
     }
-    return -1;
+    return 0;
 }
 
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {

@@ -318,9 +318,8 @@ float baseline(const Document& document, RenderItemId id, bool first);
 // A grid's first baseline is that of the item its layout chose (see
 // `baseline_child`), where that item sits. None without items.
 std::optional<float> grid_baseline(const Document& document, const RenderItem& grid) {
-    if (grid.baseline_child < 0 || static_cast<size_t>(grid.baseline_child) >= grid.children.size())
-        return std::nullopt;
-    const RenderItemId c = grid.children[static_cast<size_t>(grid.baseline_child)];
+    if (grid.baseline_child == 0 || grid.baseline_child > grid.children.size()) return std::nullopt;
+    const RenderItemId c = grid.children[grid.baseline_child - 1];
     if (skipped_for_baseline(element_of(document, c))) return std::nullopt;
     const RenderItem& child = render_arena::get(document.render, c);
     return child.pos.y - top_edges(child) + first_baseline(document, c) + top_edges(grid);
