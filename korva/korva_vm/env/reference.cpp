@@ -1,5 +1,6 @@
 #include "korva/korva_vm/env/reference.h"
 
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -163,12 +164,18 @@ const ObjectOperations& ops(Agent& agent) {
 // --- resolution --------------------------------------------------------------------
 
 Reference resolve_binding(Agent& agent, Value name, uint32_t cache) {
-    ExecutionContext& context = running_context(agent);
+    // The running context and the declarative records are read in place:
+    // a function's body resolves each captured local it declares here.
+    if (agent.execution_context_stack.empty()) [[unlikely]]
+        panic_corrupted();
+    const ExecutionContext& context = agent.execution_context_stack.back();
     if (!context.runs_script()) panic("resolve_binding outside script code");
-    bool strict = context.strict == 1;
+    const bool strict = context.strict == 1;
     EnvironmentIndex env = context.lexical_environment;
     name = clean_name(name);
-    BindingKey key = BindingKey::of(name);
+    const BindingKey key = BindingKey::of(name);
+    std::vector<DeclarativeEnvironmentRecord>& declaratives =
+        agent.heap.environments.declarative.items();
     while (!env.is_none()) {
         uint32_t declarative = 0;
         if (env.kind == EnvironmentKind::Declarative) {
@@ -177,7 +184,9 @@ Reference resolve_binding(Agent& agent, Value name, uint32_t cache) {
             declarative = function_record(agent, env.index).declarative;
         }
         if (declarative != 0) {
-            auto& record = declarative_record(agent, declarative);
+            if (!holds_position(declaratives, declarative - 1)) [[unlikely]]
+                panic("Invalid environment handle");
+            DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
             if (find_key_index(record, key)) return Reference::variable(env, name, cache, strict);
             env = record.outer;
             continue;
