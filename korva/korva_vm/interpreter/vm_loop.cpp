@@ -710,6 +710,14 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 // when the first instruction's operands are no numbers (nothing has changed
 // then). Kept out of the loop: inlined, its operand reads cost the loop's
 // other handlers their registers.
+// The run's double results push their heap numbers in line, but not on
+// 32-bit x86: there the run has too few registers, and the pushes laid out
+// in it cost more than the calls they save.
+#if defined(__i386__)
+constexpr bool kRunBoxesInLine = false;
+#else
+constexpr bool kRunBoxesInLine = true;
+#endif
 [[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
                                           const uint32_t bound) {
     ValueStack& stack = vm.stack;
@@ -760,7 +768,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
         --depth;
     };
     auto push_double = [&](double value) __attribute__((always_inline)) {
-        if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
+        if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
         stack.push_back(Value::undefined());
         held = ++depth;
         held_value = value;
@@ -823,7 +831,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                             } else if (index != 0) {
                                 clear_result();
                                 if (held == size_t(index)) held = 0;
-                                stack[index - 1] = Number::from_f64(agent, value);
+                                stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
                             } else {
                                 result_double = true;
                                 d = value;
@@ -842,7 +850,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                            index != 0) {
                     // The value a local keeps is boxed here, as PutValueToIndex does.
                     if (held == size_t(index)) held = 0;
-                    stack[index - 1] = Number::from_f64(agent, value);
+                    stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
                     clear_result();
                 } else {
                     result_double = true;
@@ -867,7 +875,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     push_double(value);
                 } else {
                     if (held == size_t(index) + 1) held = 0;
-                    stack[index] = Number::from_f64(agent, value);
+                    stack[index] = Number::from_f64<kRunBoxesInLine>(agent, value);
                 }
                 pc += 3;
                 continue;
@@ -912,7 +920,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 // The value a local keeps is boxed here; the run goes on.
                 if (a >= depth || (!result_double && !vm.result)) goto done;
                 if (held == size_t(a) + 1) held = 0;
-                stack[a] = result_double ? Number::from_f64(agent, d) : *vm.result;
+                stack[a] = result_double ? Number::from_f64<kRunBoxesInLine>(agent, d) : *vm.result;
                 clear_result();
                 pc += 3;
                 continue;
@@ -934,7 +942,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 const size_t n = depth;
                 if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
                 if (result_double) {
-                    put_result(vm, Number::from_f64(agent, d));
+                    put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
                     result_double = false;
                 }
                 if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
@@ -1018,7 +1026,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     push_double(value);
                 } else if (into >= 0) {
                     if (held == size_t(into) + 1) held = 0;
-                    stack[into] = Number::from_f64(agent, value);
+                    stack[into] = Number::from_f64<kRunBoxesInLine>(agent, value);
                     clear_result();
                 } else {
                     result_double = true;
@@ -1067,8 +1075,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
     }
 done:
     if (pc == first) return 0;
-    if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
-    if (result_double) put_result(vm, Number::from_f64(agent, d));
+    if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
+    if (result_double) put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
     return uint32_t(pc - f.code);
 }
 

@@ -5,9 +5,7 @@
 namespace korva {
 
 Value Number::heap_f64(Agent& agent, double x) {
-    const NumberIndex index = agent.heap.numbers.push_in_line(x);
-    agent.add_allocated(kHeapNumberBytes);
-    return Value::heap(Tag::Number, index.one_based);
+    return box_in_line(agent, x);
 }
 
 #if defined(__i386__) && defined(__SSE2_MATH__)

@@ -26,9 +26,15 @@ namespace korva {
     return double(i);
 }
 
+inline constexpr uint32_t kHeapNumberBytes = 16;
+
 struct Number {
     // The only way a double becomes a number value. Never fails; a heap
     // number is pushed for every result that needs one (never shared).
+    // `kBoxInLine` lays the push of a heap number out in the caller when the
+    // numbers' vector has room (its growth stays out of line): for the
+    // interpreter's result paths that run most.
+    template <bool kBoxInLine = false>
     [[gnu::always_inline]] static Value from_f64(Agent& agent, double x) {
 #if defined(__i386__) && !defined(__SSE2_MATH__)
         // x87 arithmetic keeps excess precision in registers: the value is
@@ -58,6 +64,7 @@ struct Number {
             const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm_srli_epi64(bits, 32)));
             return Value::small_f64_bits(uint64_t(high) << 32 | low);
         }
+        if constexpr (kBoxInLine) return box_in_line(agent, x);
         return heap_f64(agent, x);
 #else
         uint64_t bits;
@@ -68,6 +75,7 @@ struct Number {
             if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
         }
         if ((bits & 0xFF) == 0) return Value::small_f64_bits(x != x ? kCanonicalNaNBits : bits);
+        if constexpr (kBoxInLine) return box_in_line(agent, x);
         return heap_f64(agent, x);
 #endif
     }
@@ -105,6 +113,11 @@ struct Number {
   private:
     // A new heap number for a double that no inline kind holds.
     static KORVA_DOUBLES_IN_SSE Value heap_f64(Agent& agent, double x);
+    [[gnu::always_inline]] static Value box_in_line(Agent& agent, double x) {
+        const NumberIndex index = agent.heap.numbers.push_in_line(x);
+        agent.add_allocated(kHeapNumberBytes);
+        return Value::heap(Tag::Number, index.one_based);
+    }
 #if defined(__i386__) && defined(__SSE2_MATH__)
     // from_f64 of a double past the 32-bit range within the safe range.
     [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE Value wide_f64(Agent& agent, double x);
@@ -127,7 +140,5 @@ enum NumberOperatorCode : uint8_t {
     kOpBitwiseXor = 119,
     kOpBitwiseAnd = 120,
 };
-
-inline constexpr uint32_t kHeapNumberBytes = 16;
 
 }  // namespace korva
