@@ -114,10 +114,7 @@ std::unique_ptr<BindingMap> BindingMap::rebuild(const std::vector<Binding>& bind
 }
 
 std::optional<uint32_t> find_key_index(DeclarativeEnvironmentRecord& record, BindingKey key) {
-    // The binding last found or made: a name is often read or written
-    // right after it is made or read.
-    if (record.last_hit < record.bindings.size() && record.bindings[record.last_hit].name == key)
-        return record.last_hit;
+    if (last_hit_is(record, key)) return record.last_hit;
     if (!record.index) {
         uint64_t bits = key.bits();
         for (uint32_t i = 0; i < record.bindings.size(); ++i)

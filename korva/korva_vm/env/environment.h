@@ -33,9 +33,16 @@ uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_e
 uint32_t push_module_environment(Agent& agent, EnvironmentIndex outer);
 uint32_t push_private_environment(Agent& agent, uint32_t outer);
 
-// The binding table lookup: without an index a scan from position 0; with
-// one, the last hit, then the filter, then the map.
+// The binding table lookup: the last hit, then without an index a scan
+// from position 0; with one, the filter, then the map.
 std::optional<uint32_t> find_key_index(DeclarativeEnvironmentRecord& record, BindingKey key);
+
+// Whether the binding last found or made bears the key: a name is often
+// read or written right after it is made or read.
+[[gnu::always_inline]] inline bool last_hit_is(const DeclarativeEnvironmentRecord& record,
+                                               BindingKey key) {
+    return record.last_hit < record.bindings.size() && record.bindings[record.last_hit].name == key;
+}
 
 // The declarative record that holds the bindings of a declarative,
 // function or module record (0 for the other kinds).

@@ -187,7 +187,8 @@ Reference resolve_binding(Agent& agent, Value name, uint32_t cache) {
             if (!holds_position(declaratives, declarative - 1)) [[unlikely]]
                 panic("Invalid environment handle");
             DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
-            if (find_key_index(record, key)) return Reference::variable(env, name, cache, strict);
+            if (last_hit_is(record, key) || find_key_index(record, key))
+                return Reference::variable(env, name, cache, strict);
             env = record.outer;
             continue;
         }
