@@ -144,7 +144,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ImportCall:
         case I::EvaluatePropertyAccessWithExpressionKey:
         case I::GetValueWithExpressionKey:
-        case I::GetValueWithIndexKey:
         case I::ObjectDefineProperty:
         case I::ObjectDefineMethod:
         case I::ObjectDefineGetter:
@@ -165,6 +164,9 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::DecrementIndex:
         case I::JumpToCase:
         case I::GetValueFromIndex:
+        // The base is the result and the key a slot: nothing is pushed or
+        // popped.
+        case I::GetValueWithIndexKey:
         case I::StoreConstant:
         case I::StoreConstantWide:
         case I::Jump:

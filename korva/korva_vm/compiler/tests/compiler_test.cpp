@@ -1780,6 +1780,11 @@ TEST(ExpressionForms, UnaryForms) {
     // checker in Compiled reports it otherwise).
     const Compiled test = function_body("const k = typeof key === 'function' ? 1 : 2;");
     EXPECT_EQ(count(test.names(), "JumpIfResultComparesWithConstant"), 1u) << test.listing();
+    // A read of a global's element under a loop's slot key takes the base
+    // from the result: the checker in Compiled sees one depth at the loop's
+    // head on both paths.
+    const Compiled keyed = function_body("for (const key of e) c = (v[key], s);");
+    EXPECT_EQ(count(keyed.names(), "GetValueWithIndexKey"), 1u) << keyed.listing();
     EXPECT_EQ(count(function_body("return (a, 1, 'x', b);").names(), "StoreConstant"), 0u);
 }
 
