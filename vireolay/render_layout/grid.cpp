@@ -464,6 +464,8 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
     grid.explicit_rows =
         std::max(static_cast<int32_t>(grid.row_sizes.size()), s.grid_template_areas.rows);
     grid.min_height = definite(c.min_height) ? c.min_height.value : 0.0f;
+    grid.max_height =
+        definite(c.max_height) ? c.max_height.value : std::numeric_limits<float>::infinity();
     axis_line_names(list, has_repeat ? repeats : 0, s.grid_template_areas, true, grid.column_names);
     axis_line_names(rows, rows_repeat ? row_repeats : 0, s.grid_template_areas, false,
                     grid.row_names);
@@ -868,21 +870,25 @@ void grow_for_spans(std::vector<GridTrack>& tracks, std::vector<Spanning>& items
     }
 }
 
-// What an item crossing fr tracks needs beyond the tracks it spans goes
-// in equal shares to the bases of the fr tracks whose minimum follows
-// content (a length minimum stays).
+// An item crossing fr tracks shares what it needs beyond the other tracks
+// it spans among the fr tracks whose minimum follows content, by their
+// factors; each such base grows to at least its share (a length minimum
+// stays).
 void grow_fr_bases(std::vector<GridTrack>& tracks, int32_t first, int32_t span, float size,
                    float gap) {
     const auto grows = [](const GridTrack& t) { return is_fr(t) && intrinsic_min(t); };
-    float sum = static_cast<float>(span - 1) * gap;
-    int32_t frs = 0;
+    float space = size - static_cast<float>(span - 1) * gap;
+    float flex = 0;
     for (int32_t t = first; t < first + span; ++t) {
-        sum += tracks[t].base;
-        frs += grows(tracks[t]) ? 1 : 0;
+        if (grows(tracks[t]))
+            flex += tracks[t].flex;
+        else
+            space -= tracks[t].base;
     }
-    if (frs == 0 || !exceeds(size, sum)) return;
+    if (flex <= 0 || space < kEps) return;
     for (int32_t t = first; t < first + span; ++t) {
-        if (grows(tracks[t])) tracks[t].base += (size - sum) / static_cast<float>(frs);
+        if (grows(tracks[t]))
+            tracks[t].base = std::max(tracks[t].base, space * tracks[t].flex / flex);
     }
 }
 
@@ -1253,12 +1259,15 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
             }
         }
     }
-    // Without a definite height or min-height, one fr is the largest of the
-    // fr rows' bases over their factors and of what each item in fr rows
-    // needs beyond the other rows it spans over the factors it spans (a
-    // factor, or a sum of them, below 1 counts as 1).
+    // Without a definite height, one fr is the largest of the fr rows'
+    // bases over their factors and of what each item in fr rows needs
+    // beyond the other rows it spans over the factors it spans (a factor,
+    // or a sum of them, below 1 counts as 1). Rows that would end below a
+    // min-height or past a max-height share that height instead.
     const bool fr_rows = std::any_of(rows.begin(), rows.end(), is_fr);
-    if (fr_rows && !grid.height_definite && grid.min_height < kEps) {
+    bool fr_resolved = grid.height_definite;
+    float fr_room = h;
+    if (fr_rows && !grid.height_definite) {
         float fr_size = 0;
         for (const GridTrack& t : rows) {
             if (is_fr(t)) fr_size = std::max(fr_size, t.base / std::max(t.flex, 1.0f));
@@ -1274,25 +1283,28 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
             }
             if (flex > 0) fr_size = std::max(fr_size, rest / std::max(flex, 1.0f));
         }
-        for (GridTrack& t : rows) {
-            if (is_fr(t)) t.base = std::max(t.base, t.flex * fr_size);
-        }
-    }
-    // Without a definite height a min-height is the room the rows share and
-    // align in.
-    const float room = grid.height_definite ? h : grid.min_height;
-    if ((grid.height_definite || grid.min_height >= kEps) && !rows.empty()) {
-        float others = 0;
-        bool any_fr = false;
-        for (const GridTrack& t : rows) {
-            if (is_fr(t)) {
-                any_fr = true;
-            } else {
-                others += t.base;
+        float total = gaps;
+        for (const GridTrack& t : rows)
+            total += is_fr(t) ? std::max(t.base, t.flex * fr_size) : t.base;
+        if (grid.min_height >= kEps && exceeds(grid.min_height, total)) {
+            fr_resolved = true;
+            fr_room = grid.min_height;
+        } else if (exceeds(total, grid.max_height)) {
+            fr_resolved = true;
+            fr_room = grid.max_height;
+        } else {
+            for (GridTrack& t : rows) {
+                if (is_fr(t)) t.base = std::max(t.base, t.flex * fr_size);
             }
         }
-        if (any_fr) resolve_fr(rows, room - gaps - others);
     }
+    if (fr_resolved && fr_rows) {
+        float others = 0;
+        for (const GridTrack& t : rows) others += is_fr(t) ? 0.0f : t.base;
+        resolve_fr(rows, fr_room - gaps - others);
+    }
+    // Without a definite height a min-height is the room the rows align in.
+    const float room = grid.height_definite ? h : grid.min_height;
     float sum = 0;
     for (const GridTrack& t : rows) sum += t.base;
     const float free = room - (sum + gaps);

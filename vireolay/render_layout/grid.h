@@ -7,6 +7,7 @@
 // shared along a row).
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "vireolay/render_layout/render_layout.h"
@@ -57,6 +58,7 @@ struct GridLayout {
     bool height_definite = false;
     bool width_definite = true;  // false while an intrinsic width is measured
     float min_height = 0;        // the content box's min-height; 0 for none
+    float max_height = std::numeric_limits<float>::infinity();  // the content box's max-height
     float row_gap = 0;
     int32_t explicit_columns = 0;
     int32_t explicit_rows = 0;
