@@ -272,9 +272,34 @@ struct Builder {
         }
     }
 
-    void collect_rows(RenderItemId item) {
-        const std::vector<RenderItemId> children =
-            render_arena::get(document.render, item).children;
+    // A row span reaches no further than its row group's last row.
+    void end_group(size_t first_row) {
+        const size_t end = grid.cells.size();
+        for (size_t r = first_row; r < end; ++r) {
+            const auto most = static_cast<int64_t>(end - r);
+            for (GridCell& cell : grid.cells[r]) {
+                if (cell.rowspan > most) cell.rowspan = static_cast<int32_t>(most);
+            }
+        }
+    }
+
+    // The table's first header group comes before its other rows and its
+    // first footer group after them, wherever they stand among its children;
+    // later header and footer groups are row groups like any other.
+    void collect_table_rows(RenderItemId table) {
+        std::vector<RenderItemId> children = render_arena::get(document.render, table).children;
+        const auto first_of = [&](uint32_t display) {
+            return std::find_if(children.begin(), children.end(),
+                                [&](RenderItemId c) { return display_of(document, c) == display; });
+        };
+        if (const auto head = first_of(kTableHeaderGroup); head != children.end())
+            std::rotate(children.begin(), head, head + 1);
+        if (const auto foot = first_of(kTableFooterGroup); foot != children.end())
+            std::rotate(foot, foot + 1, children.end());
+        collect_rows(children);
+    }
+
+    void collect_rows(const std::vector<RenderItemId>& children) {
         for (const RenderItemId c : children) {
             const uint32_t d = display_of(document, c);
             if (is_group(d)) {
@@ -282,7 +307,10 @@ struct Builder {
                 // table layout places over its rows.
                 render_tree::add_to_element(document, render_arena::get(document.render, c).element,
                                             c);
-                collect_rows(c);
+                const size_t first_row = grid.cells.size();
+                collect_rows(
+                    std::vector<RenderItemId>(render_arena::get(document.render, c).children));
+                end_group(first_row);
             } else if (d == kTableRow) {
                 grid.cells.emplace_back();
                 GridRow row;
@@ -451,7 +479,7 @@ void build(Document& document, const LayoutContext& context, RenderItemId table)
         }
     }
     Builder builder{document, context, {}, {}};
-    builder.collect_rows(table);
+    builder.collect_table_rows(table);
     builder.collect_columns(table);
     const size_t n = render_arena::get(document.render, table).children.size();
     for (size_t i = 0; i < n; ++i) {
