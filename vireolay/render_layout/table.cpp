@@ -304,7 +304,12 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             RenderItem& item = render_arena::get(document.render, cell.item);
             item.size.width = width - horizontal_extras(item);
             cell.baseline = cell_baseline(document, cell.item);
-            // A span cut short by the last row counts as the rows it covers.
+            const bool baseline =
+                on_baseline(render_tree::element_of(document, cell.item).style->vertical_align);
+            // A row-spanning cell on the baseline sets the room above it in
+            // its first row; its height is shared over its rows later. A
+            // span cut short by the last row counts as the rows it covers.
+            if (baseline) tolerant_max(above, cell.baseline);
             if (last_index(static_cast<int32_t>(r), std::max(cell.rowspan, 1), grid.row_count) >
                 static_cast<int32_t>(r)) {
                 spans = true;
@@ -312,10 +317,7 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             }
             const float outer = cell_outer_height(document, context, cell.item);
             tolerant_max(row.height, outer);
-            if (on_baseline(render_tree::element_of(document, cell.item).style->vertical_align)) {
-                tolerant_max(above, cell.baseline);
-                tolerant_max(below, outer - cell.baseline);
-            }
+            if (baseline) tolerant_max(below, outer - cell.baseline);
         }
         tolerant_max(row.height, above + below);
         // A row's own length height, before row spans share their height.
