@@ -579,6 +579,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     const bool limited = !line.multi_line && (row ? cross_limit(c.height, c.max_height, limit)
                                                   : cross_limit(c.width, c.max_width, limit));
     if (limited && exceeds(line.cross_size, limit)) line.cross_size = limit;
+    if (limited && exceeds(line.content_cross, limit)) line.content_cross = limit;
     line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
     line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
 }
@@ -914,6 +915,7 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
         !lines.front().multi_line) {
         const float limit = significant(w) && w > 0 ? w : 0.0f;
         if (exceeds(lines.front().cross_size, limit)) lines.front().cross_size = limit;
+        if (exceeds(lines.front().content_cross, limit)) lines.front().content_cross = limit;
     }
     for (FlexLine& line : lines) {
         sum += line.cross_size;
@@ -921,12 +923,13 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
         if (main_reversed) std::reverse(line.items.begin(), line.items.end());
     }
     sum += cross_gaps;
-    // A column container's width is its lines' widest items side by side;
-    // the start margin baseline items share does not widen it.
+    // A column container's width is its lines' widest items side by side,
+    // an item's width of the container counting as auto (so wider than the
+    // width it was laid out at, when its content is); the start margin
+    // baseline items share does not widen it.
     if (!row) {
         reported = cross_gaps;
-        for (const FlexLine& line : lines)
-            reported += std::min(line.content_cross, line.cross_size);
+        for (const FlexLine& line : lines) reported += line.content_cross;
     }
 
     float free = 0;
