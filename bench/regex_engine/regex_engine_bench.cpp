@@ -3,7 +3,9 @@
 // cost of short searches on a kept matcher.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "korva/regex_engine/tests/driver.h"
 
@@ -104,6 +106,33 @@ void BM_KeptMatcherShortSearches(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);
 }
 BENCHMARK(BM_KeptMatcherShortSearches)->Unit(benchmark::kNanosecond);
+
+// One kept matcher taken by a different program for each short search, as a
+// script that tries many RegExps on one string in turn gives: each reset
+// switches programs of different loop and group counts, and the matches
+// leave their records dirty.
+void BM_KeptMatcherSwitchingPrograms(benchmark::State& state) {
+    const char* const patterns[] = {"(a)(b)?c",        "x",           "(?:(\\d+)|q)+z",
+                                    "^(\\w+)=(\\w*)$", "b(?:c|d){2}", "(?:(a)|(b)|(c))*$"};
+    std::vector<std::shared_ptr<const RegexProgram>> programs;
+    for (const char* pattern : patterns) programs.push_back(compile_pattern(pattern, 0));
+    const std::string subject = "abc=bcd";
+    const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()),
+                       static_cast<uint32_t>(subject.size()), false};
+    Backtracker kept(programs.back(), StepBudget{});
+    uint64_t matches = 0;
+    for (auto _ : state) {
+        for (const auto& program : programs) {
+            kept.reset(*program, StepBudget{});
+            matches += regex_search_bytes(kept, in, 0, false).matched;
+        }
+    }
+    if (matches != static_cast<uint64_t>(state.iterations()) * 4)
+        state.SkipWithError("four programs in six should match");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(programs.size()));
+}
+BENCHMARK(BM_KeptMatcherSwitchingPrograms)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 }  // namespace korva::regex_engine

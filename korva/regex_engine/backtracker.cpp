@@ -80,32 +80,40 @@ void EntryStack::release_above(size_t entries) {
 }
 
 Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept
-    : program_(std::move(program)),
+    : program_(program.get()),
+      owner_(std::move(program)),
       loops_(program_->loop_count),
       groups_(program_->group_count),
+      loop_count_(program_->loop_count),
+      group_count_(program_->group_count),
       budget_(budget) {
     if (!program_->targets_checked) check_targets(*program_);
     stack_.push(kExhaustedEntry);
 }
 
-void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program,
-                        const StepBudget& budget) noexcept {
-    if (program_ != program) {
-        if (!program->targets_checked) check_targets(*program);
-        program_ = program;
-        loops_.assign(program_->loop_count, LoopData{});
-        groups_.assign(program_->group_count, GroupData{});
-        records_dirty_ = false;
-    }
+void Backtracker::reset(const RegexProgram& program, const StepBudget& budget) noexcept {
+    if (!program.targets_checked) check_targets(program);
+    clean_records();
+    if (owner_) owner_.reset();
+    program_ = &program;
+    // The records past the counts are always clean, so a program that needs
+    // no more than the buffers hold takes them as they are.
+    if (program.loop_count > loop_count_) loops_.resize(program.loop_count);
+    if (program.group_count > group_count_) groups_.resize(program.group_count);
+    loop_count_ = program.loop_count;
+    group_count_ = program.group_count;
     restart(budget);
 }
 
+void Backtracker::clean_records() noexcept {
+    if (!records_dirty_) return;
+    std::fill_n(loops_.begin(), loop_count_, LoopData{});
+    std::fill_n(groups_.begin(), group_count_, GroupData{});
+    records_dirty_ = false;
+}
+
 void Backtracker::restart(const StepBudget& budget) noexcept {
-    if (records_dirty_) {
-        std::fill(loops_.begin(), loops_.end(), LoopData{});
-        std::fill(groups_.begin(), groups_.end(), GroupData{});
-        records_dirty_ = false;
-    }
+    clean_records();
     budget_ = budget;
     // Every run leaves the bottom entry, and only it, on the stack.
     if (stack_.size() != 1 || stack_.capacity() > kKeptEntries) {
@@ -129,8 +137,8 @@ RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) 
 
 const RegexMatch& Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
     RegexMatch& m = match_;
-    m.captures.resize(groups_.size());
-    for (size_t i = 0; i < groups_.size(); ++i) {
+    m.captures.resize(group_count_);
+    for (size_t i = 0; i < group_count_; ++i) {
         GroupData& g = groups_[i];
         m.captures[i] = g.captured() ? RegexCapture{1, g.start, g.end} : RegexCapture{0, 0, 0};
         g = GroupData{};
@@ -143,7 +151,7 @@ const RegexMatch& Backtracker::build_match(uint32_t start, uint32_t end) noexcep
 
 bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip,
                            uint32_t& next_ip) {
-    if (f.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");
+    if (f.loop_id >= loop_count_) regex_fatal("matcher: loop id past the loop records");
     LoopData& loop = loops_[f.loop_id];
     // An iteration beyond the minimum that consumed nothing.
     if (loop.entry == pos && loop.iters > f.min_iters) return false;
@@ -254,7 +262,7 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
 template <typename In, bool Backward>
 Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef& ref,
                                               uint32_t& pos) {
-    if (ref.group >= groups_.size())
+    if (ref.group >= group_count_)
         regex_fatal("matcher: back-reference to a group past the group records");
     const GroupData g = groups_[ref.group];
     if (!g.captured()) return Step::Advance;  // an unset group matches the empty text
@@ -304,7 +312,7 @@ Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef&
 template <typename In>
 bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_t pos,
                              uint16_t start_group, uint16_t end_group, bool negate) {
-    if (start_group > end_group || end_group > groups_.size())
+    if (start_group > end_group || end_group > group_count_)
         regex_fatal("matcher: lookaround groups out of range");
     std::vector<GroupData> saved(groups_.begin() + start_group, groups_.begin() + end_group);
     const uint32_t depth = lookaround_depth_;
@@ -553,7 +561,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::BeginCaptureGroup: {
                 const uint16_t g = insn.as<insn::BeginCaptureGroup>().group;
-                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
                 push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
                 (Backward ? groups_[g].end : groups_[g].start) = pos;
                 ++ip;
@@ -561,7 +569,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::EndCaptureGroup: {
                 const uint16_t g = insn.as<insn::EndCaptureGroup>().group;
-                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
                 // Undone on backtracking: an alternative inside the group tried after
                 // this close must not see the capture (a back-reference there matches
                 // the empty text).
@@ -572,7 +580,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::ResetCaptureGroup: {
                 const uint16_t g = insn.as<insn::ResetCaptureGroup>().group;
-                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
                 push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
                 groups_[g] = GroupData{};
                 ++ip;
@@ -596,7 +604,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
             }
             case InsnKind::EnterLoop: {
                 const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-                if (fields.loop_id >= loops_.size())
+                if (fields.loop_id >= loop_count_)
                     regex_fatal("matcher: loop id past the loop records");
                 // A loop entered again (inside an enclosing loop) still holds the count
                 // of its previous instance, which backtracking into that instance

@@ -103,9 +103,9 @@ class Backtracker {
 
     // Makes the matcher as the constructor leaves it, for `program` and
     // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
-    // is given back.
-    void reset(const std::shared_ptr<const RegexProgram>& program,
-               const StepBudget& budget) noexcept;
+    // is given back. The caller keeps `program` alive while the matcher runs
+    // it and builds its match; the matcher holds on to it no longer.
+    void reset(const RegexProgram& program, const StepBudget& budget) noexcept;
     static constexpr size_t kKeptEntries = 4096;
     // The same for the program it has.
     void restart(const StepBudget& budget) noexcept;
@@ -161,9 +161,19 @@ class Backtracker {
     }
     void push(const BacktrackEntry& e) { stack_.push(e); }
 
-    std::shared_ptr<const RegexProgram> program_;
+    // Sets the loop and group records the last run may have changed back to
+    // the values a run starts from.
+    void clean_records() noexcept;
+
+    const RegexProgram* program_;
+    // The program the matcher was built for, held until the first reset.
+    std::shared_ptr<const RegexProgram> owner_;
+    // At least as many records as the program has; those past its counts
+    // are always clean.
     std::vector<LoopData> loops_;
     std::vector<GroupData> groups_;
+    uint32_t loop_count_;
+    uint32_t group_count_;
     RegexMatch match_;
     StepBudget budget_;
     EntryStack stack_;

@@ -147,7 +147,7 @@ std::shared_ptr<re::Backtracker> lend_matcher(
         return kept;
     }
     if (kept.use_count() != 1) return std::make_shared<re::Backtracker>(program, budget);
-    kept->reset(program, budget);
+    kept->reset(*program, budget);
     return kept;
 }
 

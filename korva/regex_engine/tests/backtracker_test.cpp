@@ -423,6 +423,20 @@ TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
     }
 }
 
+// A first search on a kept matcher whose captures stay unread, under a
+// budget of `steps` (0: the default one).
+void search_leaving_records(Backtracker& kept, const std::string& subject, uint64_t steps) {
+    StepBudget budget;
+    if (steps != 0) {
+        budget.chunk = steps;
+        budget.reserve = 0;
+    }
+    kept.restart(budget);
+    const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()),
+                       static_cast<uint32_t>(subject.size()), false};
+    regex_search_bytes(kept, in, 0, false);
+}
+
 // A matcher restarted for the same program gives what a new one gives after
 // any first search: one that matched and whose captures no one read, one
 // stopped by the budget inside a group, one whose lookaround body matched
@@ -445,15 +459,7 @@ TEST(Backtracker, RestartedMatcherAgreesWithANewOne) {
         auto program = compile_pattern(run.pattern, 0);
         ASSERT_TRUE(program) << run.pattern;
         Backtracker kept(program, StepBudget{});
-        StepBudget budget;
-        if (run.first_steps != 0) {
-            budget.chunk = run.first_steps;
-            budget.reserve = 0;
-        }
-        kept.restart(budget);
-        const ByteInput in{reinterpret_cast<const uint8_t*>(run.first.data()),
-                           static_cast<uint32_t>(run.first.size()), false};
-        regex_search_bytes(kept, in, 0, false);  // the captures stay unread
+        search_leaving_records(kept, run.first, run.first_steps);
         EXPECT_EQ(render(exec(program, run.second, 0, false, {}, StepScope::Search, &kept)),
                   render(exec(program, run.second)))
             << run.pattern;
@@ -483,18 +489,50 @@ TEST(Backtracker, ResetForAnotherProgramAgreesWithANewOne) {
         auto first = compile_pattern(run.first_pattern, 0);
         auto second = compile_pattern(run.second_pattern, 0);
         ASSERT_TRUE(first && second) << run.first_pattern << " " << run.second_pattern;
-        StepBudget budget;
-        if (run.first_steps != 0) {
-            budget.chunk = run.first_steps;
-            budget.reserve = 0;
-        }
-        Backtracker kept(first, budget);
-        const ByteInput in{reinterpret_cast<const uint8_t*>(run.first.data()),
-                           static_cast<uint32_t>(run.first.size()), false};
-        regex_search_bytes(kept, in, 0, false);  // the captures stay unread
+        Backtracker kept(first, StepBudget{});
+        search_leaving_records(kept, run.first, run.first_steps);
         EXPECT_EQ(render(exec(second, run.second, 0, false, {}, StepScope::Search, &kept)),
                   render(exec(second, run.second)))
             << run.first_pattern << " then " << run.second_pattern;
+    }
+}
+
+// A kept matcher goes from a program with many records, left dirty, through
+// one with few to one with many again: the records the middle program never
+// had must be as clean for the last one as for a new matcher. Each program
+// dies before the next reset, as a RegExp's may.
+TEST(Backtracker, RecordsPastASmallerProgramStayClean) {
+    const struct {
+        const char* first_pattern;
+        std::string first;
+        uint64_t first_steps;  // 0: the default budget
+        const char* middle_pattern;
+        std::string middle;
+        const char* last_pattern;
+        std::u16string last;
+    } chains[] = {
+        {"(a)(b)(c)(d)", "abcd", 0, "(x)", "y", "(?:(a)|b)(c)?(d)?e", u"be"},
+        {"(a)(b)(c)(d)", "abcd", 0, "x", "x", "(?:(a)|b)(c)?(d)?e", u"be"},
+        {"(?:a|b){3}(?:c|d){2}", "abacd", 0, "x", "x", "(?:e|f){2}(?:g|h){2}", u"efgh"},
+        {"(?:(a)|b)(?:x|y)*c", "a" + std::string(40, 'x') + "dc", 10, "(q)?", "",
+         "(?:(r)|s)(?:t|u)*(v)?w", u"stuw"},
+        {"(?=((?:ab)+))\\1c", "ababd", 0, "z", "zz", "(?:(?:a|b)(c)?){2,}(d)?", u"abd"},
+    };
+    for (const auto& chain : chains) {
+        Backtracker kept(compile_pattern(chain.first_pattern, 0), StepBudget{});
+        search_leaving_records(kept, chain.first, chain.first_steps);
+        {
+            auto middle = compile_pattern(chain.middle_pattern, 0);
+            ASSERT_TRUE(middle) << chain.middle_pattern;
+            kept.reset(*middle, StepBudget{});
+            search_leaving_records(kept, chain.middle, 0);
+        }
+        auto last = compile_pattern(chain.last_pattern, 0);
+        ASSERT_TRUE(last) << chain.last_pattern;
+        EXPECT_EQ(render(exec(last, chain.last, 0, false, {}, StepScope::Search, &kept)),
+                  render(exec(last, chain.last)))
+            << chain.first_pattern << " then " << chain.middle_pattern << " then "
+            << chain.last_pattern;
     }
 }
 
@@ -624,7 +662,7 @@ TEST(BacktrackerDeathTest, ProgramsThatLeadOutsideThemselvesStopTheProcess) {
         EXPECT_DEATH(
             {
                 Backtracker bt(good, StepBudget{});
-                bt.reset(program, StepBudget{});
+                bt.reset(*program, StepBudget{});
             },
             message)
             << i;

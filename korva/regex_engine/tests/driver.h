@@ -71,7 +71,7 @@ inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program,
     const bool unicode = program->flags.unicode || program->flags.unicode_sets;
     std::optional<Backtracker> fresh;
     if (kept) {
-        kept->reset(program, budget);
+        kept->reset(*program, budget);
     } else {
         fresh.emplace(program, budget);
     }
