@@ -59,6 +59,28 @@ namespace {
 constexpr size_t kWordStep = 64;
 
 #ifdef __SSE2__
+// The `t` bytes (1 to 7) at p in the low lanes of a vector, zero above, read
+// by two loads inside the text that overlap: the shifted second one puts
+// the bytes they share where the first has them.
+inline __m128i tail_bytes(const uint8_t* p, size_t t) {
+    if (t >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + t - 4, 4);
+        const __m128i shift = _mm_cvtsi32_si128(int(8 * (t - 4)));
+        return _mm_or_si128(_mm_cvtsi32_si128(int(first)),
+                            _mm_sll_epi64(_mm_cvtsi32_si128(int(last)), shift));
+    }
+    uint32_t v = p[0];
+    if (t >= 2) {
+        uint16_t first, last;
+        std::memcpy(&first, p, 2);
+        std::memcpy(&last, p + t - 2, 2);
+        v = first | uint32_t(last) << (8 * (t - 2));
+    }
+    return _mm_cvtsi32_si128(int(v));
+}
+
 // The sum of (b_j + 1) * K^(n - 1 - j) over n <= kWordStep bytes, modulo
 // the prime. Eight bytes a round, widened to 16 bits: one multiply-add per
 // digit of the powers takes the products of all eight (each pair of lanes
@@ -93,11 +115,9 @@ uint64_t step_sum(const int16_t (*digits)[72], const uint8_t* b, size_t n) {
         j += 8;
     }
     if (j < n) {
-        // The last 1 .. 7 bytes, copied: the lanes past them meet the zero
-        // columns past 63.
-        uint8_t tail[8] = {};
-        std::memcpy(tail, b + j, n - j);
-        round(low_units(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tail))), 64 - n + j);
+        // The last 1 .. 7 bytes; the lanes past them meet the zero columns
+        // past 63.
+        round(low_units(tail_bytes(b + j, n - j)), 64 - n + j);
     }
     // Each lane is below 2^27 in size, so each digit sum below 2^29.
     const auto lanes_sum = [](__m128i v) {
