@@ -132,6 +132,7 @@ struct Placer {
     float indent = 0;        // the first line's: its text-indent and an inside marker
     float marker_image = 0;  // the first line's marker image height
     float marker_room = 0;   // the first line's inside marker, text-indent aside
+    std::vector<StaticAnchor>* anchors = nullptr;  // of the positioned boxes met so far
 };
 
 float pending_room(const Placer& p, float end);
@@ -2224,6 +2225,60 @@ bool of_container(const CssLength& l) {
 // Places one item; returns its advance on a line with room to spare (an
 // atomic box at its max-content width, a float at its own width; 0 for a
 // hidden box).
+// An atomic box that may not part from the content before it and passes
+// the line's end takes that content to the next line, back to the line's
+// last break opportunity: the items after it are taken off the line and
+// returned, the line keeps the rest. None are taken when the line has no
+// such opportunity, or when a word cut over lines stands after it.
+std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, float advance,
+                                             uint32_t container_ws) {
+    Document& d = p.document;
+    LineBox& line = p.ic.lines.back();
+    const InlineItem* last = last_box(line);
+    if (last == nullptr || is_line_break(element(d, last->item))) return {};
+    const RenderItem& r = item_of(d, item.item);
+    if (!exceeds(line.left + line.width + advance + r.margin_box_width(), line.right + kFitSlack)) {
+        return {};
+    }
+    const auto whole = [&](const InlineItem& it) {
+        const Element& e = element(d, it.item);
+        if (is_line_break(e) || is_preserved_tab(e)) return false;
+        return std::find(p.ic.broken_texts.begin(), p.ic.broken_texts.end(), it.item) ==
+               p.ic.broken_texts.end();
+    };
+    // Walking back: `next` is the content item after the place looked at,
+    // `wbr` whether a wbr stands between the two.
+    ElementId next = r.element;
+    bool wbr = false;
+    size_t cut = line.items.size();
+    for (size_t k = line.items.size(); k-- > 0;) {
+        const InlineItem& it = line.items[k];
+        if (it.kind == 2) return {};
+        if (it.kind != 0) {
+            wbr = wbr || is_wbr(element(d, it.item));
+            continue;
+        }
+        const ElementId here = item_of(d, it.item).element;
+        if (wbr || may_break_between(d, here, next, container_ws)) {
+            if (cut == line.items.size()) return {};
+            // The ends of the boxes it closes stay with it.
+            size_t from = k + 1;
+            while (from < line.items.size() && line.items[from].kind == 3) ++from;
+            std::vector<InlineItem> items = std::move(line.items);
+            line.items.clear();
+            line.width = 0;
+            line.height = 0;
+            for (size_t j = 0; j < from; ++j) add_item(d, line, items[j]);
+            return {items.begin() + static_cast<ptrdiff_t>(from), items.end()};
+        }
+        if (!whole(it)) return {};
+        next = here;
+        wbr = false;
+        cut = k;
+    }
+    return {};
+}
+
 float place_item(Placer& p, InlineItem item) {
     Document& d = p.document;
     const Element& e = element(d, item.item);
@@ -2316,6 +2371,27 @@ float place_item(Placer& p, InlineItem item) {
     if (item.kind == 0 && !p.ic.lines.empty() && last_box(p.ic.lines.back()) == nullptr &&
         !collapses(e) && is_inline_display(e.style->display)) {
         lower_open_line(p, item, advance + item_of(d, item.item).margin_box_width());
+    }
+    if (item.kind == 0 && !p.ic.lines.empty() && !p.ic.reopen &&
+        (is_atomic(e.style->display) || r.box_kind == BoxKind::Replaced)) {
+        const std::vector<InlineItem> moved = take_unbreakable_run(p, item, advance, white_space);
+        if (!moved.empty()) {
+            const size_t from = p.ic.lines.size() - 1;
+            const size_t kept = p.ic.lines.back().items.size();
+            float width = item_of(d, item.item).margin_box_width();
+            for (const InlineItem& m : moved)
+                width += m.kind == 0 ? item_of(d, m.item).margin_box_width() : m.width;
+            new_line(p, item, width);
+            // Positioned boxes among the moved items go with them.
+            const size_t carried = p.ic.lines.back().items.size();
+            for (StaticAnchor& a : *p.anchors) {
+                if (a.any_line && a.line == from && a.after > kept) {
+                    a.line = from + 1;
+                    a.after = a.after - kept + carried;
+                }
+            }
+            for (const InlineItem& m : moved) add_item(d, p.ic.lines.back(), m);
+        }
     }
     if (p.ic.lines.empty() || p.ic.reopen || after_marker_alone() ||
         !fits(d, p.ic.lines.back(), advance, item, white_space) ||
@@ -2752,6 +2828,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
     bool after_break = false;
     std::vector<StaticAnchor> anchors;
+    p.anchors = &anchors;
     ic.run = p.indent;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
