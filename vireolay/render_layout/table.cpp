@@ -334,7 +334,7 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
 // Row-spanning cells taller than the rows they span and the gaps between
 // them make those rows taller, shorter spans first. The extra height goes
 // evenly to the spanned rows (past the first) in which another spanning
-// cell starts; else to the rows of no declared height by their heights;
+// cell starts; else to the rows of no length height by their heights;
 // else to every spanned row by its height; else to the last row.
 void spread_row_spans(const Document& document, const LayoutContext& context, CellGrid& grid,
                       float gap) {
@@ -376,8 +376,11 @@ void spread_row_spans(const Document& document, const LayoutContext& context, Ce
             })) {
             continue;
         }
+        // A percentage is not yet resolved here: such a row shares as an
+        // auto one does.
         if (share([&](int32_t k) {
-                return grid.rows[k].css_height.is_predefined ? height(k) : 0.0f;
+                const CssLength& h = grid.rows[k].css_height;
+                return h.is_predefined || h.unit == css_unit::kPercent ? height(k) : 0.0f;
             }))
             continue;
         if (share(height)) continue;
