@@ -1,7 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
 // shape, of two and of four in turn, and additions over prototype defaults),
-// calls (plain, through apply and call, and of methods read off a constructor's
-// prototype), DataView method calls,
+// calls (plain, through apply and call, of a list's readers and of methods read off a
+// constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
 // float elements, array element reads and writes, Integer digit arithmetic on array elements,
 // products and sums of Integers, remainders of Integers, relations of Integers that decide
@@ -97,6 +97,17 @@ void BM_ReaderMethodCalls(benchmark::State& state) {
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += "
                          "cs[i & 1].value(); return s; })()",
                          10000);
+}
+// Calls of a list's readers of its array's length and of an element, as
+// a collection class has them, which are answered without a frame.
+void BM_ListReaderCalls(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var L = function() { this.elms = [1, 2, 3, 4, 5, 6, 7, 8]; };"
+                         " L.prototype.size = function() { return this.elms.length; };"
+                         " L.prototype.at = function(i) { return this.elms[i]; }; var l = new L();",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++)"
+                         " s += l.at(i & 7) + l.size(); return s; })()",
+                         20000);
 }
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
@@ -421,6 +432,7 @@ BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);

@@ -916,6 +916,13 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
                                  argument_count, InlineFrameKind::Call, selector, ip, limit);
 }
 
+namespace {
+
+SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                           uint32_t limit);
+
+}  // namespace
+
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                 uint32_t limit) {
     // The instruction's opcode and argument count, and the callee below
@@ -925,16 +932,27 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
-    ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
-    if (!held) return SwitchedRegisters{};
+    const ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
+    if (held->function != function || held->collections != agent.collection_counter) [[unlikely]] {
+        // A function whose calls alternate with another's of its entry
+        // finds its memo among the displaced ones, and takes it there.
+        held = &pools.displaced_calls[function % kDisplacedCallMemos];
+        // The memo's fill runs out of this entry, which then runs again:
+        // the paths up to the entries make no call, so that the answers
+        // without a frame need none of the registers the plain entry
+        // saves.
+        if (held->function != function || held->collections != agent.collection_counter)
+            return call_in_place_after_fill(agent, vm, running, ip, limit);
+    }
     const ScriptCallMemo& memo = *held;
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return SwitchedRegisters{};
     // The plain entry when the memo serves it and a free slot of the pool
     // has a buffer with room for every parameter. Everything else takes
     // the general entry.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    // A callee whose code is one read off its this value answers without a
-    // frame when it can, and enters its frame otherwise.
     if (!memo.plain || !slot_fits(pools, vm, slot, memo)) [[unlikely]] {
+        // A callee whose code is one read off its this value answers
+        // without a frame when it can, and enters its frame otherwise.
         if (memo.leaf.form != LeafForm::None) {
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, ip, limit);
@@ -954,6 +972,25 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
                                  return take_call_this(agent, vm, selector, caller, first, cut);
                              });
 }
+
+namespace {
+
+// The memo of the call instruction at `ip` filled for its callee, and the
+// call made again from the entry, which then finds it; nothing is done
+// when the callee may not run in place.
+[[gnu::noinline]] SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm,
+                                                             RunningCode& running, uint32_t ip,
+                                                             uint32_t limit) {
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
+    if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
+        return SwitchedRegisters{};
+    return call_in_place(agent, vm, running, ip, limit);
+}
+
+}  // namespace
 
 namespace {
 

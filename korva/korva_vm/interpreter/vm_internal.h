@@ -31,7 +31,8 @@ using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 // its first parameter p (Indexed); None for any other code. The sites are
 // the cache sites of the reads (the second is the first for Own), and
 // `code_length` is the length of the code, the work bound a call of it
-// uses up.
+// uses up. `site_bytes` is the byte length the function's site memos must
+// have to hold both sites, so that a call tests it without a multiply.
 enum class LeafForm : uint8_t { None, Own, Named, Indexed };
 struct LeafRead {
     LeafForm form = LeafForm::None;
@@ -39,6 +40,7 @@ struct LeafRead {
     uint16_t first_site = 0;
     uint16_t second_site = 0;
     uint16_t code_length = 0;
+    uint32_t site_bytes = 0;
 };
 
 // What an in-loop call of the script function `function` takes from its

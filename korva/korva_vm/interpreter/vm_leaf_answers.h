@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -44,7 +45,9 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     if (agent.trace || agent.termination_state != kTerminationRunning) return {};
     const uint32_t next = ip + 3;
     const uint32_t code_length = memo.leaf.code_length;
-    if (limit <= next || limit - next < code_length + kLeafBoundMargin) return {};
+    // The bound must reach past the call by the callee's code and the
+    // margin; in 64 bits, where no sum of 32-bit words wraps.
+    if (uint64_t(limit) < uint64_t(next) + code_length + kLeafBoundMargin) return {};
 
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
@@ -87,20 +90,24 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     }
 
     // The reads, through the callee's site memos only; the sites are
-    // checked by byte length, which takes no division.
+    // checked by the byte length the fill worked out, which takes no
+    // multiply.
     const std::vector<bytecode::PropertySiteMemo>& memos =
         agent.executables[memo.executable - 1].property_site_memos;
-    const uint32_t first_site = memo.leaf.first_site;
-    const uint32_t second_site = memo.leaf.second_site;
-    if (!holds_position(memos, std::max(first_site, second_site))) return {};
+    if (byte_length(memos) < memo.leaf.site_bytes) return {};
     Value object = Value::undefined();
-    if (!memo_read(agent, memos[first_site], this_value.heap_index(), object)) return {};
+    if (!memo_read(agent, memos[memo.leaf.first_site], this_value.heap_index(), object)) return {};
     Value out = object;
     if (form == LeafForm::Named) {
+        ElementsVector* elements;
         if (object.tag() == Tag::Object) {
-            if (!memo_read(agent, memos[second_site], object.heap_index(), out)) return {};
-        } else if (memo.leaf.length && object.tag() == Tag::Array) {
-            out = Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
+            if (!memo_read(agent, memos[memo.leaf.second_site], object.heap_index(), out))
+                return {};
+        } else if (memo.leaf.length && object.tag() == Tag::Array &&
+                   agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements)) {
+            // An index past the records takes the ordinary call, whose
+            // read reports it.
+            out = Value::integer(elements->len);
         } else {
             return {};
         }

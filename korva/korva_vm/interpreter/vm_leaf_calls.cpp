@@ -63,6 +63,8 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
         return none;
     }
     if (read.first_site >= caches || read.second_site >= caches) return none;
+    read.site_bytes = (uint32_t(std::max(read.first_site, read.second_site)) + 1u) *
+                      uint32_t(sizeof(bytecode::PropertySiteMemo));
     return read;
 }
 
