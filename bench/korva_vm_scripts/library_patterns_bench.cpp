@@ -121,6 +121,19 @@ void BM_NamedPropertiesAddedToFreshObjects(benchmark::State& state) {
         500500);
 }
 
+// One helper that sets the positions of a parser's nodes and of its node
+// lists, which are arrays: 1,000 rounds each giving a fresh node and a
+// fresh list their two positions, then moving the list's.
+void BM_PositionsSetOnNodesAndLists(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var setPos = function(r, pos, end) { r.pos = pos; r.end = end; return r; };",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) {"
+        " var node = setPos({kind: 1}, i, i + 2); var list = setPos([node], i, i + 1);"
+        " setPos(list, i + 1, i + 3); n += list.end - list.pos + node.end - node.pos; }"
+        " return n; })()",
+        4000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -130,3 +143,4 @@ BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);

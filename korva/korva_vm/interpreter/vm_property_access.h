@@ -542,9 +542,11 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
 // Adds `key` with `value` as a new writable, enumerable, configurable own
 // property of an extensible ordinary object for whose shape the cache
 // answers Add, and records the new shape's own way; false when the object is
-// not extensible or the addition failed (nothing changed then).
+// not extensible or the addition failed (nothing changed then). `owner` is
+// the object whose storage this is when that is a backing object (the
+// caches name the exotic object in prototype chains).
 bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value,
-                                uint32_t cache);
+                                uint32_t cache, Value owner = Value::empty());
 
 // The ECMAScript function that is the getter (or setter) of the cached
 // accessor property for an ordinary object's shape; 0 when there is none.

@@ -232,12 +232,12 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
 }
 
 bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value,
-                                uint32_t cache) {
+                                uint32_t cache, Value owner) {
     if (OrdinaryObject::record(agent, object).shape & kNonExtensibleBit) return false;
     ElementDescriptor plain;
     plain.code = kDefaultDescriptorCode;
-    if (!PropertyStorage::push(agent, object, OrdinaryObject::value_of(object), key, value, plain))
-        return false;
+    if (owner.is_empty()) owner = OrdinaryObject::value_of(object);
+    if (!PropertyStorage::push(agent, object, owner, key, value, plain)) return false;
     const uint32_t shape = OrdinaryObject::record(agent, object).shape;
     if (!ObjectShape::is_unique(agent.heap, shape))
         agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit,
@@ -605,6 +605,57 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
         at = Object::internal_prototype(agent, *at);
     }
 }
+
+namespace {
+
+// Whether the cache way for `shape` lets a write add the key as a new own
+// property: the key is missing along the chain, or inherited as a writable
+// data property.
+bool cached_add_for_shape(Agent& agent, uint32_t shape, uint32_t cache) {
+    const LookupCaches& caches = agent.heap.lookup_caches;
+    const CacheWay at = find_cache_way(caches, cache, shape);
+    if (at.record == 0) return false;
+    const uint16_t word = caches.records[at.record - 1].way[at.way];
+    if (word & kWayAbsent) return true;
+    return (word & kWayOnHolder) && !(word & kWayCustom) &&
+           holder_slot_writable_data(agent, caches.holders[at.record - 1][at.way],
+                                     word & kWayOffsetMask);
+}
+
+// `a.p = v` on an array, for a key the array does not answer itself (not
+// "length" nor an index): written through the cache in its backing object,
+// which is made for the first such key when the cache lets the array root
+// shape add it. A shape the cache has no way for yet gets one from the
+// lookup first. False leaves the full write (nothing is written then).
+bool cached_array_named_write(Agent& agent, Value array, PropertyKey key, Value value,
+                              uint32_t cache) {
+    if (agent.execution_context_stack.empty() || kind_keeps_key(agent, Tag::Array, key))
+        return false;
+    const uint32_t backing = Object::backing_object(agent, array);
+    if (backing == 0) {
+        const uint32_t shape = named_property_shape(agent, array);
+        if (shape == 0) return false;
+        if (find_cache_way(agent.heap.lookup_caches, cache, shape).record == 0)
+            record_exotic_way(agent, array, key, cache);
+        if (!cached_add_for_shape(agent, shape, cache)) return false;
+        return add_property_through_cache(agent, Object::create_backing_object(agent, array), key,
+                                          value, cache, array);
+    }
+    if (find_cache_way(agent.heap.lookup_caches, cache, cached_shape_of(agent, backing)).record ==
+        0)
+        record_exotic_way(agent, array, key, cache);
+    switch (cached_ordinary_write(agent, backing, cache, value)) {
+        case CachedWrite::Written:
+            return true;
+        case CachedWrite::Add:
+            return add_property_through_cache(agent, backing, key, value, cache, array);
+        case CachedWrite::NotHandled:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out) {
     uint32_t index;
@@ -1098,6 +1149,9 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
             case CachedWrite::NotHandled:
                 break;
         }
+    } else if (object.tag() == Tag::Array &&
+               cached_array_named_write(agent, object, key, value, cache)) {
+        return {};
     }
     std::optional<Reference> saved = vm.reference;
     vm.reference = Reference::property(object, key, running_strict(agent));
@@ -1107,7 +1161,11 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     vm.reference = saved;
     if (!done) return done;
     // A setter may have collected: the key is a local, unrooted.
-    if (agent.collection_counter == collections) record_own_way(agent, written, key, cache);
+    if (agent.collection_counter != collections) return {};
+    if (written.tag() == Tag::Array)
+        record_exotic_way(agent, written, key, cache);
+    else
+        record_own_way(agent, written, key, cache);
     return {};
 }
 

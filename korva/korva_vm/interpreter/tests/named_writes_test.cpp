@@ -1,0 +1,115 @@
+// Writes of named properties that the plain object store does not answer in
+// line: named properties of arrays at one site (through the lookup caches
+// of their backing objects and of the array root shape). Every case first
+// writes a few times at the site (so its cache is filled), then changes
+// something the write depends on. The outcome, the setter calls and the
+// errors must be as without the cache, also with a collection at every
+// safepoint (which renumbers the objects and the keys the caches hold).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+// `put` writes `r.pos` with `r` in a local, `putv` through a computed base,
+// `sput` in strict code; `fresh` makes `n` new arrays through `put`; `show`
+// lists an object's own keys with their values and attributes.
+constexpr const char* kNamedWritesPrelude =
+    "function put(r, v) { r.pos = v; } var h = {}; function putv(r, v) { h.r = r; h.r.pos = v; }"
+    "function sput(r, v) { 'use strict'; r.pos = v; }"
+    "function fresh(n) { var out = []; for (var i = 0; i < n; i++) { var a = [i]; put(a, i);"
+    " out.push(a); } return out; }"
+    "function show(o) { return Object.getOwnPropertyNames(o).map(function (k) {"
+    " var d = Object.getOwnPropertyDescriptor(o, k); return k + '=' + d.value +"
+    " (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : ''); }).join(' '); }"
+    "function fails(f) { try { f(); return 'no error'; } catch (e) { return e.constructor.name; } }"
+    "var log = [];";
+
+struct NamedWritesCase {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+
+// Runs each case in a fresh engine, then again collecting at every
+// safepoint.
+template <size_t N>
+void run_all(const NamedWritesCase (&cases)[N]) {
+    for (bool collecting : {false, true}) {
+        for (const NamedWritesCase& c : cases) {
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(std::string(kNamedWritesPrelude) + c.source), c.expected)
+                << c.name << (collecting ? " (collecting)" : "");
+        }
+    }
+}
+
+TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
+    const NamedWritesCase cases[] = {
+        {"new arrays gain the key as a plain own property after their elements",
+         "var all = fresh(5); all.map(show).join(' | ') + ' / ' + Object.keys(all[4]) + ' / ' +"
+         " all[4].length",
+         "'0=0wec length=1w pos=0wec | 0=1wec length=1w pos=1wec | 0=2wec length=1w pos=2wec | "
+         "0=3wec length=1w pos=3wec | 0=4wec length=1w pos=4wec / 0,pos / 1'"},
+        {"a second write overwrites, a computed base and other keys too",
+         "var a = fresh(4)[3]; put(a, 'x'); putv(a, 'y'); var b = []; b.end = 1; putv(b, 2);"
+         " putv(b, 3); show(a) + ' | ' + show(b)",
+         "'0=3wec length=1w pos=ywec | length=0w end=1wec pos=3wec'"},
+        {"a setter later put on Array.prototype is called and adds nothing",
+         "fresh(4); Object.defineProperty(Array.prototype, 'pos', {set: function (v) {"
+         " log.push(Array.isArray(this) + ':' + v); }, configurable: true}); var a = [];"
+         " put(a, 1); putv(a, 2); sput(a, 3); log.join(' ') + ' / ' + a.hasOwnProperty('pos')",
+         "'true:1 true:2 true:3 / false'"},
+        {"a setter on Object.prototype, reached through Array.prototype",
+         "fresh(4); Object.defineProperty(Object.prototype, 'pos', {set: function (v) {"
+         " log.push(v); }, configurable: true}); var a = []; put(a, 5); log.join() + ',' +"
+         " a.hasOwnProperty('pos') + ',' + fresh(1)[0].hasOwnProperty('pos')",
+         "'5,false,false'"},
+        {"a read-only inherited key refuses the write, in strict code with a TypeError",
+         "fresh(4); Object.defineProperty(Array.prototype, 'pos', {value: 'p', writable: false,"
+         " configurable: true}); var a = []; put(a, 1); var e = fails(function () { sput(a, 2); });"
+         " a.pos + ',' + a.hasOwnProperty('pos') + ',' + e",
+         "'p,false,TypeError'"},
+        {"an inherited writable data property is shadowed",
+         "fresh(4); Array.prototype.pos = 'p'; var a = []; put(a, 1); var b = []; putv(b, 2);"
+         " a.pos + ',' + b.pos + ',' + [].pos + ',' + show(a)",
+         "'1,2,p,length=0w pos=1wec'"},
+        {"arrays that may not be extended, frozen and with a read-only own key",
+         "fresh(4); var a = Object.preventExtensions([]); put(a, 1);"
+         " var e1 = fails(function () { sput(a, 1); }); var b = fresh(1)[0]; Object.freeze(b);"
+         " put(b, 9); var e2 = fails(function () { sput(b, 9); }); var c = fresh(1)[0];"
+         " Object.defineProperty(c, 'pos', {writable: false}); put(c, 7);"
+         " [a.hasOwnProperty('pos'), e1, b.pos, e2, c.pos].join()",
+         "'false,TypeError,0,TypeError,0'"},
+        {"an array whose prototype is replaced",
+         "fresh(4); var p = {set pos(v) { log.push('set ' + v); }}; var a = Object.setPrototypeOf([],"
+         " p); put(a, 1); var b = Object.setPrototypeOf([], {}); put(b, 2);"
+         " log.join() + ',' + a.hasOwnProperty('pos') + ',' + b.pos",
+         "'set 1,false,2'"},
+        {"arrays and plain objects take turns at the site",
+         "var out = []; for (var i = 0; i < 6; i++) { var o = i % 2 ? {k: i} : [i]; put(o, i * 10);"
+         " out.push(show(o)); } out.join(' | ')",
+         "'0=0wec length=1w pos=0wec | k=1wec pos=10wec | 0=2wec length=1w pos=20wec | "
+         "k=3wec pos=30wec | 0=4wec length=1w pos=40wec | k=5wec pos=50wec'"},
+        {"Array.prototype itself as the receiver",
+         "fresh(4); put(Array.prototype, 'mine'); var r = [[].pos, fresh(1)[0].pos];"
+         " delete Array.prototype.pos; r.push([].pos); String(r)",
+         "'mine,0,'"},
+        {"length and indexes keep the array's own rules",
+         "function len(r, v) { r.length = v; } function one(r, v) { r[1] = v; } var a = fresh(4)[3];"
+         " a.push(4, 5, 6); len(a, 2); len(a, 2); var e = fails(function () { len([], -1); });"
+         " one(a, 'x'); String(a) + ',' + a.length + ',' + e + ',' + a.pos",
+         "'3,x,2,RangeError,3'"},
+    };
+    run_all(cases);
+}
+
+}  // namespace
+}  // namespace korva::script
