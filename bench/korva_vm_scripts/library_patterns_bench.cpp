@@ -134,6 +134,17 @@ void BM_PositionsSetOnNodesAndLists(benchmark::State& state) {
         4000);
 }
 
+// An object used as a map, as a library keeps its tables: 1,000 rounds each
+// giving a fresh object four entries under computed keys and then
+// overwriting one of them.
+void BM_EntriesAddedUnderComputedKeys(benchmark::State& state) {
+    run_script_benchmark(state, "var names = ['alpha', 'beta', 'gamma', 'delta'];",
+                         "(function(){ var n = 0; for (var i = 0; i < 1000; i++) { var m = {};"
+                         " for (var k = 0; k < 4; k++) m[names[k]] = i + k; m[names[i & 3]] = 0;"
+                         " n += m.alpha + m.delta; } return n; })()",
+                         5000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -144,3 +155,4 @@ BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);

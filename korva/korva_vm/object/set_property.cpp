@@ -182,6 +182,8 @@ TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey
 TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey key, Value value,
                                         Value receiver, uint32_t cache) {
     using Answer = JsResult<TrySetResult>;
+    // The key the receiver was seen to lack, as it was asked of it.
+    std::optional<PropertyKey> receiver_lacks;
     for (Value at = object;;) {
         switch (at.tag()) {
             case Tag::Proxy:
@@ -224,8 +226,27 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
         }
         const bool same = receiver.same_handle(at);
         std::optional<PropertyDescriptor> own;
-        if (ordinary_own_presence(agent, at, key, false) != OwnPresence::Absent)
-            own = own_property(agent, at, key);
+        if (same && at.tag() == Tag::Object) {
+            // The receiver's own data property, written in place when its
+            // attributes allow; its absence noted for the end of the chain.
+            const std::optional<uint32_t> slot =
+                OrdinaryObject::find_property(agent, at.heap_index(), key);
+            if (slot) {
+                if (agent.heap.elements.try_set_existing(
+                        OrdinaryObject::values_vector(agent, at.heap_index()), *slot, value))
+                    return Answer(TrySetResult::done());
+                own = own_property(agent, at, key);
+            } else {
+                receiver_lacks = key;
+            }
+        } else {
+            const std::optional<OwnPresence> presence =
+                ordinary_own_presence(agent, at, key, false);
+            if (presence != OwnPresence::Absent)
+                own = own_property(agent, at, key);
+            else if (same && at.tag() == Tag::Array)
+                receiver_lacks = key;
+        }
         if (!own) {
             std::optional<Value> prototype = Object::internal_prototype(agent, at);
             if (prototype) {
@@ -239,7 +260,12 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                 if (!*defined) return Answer(fail(defined->error()));
                 return Answer(from_definition(**defined));
             }
-            if (same) return append_on_receiver(agent, at, key, value);
+            // Missing along the whole chain: a receiver that was found
+            // without the key (an ordinary object, or an array for a key
+            // that is neither an index nor "length") gains it as a new
+            // plain data property, as its definition would add it.
+            if (same || (receiver_lacks && *receiver_lacks == key))
+                return append_on_receiver(agent, receiver, key, value);
             own = writable_data(Value::undefined());
         }
         return try_set_with_own_descriptor(agent, key, value, receiver, *own, same, cache);

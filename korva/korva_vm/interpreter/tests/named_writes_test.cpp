@@ -1,10 +1,13 @@
 // Writes of named properties that the plain object store does not answer in
 // line: named properties of arrays at one site (through the lookup caches
-// of their backing objects and of the array root shape). Every case first
-// writes a few times at the site (so its cache is filled), then changes
-// something the write depends on. The outcome, the setter calls and the
-// errors must be as without the cache, also with a collection at every
-// safepoint (which renumbers the objects and the keys the caches hold).
+// of their backing objects and of the array root shape), and writes under
+// computed keys, which take the garbage-free [[Set]] (a key the receiver
+// lacks and its chain misses is added at once; an own writable data
+// property is written in place). Every case first writes a few times at
+// the site (so its cache is filled), then changes something the write
+// depends on. The outcome, the setter calls and the errors must be as
+// without these paths, also with a collection at every safepoint (which
+// renumbers the objects and the keys the caches hold).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +30,9 @@ constexpr const char* kNamedWritesPrelude =
     " out.push(a); } return out; }"
     "function show(o) { return Object.getOwnPropertyNames(o).map(function (k) {"
     " var d = Object.getOwnPropertyDescriptor(o, k); return k + '=' + d.value +"
-    " (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : ''); }).join(' '); }"
+    " (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : ''); }).join(' "
+    "'); }"
+    "function kput(o, k, v) { o[k] = v; } function skput(o, k, v) { 'use strict'; o[k] = v; }"
     "function fails(f) { try { f(); return 'no error'; } catch (e) { return e.constructor.name; } }"
     "var log = [];";
 
@@ -89,7 +94,8 @@ TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
          " [a.hasOwnProperty('pos'), e1, b.pos, e2, c.pos].join()",
          "'false,TypeError,0,TypeError,0'"},
         {"an array whose prototype is replaced",
-         "fresh(4); var p = {set pos(v) { log.push('set ' + v); }}; var a = Object.setPrototypeOf([],"
+         "fresh(4); var p = {set pos(v) { log.push('set ' + v); }}; var a = "
+         "Object.setPrototypeOf([],"
          " p); put(a, 1); var b = Object.setPrototypeOf([], {}); put(b, 2);"
          " log.join() + ',' + a.hasOwnProperty('pos') + ',' + b.pos",
          "'set 1,false,2'"},
@@ -103,10 +109,60 @@ TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
          " delete Array.prototype.pos; r.push([].pos); String(r)",
          "'mine,0,'"},
         {"length and indexes keep the array's own rules",
-         "function len(r, v) { r.length = v; } function one(r, v) { r[1] = v; } var a = fresh(4)[3];"
+         "function len(r, v) { r.length = v; } function one(r, v) { r[1] = v; } var a = "
+         "fresh(4)[3];"
          " a.push(4, 5, 6); len(a, 2); len(a, 2); var e = fails(function () { len([], -1); });"
          " one(a, 'x'); String(a) + ',' + a.length + ',' + e + ',' + a.pos",
          "'3,x,2,RangeError,3'"},
+    };
+    run_all(cases);
+}
+
+TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
+    const NamedWritesCase cases[] = {
+        {"keys added to fresh objects, integers before strings, then overwritten",
+         "var o = {b: 1}; kput(o, 'c', 2); kput(o, 3, 'i'); kput(o, 'b', 4); kput(o, 'c', 5);"
+         " var n = Object.create(null); kput(n, 'x', 1); kput(n, 'x', 2); show(o) + ' | ' + "
+         "show(n)",
+         "'3=iwec b=4wec c=5wec | x=2wec'"},
+        {"a setter on the chain is called with the receiver; nothing is added",
+         "var p = {set k(v) { log.push(this.id + ':' + v); }}; var o = Object.create(p); o.id = "
+         "'o';"
+         " kput(o, 'k', 1); Object.defineProperty(Object.prototype, 'z', {set: function (v) {"
+         " log.push('z' + v); }, configurable: true}); kput({}, 'z', 2); skput(o, 'z', 3);"
+         " log.join() + ',' + o.hasOwnProperty('k') + ',' + o.hasOwnProperty('z')",
+         "'o:1,z2,z3,false,false'"},
+        {"a read-only key on the chain, an object that may not be extended",
+         "var p = Object.defineProperty({}, 'k', {value: 'p'}); var o = Object.create(p);"
+         " kput(o, 'k', 1); var e1 = fails(function () { skput(o, 'k', 2); });"
+         " var f = Object.preventExtensions({a: 1}); kput(f, 'b', 1); kput(f, 'a', 2);"
+         " var e2 = fails(function () { skput(f, 'b', 1); }); var s = Object.seal({a: 1});"
+         " kput(s, 'a', 3); [o.k, o.hasOwnProperty('k'), e1, f.b, f.a, e2, s.a].join()",
+         "'p,false,TypeError,,2,TypeError,3'"},
+        {"own read-only and accessor properties",
+         "var o = Object.defineProperty({}, 'r', {value: 1, enumerable: true});"
+         " Object.defineProperty(o, 'g', {get: function () { return 'g'; }, set: function (v) {"
+         " log.push('set ' + v); }}); kput(o, 'r', 2); kput(o, 'g', 3);"
+         " var e = fails(function () { skput(o, 'r', 4); }); var fz = Object.freeze({q: 1});"
+         " kput(fz, 'q', 2); [o.r, o.g, log.join(), e, fz.q].join()",
+         "'1,g,set 3,TypeError,1'"},
+        {"a typed array on the chain answers its numeric keys",
+         "var o = Object.setPrototypeOf({}, new Int8Array(4)); kput(o, 1, 5); kput(o, 10, 6);"
+         " kput(o, '-0', 7); kput(o, '1.5', 8); kput(o, 'x', 9);"
+         " Object.getOwnPropertyNames(o).join() + ',' + Object.getPrototypeOf(o)[1]",
+         "'1,x,0'"},
+        {"arrays under computed keys: names, indexes past the end, an inherited setter",
+         "var a = [1]; kput(a, 'name', 'n'); kput(a, 3, 'd'); kput(a, 'name', 'm');"
+         " Object.defineProperty(Array.prototype, 'w', {set: function (v) { log.push(v); },"
+         " configurable: true}); kput(a, 'w', 'set'); show(a) + ' / ' + log.join()",
+         "'0=1wec 3=dwec length=4w name=mwec / set'"},
+        {"arguments objects and super properties",
+         "function f(x) { kput(arguments, 0, 'a0'); kput(arguments, 3, 'a3'); return x + ','"
+         " + arguments.length + ',' + arguments[3]; }"
+         " class B { } class C extends B { m() { super.q = 1; return this.hasOwnProperty('q') +"
+         " ',' + B.prototype.hasOwnProperty('q'); } }"
+         " f('x') + ',' + new C().m()",
+         "'a0,1,a3,true,false'"},
     };
     run_all(cases);
 }
