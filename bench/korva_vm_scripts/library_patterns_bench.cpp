@@ -145,6 +145,19 @@ void BM_EntriesAddedUnderComputedKeys(benchmark::State& state) {
                          5000);
 }
 
+// A library's tables kept in Maps and Sets: 4,000 rounds each reading a
+// Map's get and has and a Set's has, the methods the collections inherit.
+void BM_MethodsOfMapsAndSets(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var table = new Map(); var seen = new Set();"
+        " for (var k = 0; k < 64; k++) { table.set('k' + k, k); seen.add(k); }",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) { var key = 'k' + (i & 63);"
+        " if (table.has(key)) n += table.get(key); if (seen.has(i & 127)) n++; }"
+        " return n; })()",
+        12000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -156,3 +169,4 @@ BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);

@@ -357,15 +357,19 @@ bool array_index_of(Value key, uint32_t& index) {
 }
 
 // The kinds whose named properties the caches read: arrays, functions,
-// typed arrays, DataViews, ArrayBuffers, regular expressions and arguments
-// objects, through their backing objects (an arguments object is its own)
-// or their prototypes' root shapes.
+// typed arrays, DataViews, ArrayBuffers, regular expressions, the keyed
+// collections and arguments objects, through their backing objects (an
+// arguments object is its own) or their prototypes' root shapes.
 bool cached_through_kind(Tag tag) {
     switch (tag) {
         case Tag::Arguments:
         case Tag::ArrayBuffer:
         case Tag::DataView:
         case Tag::RegExp:
+        case Tag::Map:
+        case Tag::Set:
+        case Tag::WeakMap:
+        case Tag::WeakSet:
         case Tag::Array:
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:

@@ -119,6 +119,39 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
     run_all(cases);
 }
 
+// Methods of the keyed collections read at one site (`rd` reads `v.foo`,
+// `gt` `v.get`): from their prototypes' root shapes while a collection has
+// no properties of its own, else from its backing object.
+TEST(ReceiverKindReadsTest, KeyedCollectionsReadTheirPrototypes) {
+    const ReceiverKindReadsCase cases[] = {
+        {"methods of Map, Set, WeakMap and WeakSet instances",
+         "function gt(v) { return v.get; } function hs(v) { return v.has; } var m = new Map();"
+         " warm(gt, m); warm(hs, m); var s = new Set(), wm = new WeakMap(), ws = new WeakSet();"
+         " warm(hs, s); [gt(m) === Map.prototype.get, hs(s) === Set.prototype.has,"
+         " gt(wm) === WeakMap.prototype.get, hs(ws) === WeakSet.prototype.has, gt(s),"
+         " hs(new Map()) === Map.prototype.has].join()",
+         "'true,true,true,true,,true'"},
+        {"a method replaced on the prototype, shadowed on one instance, then deleted",
+         "function gt(v) { return v.get; } var m = new Map(), n = new Map(); warm(gt, m);"
+         " Map.prototype.get = 'p'; var r = [gt(m), gt(n)]; n.get = 'own'; r.push(gt(m), gt(n));"
+         " delete n.get; r.push(gt(n)); Map.prototype.foo = 1; r.push(rd(m)); String(r)",
+         "'p,p,p,own,p,1'"},
+        {"a getter on the prototype sees the collection",
+         "var m = new Map([[1, 2]]); warm(rd, m); Object.defineProperty(Map.prototype, 'foo',"
+         " {get: function () { log.push(this.size); return 'g'; }, configurable: true});"
+         " rd(m) + ',' + rd(new Map()) + ',' + log.join()",
+         "'g,g,1,0'"},
+        {"a replaced prototype and a subclass",
+         "function gt(v) { return v.get; } var m = new Map(); warm(gt, m);"
+         " Object.setPrototypeOf(m, {get: 'mine'}); class M extends Map { get(k) { return 'sub'; } "
+         "}"
+         " var k = new M(); warm(gt, k); [gt(m), gt(k) === M.prototype.get,"
+         " gt(new Map()) === Map.prototype.get, k.get(1)].join()",
+         "'mine,true,true,sub'"},
+    };
+    run_all(cases);
+}
+
 // Assignments to lastIndex at one site, with the regular expression in a
 // local (`put`) and as a computed base (`putv`), strict (`sput`) too: the
 // record takes integers while it has no backing object; other values,
