@@ -158,6 +158,17 @@ void BM_MethodsOfMapsAndSets(benchmark::State& state) {
         12000);
 }
 
+// Sparse tables indexed by id, as a checker keeps its links per node: 4,000
+// reads under computed keys, most past the end of an array or of an
+// object's entries, answered undefined along the chain.
+void BM_MissingEntriesUnderComputedKeys(benchmark::State& state) {
+    run_script_benchmark(state, "var links = [1, 2, 3]; var byId = {a: 1};",
+                         "(function(){ var n = 0; for (var i = 0; i < 4000; i++) {"
+                         " if (links[i] === undefined) n++; if (byId[i] === undefined) n++; }"
+                         " return n; })()",
+                         8000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -170,3 +181,4 @@ BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);

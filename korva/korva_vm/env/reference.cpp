@@ -304,6 +304,16 @@ std::optional<JsResult<std::pair<PropertyKey, BaseAndReceiver>>> key_base_and_re
     Agent& agent, const Reference& r, bool full) {
     bool is_super =
         r.plain_kind() == ReferenceKind::Super || r.plain_kind() == ReferenceKind::SuperExpression;
+    if (!full) {
+        // The garbage-free route converts without script and never
+        // collects: the reference's values stay as they are.
+        auto key_result = reference_key(agent, r, false);
+        if (!key_result) return std::nullopt;
+        if (!key_result->has_value())
+            return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(fail(key_result->error()));
+        return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(
+            std::pair{**key_result, BaseAndReceiver{r.base, is_super ? r.this_value : r.base}});
+    }
     RootScope scope(agent);
     ScopedValue base = ScopedValue::scope(agent, r.base);
     ScopedValue receiver = ScopedValue::scope(agent, is_super ? r.this_value : r.base);
@@ -450,19 +460,28 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     if (base.is_undefined_or_null())
         return JsResult<>(fail(throw_exception_with_static_message(
             agent, ExceptionType::TypeError, "Argument cannot be converted into an object")));
-    RootScope scope(agent);
-    ScopedValue value_root = ScopedValue::scope(agent, value);
+    // The full route may run script (the key's conversion, a setter, a
+    // Proxy's trap) and collect: it roots what it reads back afterwards.
+    // The garbage-free one never collects and keeps them as they are.
+    std::optional<RootScope> scope;
+    ScopedValue value_root, base_root, key_root;
+    if (full) {
+        scope.emplace(agent);
+        value_root = ScopedValue::scope(agent, value);
+    }
     auto parts = key_base_and_receiver(agent, r, full);
     if (!parts) return std::nullopt;
     if (!parts->has_value()) return JsResult<>(fail(parts->error()));
     PropertyKey key = (*parts)->first;
-    value = value_root.get(agent);
+    if (full) value = value_root.get(agent);
     base = (*parts)->second.base;
     Value receiver = (*parts)->second.receiver;
-    ScopedValue base_root = ScopedValue::scope(agent, base);
     // Only heap keys move in a collection; a private name is a plain number.
     const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
-    ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
+    if (full) {
+        base_root = ScopedValue::scope(agent, base);
+        key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
+    }
     Value object = base.is_object() ? base : (o.to_object ? o.to_object(agent, base) : base);
     if (!object.is_object()) object_operation_missing("to_object");
     if (is_private(agent, key)) {
@@ -503,9 +522,13 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
         done = *attempt;
     }
     if (!done) return JsResult<>(fail(done.error()));
-    if (!*done && r.strict())
-        return JsResult<>(fail(throw_set_property_failed(
-            agent, base_root.get(agent), heap_key ? PropertyKey{key_root.get(agent)} : key)));
+    if (!*done && r.strict()) {
+        if (full) {
+            base = base_root.get(agent);
+            if (heap_key) key = PropertyKey{key_root.get(agent)};
+        }
+        return JsResult<>(fail(throw_set_property_failed(agent, base, key)));
+    }
     return JsResult<>();
 }
 

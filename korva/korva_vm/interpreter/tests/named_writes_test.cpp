@@ -156,6 +156,14 @@ TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
          " Object.defineProperty(Array.prototype, 'w', {set: function (v) { log.push(v); },"
          " configurable: true}); kput(a, 'w', 'set'); show(a) + ' / ' + log.join()",
          "'0=1wec 3=dwec length=4w name=mwec / set'"},
+        {"a refused strict write names the key and the object, a converted key too",
+         "var f = Object.freeze({a: 1, 'a longer key': [2]}); var k = {toString: function () {"
+         " for (var i = 0; i < 20; i++) log.push({i: i}); return 'a longer key'; }};"
+         " var m = []; try { skput(f, 'a', 2); } catch (e) { m.push(e.message); }"
+         " try { skput(f, k, 2); } catch (e) { m.push(e.message); }"
+         " try { skput(Object.freeze([1]), 0, 3); } catch (e) { m.push(e.message); } m.join(' | ')",
+         "'Could not set property 'a' of [object Object]. | Could not set property "
+         "'a longer key' of [object Object]. | Could not set property '0' of [object Array].'"},
         {"arguments objects and super properties",
          "function f(x) { kput(arguments, 0, 'a0'); kput(arguments, 3, 'a3'); return x + ','"
          " + arguments.length + ',' + arguments[3]; }"
