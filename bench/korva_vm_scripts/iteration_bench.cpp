@@ -52,6 +52,17 @@ void BM_ForInEightKeys(benchmark::State& state) {
                "(function(){ var s = 0; for (var i = 0; i < 125; i++) for (var k in o) s += "
                "k.length; return s; })()");
 }
+// An instance of a class whose methods are enumerable properties of its
+// prototype, as compiled classes assign them: twelve own keys, each
+// recorded as seen before the prototype's six are looked up.
+void BM_ForInOverAnInstance(benchmark::State& state) {
+    run_script(state,
+               "var C = function() { for (var i = 0; i < 12; i++) this['f' + i] = i; };"
+               " for (var m = 0; m < 6; m++) C.prototype['m' + m] = function() {};"
+               " var o = new C();",
+               "(function(){ var s = 0; for (var i = 0; i < 125; i++) for (var k in o) s += "
+               "k.length; return s; })()");
+}
 
 BENCHMARK(BM_DestructuringWithRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpreadCall)->Unit(benchmark::kMicrosecond);
@@ -62,5 +73,6 @@ BENCHMARK(BM_ForOfSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForOfString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForOfArrayIterator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForInEightKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForInOverAnInstance)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

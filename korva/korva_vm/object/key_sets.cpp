@@ -105,9 +105,11 @@ PropertyKeySet::PropertyKeySet(uint32_t capacity) {
 
 bool PropertyKeySet::insert(Agent& agent, PropertyKey key) {
     key = canonical(key);
-    if (contains(agent, key)) return false;
+    // One hash for the lookup and the insertion.
+    const uint64_t hash = hash_value_for_table(agent, key);
+    if (table_.find(hash, [&](const PropertyKey& k) { return k == key; }) != nullptr) return false;
     table_.reserve_one([&](const PropertyKey& k) { return hash_value_for_table(agent, k); });
-    table_.insert(hash_value_for_table(agent, key), key);
+    table_.insert(hash, key);
     return true;
 }
 

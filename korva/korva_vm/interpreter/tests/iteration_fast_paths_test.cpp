@@ -279,6 +279,39 @@ TEST_F(IterationFastPaths, ForInKeysOfTheLastPrototypeAreShadowed) {
     });
 }
 
+// Chains of many keys, where the visited keys' set grows while the walk
+// records an object's keys, and prototypes that shadow some of them: every
+// shadowed key is left out once, also with a collection at every safepoint
+// (which makes the set again from the rewritten list).
+const std::initializer_list<Case> kLongChainCases = {
+    {"twenty own keys hide two of the prototype's",
+     "var p = {k5: 0, x: 0, k18: 0, y: 0}; var o = Object.create(p);"
+     " for (var i = 0; i < 20; i++) o['k' + i] = i; var s = []; for (var k in o) s.push(k);"
+     " s.join()",
+     "k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,k10,k11,k12,k13,k14,k15,k16,k17,k18,k19,x,y"},
+    {"the list outgrown in the middle of a prototype",
+     "var q = {}; var p = Object.create(q); var o = Object.create(p); for (var i = 0; i < 30;"
+     " i++) { if (i < 10) o['a' + i] = 1; if (i % 2) p['a' + i] = 1; if (i % 3 == 0)"
+     " q['a' + i] = 1; } var s = []; for (var k in o) s.push(k); s.join()",
+     "a0,a1,a2,a3,a4,a5,a6,a7,a8,a9,a11,a13,a15,a17,a19,a21,a23,a25,a27,a29,a12,a18,a24"},
+    {"non-enumerable own keys hide inherited ones of a long prototype",
+     "var p = {}; for (var i = 0; i < 20; i++) p['n' + i] = i; var o = Object.create(p);"
+     " for (var i = 0; i < 20; i += 3) Object.defineProperty(o, 'n' + i, {value: 0}); o.own = 1;"
+     " var s = []; for (var k in o) s.push(k); s.join()",
+     "own,n1,n2,n4,n5,n7,n8,n10,n11,n13,n14,n16,n17,n19"},
+    {"integer keys of both",
+     "var p = {}; for (var i = 0; i < 18; i++) p[i] = i; p.t = 0; var o = Object.create(p);"
+     " for (var i = 0; i < 18; i += 2) o[i] = 'o'; var s = []; for (var k in o) s.push(k);"
+     " s.join()",
+     "0,2,4,6,8,10,12,14,16,1,3,5,7,9,11,13,15,17,t"},
+};
+
+TEST_F(IterationFastPaths, ForInOverLongChainsLeavesEachShadowedKeyOut) {
+    run_cases(kLongChainCases);
+    collect_at_every_safepoint();
+    run_cases(kLongChainCases);
+}
+
 TEST_F(IterationFastPaths, ForInOverAProxyAsksItsTraps) {
     run_cases({
         {"a proxy in the prototype chain",
