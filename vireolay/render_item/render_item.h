@@ -277,6 +277,9 @@ struct RenderItem {
     bool needs_layout = true;
     bool queued = false;
     bool no_cache = true;
+    // Whether `baseline_child` gives the grid's baseline by its last one
+    // (it takes part in last-baseline alignment along the first row).
+    bool baseline_child_last = false;
     ElementId element = 0;
     std::optional<TableBoxData> table_state;
     float vertical_align_shift = 0;

@@ -1107,6 +1107,23 @@ float row_area(const GridLayout& grid, const GridItem& i) {
     return grid.row_positions.at(last) + grid.rows.at(last).base - grid.row_positions.at(i.row);
 }
 
+// The room a baseline-aligned item needs beyond its margin box to sit on
+// its row's shared baseline: above it for a first baseline, below it for a
+// last one.
+float baseline_shim(const GridLayout& grid, const GridItem& i) {
+    if (i.baseline >= 0) return grid.row_ascent.at(i.row) - i.baseline;
+    if (i.last_baseline >= 0)
+        return grid.row_descent.at(i.row + i.row_span - 1) - (i.outer_height - i.last_baseline);
+    return 0;
+}
+
+// A grid's baseline item as `RenderItem::baseline_child` holds it, and
+// whether it gives its last baseline.
+struct BaselineChild {
+    uint32_t index = 0;
+    bool last = false;
+};
+
 }  // namespace
 
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
@@ -1115,6 +1132,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         render_tree::element_of(document, container).style->justify_items;
     const uint32_t items_align = render_tree::element_of(document, container).style->align_items;
     grid.row_ascent.clear();
+    grid.row_descent.clear();
     for (GridItem& i : grid.items) {
         const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const float area = column_area(grid, i);
@@ -1144,37 +1162,55 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         // Items of one row aligned by their first baselines share one.
         const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
         i.baseline = -1;
-        // An item over several rows shares its first row's baseline.
-        if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0) {
+        i.last_baseline = -1;
+        // An item with an auto margin on the column axis takes no part.
+        if ((as & 0xff) != align::kBaseline || s.margin_top.is_predefined ||
+            s.margin_bottom.is_predefined)
+            continue;
+        // An item over several rows shares its first row's first baseline,
+        // or its last row's last baseline.
+        if ((as & align::kLastBaselineFlag) == 0) {
             i.baseline = render_tree::first_baseline(document, i.item);
             if (grid.row_ascent.size() <= static_cast<size_t>(i.row))
                 grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
             grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
+        } else {
+            i.last_baseline = render_tree::last_baseline(document, i.item);
+            const auto r = static_cast<size_t>(i.row + i.row_span - 1);
+            if (grid.row_descent.size() <= r) grid.row_descent.resize(r + 1, 0.0f);
+            grid.row_descent[r] = std::max(grid.row_descent[r], i.outer_height - i.last_baseline);
         }
     }
 }
 
 // The item a grid takes its baseline from: of the items in its first
-// occupied row, the first aligned by its first baseline (they share one),
-// else the first in grid order (along the row, then order-modified document
-// order), as one more than its index among the children; 0 for none.
-uint32_t baseline_child(const Document& document, RenderItemId container, const GridLayout& grid) {
+// occupied row, the first aligned by its first baseline, else the first
+// aligned in that one row by its last (they share one), else the first in grid
+// order (along the row, then order-modified document order), as one more
+// than its index among the children; 0 for none. `last` tells whether that
+// item gives its last baseline.
+BaselineChild baseline_child(const Document& document, RenderItemId container,
+                             const GridLayout& grid) {
+    // Items sharing a first baseline come before those sharing a last one.
+    const auto part = [](const GridItem& i) {
+        return i.baseline >= 0 ? 0 : i.last_baseline >= 0 && i.row_span == 1 ? 1 : 2;
+    };
     const GridItem* best = nullptr;
-    const auto before = [](const GridItem& a, const GridItem& b) {
+    const auto before = [&](const GridItem& a, const GridItem& b) {
         if (a.row != b.row) return a.row < b.row;
-        if ((a.baseline >= 0) != (b.baseline >= 0)) return a.baseline >= 0;
+        if (part(a) != part(b)) return part(a) < part(b);
         return a.column < b.column;
     };
     for (const GridItem& i : grid.items) {
         if (!best || before(i, *best)) best = &i;
     }
-    if (!best) return 0;
+    if (!best) return {};
     const std::vector<RenderItemId>& children =
         render_arena::get(document.render, container).children;
     for (size_t k = 0; k < children.size(); ++k) {
-        if (children[k] == best->item) return static_cast<uint32_t>(k + 1);
+        if (children[k] == best->item) return {static_cast<uint32_t>(k + 1), part(*best) == 1};
     }
-    return 0;
+    return {};
 }
 
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
@@ -1203,11 +1239,10 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     for (const GridItem& i : grid.items) {
         if (i.row_span == 1) fits(rows.at(i.row), i.outer_height);
     }
-    // A baseline-aligned item in one row is moved down to the row's
-    // baseline.
+    // A baseline-aligned item in one row is moved to the row's baseline.
     for (const GridItem& i : grid.items) {
-        if (i.row_span == 1 && i.baseline >= 0)
-            fits(rows.at(i.row), i.outer_height + grid.row_ascent.at(i.row) - i.baseline);
+        if (i.row_span == 1 && (i.baseline >= 0 || i.last_baseline >= 0))
+            fits(rows.at(i.row), i.outer_height + baseline_shim(grid, i));
     }
     for (GridTrack& t : rows) {
         if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
@@ -1217,8 +1252,8 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     std::vector<Spanning> spanning;
     for (const GridItem& i : grid.items) {
         if (i.row_span < 2 || crosses_fr(rows, i.row, i.row_span)) continue;
-        // A baseline-aligned item is moved down to its row's baseline.
-        const float shim = i.baseline >= 0 ? grid.row_ascent.at(i.row) - i.baseline : 0.0f;
+        // A baseline-aligned item is moved to its row's baseline.
+        const float shim = baseline_shim(grid, i);
         spanning.push_back({i.row, i.row_span, i.outer_height + shim, i.outer_height + shim});
     }
     grow_for_spans(rows, spanning, gap);
@@ -1434,6 +1469,8 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
                                    : self_offset(as, area_h - i.outer_height);
         if (i.baseline >= 0 && !auto_top && !auto_bottom)
             dy = grid.row_ascent.at(i.row) - i.baseline;
+        if (i.last_baseline >= 0 && !auto_top && !auto_bottom)
+            dy = area_h - grid.row_descent.at(i.row + i.row_span - 1) - i.last_baseline;
         RenderItem& ri = render_arena::get(document.render, i.item);
         ri.pos = {
             grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left +
@@ -1509,7 +1546,9 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     align_items(document, context, container, grid, c, fc);
     RenderItem& ci = render_arena::get(document.render, container);
     ci.size.height = height;
-    ci.baseline_child = baseline_child(document, container, grid);
+    const BaselineChild by = baseline_child(document, container, grid);
+    ci.baseline_child = by.index;
+    ci.baseline_child_last = by.last;
     return intrinsic.value_or(widths);
 }
 

@@ -39,6 +39,7 @@ struct GridItem {
     float outer_height = 0;
     float baseline =
         -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
+    float last_baseline = -1;  // likewise, when aligned by its last baseline
     bool min_width_auto = true;
     bool width_given = false;  // its width is a length (no percentage)
 };
@@ -73,6 +74,9 @@ struct GridLayout {
     // Per row, the largest first baseline of the items aligned by it (those
     // spanning from it too).
     std::vector<float> row_ascent;
+    // Per row, the largest distance from the last baseline to the margin-box
+    // bottom of the items aligned by it (those spanning to it too).
+    std::vector<float> row_descent;
 };
 
 // A line placement on one axis as (start index, span); the index is -1

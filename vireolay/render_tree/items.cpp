@@ -322,7 +322,9 @@ std::optional<float> grid_baseline(const Document& document, const RenderItem& g
     const RenderItemId c = grid.children[grid.baseline_child - 1];
     if (skipped_for_baseline(element_of(document, c))) return std::nullopt;
     const RenderItem& child = render_arena::get(document.render, c);
-    return child.pos.y - top_edges(child) + first_baseline(document, c) + top_edges(grid);
+    return child.pos.y - top_edges(child) +
+           (grid.baseline_child_last ? last_baseline(document, c) : first_baseline(document, c)) +
+           top_edges(grid);
 }
 
 // A table's baseline is its first row's: the lowest baseline of the cells
