@@ -974,10 +974,10 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
             fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
     }
     // An item spanning fr tracks asks for what its max-content width needs
-    // beyond the other tracks it spans, over the factors it spans.
+    // beyond the other tracks it spans, over the factors it spans (whatever
+    // its minimum, which only keeps it from growing the bases).
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2 || !crosses_fr(cols, i.column, i.column_span)) continue;
-        if (i.min_width_auto && !i.width_given) continue;
         float rest = i.max_contribution - static_cast<float>(i.column_span - 1) * gap, flex = 0;
         for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
             if (is_fr(cols[c]))
