@@ -501,9 +501,22 @@ ExpressionResult resolve_declared_binding(CompileContext& ctx, const ast::Bindin
     if (auto slot = ctx.stack_slot_of(id.symbol_id))
         return emit_binding_access(ctx, BindingClass::StackSlot, name, true, *slot);
     const sem::Scoping& s = ctx.scoping();
-    if (is_top_level_scope(s, s.symbol_scope(id.symbol_id)) &&
-        is_var_or_function(s.symbol_flags(id.symbol_id)))
+    const sem::ScopeId declaring = s.symbol_scope(id.symbol_id);
+    const bool var_like = is_var_or_function(s.symbol_flags(id.symbol_id));
+    if (is_top_level_scope(s, declaring) && var_like)
         return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
+    // A var or function of a function's scope, declared where no with body
+    // or function lies between: written through a site, as an assignment
+    // to the name there is (the write finds the binding by name on a miss).
+    // A function's name is declared in the scope that holds the function.
+    const js_semantic::AstNodes& nodes = ctx.semantic.nodes;
+    uint32_t node = id.node_id;
+    if (node < nodes.size() && nodes.parents[node] < nodes.size() &&
+        nodes.records[nodes.parents[node]].kind == js_ast::AstKind::Function)
+        node = nodes.parents[node];
+    if (var_like && !ctx.is_hoisted_block_function(id.symbol_id) && node < nodes.size() &&
+        ctx.scope_reachable_statically(nodes.scopes[node], declaring))
+        return emit_binding_access(ctx, BindingClass::Site, name, false, 0);
     return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
 }
 

@@ -1943,6 +1943,30 @@ TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
     EXPECT_EQ(count(loops.names(), "IncrementIndexJumpIfLessThanConstant"), 2u) << loops.listing();
 }
 
+// A captured var or function declaration of the function's own scope is
+// written through a binding site once its value is made, as an assignment
+// is; in a with body its name is resolved first, as the object may hold it.
+TEST(Functions, CapturedDeclarationsAreWrittenThroughSites) {
+    struct Case {
+        const char* source;
+        bool site;
+    };
+    const Case cases[] = {
+        {"(function () { var x = f(); return () => x; });", true},
+        {"(function (c) { if (c) { var x = f(); } return () => x; });", true},
+        {"(function () { function g() {} return () => g; });", true},
+        {"(function (o) { var z; with (o) { var z = f(); } return () => z; });", false},
+    };
+    for (const Case& c : cases) {
+        const FunctionCase f(c.source);
+        const Names n = f.names();
+        EXPECT_EQ(count(n, "PutBindingAtSite"), c.site ? 1u : 0u) << c.source << "\n"
+                                                                  << f.listing();
+        EXPECT_EQ(count(n, "PutValue"), c.site ? 0u : 1u) << c.source;
+        EXPECT_EQ(count(n, "PushReference"), c.site ? 0u : 1u) << c.source;
+    }
+}
+
 TEST(Functions, ArgumentsObjectInASlot) {
     const FunctionCase c("(function f(a) { return arguments.length; });");
     const Names n = c.names();

@@ -342,6 +342,47 @@ TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
 // A name declared by `var` more than once in a function is one binding,
 // hoisted and undefined until assigned, whether it lives in a slot or in
 // the environment (a parameter, a function, `with`, eval, a closure).
+// A captured var or function of a function's scope is written where the
+// name leads at the time: each call's own record, the catch parameter a var
+// redeclares, the object of a with body, past bindings an eval added or took.
+TEST(LanguageScriptsTest, CapturedDeclarationsWriteTheBindingTheirNameFinds) {
+    expect_cases({
+        {"function f(n) { var x = n; var g = function () { return x; }; if (n > 0) { var inner = "
+         "f(n - 1); } var y = g(); return y + (inner || ''); } f(3)",
+         "3210"},
+        {"function f(o) { with (o) { var z = 5; } return [z, o.z, (function () { return z; "
+         "})()].join(); } f({z: 1})",
+         ",5,"},
+        {"function f() { var a = 1; var g = function () { return a + b; }; eval('var b = 2'); var "
+         "a = 10; return g(); } f()",
+         "12"},
+        {"function f() { eval('var d = 1'); var x = 2; var g = function () { return x; }; delete "
+         "d; var x = 3; return g(); } f()",
+         "3"},
+        {"function* gen() { var x = yield 1; var f = function () { return x; }; yield f(); } var "
+         "it = gen(); it.next(); it.next(7).value",
+         "7"},
+        {"function f() { function h() { return 'h'; } var k = function () { return h; }; var h = "
+         "'v'; return k(); } f()",
+         "v"},
+        {"function f() { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = "
+         "8, a9 = 9, b0 = 10, b1 = 11, b2 = 12, b3 = 13, b4 = 14, b5 = 15, b6 = 16, b7 = 17, b8 = "
+         "18, b9 = 19; var g = function () { return a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + "
+         "a9 "
+         "+ b0 + b1 + b2 + b3 + b4 + b5 + b6 + b7 + b8 + b9; }; return g(); } f()",
+         "190"},
+        {"function f(p) { var p = p * 2; var g = function () { return p; }; return g() + "
+         "arguments[0]; } f(3)",
+         "12"},
+        {"function f() { try { throw 'e'; } catch (e) { var e = 'var'; var g = function () { "
+         "return e; }; } return g() + '/' + e; } f()",
+         "var/undefined"},
+        {"function f() { var x = 1; var g = function () { x = x + 1; return x; }; var x = g() * "
+         "10; return x + '/' + g(); } f()",
+         "20/21"},
+    });
+}
+
 TEST(LanguageScriptsTest, VarsDeclaredMoreThanOnceAreOneBinding) {
     expect_cases({
         {"function f(c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; "
