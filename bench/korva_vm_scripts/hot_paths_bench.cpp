@@ -8,7 +8,8 @@
 // jumps, strict equality jumps on locals, filling the holes of new Array(n), push,
 // forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
 // objects, object and array literals, closures, arguments objects), calls of new closures, calls
-// of two functions that share a call memo entry and strings joined from parts.
+// of two functions that share a call memo entry, calls that declare several captured locals,
+// declarations of a captured var in a loop and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
@@ -407,6 +408,26 @@ void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
                          " return s; })()",
                          10000);
 }
+// Calls of a maker whose parameters, vars and inner function are all
+// captured: each call declares five bindings in a record of its own.
+void BM_CallsWithSeveralCapturedLocals(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var make = function (a, b) { var sum = a + b; var count = 0;"
+        " function add(x) { count++; return sum + x + a + b; } return add; };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += make(i, 1)(2);"
+        " return s; })()",
+        10000);
+}
+// A captured var declared with a value in a loop of the function that
+// owns it: every declaration writes the binding.
+void BM_CapturedVarDeclarationsInALoop(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var read = function () { return last; };"
+                         " for (var i = 0; i < 10000; i++) { var last = i * 2; }"
+                         " return read(); })()",
+                         10000);
+}
 void BM_ArgumentsObjects(benchmark::State& state) {
     run_script_benchmark(
         state, "var g = function() { return arguments.length; };",
@@ -465,6 +486,8 @@ BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewClosureCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsWithSeveralCapturedLocals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);

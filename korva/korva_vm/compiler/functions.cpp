@@ -244,12 +244,30 @@ void emit_named(CompileContext& ctx, Instruction op, std::string_view name) {
     ctx.ec.add_instruction_with_identifier(op, ctx.key_of(name_key(ctx, name)));
 }
 
-// ResolveBinding name, StoreConstant undefined, InitializeReferencedBinding.
-void initialize_to_undefined(CompileContext& ctx, std::string_view name) {
-    emit_named(ctx, I::ResolveBinding, name);
-    ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
-    ctx.ec.push_opcode(I::InitializeReferencedBinding);
-}
+// The bindings a function's code declares in one record, in the order it
+// creates them; once the record takes no more, each CreateBinding learns
+// their count, so that the first gives the table its room at once.
+class RecordRoom {
+  public:
+    void create(CompileContext& ctx, std::string_view name, uint16_t flags) {
+        immediates_.push_back(ctx.ec.length() + 1);
+        ctx.ec.add_instruction_with_immediate_and_identifier(I::CreateBinding, flags,
+                                                             ctx.key_of(name_key(ctx, name)));
+    }
+    void close(CompileContext& ctx) {
+        const uint32_t room = std::min<uint32_t>(uint32_t(immediates_.size()), kCreateMaxRoom);
+        for (uint32_t at : immediates_) {
+            if (room < 2 || at + 2 > ctx.ec.length() ||
+                uint8_t(ctx.ec.read_operand(at - 1)) != uint8_t(I::CreateBinding))
+                continue;
+            ctx.ec.write_operand(at, uint16_t(ctx.ec.read_operand(at) | room << kCreateRoomShift));
+        }
+        immediates_.clear();
+    }
+
+  private:
+    std::vector<uint32_t> immediates_;  // offsets of the immediates
+};
 
 struct FunctionInput {
     FunctionKind kind = FunctionKind::Function;
@@ -486,10 +504,9 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         ++reserved;
     }
     bool environment_used = !environment_parameters.empty();
-    for (std::string_view name : environment_parameters) {
-        emit_named(ctx, I::CreateMutableBinding, name);
-        if (has_duplicates) initialize_to_undefined(ctx, name);
-    }
+    RecordRoom room;
+    for (std::string_view name : environment_parameters)
+        room.create(ctx, name, has_duplicates ? kCreateUndefined : 0);
 
     if (arguments_needed) {
         // Sloppy code with a simple parameter list maps the elements to the
@@ -517,8 +534,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             ctx.record_stack_value();
             ++reserved;
         } else {
-            emit_named(ctx, ctx.strict ? I::CreateImmutableBinding : I::CreateMutableBinding,
-                       "arguments");
+            room.create(ctx, "arguments", ctx.strict ? kCreateImmutable : 0);
             emit_named(ctx, I::ResolveBinding, "arguments");
             ctx.ec.push_opcode(I::InitializeReferencedBinding);
         }
@@ -567,6 +583,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             ctx.ec.add_instruction_with_constant(I::LoadConstant, Value::undefined());
             ctx.ec.add_instruction_with_constant(I::LoadConstant, name_key(ctx, name));
         }
+        room.close(ctx);
         ctx.ec.add_instruction_with_two_immediates(
             I::InitializeVariableEnvironment,
             ctx.ec.limited(uint32_t(instantiated.size()), limit_message::kImmediates),
@@ -579,8 +596,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             if (id->symbol_id == ast::kUnsetId || block_function_names.contains(name) ||
                 ctx.must_live_in_environment(id->symbol_id)) {
                 environment_used = true;
-                emit_named(ctx, I::CreateMutableBinding, name);
-                initialize_to_undefined(ctx, name);
+                room.create(ctx, name, kCreateUndefined);
             } else {
                 ctx.push_stack_value_or_undefined(id->symbol_id, false);
                 ++reserved;
@@ -589,22 +605,24 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         for (std::string_view name : block_function_names.names()) {
             if (!names.insert(name)) continue;
             environment_used = true;
-            emit_named(ctx, I::CreateMutableBinding, name);
-            initialize_to_undefined(ctx, name);
+            room.create(ctx, name, kCreateUndefined);
         }
-        if (!ctx.strict && direct_eval) ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
+        if (!ctx.strict && direct_eval) {
+            room.close(ctx);
+            ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
+        }
     }
 
     for_each_top_level_lexical(body, [&](const ast::BindingIdentifier& id, bool constant) {
         if (id.symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id.symbol_id)) {
             environment_used = true;
-            emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding,
-                       id.name.view());
+            room.create(ctx, id.name.view(), constant ? kCreateImmutable : 0);
         } else {
             ctx.push_stack_value_or_undefined(id.symbol_id, false);
             ++reserved;
         }
     });
+    room.close(ctx);
 
     for (const ast::Function* f : functions) {
         const NamedEvaluationName saved = ctx.named_evaluation;

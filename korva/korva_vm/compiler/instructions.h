@@ -106,6 +106,14 @@ constexpr uint32_t operand_offset(Instruction op, uint32_t index) {
     return offset;
 }
 
+// The immediate of CreateBinding: bit 0 makes the binding immutable, bit 1
+// initialises it to undefined at once, and bits 2 to 15 count the bindings
+// its record is made to hold (0: not known), the room an empty table takes.
+inline constexpr uint16_t kCreateImmutable = 1;
+inline constexpr uint16_t kCreateUndefined = 2;
+inline constexpr uint32_t kCreateRoomShift = 2;
+inline constexpr uint32_t kCreateMaxRoom = 0x3FFF;
+
 // Instructions after which control never reaches the next byte.
 constexpr bool ends_control(Instruction op) {
     return op == Instruction::Jump || op == Instruction::Return || op == Instruction::Throw ||

@@ -1,6 +1,7 @@
 #include "korva/korva_vm/env/environment.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "korva/korva_vm/base/hashing.h"
@@ -255,6 +256,16 @@ void DeclarativeEnvironment::set_or_create_binding(Agent& agent,
     append_binding(agent, record, binding);
 }
 
+void DeclarativeEnvironment::reserve_room(Agent& agent, DeclarativeEnvironmentRecord& record,
+                                          uint32_t room) {
+    const size_t before = record.bindings.capacity();
+    if (room <= before) return;
+    // The capacity the table would reach growing one binding at a time, so
+    // that a record takes no other room than before, only at once.
+    record.bindings.reserve(std::bit_ceil(room));
+    agent.add_allocated(uint32_t((record.bindings.capacity() - before) * sizeof(Binding)));
+}
+
 void DeclarativeEnvironment::append_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
                                             const Binding& binding) {
     size_t before = record.bindings.size();
@@ -296,6 +307,19 @@ void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t recor
 void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t record, Value name) {
     set_or_create_binding(agent, declarative_record(agent, record),
                           Binding{BindingKey::of(name), Value::empty(), 1, 0, 0});
+}
+
+void DeclarativeEnvironment::declare_binding(Agent& agent, uint32_t record, Value name,
+                                             bool immutable, Value value, uint32_t room) {
+    auto& r = declarative_record(agent, record);
+    reserve_room(agent, r, room);
+    BindingKey key = BindingKey::of(name);
+    if (immutable) {
+        set_or_create_binding(agent, r, Binding{key, value, 1, 0, 0});
+        return;
+    }
+    if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
+    append_binding(agent, r, Binding{key, value, 0, 1, 0});
 }
 
 void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name,

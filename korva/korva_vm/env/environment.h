@@ -60,6 +60,8 @@ struct DeclarativeEnvironment {
     // The table's growth is charged to the collector's allowance.
     static void set_or_create_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
                                       const Binding& binding);
+    // Room for `room` bindings in the table, charged as its growth is.
+    static void reserve_room(Agent& agent, DeclarativeEnvironmentRecord& record, uint32_t room);
     // The append half of the writer, for a caller that has just found the
     // name unbound.
     static void append_binding(Agent& agent, DeclarativeEnvironmentRecord& record,
@@ -68,6 +70,12 @@ struct DeclarativeEnvironment {
     // The name must not be bound yet.
     static void create_mutable_binding(Agent& agent, uint32_t record, Value name, bool deletable);
     static void create_immutable_binding(Agent& agent, uint32_t record, Value name);
+    // Creates a binding of a declaration: mutable (the name must not be
+    // bound yet) or immutable, holding `value` (empty: uninitialized). An
+    // empty table first takes room for the `room` bindings the code
+    // declares in the record.
+    static void declare_binding(Agent& agent, uint32_t record, Value name, bool immutable,
+                                Value value, uint32_t room);
     // The binding must exist.
     static void initialize_binding(Agent& agent, uint32_t record, Value name, Value value);
     static JsResult<Value> get_binding_value(Agent& agent, uint32_t record, Value name);

@@ -492,9 +492,6 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
         }
 
         // --- type tests and conversions -----------------------------------------------
-        case Instruction::IsObject:
-            vm.result = Value::boolean(take_result_value(vm).is_object());
-            return ColdResult::Continue;
         case Instruction::IsConstructor:
             vm.result = Value::boolean(is_constructor(agent, take_result_value(vm)));
             return ColdResult::Continue;

@@ -1186,10 +1186,38 @@ JsResult<> keyed_read(Agent& agent, Vm& vm, Value base, Value key) {
 
 // --- environments -----------------------------------------------------------------
 
+// CreateBinding in the running lexical environment: a declarative record's
+// table takes its room and the binding at once; an undefined one leaves the
+// registers empty, as its resolve and initialization would.
+void declare_binding(Agent& agent, Vm& vm, Value name, uint16_t flags) {
+    const EnvironmentIndex env = script_context(agent).lexical_environment;
+    const bool immutable = (flags & bytecode::kCreateImmutable) != 0;
+    const bool undefined = (flags & bytecode::kCreateUndefined) != 0;
+    const Value value = undefined ? Value::undefined() : Value::empty();
+    if (env.kind == EnvironmentKind::Declarative || env.kind == EnvironmentKind::Function) {
+        DeclarativeEnvironment::declare_binding(agent, own_declarative_record(agent, env), name,
+                                                immutable, value,
+                                                flags >> bytecode::kCreateRoomShift);
+    } else {
+        const bool created =
+            immutable ? Environment::create_immutable_binding(agent, env, name).has_value()
+                      : Environment::create_mutable_binding(agent, env, name, false).has_value();
+        if (!created) panic("interpreter: CreateBinding failed");
+        if (undefined && !Environment::initialize_binding(agent, env, name, value))
+            panic("interpreter: CreateBinding failed");
+    }
+    if (undefined) {
+        vm.reference.reset();
+        vm.result.reset();
+    }
+}
+
 void initialize_variable_environment(Agent& agent, Vm& vm, uint16_t count, uint16_t strict) {
     if (strict > 1) panic("Second argument was not a boolean");
     ExecutionContext& context = script_context(agent);
     uint32_t var_env = push_declarative_environment(agent, context.lexical_environment);
+    if (count > 1)
+        DeclarativeEnvironment::reserve_room(agent, declarative_record(agent, var_env), count);
     for (uint32_t i = 0; i < count; ++i) {
         Value name = pop(vm);
         Value value = pop(vm);
@@ -1261,6 +1289,7 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::PutValueWithCache:
         case Instruction::CreateImmutableBinding:
         case Instruction::CreateMutableBinding:
+        case Instruction::CreateBinding:
         case Instruction::InitializeReferencedBinding:
         case Instruction::PushReference:
         case Instruction::PopReference:
@@ -1360,6 +1389,9 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             }
             return ColdResult::Continue;
         }
+        case Instruction::CreateBinding:
+            declare_binding(agent, vm, identifier_at(agent, handle, b), a);
+            return ColdResult::Continue;
         case Instruction::InitializeReferencedBinding: {
             Reference r = take_reference(vm);
             Value value = take_result(vm);

@@ -187,6 +187,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::PutValueWithCache:
         case I::CreateImmutableBinding:
         case I::CreateMutableBinding:
+        case I::CreateBinding:
         case I::InitializeReferencedBinding:
         case I::PushReference:
         case I::PopReference:
@@ -207,7 +208,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::IsNullOrUndefined:
         case I::IsNull:
         case I::IsUndefined:
-        case I::IsObject:
         case I::Empty:
         case I::LoadReplace:
         case I::LogicalNot:

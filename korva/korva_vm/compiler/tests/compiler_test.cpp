@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1919,7 +1920,7 @@ TEST(Functions, DirectArgumentSlotsWhenNothingNeedsAnEnvironment) {
 TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
     struct Case {
         const char* source;
-        uint32_t bindings;  // CreateMutableBinding instructions in the body
+        uint32_t bindings;  // CreateMutableBinding and CreateBinding instructions in the body
     };
     const Case cases[] = {
         {"(function (c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; "
@@ -1935,8 +1936,10 @@ TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
     };
     for (const Case& c : cases) {
         const FunctionCase f(c.source);
-        EXPECT_EQ(count(f.names(), "CreateMutableBinding"), c.bindings) << c.source << "\n"
-                                                                        << f.listing();
+        EXPECT_EQ(count(f.names(), "CreateMutableBinding") + count(f.names(), "CreateBinding"),
+                  c.bindings)
+            << c.source << "\n"
+            << f.listing();
     }
     // The counter of both loops steps in its slot.
     const FunctionCase loops(cases[0].source);
@@ -1967,12 +1970,53 @@ TEST(Functions, CapturedDeclarationsAreWrittenThroughSites) {
     }
 }
 
+// Each captured name of the function's own record is one CreateBinding: a
+// var or function is undefined from the start, with no resolve and store
+// after it. The immediate carries the flags (1 immutable, 2 undefined) and
+// the number of bindings the record is made to hold, from 2 on, in bits 2
+// and up; a record entered for the lexical names of a sloppy function with
+// an eval counts apart.
+TEST(Functions, CapturedNamesAreCreatedWithTheRoomOfTheirRecord) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> creates;  // the listed CreateBinding lines, from the opcode
+    };
+    const Case cases[] = {
+        {"(function () { var x, y = 1; return () => x + y; });",
+         {"CreateBinding 10, 0 \"x\"", "CreateBinding 10, 1 \"y\""}},
+        {"(function (a, b) { return () => a + b; });",
+         {"CreateBinding 8, 0 \"a\"", "CreateBinding 8, 1 \"b\""}},
+        {"(function (a, a) { return () => a; });", {"CreateBinding 2, 0 \"a\""}},
+        {"(function () { 'use strict'; const k = 1; let m; return () => k + m + arguments; });",
+         {"CreateBinding 13, 0 \"arguments\"", "CreateBinding 13, 1 \"k\"",
+          "CreateBinding 12, 2 \"m\""}},
+        {"(function () { var v; let w; eval(''); return () => v + w; });",
+         {"CreateBinding 8, 0 \"arguments\"", "CreateBinding 10, 1 \"v\"",
+          "CreateBinding 0, 2 \"w\""}},
+    };
+    for (const Case& c : cases) {
+        const FunctionCase f(c.source);
+        std::vector<std::string> creates;
+        std::istringstream lines(f.listing());
+        for (std::string line; std::getline(lines, line);) {
+            if (auto at = line.find("CreateBinding"); at != std::string::npos)
+                creates.push_back(line.substr(at));
+            // No var is resolved to be initialised.
+            if (line.find("ResolveBinding ") != std::string::npos) {
+                for (std::string_view var : {"\"x\"", "\"y\"", "\"v\""})
+                    EXPECT_FALSE(line.ends_with(var)) << line << "\n" << f.listing();
+            }
+        }
+        EXPECT_EQ(creates, c.creates) << c.source << "\n" << f.listing();
+    }
+}
+
 TEST(Functions, ArgumentsObjectInASlot) {
     const FunctionCase c("(function f(a) { return arguments.length; });");
     const Names n = c.names();
     // Sloppy code with a simple list maps the parameter, then keeps the object in a slot.
-    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateMappedArgumentsObject",
-                           "MapArgumentsElement", "Load"}),
+    EXPECT_GE(find_run(n, {"CreateBinding", "CreateMappedArgumentsObject", "MapArgumentsElement",
+                           "Load"}),
               0)
         << c.listing();
     EXPECT_FALSE(c.e().direct_argument_count.has_value());
@@ -1986,12 +2030,13 @@ TEST(Functions, ArgumentsObjectInASlot) {
     EXPECT_EQ(count(n, "GetGlobalAtSite"), 0u);
     // An arrow reading it, or a direct eval, keeps it in the environment.
     const FunctionCase arrow("(function () { return () => arguments; });");
-    EXPECT_GE(find_run(arrow.names(), {"CreateMappedArgumentsObject", "CreateMutableBinding",
+    EXPECT_GE(find_run(arrow.names(), {"CreateMappedArgumentsObject", "CreateBinding",
                                        "ResolveBinding", "InitializeReferencedBinding"}),
               0)
         << arrow.listing();
     const FunctionCase strict("(function () { 'use strict'; return () => arguments; });");
-    EXPECT_EQ(count(strict.names(), "CreateImmutableBinding"), 1u) << strict.listing();
+    EXPECT_EQ(count(strict.names(), "CreateBinding"), 1u) << strict.listing();
+    EXPECT_NE(strict.listing().find("CreateBinding 1, "), std::string::npos) << strict.listing();
     EXPECT_EQ(count(strict.names(), "CreateUnmappedArgumentsObject"), 1u) << strict.listing();
     // Duplicate names map the last parameter of the name only; a list with
     // a default keeps the unmapped form.
@@ -2089,10 +2134,9 @@ TEST(Functions, ParameterBindingForms) {
 
     // The arguments object is a parameter binding too: a var of its name starts with it.
     const FunctionCase var_arguments("(function f(a = 1) { var arguments; return arguments; });");
-    EXPECT_GE(
-        find_run(var_arguments.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding",
-                                         "ResolveBinding", "InitializeReferencedBinding"}),
-        0)
+    EXPECT_GE(find_run(var_arguments.names(), {"CreateUnmappedArgumentsObject", "CreateBinding",
+                                               "ResolveBinding", "InitializeReferencedBinding"}),
+              0)
         << var_arguments.listing();
     EXPECT_GE(find_run(var_arguments.names(), {"ResolveBinding", "GetValue", "Load", "LoadConstant",
                                                "InitializeVariableEnvironment"}),
@@ -2182,7 +2226,9 @@ TEST(Functions, BodiesAndArrows) {
     EXPECT_EQ(count(slot_let.names(), "CreateMutableBinding"), 0u) << slot_let.listing();
     const FunctionCase captured("(function () { let x = 1; const y = 2; return () => x + y; });");
     EXPECT_EQ(captured.e().executable_byte, 1u);
-    EXPECT_GE(find_run(captured.names(), {"CreateMutableBinding", "CreateImmutableBinding"}), 0)
+    EXPECT_NE(captured.listing().find("CreateBinding 8, 0 \"x\""), std::string::npos)
+        << captured.listing();
+    EXPECT_NE(captured.listing().find("CreateBinding 9, 1 \"y\""), std::string::npos)
         << captured.listing();
 }
 

@@ -2,6 +2,7 @@
 // binding operations of each record kind, and binding deletion.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,44 @@ TEST_F(Environments, ATablesGrowthIsChargedAsTheCollectorCountsIt) {
     ASSERT_TRUE(
         DeclarativeEnvironment::set_mutable_binding(agent, env, n("a"), Value::integer(1), true));
     EXPECT_EQ(agent.allocated_since_collection, charged);
+}
+
+// A declared record's table takes the room for the count the code gives
+// once, before the first binding (the capacity growth by one would reach,
+// so that no record holds more than before), and is charged for it as the
+// collector counts it; more bindings (an eval's) grow it as before. Each
+// binding holds the value it was declared with and is found by name, past
+// the index too.
+TEST_F(Environments, DeclaredBindingsTakeTheirRoomOnce) {
+    for (uint32_t room : {2u, 5u, 16u, 17u, 40u}) {
+        uint32_t env = fresh();
+        const uint32_t before = agent.allocated_since_collection;
+        for (uint32_t i = 0; i < room; ++i) {
+            const bool immutable = i % 3 == 2;
+            DeclarativeEnvironment::declare_binding(
+                agent, env, n("d" + std::to_string(i)), immutable,
+                i % 2 ? Value::undefined() : Value::empty(), room);
+            EXPECT_EQ(declarative_record(agent, env).bindings.capacity(), std::bit_ceil(room))
+                << room;
+        }
+        const DeclarativeEnvironmentRecord& r = declarative_record(agent, env);
+        const uint64_t counted = uint64_t(r.bindings.capacity()) * sizeof(Binding) +
+                                 (r.index ? r.index->counted_bytes() : 0);
+        EXPECT_EQ(agent.allocated_since_collection - before, counted) << room;
+        for (uint32_t i = 0; i < room; ++i) {
+            auto& record = declarative_record(agent, env);
+            auto at = find_key_index(record, BindingKey::of(n("d" + std::to_string(i))));
+            ASSERT_TRUE(at.has_value()) << room << " " << i;
+            const Binding& b = record.bindings[*at];
+            EXPECT_EQ(b.value.is_undefined(), i % 2 == 1) << i;
+            EXPECT_EQ(b.value.is_empty(), i % 2 == 0) << i;
+            EXPECT_EQ(b.mutable_, i % 3 == 2 ? 0 : 1) << i;
+        }
+        for (uint32_t i = room; i <= std::bit_ceil(room); ++i)
+            DeclarativeEnvironment::create_mutable_binding(agent, env, n("e" + std::to_string(i)),
+                                                           true);
+        EXPECT_GT(declarative_record(agent, env).bindings.capacity(), std::bit_ceil(room));
+    }
 }
 
 TEST_F(Environments, AClearFilterBitAnswersAbsentWithoutTheMap) {

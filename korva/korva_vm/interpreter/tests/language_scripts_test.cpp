@@ -380,6 +380,20 @@ TEST(LanguageScriptsTest, CapturedDeclarationsWriteTheBindingTheirNameFinds) {
         {"function f() { var x = 1; var g = function () { x = x + 1; return x; }; var x = g() * "
          "10; return x + '/' + g(); } f()",
          "20/21"},
+        // Parameters of one name, a strict arguments binding, and lexical
+        // names that a sloppy eval's record keeps apart from the vars.
+        {"function f(a, a) { var g = function () { return a; }; return g(); } f(1, 2)", "2"},
+        {"function f(a, a) { var g = function () { return a; }; return g(); } String(f(1))",
+         "undefined"},
+        {"function f() { 'use strict'; const k = 3; let m; var g = () => k + arguments.length + "
+         "String(m); m = 1; return g(); } f(0, 0)",
+         "51"},
+        {"function f() { var v = 1; let w = 2; eval('var e = 3'); var g = () => v + w + e; return "
+         "g(); } f()",
+         "6"},
+        {"function f() { var g = () => typeof u + typeof q; var u; return g(); function q() {} } "
+         "f()",
+         "undefinedfunction"},
     });
 }
 

@@ -556,7 +556,6 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
     EXPECT_TRUE(ok(unary(I::IsUndefined, Value::undefined())).as_boolean());
     EXPECT_TRUE(ok(unary(I::IsConstructor, builtin(log_left, true))).as_boolean());
     EXPECT_FALSE(ok(unary(I::IsConstructor, builtin(log_left))).as_boolean());
-    EXPECT_FALSE(ok(unary(I::IsObject, Value::null())).as_boolean());
 }
 
 TEST_F(OperatorsTest, RegisterStepsConvertFirst) {
