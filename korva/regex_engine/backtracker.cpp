@@ -105,24 +105,19 @@ void Backtracker::reset(const RegexProgram& program, const StepBudget& budget) n
     restart(budget);
 }
 
-void Backtracker::clean_records() noexcept {
-    if (!records_dirty_) return;
+void Backtracker::clean_dirty_records() noexcept {
     std::fill_n(loops_.begin(), loop_count_, LoopData{});
     std::fill_n(groups_.begin(), group_count_, GroupData{});
     records_dirty_ = false;
 }
 
-void Backtracker::restart(const StepBudget& budget) noexcept {
-    clean_records();
-    budget_ = budget;
-    // Every run leaves the bottom entry, and only it, on the stack.
+void Backtracker::restart_stacks() noexcept {
     if (stack_.size() != 1 || stack_.capacity() > kKeptEntries) {
         stack_.release_above(kKeptEntries);
         stack_.clear();
         stack_.push(kExhaustedEntry);
     }
     for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
-    lookaround_depth_ = 0;
 }
 
 RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept {

@@ -108,7 +108,15 @@ class Backtracker {
     void reset(const RegexProgram& program, const StepBudget& budget) noexcept;
     static constexpr size_t kKeptEntries = 4096;
     // The same for the program it has.
-    void restart(const StepBudget& budget) noexcept;
+    void restart(const StepBudget& budget) noexcept {
+        clean_records();
+        budget_ = budget;
+        // Every run leaves the bottom entry, and only it, on the stack.
+        if (stack_.size() != 1 || stack_.capacity() > kKeptEntries || !nested_stacks_.empty())
+            [[unlikely]]
+            restart_stacks();
+        lookaround_depth_ = 0;
+    }
 
     // One run from instruction ip at position pos. Without a match the budget's
     // status tells a normal failure (still running) from a stop.
@@ -163,7 +171,13 @@ class Backtracker {
 
     // Sets the loop and group records the last run may have changed back to
     // the values a run starts from.
-    void clean_records() noexcept;
+    void clean_records() noexcept {
+        if (records_dirty_) clean_dirty_records();
+    }
+    void clean_dirty_records() noexcept;
+    // Leaves the bottom entry alone on the stack and gives back the stacks
+    // that grew past `kKeptEntries`.
+    void restart_stacks() noexcept;
 
     const RegexProgram* program_;
     // The program the matcher was built for, held until the first reset.
