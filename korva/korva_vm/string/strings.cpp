@@ -147,7 +147,23 @@ uint64_t string_content_hash(Agent& agent, Value string) {
 }
 
 uint64_t string_table_hash(const Heap& heap, uint64_t content_hash) {
+#ifdef __SIZEOF_INT128__
     return splitmix64_finish(content_hash ^ heap.string_table_seed);
+#else
+    // Without 64-bit products the 64-bit finaliser takes about 40
+    // instructions, and a collection re-enters every surviving string. The
+    // table reads the low word for the place and the top seven bits for
+    // the control byte: the key folded to a word and mixed gives the place,
+    // a product of that word the control bits.
+    const uint64_t key = content_hash ^ heap.string_table_seed;
+    uint32_t h = uint32_t(key) ^ uint32_t(key >> 32) * 0x9E3779B9u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return uint64_t(h * 0x9E3779B1u) << 32 | h;
+#endif
 }
 
 // --- creation and interning ---------------------------------------------------

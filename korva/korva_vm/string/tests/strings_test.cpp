@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "korva/korva_vm/gc/collector.h"
@@ -174,6 +175,30 @@ TEST_F(Strings, HeapStringUnitsAgreeWithTheTextAndTheLength) {
         const HeapStringUnits got = heap_string_units(scope, c.string);
         EXPECT_EQ(got.utf16_length, c.units) << expected;
         EXPECT_EQ(std::string(got.text.view()), expected);
+    }
+}
+
+// Content hashes with little between them, as texts that differ in their
+// last byte have (consecutive values), or that differ only in their high
+// word, still take places and control bytes spread over the whole table.
+TEST_F(Strings, TableHashesOfNearbyContentHashesSpread) {
+    const uint64_t base = 0x0123456789ABCDEFull & kHashPrime;
+    const struct {
+        const char* what;
+        uint64_t step;
+    } sets[] = {{"consecutive", 1}, {"high word", uint64_t(1) << 32}, {"every 64", 64}};
+    for (const auto& set : sets) {
+        std::set<uint32_t> places;  // the low 10 bits: a table of 1,024 groups
+        std::set<uint32_t> controls;
+        for (uint64_t i = 0; i < 4096; ++i) {
+            const uint64_t h = string_table_hash(agent.heap, (base + i * set.step) % kHashPrime);
+            places.insert(uint32_t(h) & 1023);
+            controls.insert(uint32_t(h >> 57));
+        }
+        // 4,096 random draws leave about 19 of 1,024 places and none of the
+        // 128 control values unused.
+        EXPECT_GE(places.size(), 950u) << set.what;
+        EXPECT_GE(controls.size(), 120u) << set.what;
     }
 }
 
