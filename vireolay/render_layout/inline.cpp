@@ -14,6 +14,7 @@
 #include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/css_tokenizer/utf8.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/num_cvt.h"
@@ -1848,6 +1849,22 @@ bool break_text(Placer& p, InlineItem& item) {
             }
         }
     }
+    // A text cut only as a last resort, joined to a word before it that may
+    // not be cut, has no place to break at its start: when it is cut, its
+    // first letter stays on that word's line, the whole of it when it has
+    // no other.
+    size_t kept_first = 0;
+    if (!break_all && lead == 0 && (s.word_break == 3 || s.overflow_wrap != 0) && !e.text.empty() &&
+        !p.ic.lines.empty()) {
+        const InlineItem* last = last_box(p.ic.lines.back());
+        if (last != nullptr && element(d, last->item).kind == ElementKind::Text &&
+            !cuts_anywhere(element(d, last->item)) &&
+            !may_break_between(d, render_arena::get(d.render, last->item).element, eid,
+                               element(d, p.container).style->white_space)) {
+            kept_first = std::max<size_t>(
+                css_tokenizer::utf8::decode_at(text_element::measured_text(e), 0).length, 1);
+        }
+    }
     if (!(anywhere || s.overflow_wrap != 0 || may_hold_soft_hyphens || lead > 0)) return false;
     const DocumentContainer* c = p.context.container();
     std::vector<size_t> soft_hyphens = lead > 0                ? std::vector<size_t>{lead}
@@ -1955,7 +1972,7 @@ bool break_text(Placer& p, InlineItem& item) {
     cutter.soft_hyphens = state.soft_hyphens;
     cutter.hyphen_width = state.hyphen_width;
     cutter.cut_anywhere = anywhere || s.overflow_wrap != 0;
-    cutter.glued = glued;
+    cutter.glued = glued > 0 ? glued : kept_first;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
         // Past the budget the rest of the word stays on the line.
