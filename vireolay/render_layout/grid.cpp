@@ -90,6 +90,24 @@ GridTrack auto_track(const GridTrackList& autos, int32_t k) {
     return track_of(autos.tracks[static_cast<size_t>(((k % n) + n) % n)], false);
 }
 
+// A column as the grid sizes it: while an intrinsic width is measured,
+// sizes that are percentages of that width count as auto (a fit-content()
+// limit as none).
+GridTrack column_track(const GridLayout& grid, GridTrack t) {
+    if (grid.width_definite) return t;
+    const auto of_width = [](uint8_t kind, const CssLength& l) {
+        return kind == StyleTrack::kLength &&
+               (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+    };
+    if (of_width(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
+    if (of_width(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
+    if (t.sizing.max_kind == StyleTrack::kFitContent &&
+        (t.sizing.max.unit == css_unit::kPercent || t.sizing.max.unit == css_unit::kCalc)) {
+        t.sizing.max_kind = StyleTrack::kMaxContent;
+    }
+    return t;
+}
+
 // An auto line while items are collected (any other value is a line,
 // before the explicit grid when negative).
 constexpr int32_t kAutoLine = std::numeric_limits<int32_t>::min();
@@ -415,27 +433,13 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
         }
         if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
     }
-    if (measuring) {
-        // Track sizes that are percentages of the width being found count as
-        // auto (a fit-content() limit as none) while it is.
-        const auto of_width = [](uint8_t kind, const CssLength& l) {
-            return kind == StyleTrack::kLength &&
-                   (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
-        };
-        for (GridTrack& t : grid.columns) {
-            if (of_width(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
-            if (of_width(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
-            if (t.sizing.max_kind == StyleTrack::kFitContent &&
-                (t.sizing.max.unit == css_unit::kPercent || t.sizing.max.unit == css_unit::kCalc)) {
-                t.sizing.max_kind = StyleTrack::kMaxContent;
-            }
-        }
-    }
+    for (GridTrack& t : grid.columns) t = column_track(grid, t);
     // The areas' template makes the explicit grid at least as large as it.
     const auto template_columns = static_cast<int32_t>(grid.columns.size());
     while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
-        grid.columns.push_back(auto_track(
-            s.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - template_columns));
+        grid.columns.push_back(column_track(
+            grid, auto_track(s.grid_auto_columns,
+                             static_cast<int32_t>(grid.columns.size()) - template_columns)));
     }
     grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
 
@@ -515,7 +519,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
         const ElementStyle& cs = render_tree::element_of(document, container).style;
         std::vector<GridTrack> before;
         for (int32_t k = -grid.leading_columns; k < 0; ++k)
-            before.push_back(auto_track(cs.grid_auto_columns, k));
+            before.push_back(column_track(grid, auto_track(cs.grid_auto_columns, k)));
         grid.columns.insert(grid.columns.begin(), before.begin(), before.end());
     }
     grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
@@ -658,9 +662,9 @@ void place_items(Document& document, RenderItemId container, GridLayout& grid) {
         rows = std::max(rows, checked_add(i.row, i.row_span));
     }
     while (static_cast<int32_t>(grid.columns.size()) < columns) {
-        grid.columns.push_back(
-            auto_track(cs.grid_auto_columns,
-                       static_cast<int32_t>(grid.columns.size()) - grid.explicit_columns));
+        grid.columns.push_back(column_track(
+            grid, auto_track(cs.grid_auto_columns,
+                             static_cast<int32_t>(grid.columns.size()) - grid.explicit_columns)));
     }
     grid.rows.assign(rows, GridTrack{});
     for (const GridItem& i : grid.items) {
@@ -1483,7 +1487,7 @@ namespace {
 
 // Whether the columns laid out at a width differ from those of the
 // intrinsic widths: an auto-repeated group, or a percentage of the width
-// in a track or the gap.
+// in a track (explicit or implicit) or the gap.
 bool columns_depend_on_width(const ElementStyle& s) {
     const GridTrackList& list = s.grid_template_columns;
     if (list.auto_index >= 0) return true;
@@ -1491,14 +1495,18 @@ bool columns_depend_on_width(const ElementStyle& s) {
         return l.unit == css_unit::kPercent || l.unit == css_unit::kCalc;
     };
     if (!s.column_gap.is_predefined && of_width(s.column_gap)) return true;
-    for (const StyleTrack& t : list.tracks) {
-        if ((t.min_kind == StyleTrack::kLength && of_width(t.min)) ||
-            ((t.max_kind == StyleTrack::kLength || t.max_kind == StyleTrack::kFitContent) &&
-             of_width(t.max))) {
-            return true;
+    const auto any_of_width = [&](const std::vector<StyleTrack>& tracks) {
+        for (const StyleTrack& t : tracks) {
+            if ((t.min_kind == StyleTrack::kLength && of_width(t.min)) ||
+                ((t.max_kind == StyleTrack::kLength || t.max_kind == StyleTrack::kFitContent) &&
+                 of_width(t.max))) {
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    // The implicit columns too.
+    return any_of_width(list.tracks) || any_of_width(s.grid_auto_columns.tracks);
 }
 
 }  // namespace
