@@ -17,6 +17,7 @@
 #include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -665,7 +666,15 @@ bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out) 
     uint32_t index;
     if (object.tag() == Tag::Array && array_index_of(key, index)) {
         out = Array::element(agent, object.heap_index(), index);
-        return !out.is_empty();
+        if (!out.is_empty()) return true;
+        // A hole or an index past the end (a sparse table's missing entry):
+        // undefined when the array has no such own element and its
+        // prototypes hold no elements, as the walk along them finds.
+        if (!array_prototypes_hold_no_elements(agent, object.heap_index()) ||
+            array_get_own_property(agent, object.heap_index(), PropertyKey{key}))
+            return false;
+        out = Value::undefined();
+        return true;
     }
     if (key.tag() == Tag::Integer && key.signed_payload() >= 0 &&
         (object.tag() == Tag::Arguments || is_typed_array_tag(object.tag()))) {

@@ -152,6 +152,36 @@ TEST(ReceiverKindReadsTest, KeyedCollectionsReadTheirPrototypes) {
     run_all(cases);
 }
 
+// Elements missing from arrays (holes, indexes past the end, a sparse
+// table's gaps) read at one site, with the array in a local (`at`) and as
+// a computed base (`atv`): undefined while neither the array nor its chain
+// holds the element; an element or getter put on the chain later answers.
+TEST(ReceiverKindReadsTest, MissingArrayElementsReadAlongTheChain) {
+    const ReceiverKindReadsCase cases[] = {
+        {"holes, the end and a sparse table's gaps",
+         "function at(a, i) { return a[i]; } var h = {}; function atv(a, i) { h.a = a;"
+         " return h.a[i]; } var t = []; t[50] = 'x'; var a = [1, , 3];"
+         " for (var i = 0; i < 4; i++) { at(a, 1); at(t, 7); atv(a, 9); }"
+         " [at(a, 1), at(a, 3), atv(a, 9), at(t, 7), at(t, 50), at(t, 99), 1 in a].join()",
+         "',,,,x,,false'"},
+        {"an element and a getter put on the prototypes later",
+         "function at(a, i) { return a[i]; } var a = [1, , 3]; for (var i = 0; i < 4; i++)"
+         " at(a, 1); Array.prototype[1] = 'p'; Object.prototype[5] = 'o'; var r = [at(a, 1),"
+         " at(a, 5), at([], 1)]; Object.defineProperty(Array.prototype, 7, {get: function () {"
+         " log.push(this.length); return 'g'; }, configurable: true}); r.push(at(a, 7), at([0], "
+         "7));"
+         " r.join() + ';' + log.join()",
+         "'p,o,p,g,g;3,1'"},
+        {"an own getter element, a replaced prototype, frozen holes",
+         "function at(a, i) { return a[i]; } var a = [1, 2, 3]; for (var i = 0; i < 4; i++)"
+         " at(a, 5); Object.defineProperty(a, 1, {get: function () { return 'own'; }});"
+         " var b = Object.setPrototypeOf([, 1], {0: 'q', 4: 'r'}); var f = Object.freeze([, 1]);"
+         " [at(a, 1), at(b, 0), at(b, 4), at(f, 0), at(a, 5)].join()",
+         "'own,q,r,,'"},
+    };
+    run_all(cases);
+}
+
 // Assignments to lastIndex at one site, with the regular expression in a
 // local (`put`) and as a computed base (`putv`), strict (`sput`) too: the
 // record takes integers while it has no backing object; other values,
