@@ -829,17 +829,20 @@ template <bool kForwarding = false, class TakeThis>
 // record is `f` and whose memo is `memo`: when the caches' memo reads its
 // "prototype" as an object, made here with the root shape the memo keeps
 // for that prototype; otherwise as `this_object_without_script` makes it.
-// The empty value when there is none: a plain value stays in a register
-// where an optional one goes through the stack.
-[[gnu::always_inline]] inline Value constructed_this(Agent& agent, ScriptCallMemo& memo,
+// The caches' memo is read without their refresh: it holds only under the
+// memo epoch it was taken in, which every collection ends, and the miss
+// path refreshes them. The empty value when there is none: a plain value
+// stays in a register where an optional one goes through the stack.
+[[gnu::always_inline]] inline Value constructed_this(Agent& agent, VmBufferPools& pools,
+                                                     ScriptCallMemo& memo,
                                                      const ECMAScriptFunctionRecord& f,
                                                      uint32_t function) {
     const uint32_t backing = f.backing_object;
     Value prototype;
     ConstructedRoot& root = memo.constructed;
     if (backing != 0 &&
-        memo_read(agent, function_key_caches(agent).prototype_memo, backing, prototype) &&
-        prototype.is_object() && root.shape != 0 && root.prototype.same_handle(prototype)) {
+        memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) &&
+        prototype.is_object() && root.shape != 0 && same_object(root.prototype, prototype)) {
         [[likely]] return OrdinaryObject::value_of(
             create_constructed_object_of_root(agent, root.shape));
     }
@@ -881,7 +884,7 @@ template <bool kForwarding = false, class TakeThis>
                                                         const ECMAScriptFunctionRecord& record,
                                                         uint32_t function, uint16_t argument_count,
                                                         uint32_t ip, uint32_t limit) {
-    const Value object = constructed_this(agent, memo, record, function);
+    const Value object = constructed_this(agent, pools, memo, record, function);
     if (object.is_empty()) return SwitchedRegisters{};
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (memo.forwards && slot_fits(pools, vm, slot, memo)) {
@@ -1115,7 +1118,7 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, vm, slot, memo))
         return construct_from_memo(agent, pools, vm, running, memo, record, function,
                                    argument_count, ip, limit);
-    const Value created = constructed_this(agent, memo, record, function);
+    const Value created = constructed_this(agent, pools, memo, record, function);
     if (created.is_empty()) return SwitchedRegisters{};
     vm.result.reset();
     vm.reference.reset();

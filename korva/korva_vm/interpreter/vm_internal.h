@@ -61,6 +61,12 @@ struct ConstructedRoot {
     Value prototype = Value::empty();
     uint32_t shape = 0;
 };
+// Whether the objects `a` and `b` are one: their tags and heap indices
+// compared in one step (bytes 1..3 are no part of an object's handle).
+[[gnu::always_inline]] inline bool same_object(Value a, Value b) {
+    constexpr uint64_t kTagAndIndex = 0xFFFFFFFF000000FFull;
+    return ((a.word ^ b.word) & kTagAndIndex) == 0;
+}
 
 struct alignas(64) ScriptCallMemo {
     uint64_t collections = UINT64_MAX;

@@ -412,6 +412,14 @@ TEST(ScriptCallMemoTest, ConstructsThroughTheMemoAnswerAsTheGeneralPath) {
          "  out += (Object.getPrototypeOf(f) === Object.prototype ? 'O' : f.k) + f.own + ','; } "
          "out",
          "'O1,2,O1,4,'"},
+        {"prototypes of other kinds in turn",
+         "function G() { this.own = 1; } "
+         "var protos = [{ k: 'o' }, ['a'], function () {}, new Date(0), { k: 'p' }, /r/]; "
+         "var bad = 0; for (var r = 0; r < 24; r++) { var p = protos[r % protos.length]; "
+         "  G.prototype = p; var g = new G(); if (Object.getPrototypeOf(g) !== p || g.own !== 1) "
+         "bad++; } "
+         "bad",
+         "0"},
         {"callees that are no constructors",
          "var o = { m() { return 1; } }; var arrow = () => 2; class C { constructor(x) { this.x = "
          "x; } } "
