@@ -225,6 +225,15 @@ std::optional<ElementDescriptor> ElementDescriptors::remove(uint32_t slot) {
 
 // --- the value store of one class ------------------------------------------
 
+bool ElementArray::extend_descriptor_bits(uint32_t index) noexcept {
+    try {
+        bits.resize(size_t((index - 1) / 64) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool ElementArray::shared_descriptors_bit(uint32_t index) const {
     uint32_t w = (index - 1) / 64;
     return w < bits.size() && (bits[w].shared >> ((index - 1) % 64) & 1);

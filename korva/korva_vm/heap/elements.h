@@ -475,6 +475,24 @@ struct ElementArray {
         return size_t(w) * sizeof(DescriptorBits) < bytes &&
                (bits.data()[w].has >> ((index - 1) % 64) & 1);
     }
+    // Whether the bitmap reaches the storage's word (the bound of
+    // `has_descriptors_bit`).
+    bool covers_descriptors_bit(uint32_t index) const {
+        return size_t((index - 1) / 64) * sizeof(DescriptorBits) <
+               size_t(reinterpret_cast<const char*>(bits.data() + bits.size()) -
+                      reinterpret_cast<const char*>(bits.data()));
+    }
+    // The has-descriptors bit of a storage the bitmap covers: no bound test.
+    [[gnu::always_inline]] bool covered_descriptors_bit(uint32_t index) const {
+        return bits.data()[(index - 1) / 64].has >> ((index - 1) % 64) & 1;
+    }
+    // Extends the bitmap to the storage's word, with the bits clear; false
+    // when the room is refused (the bitmap stays as it was). The bitmap
+    // shrinks only in a collection.
+    bool cover_descriptors_bit(uint32_t index) noexcept {
+        return covers_descriptors_bit(index) || extend_descriptor_bits(index);
+    }
+    bool extend_descriptor_bits(uint32_t index) noexcept;
     bool shared_descriptors_bit(uint32_t index) const;
     // Extends the bitmap to the storage's word; answers the word and the mask.
     std::pair<DescriptorBits*, uint64_t> mark_has_descriptors(uint32_t index);

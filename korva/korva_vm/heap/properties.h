@@ -31,9 +31,8 @@ inline constexpr uint32_t kDescriptorListBytes = 32;
 // that an overflow makes is out of line.
 [[noreturn, gnu::cold, gnu::noinline]] void counter_overflow(const char* name);
 inline void bump_counter(uint64_t& counter, const char* name) {
-    if (counter == UINT64_MAX) [[unlikely]]
+    if (__builtin_add_overflow(counter, uint64_t(1), &counter)) [[unlikely]]
         counter_overflow(name);
-    ++counter;
 }
 
 // A complete property descriptor as it reaches the storage. `get` and `set`

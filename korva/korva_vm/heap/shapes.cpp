@@ -335,8 +335,7 @@ AllocResult<uint32_t> ObjectShape::add_properties(Agent& agent, uint32_t shape_v
 }
 
 bool ObjectShape::is_unique(Heap& heap, uint32_t shape_value) {
-    return heap.shapes[shape_value].keys_class != ElementArrayKey::Empty &&
-           heap.shapes.links_of(shape_value).parent == 0;
+    return heap.shapes.is_unique(shape_value);
 }
 
 AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_value,

@@ -83,6 +83,15 @@ struct ShapeTable {
     ObjectShapeRecord& operator[](uint32_t shape_value) { return records[position(shape_value)]; }
     ShapeLinks& links_of(uint32_t shape_value) { return links[position(shape_value)]; }
     uint32_t size() const { return uint32_t(records.size()); }
+    // Whether the shape is one object's own (a prototype's, an
+    // intrinsic's): keys of its own and no parent in the transition tree.
+    bool is_unique(uint32_t shape_value) { return is_unique_at(position(shape_value)); }
+    // The same of the shape at a position known to lie in the table (an
+    // object's shape, which no shape removal outside a collection takes).
+    bool is_unique_at(uint32_t at) const {
+        return records.data()[at].keys_class != ElementArrayKey::Empty &&
+               links.data()[at].parent == 0;
+    }
 
   private:
     // In line: every shape read of the object model passes here.

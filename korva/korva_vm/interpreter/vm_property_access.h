@@ -122,6 +122,17 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
             0,
             shift};
 }
+// A memo of a key found on a holder names the holder's record and the
+// key's slot in the holder's storage, of the class `memo.values`. While the
+// memo is valid, a hit reads them with no bound test (`memo_holder_record`,
+// `memo_holder_slot`; checked builds verify it):
+// - the records shrink only in a collection, which moves the memo epoch;
+// - an object's storage lies in its shape's class, within the column; the
+//   holder keeps the memo's holder shape, and a shape of the object's own
+//   (a prototype's) changes its class only with a key added or deleted in
+//   place, which moves the epoch too.
+// The holder of an addition's memo has a shape of its own, so its storage
+// stays the one noted while the memo is valid (`note_added_key`).
 inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape,
                              uint32_t holder, uint32_t slot) {
     const uint32_t holder_shape = agent.heap.objects.items()[holder - 1].shape & ~kNonExtensibleBit;
@@ -242,6 +253,35 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     if (!memo_column_slot(memo, values, slot) || slot->is_empty()) return false;
     out = *slot;
     return true;
+}
+
+#ifdef KORVA_CHECKED
+// What a hit of a valid holder memo rests on (see `note_holder_memo`).
+inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMemo& memo) {
+    const auto& objects = agent.heap.objects.items();
+    if (!holds_position(objects, memo.holder - 1u))
+        panic("a valid holder memo names a record past the objects");
+    const OrdinaryObject& h = objects[memo.holder - 1];
+    if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape) return;
+    if (h.values == 0 || ((uint64_t(h.values) - 1u) << memo.column_shift) + memo.slot >=
+                             memo.values->slots.column.size())
+        panic("a valid holder memo names a slot past its column");
+}
+#endif
+// The holder's record of a valid holder memo.
+[[gnu::always_inline]] inline const OrdinaryObject& memo_holder_record(
+    const Agent& agent, const bytecode::PropertySiteMemo& memo) {
+#ifdef KORVA_CHECKED
+    check_holder_memo(agent, memo);
+#endif
+    return agent.heap.objects.items().data()[memo.holder - 1];
+}
+// The key's slot in the storage `values` of a valid holder memo's holder
+// that has the memo's holder shape.
+[[gnu::always_inline]] inline Value* memo_holder_slot(const bytecode::PropertySiteMemo& memo,
+                                                      uint32_t values) {
+    return memo.values->slots.column.data() +
+           ((size_t(values - 1u) << memo.column_shift) + memo.slot);
 }
 
 // The answer of a valid memo of a key the receiver does not hold: the
@@ -490,6 +530,19 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
                                (is_boxed_class(cls) || count < capacity(cls))
                            ? uint8_t(cls)
                            : uint8_t(0);
+    // The holder's storage is tested for attributes by each addition: the
+    // class's bitmap is made to cover it, so that the test needs no bound.
+    // That holds while the memo is valid for a holder of a shape of its own
+    // (prototypes have one), whose storage moves only with a move of the
+    // epoch; the bitmap shrinks only in a collection.
+    if (memo.kind == bytecode::SiteMemoKind::Holder) {
+        const OrdinaryObject& h = agent.heap.objects.items()[memo.holder - 1];
+        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
+            !agent.heap.shapes.is_unique_at(memo.holder_shape - 1) ||
+            !memo.values->cover_descriptors_bit(h.values))
+            memo.added = 0;
+        return;
+    }
     // A memo of an absent key has no slot of its own to find: when the
     // class it keeps holds its storages in one column, it takes that
     // column, so that the addition finds the key's slot with one bound

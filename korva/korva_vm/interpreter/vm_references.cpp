@@ -163,13 +163,16 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
         // value in its slot, in a storage of default attributes (the memo
-        // names the holder's class values and the slot's column).
-        if (!holds_position(objects, memo.holder - 1u)) return false;
-        const OrdinaryObject& h = objects[memo.holder - 1];
-        Value* held;
-        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
-            !memo_column_slot(memo, h.values, held) || held->is_empty() ||
-            memo.values->has_descriptors_bit(h.values))
+        // names the holder's class values and the slot's column, and the
+        // class's bitmap covers the holder's storage: `note_added_key`).
+        const OrdinaryObject& h = memo_holder_record(agent, memo);
+        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
+#ifdef KORVA_CHECKED
+        if (!memo.values->covers_descriptors_bit(h.values))
+            panic("an addition's holder memo names a storage past its class's bitmap");
+#endif
+        if (memo_holder_slot(memo, h.values)->is_empty() ||
+            memo.values->covered_descriptors_bit(h.values))
             return false;
         const uint32_t c = uint32_t(memo.added_class) - 2u;
         if (c >= kColumnClassCount) [[unlikely]]

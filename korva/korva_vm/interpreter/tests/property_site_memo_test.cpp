@@ -362,6 +362,51 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
     expect_all(cases);
 }
 
+// An addition over a prototype's default tests the prototype's storage for
+// attributes on every write. Here the prototype's storage lies past its
+// class's attribute bitmap when the site learns the transition (no storage
+// of that class near it has attributes), and its attributes change after:
+// one of another key, its own key made read-only, a collection, and the
+// key writable again. Each write must see the prototype as it is now.
+TEST(PropertySiteMemoTest, AnAdditionOverADefaultSeesThePrototypesAttributesAsTheyAreNow) {
+    Engine engine;
+    heap_gc::install_collector(engine.agent);
+    ASSERT_EQ(engine.run("var ps = []; for (var i = 0; i < 400; i++) ps.push({r: i, s: 0, t: 0});"
+                         "var proto = ps[399]; 0"),
+              "0");
+    JsResult<Value> proto = run_script(engine.agent, engine.realm, "proto");
+    ASSERT_TRUE(proto.has_value() && proto->tag() == Tag::Object);
+    const OrdinaryObject& o = OrdinaryObject::record(engine.agent, proto->heap_index());
+    ASSERT_FALSE(engine.agent.heap.elements.values(engine.agent.heap.shapes[o.shape].values_class)
+                     .covers_descriptors_bit(o.values))
+        << "the prototype's storage is to lie past its class's bitmap";
+    ASSERT_EQ(engine.run("function P() {} P.prototype = proto; var objs = [];"
+                         "for (var i = 0; i < 10; i++) objs.push(new P());"
+                         "function set(k, v) { objs[k].r = v; objs[k + 1].r = v + 1;"
+                         " var o = objs[k + 1]; return o.hasOwnProperty('r') + ',' + o.r; }"
+                         "set(0, 1)"),
+              "'true,2'");
+    // Each change, then two writes through the site (none for a collection).
+    const struct {
+        const char* change;
+        const char* writes;
+        const char* expected;
+    } steps[] = {
+        {"Object.defineProperty(proto, 's', {enumerable: false})", "set(2, 3)", "'true,4'"},
+        {"Object.defineProperty(proto, 'r', {writable: false})", "set(4, 5)", "'false,399'"},
+        {nullptr, "set(6, 7)", "'false,399'"},
+        {"Object.defineProperty(proto, 'r', {writable: true})", "set(8, 9)", "'true,10'"},
+    };
+    for (const auto& step : steps) {
+        if (step.change)
+            ASSERT_EQ(engine.run(std::string(step.change) + "; 0"), "0") << step.change;
+        else
+            engine.agent.collect_garbage(engine.agent);
+        EXPECT_EQ(engine.run(step.writes), step.expected) << step.writes;
+    }
+    EXPECT_EQ(engine.run("proto.r + ',' + Object.keys(objs[9]).join()"), "'399,r'");
+}
+
 // A method call on a local (`o.m()` with `o` a parameter or a var of the
 // function), and the reads that keep a reference to a property of one
 // (`o.x++`, `o.x ||= v`, the tag of `o.t\`\``), read the property through
