@@ -27,23 +27,7 @@ constexpr const char* kPrototypeCasePrelude =
     " return (d.writable ? 'w' : '-') + (d.enumerable ? 'e' : '-') + (d.configurable ? 'c' : "
     "'-'); }";
 
-struct PrototypeCase {
-    const char* name;
-    const char* source;
-    const char* expected;
-};
-
-template <size_t N>
-void run_prototype_cases(const PrototypeCase (&cases)[N]) {
-    for (bool collecting : {false, true}) {
-        for (const PrototypeCase& c : cases) {
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kPrototypeCasePrelude) + c.source), c.expected)
-                << c.name << (collecting ? " (collecting)" : "");
-        }
-    }
-}
+using PrototypeCase = test_engine::NamedCase;
 
 TEST(FunctionPrototypeObjects, ReadsSeeOneObjectWithItsBackLink) {
     const PrototypeCase cases[] = {
@@ -103,7 +87,7 @@ TEST(FunctionPrototypeObjects, ReadsSeeOneObjectWithItsBackLink) {
          " { ownKeys() { return ['length', 'name']; } })); })",
          "'length,name,prototype:true:TypeError'"},
     };
-    run_prototype_cases(cases);
+    test_engine::expect_completions_collecting(kPrototypeCasePrelude, cases);
 }
 
 TEST(FunctionPrototypeObjects, OwnKeysKeepTheirOrder) {
@@ -137,7 +121,7 @@ TEST(FunctionPrototypeObjects, OwnKeysKeepTheirOrder) {
          "Stamp.has(f) + ':' + keys(f) + ':' + (f.prototype.constructor === f)",
          "'true:length,name,prototype:true'"},
     };
-    run_prototype_cases(cases);
+    test_engine::expect_completions_collecting(kPrototypeCasePrelude, cases);
 }
 
 TEST(FunctionPrototypeObjects, WritesAndIntegrityLevels) {
@@ -181,7 +165,7 @@ TEST(FunctionPrototypeObjects, WritesAndIntegrityLevels) {
          "thrown(function() { 'use strict'; f.prototype = {}; })",
          "'TypeError'"},
     };
-    run_prototype_cases(cases);
+    test_engine::expect_completions_collecting(kPrototypeCasePrelude, cases);
 }
 
 TEST(FunctionPrototypeObjects, ConstructsAndInstanceofUseIt) {
@@ -224,7 +208,7 @@ TEST(FunctionPrototypeObjects, ConstructsAndInstanceofUseIt) {
          " g.prototype.hasOwnProperty('constructor')",
          "'true:length,name,prototype:false'"},
     };
-    run_prototype_cases(cases);
+    test_engine::expect_completions_collecting(kPrototypeCasePrelude, cases);
 }
 
 // Many functions made and dropped between collections, and a few kept:
@@ -245,7 +229,7 @@ TEST(FunctionPrototypeObjects, SurvivesCollections) {
          "f.prototype.mark + ':' + (f.prototype.constructor === f)",
          "'m:true'"},
     };
-    run_prototype_cases(cases);
+    test_engine::expect_completions_collecting(kPrototypeCasePrelude, cases);
 }
 
 // The point of the deferral: calling a fresh function, passing it on and

@@ -36,25 +36,7 @@ constexpr const char* kNamedWritesPrelude =
     "function fails(f) { try { f(); return 'no error'; } catch (e) { return e.constructor.name; } }"
     "var log = [];";
 
-struct NamedWritesCase {
-    const char* name;
-    const char* source;
-    const char* expected;
-};
-
-// Runs each case in a fresh engine, then again collecting at every
-// safepoint.
-template <size_t N>
-void run_all(const NamedWritesCase (&cases)[N]) {
-    for (bool collecting : {false, true}) {
-        for (const NamedWritesCase& c : cases) {
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kNamedWritesPrelude) + c.source), c.expected)
-                << c.name << (collecting ? " (collecting)" : "");
-        }
-    }
-}
+using NamedWritesCase = test_engine::NamedCase;
 
 TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
     const NamedWritesCase cases[] = {
@@ -115,7 +97,7 @@ TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
          " one(a, 'x'); String(a) + ',' + a.length + ',' + e + ',' + a.pos",
          "'3,x,2,RangeError,3'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
 }
 
 TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
@@ -172,7 +154,7 @@ TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
          " f('x') + ',' + new C().m()",
          "'a0,1,a3,true,false'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
 }
 
 }  // namespace

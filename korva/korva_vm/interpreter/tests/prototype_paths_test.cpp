@@ -29,28 +29,7 @@ constexpr const char* kPrototypePathsPrelude =
     "': ' + e.message; } }"
     "var log = [];";
 
-struct PrototypePathsCase {
-    const char* name;
-    const char* source;
-    const char* expected;
-    // Also run with a collection at every safepoint.
-    bool collecting = true;
-};
-
-// Runs each case in a fresh engine, then again collecting at every
-// safepoint.
-template <size_t N>
-void run_all(const PrototypePathsCase (&cases)[N]) {
-    for (bool collecting : {false, true}) {
-        for (const PrototypePathsCase& c : cases) {
-            if (collecting && !c.collecting) continue;
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kPrototypePathsPrelude) + c.source), c.expected)
-                << c.name << (collecting ? " (collecting)" : "");
-        }
-    }
-}
+using PrototypePathsCase = test_engine::NamedCase;
 
 TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
     const PrototypePathsCase cases[] = {
@@ -212,7 +191,7 @@ TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
          "var n = 0; for (var k = 0; k < 50; k++) { if (io(o, F)) n++; if (io(q, F)) n += 100; } n",
          "50", false},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kPrototypePathsPrelude, cases);
 }
 
 // The answers kept per target and shape of the left operand: each is
@@ -258,7 +237,7 @@ TEST(InstanceofPathsTest, KeptAnswersFollowTheirChainsAndTargets) {
          "r + ',' + io(a, F) + ',' + io(1, F) + ',' + log.join(' ')",
          "'4,false,false,m m'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kPrototypePathsPrelude, cases);
 }
 
 TEST(ConstructPathsTest, TheNewObjectGetsThePrototypeAsItIsNow) {
@@ -300,7 +279,7 @@ TEST(ConstructPathsTest, TheNewObjectGetsThePrototypeAsItIsNow) {
          "F.prototype)",
          "'true,true'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kPrototypePathsPrelude, cases);
 }
 
 }  // namespace

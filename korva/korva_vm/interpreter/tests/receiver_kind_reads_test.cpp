@@ -25,25 +25,7 @@ constexpr const char* kReceiverKindReadsPrelude =
     "function warm(f, v) { for (var i = 0; i < 4; i++) f(v); }"
     "var log = [];";
 
-struct ReceiverKindReadsCase {
-    const char* name;
-    const char* source;
-    const char* expected;
-};
-
-// Runs each case in a fresh engine, then again collecting at every
-// safepoint.
-template <size_t N>
-void run_all(const ReceiverKindReadsCase (&cases)[N]) {
-    for (bool collecting : {false, true}) {
-        for (const ReceiverKindReadsCase& c : cases) {
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kReceiverKindReadsPrelude) + c.source), c.expected)
-                << c.name << (collecting ? " (collecting)" : "");
-        }
-    }
-}
+using ReceiverKindReadsCase = test_engine::NamedCase;
 
 TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
     const ReceiverKindReadsCase cases[] = {
@@ -81,7 +63,7 @@ TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
          "r.push(rd(7)); String(r)",
          "',n,n,n,object'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
 TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
@@ -116,7 +98,7 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
          "li(g) + ',' + li(/z/g)",
          "'4,0'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
 // Methods of the keyed collections read at one site (`rd` reads `v.foo`,
@@ -149,7 +131,7 @@ TEST(ReceiverKindReadsTest, KeyedCollectionsReadTheirPrototypes) {
          " gt(new Map()) === Map.prototype.get, k.get(1)].join()",
          "'mine,true,true,sub'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
 // Elements missing from arrays (holes, indexes past the end, a sparse
@@ -179,7 +161,7 @@ TEST(ReceiverKindReadsTest, MissingArrayElementsReadAlongTheChain) {
          " [at(a, 1), at(b, 0), at(b, 4), at(f, 0), at(a, 5)].join()",
          "'own,q,r,,'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
 // Assignments to lastIndex at one site, with the regular expression in a
@@ -229,7 +211,7 @@ TEST(ReceiverKindReadsTest, RegExpLastIndexWrites) {
          "String(out)",
          "'0/7,0/8,2,0/7,0/8,2,0/7,0/8,2'"},
     };
-    run_all(cases);
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
 }  // namespace

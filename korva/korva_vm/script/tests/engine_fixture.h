@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_model.h"
@@ -72,6 +75,31 @@ inline void expect_completions(const Case* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         Engine engine;
         EXPECT_EQ(engine.run(cases[i].source), cases[i].expected) << cases[i].source;
+    }
+}
+
+// A script run after a prelude, named in the failure message.
+struct NamedCase {
+    const char* name;
+    const char* source;
+    const char* expected;
+    // Also run with a collection at every safepoint.
+    bool collecting = true;
+};
+
+// Runs each case after `prelude` in an engine of its own, then again with a
+// collection at every safepoint (which renumbers the objects and the keys
+// that caches hold).
+inline void expect_completions_collecting(std::string_view prelude,
+                                          std::span<const NamedCase> cases) {
+    for (bool collecting : {false, true}) {
+        for (const NamedCase& c : cases) {
+            if (collecting && !c.collecting) continue;
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(std::string(prelude) + c.source), c.expected)
+                << c.name << (collecting ? " (collecting)" : "");
+        }
     }
 }
 
