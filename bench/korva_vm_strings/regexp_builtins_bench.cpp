@@ -100,6 +100,16 @@ void BM_TestShortSubjects(benchmark::State& state) {
                "r += ps[i & 3].test(shorts[i % 5]) ? 1 : 0;");
 }
 
+// test on ASCII subjects long enough to be heap strings, with four patterns
+// in turn: each search sets a kept matcher up and reads its subject's text
+// in place.
+void BM_TestHeapSubjects(benchmark::State& state) {
+    run_script(state,
+               "var subjects = ['uggc://jjj.pbz/', 'n=1&o=2&p=3', 'ybtva.cuc#gbcx', 'nopqrstuv'];"
+               "var ps = [/x$/, /\\d/, /\\./, /^[a-z]+$/];",
+               "r += ps[i & 3].test(subjects[(i >> 2) & 3]) ? 1 : 0;");
+}
+
 // A new long subject with a unit above 127 each time: read as 16-bit units.
 void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
@@ -125,6 +135,7 @@ BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestShortSubjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TestHeapSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceGlobalWalk)->Unit(benchmark::kMicrosecond);

@@ -176,9 +176,9 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
             return;
         }
     } else {
-        const HeapStringUnits text = heap_string_units(no_gc_, subject);
-        length_ = text.utf16_length;
-        if (text.text.length == length_) {
+        const HeapStringBytes text = heap_string_bytes(no_gc_, subject);
+        if (text.ascii) {
+            length_ = text.text.length;
             bytes_ = text.text.data;
             return;
         }
@@ -385,16 +385,14 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
         // record moves no text.
         NoGc scope(agent);
         Text text{};
-        uint32_t units = 0;
         bool ascii_heap = false;
         if (subject.is_heap_string()) {
-            const HeapStringUnits read = heap_string_units(scope, subject);
+            const HeapStringBytes read = heap_string_bytes(scope, subject);
             text = read.text;
-            units = read.utf16_length;
-            ascii_heap = text.length == units;
+            ascii_heap = read.ascii;
         }
         auto piece = [&](uint32_t from, uint32_t to) {
-            if (ascii_heap && from < to && (from != 0 || to != units)) {
+            if (ascii_heap && from < to && (from != 0 || to != text.length)) {
                 if (to > text.length) panic("a match piece past its subject");
                 if (to - from <= kSmallStringMax)
                     return Value::small_string(text.data + from, to - from);

@@ -204,16 +204,6 @@ uint32_t StringHeapData::len() const {
     panic("string storage variant out of range");
 }
 
-Text StringHeapData::direct_text() const {
-    if (storage_ == StringStorage::Static) return {static_text_, static_length_};
-    return {owned_.data(), owned_.size()};
-}
-
-Text StringHeapData::as_text() {
-    if (storage_ != StringStorage::Shared) return direct_text();
-    return load_shared_text(*slice_);
-}
-
 Text StringHeapData::load_shared_text(const SharedSlice& slice) {
     const StoreBytes& frozen = slice.store->freeze();
     uint32_t position = slice_position(slice, frozen.deque.size(), frozen.base);

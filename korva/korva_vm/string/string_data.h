@@ -168,7 +168,10 @@ class StringHeapData {
     const SharedSlice* slice() const { return slice_.get(); }
 
     // The text; reading a shared slice freezes its store.
-    Text as_text();
+    Text as_text() {
+        if (storage_ != StringStorage::Shared) return direct_text();
+        return load_shared_text(*slice_);
+    }
     // The text of a slice; freezes its store (once).
     static Text load_shared_text(const SharedSlice& slice);
     // Whether two records hold the same text. Takes at most one store lock
@@ -209,7 +212,10 @@ class StringHeapData {
 
   private:
     StringHeapData() = default;
-    Text direct_text() const;
+    Text direct_text() const {
+        if (storage_ == StringStorage::Static) return {static_text_, static_length_};
+        return {owned_.data(), owned_.size()};
+    }
 
     StringStorage storage_ = StringStorage::Owned;
     wtf8::TextBuffer owned_;

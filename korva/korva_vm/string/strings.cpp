@@ -119,14 +119,6 @@ StringText::StringText(const NoGc& scope, Value string) {
     text_ = record_of(agent, string).as_text();
 }
 
-HeapStringUnits heap_string_units(const NoGc& scope, Value heap_string) {
-    if (!heap_string.is_heap_string()) panic("units of a value that is not a heap string");
-    StringHeapData& record = record_of(scope.agent(), heap_string);
-    const uint32_t known = record.known_utf16_len();
-    const uint32_t units = known != 0 ? known : record.utf16_len();
-    return {record.as_text(), units};
-}
-
 void push_string(Agent& agent, wtf8::TextBuffer& buffer, Value string) {
     NoGc scope(agent);
     StringText text(scope, string);

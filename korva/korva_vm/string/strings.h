@@ -29,13 +29,20 @@ class StringText {
     Text text_;
 };
 
-// The text of a heap string and its UTF-16 length, read from one lookup of
-// its record (the length is counted, once, if it was not yet).
-struct HeapStringUnits {
+// The text of a heap string and whether it is all ASCII (each byte one
+// UTF-16 unit), read from one lookup of its record (the UTF-16 length is
+// counted, once, if it was not yet). In line: every RegExp search asks.
+struct HeapStringBytes {
     Text text;
-    uint32_t utf16_length;
+    bool ascii;
 };
-HeapStringUnits heap_string_units(const NoGc& scope, Value heap_string);
+inline HeapStringBytes heap_string_bytes(const NoGc& scope, Value heap_string) {
+    if (!heap_string.is_heap_string()) panic("bytes of a value that is not a heap string");
+    StringHeapData& record = scope.agent().heap.strings[StringIndex{heap_string.heap_index()}];
+    const Text text = record.as_text();
+    const uint32_t known = record.known_utf16_len();
+    return {text, (known != 0 ? known : record.utf16_len()) == text.length};
+}
 
 // Side of a concatenation onto a heap string held in a store.
 enum class ConcatSide : uint8_t { Append, Prepend };

@@ -149,31 +149,31 @@ TEST_F(Strings, GrowthTargetTakesAQuarterAndHonoursTheCapacityLimit) {
     EXPECT_EQ(store_growth_target(1000, 1200, accounting), 1200u);
 }
 
-// A heap string's text and UTF-16 length from one lookup, for each storage
-// kind, ASCII or not, with the length counted before or only on the ask.
-TEST_F(Strings, HeapStringUnitsAgreeWithTheTextAndTheLength) {
+// A heap string's text and whether it is all ASCII from one lookup, for
+// each storage kind, with the length counted before or only on the ask.
+TEST_F(Strings, HeapStringBytesAgreeWithTheTextAndItsUnits) {
     const std::string long_ascii(300, 'q');
     const struct {
         Value string;
-        uint32_t units;
+        bool ascii;
         bool counted_first;
     } cases[] = {
-        {str("eight bytes"), 11, false},
-        {str("eight bytes more"), 16, true},
-        {str("caf\xC3\xA9 au lait"), 12, false},
-        {str("\xF0\x9F\x98\x80 grin \xE2\x80\xB0"), 9, true},
-        {String::concat(agent, str(long_ascii), str("tail")), 304, false},
-        {String::concat(agent, str(long_ascii), str("\xC3\xA9")), 301, true},
+        {str("eight bytes"), true, false},
+        {str("eight bytes more"), true, true},
+        {str("caf\xC3\xA9 au lait"), false, false},
+        {str("\xF0\x9F\x98\x80 grin \xE2\x80\xB0"), false, true},
+        {String::concat(agent, str(long_ascii), str("tail")), true, false},
+        {String::concat(agent, str(long_ascii), str("\xC3\xA9")), false, true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.string.is_heap_string());
         if (c.counted_first) {
-            EXPECT_EQ(string_utf16_len(agent, c.string), c.units);
+            EXPECT_EQ(string_utf16_len(agent, c.string) == String::len(agent, c.string), c.ascii);
         }
         const std::string expected = text_of(c.string);
         NoGc scope(agent);
-        const HeapStringUnits got = heap_string_units(scope, c.string);
-        EXPECT_EQ(got.utf16_length, c.units) << expected;
+        const HeapStringBytes got = heap_string_bytes(scope, c.string);
+        EXPECT_EQ(got.ascii, c.ascii) << expected;
         EXPECT_EQ(std::string(got.text.view()), expected);
     }
 }
