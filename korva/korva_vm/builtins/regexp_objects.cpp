@@ -136,22 +136,36 @@ bool interrupt_check(void* data) {
     return false;
 }
 
-// The agent's kept matcher, reset for `program`; a run that starts while
-// it is lent out gets one of its own.
-std::shared_ptr<re::Backtracker> lend_matcher(
-    Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
-    const re::StepBudget& budget) {
-    std::shared_ptr<re::Backtracker>& kept = agent.regexp_matcher;
-    if (!kept) {
-        kept = std::make_shared<re::Backtracker>(program, budget);
-        return kept;
-    }
-    if (kept.use_count() != 1) return std::make_shared<re::Backtracker>(program, budget);
-    kept->reset(*program, budget);
-    return kept;
+}  // namespace
+
+inline void MatcherLease::lend(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
+                               const re::StepBudget& budget) {
+    if (matcher_) panic("a matcher lent twice to one lease");
+    if (agent.regexp_matcher_lent || !agent.regexp_matcher) [[unlikely]]
+        return lend_fresh(agent, program, budget);
+    agent.regexp_matcher->reset(*program, budget);
+    matcher_ = agent.regexp_matcher.get();
+    lent_ = &agent.regexp_matcher_lent;
+    *lent_ = true;
 }
 
-}  // namespace
+// A matcher of the run's own while the kept one is out, else the kept one,
+// made on first use.
+void MatcherLease::lend_fresh(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
+                              const re::StepBudget& budget) {
+    if (agent.regexp_matcher_lent) {
+        matcher_ = new re::Backtracker(program, budget);
+        return;
+    }
+    agent.regexp_matcher = std::make_shared<re::Backtracker>(program, budget);
+    matcher_ = agent.regexp_matcher.get();
+    lent_ = &agent.regexp_matcher_lent;
+    *lent_ = true;
+}
+
+void MatcherLease::drop_own() noexcept {
+    delete matcher_;
+}
 
 PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     : no_gc_(agent),
@@ -165,7 +179,7 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
     unicode_ = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
-    matcher_ = lend_matcher(agent, record.program, limits_);
+    matcher_.lend(agent, record.program, limits_);
     // A subject of one byte per unit is matched on its own text: a short
     // one on a copy of the bytes its value holds.
     if (subject.is_small_string()) {

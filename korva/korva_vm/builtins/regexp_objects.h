@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/handles.h"
@@ -76,6 +77,56 @@ JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // to run on `object` and `subject` (both read back after script ran).
 JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject);
 
+// The matcher of one run: the agent's kept matcher, reset for the run's
+// program and marked as lent until the lease ends, or, for a run that
+// starts while the kept one is out, a matcher of the run's own.
+class MatcherLease {
+  public:
+    MatcherLease() = default;
+    MatcherLease(MatcherLease&& other) noexcept
+        : matcher_(std::exchange(other.matcher_, nullptr)),
+          lent_(std::exchange(other.lent_, nullptr)) {}
+    MatcherLease& operator=(MatcherLease&& other) noexcept {
+        if (this != &other) {
+            end();
+            matcher_ = std::exchange(other.matcher_, nullptr);
+            lent_ = std::exchange(other.lent_, nullptr);
+        }
+        return *this;
+    }
+    MatcherLease(const MatcherLease&) = delete;
+    MatcherLease& operator=(const MatcherLease&) = delete;
+    ~MatcherLease() { end(); }
+
+    // Takes a matcher for `program` (the lease holds none).
+    [[gnu::always_inline]] void lend(
+        Agent& agent, const std::shared_ptr<const regex_engine::RegexProgram>& program,
+        const regex_engine::StepBudget& budget);
+
+    regex_engine::Backtracker& operator*() const { return *matcher_; }
+    regex_engine::Backtracker* operator->() const { return matcher_; }
+    explicit operator bool() const { return matcher_ != nullptr; }
+
+  private:
+    [[gnu::always_inline]] void end() noexcept {
+        if (lent_)
+            *lent_ = false;
+        else if (matcher_) [[unlikely]]
+            drop_own();
+        lent_ = nullptr;
+        matcher_ = nullptr;
+    }
+    [[gnu::noinline, gnu::cold]] void drop_own() noexcept;
+    [[gnu::noinline]] void lend_fresh(
+        Agent& agent, const std::shared_ptr<const regex_engine::RegexProgram>& program,
+        const regex_engine::StepBudget& budget);
+
+    regex_engine::Backtracker* matcher_ = nullptr;
+    // The agent's mark while its kept matcher is out; null for a matcher
+    // the lease owns.
+    bool* lent_ = nullptr;
+};
+
 // One run of the compiled pattern from `start` (one attempt when sticky):
 // a match, no match, or a run the budget or an interrupt stopped. Never
 // runs script and never collects. `scope` says whether the step budget
@@ -87,8 +138,8 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
 struct RegExpRun {
     enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
     bool interrupted = false;
-    std::shared_ptr<regex_engine::Backtracker> matcher;  // of a match only
-    const regex_engine::RegexMatch* match = nullptr;     // of a match only
+    MatcherLease matcher;                             // of a match only
+    const regex_engine::RegexMatch* match = nullptr;  // of a match only
 };
 RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
                                bool sticky,
@@ -120,7 +171,7 @@ class PatternSearch {
     // Whether the last failed search was stopped by an interrupt.
     bool interrupted() const { return interrupted_; }
     // Hands the matcher of a match over to the caller; no search follows.
-    std::shared_ptr<regex_engine::Backtracker> take_matcher() { return std::move(matcher_); }
+    MatcherLease take_matcher() { return std::move(matcher_); }
 
     // What the budget's interrupt test reads.
     struct Context {
@@ -133,7 +184,7 @@ class PatternSearch {
     NoGc no_gc_;
     Context context_;
     regex_engine::StepBudget limits_;
-    std::shared_ptr<regex_engine::Backtracker> matcher_;
+    MatcherLease matcher_;
     const regex_engine::RegexMatch* match_ = nullptr;
     // The subject as the matcher reads it: its own bytes when each is one
     // unit, else its 16-bit units (kept in the RegExp's record).

@@ -316,8 +316,10 @@ struct Agent {
     };
     MatchArrayShapeMemo match_array_shape_memo;
     // The matcher the RegExp builtins run their patterns on, kept with its
-    // buffers between runs; made on first use.
+    // buffers between runs; made on first use. Marked while a run holds it:
+    // a run that starts meanwhile gets a matcher of its own.
     std::shared_ptr<regex_engine::Backtracker> regexp_matcher;
+    bool regexp_matcher_lent = false;
     // Set by the collector: the least allowance between collections, and the
     // host's measured size over the counted size x 256 (absent without a
     // measurement).

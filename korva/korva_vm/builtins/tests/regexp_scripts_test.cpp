@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "korva/korva_vm/builtins/regexp_objects.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 #include "korva/korva_vm/object/function_create.h"
@@ -1029,6 +1031,43 @@ TEST_F(RegExpScripts, Escape) {
         {"RegExp.escape(new String('a'))", "throws TypeError: expected string"},
         {"RegExp.escape(1)", "throws TypeError: expected string"},
     });
+}
+
+// A run that starts while another run's match is still held takes a
+// matcher of its own and leaves the held captures as they were; once the
+// runs end, whether they matched or not, the kept matcher serves again.
+TEST_F(RegExpScripts, RunsWhileAMatchIsHeldTakeAMatcherOfTheirOwn) {
+    RootScope roots(agent);
+    const ScopedValue outer = ScopedValue::scope(agent, run("/(b+)(c)/").value);
+    const ScopedValue inner = ScopedValue::scope(agent, run("/(x)(y)?z/").value);
+    const ScopedValue first = ScopedValue::scope(agent, run("'abbcd and more'").value);
+    const ScopedValue second = ScopedValue::scope(agent, run("'wxz'").value);
+    auto captures = [](const RegExpRun& r) {
+        std::string s;
+        for (const auto& c : r.match->captures)
+            s += c.present ? std::to_string(c.start) + "-" + std::to_string(c.end) + " " : "u ";
+        return std::to_string(r.match->start) + ":" + std::to_string(r.match->end) + " " + s;
+    };
+    {
+        const RegExpRun held =
+            run_compiled_pattern(agent, outer.get(agent), first.get(agent), 0, false);
+        ASSERT_EQ(held.kind, RegExpRun::Kind::Match);
+        EXPECT_EQ(&*held.matcher, agent.regexp_matcher.get());
+        {
+            const RegExpRun nested =
+                run_compiled_pattern(agent, inner.get(agent), second.get(agent), 0, false);
+            ASSERT_EQ(nested.kind, RegExpRun::Kind::Match);
+            EXPECT_NE(&*nested.matcher, &*held.matcher);
+            EXPECT_EQ(captures(nested), "1:3 1-2 u ");
+        }
+        EXPECT_EQ(captures(held), "1:4 1-3 3-4 ");
+    }
+    EXPECT_EQ(run_compiled_pattern(agent, inner.get(agent), first.get(agent), 0, false).kind,
+              RegExpRun::Kind::NoMatch);
+    const RegExpRun again =
+        run_compiled_pattern(agent, inner.get(agent), second.get(agent), 0, false);
+    ASSERT_EQ(again.kind, RegExpRun::Kind::Match);
+    EXPECT_EQ(&*again.matcher, agent.regexp_matcher.get());
 }
 
 }  // namespace
