@@ -134,5 +134,26 @@ void BM_KeptMatcherSwitchingPrograms(benchmark::State& state) {
 }
 BENCHMARK(BM_KeptMatcherSwitchingPrograms)->Unit(benchmark::kNanosecond);
 
+// Lookaheads with groups inside, tried at every word of a short subject: each
+// nested run saves the groups its body may set and puts them back on failure.
+void BM_LookaheadsWithGroups(benchmark::State& state) {
+    auto program = compile_pattern("\\b(\\w)(?=(\\w)(\\d))(?!(\\w)\\4)", 0);
+    const std::string subject = "ab1 cd2 ee3 xy4 zz5 q6 rs7 tu8";
+    const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()),
+                       static_cast<uint32_t>(subject.size()), false};
+    Backtracker kept(program, StepBudget{});
+    uint64_t found = 0;
+    for (auto _ : state) {
+        for (uint32_t start = 0; start < in.length; start += 4) {
+            kept.restart(StepBudget{});
+            const SearchResult r = regex_search_bytes(kept, in, start, false);
+            found += r.matched ? r.start : 0;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 8);
+}
+BENCHMARK(BM_LookaheadsWithGroups)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 }  // namespace korva::regex_engine

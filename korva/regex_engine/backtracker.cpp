@@ -309,7 +309,9 @@ bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_
                              uint16_t start_group, uint16_t end_group, bool negate) {
     if (start_group > end_group || end_group > group_count_)
         regex_fatal("matcher: lookaround groups out of range");
-    std::vector<GroupData> saved(groups_.begin() + start_group, groups_.begin() + end_group);
+    const size_t saved_at = saved_groups_.size();
+    saved_groups_.insert(saved_groups_.end(), groups_.begin() + start_group,
+                         groups_.begin() + end_group);
     const uint32_t depth = lookaround_depth_;
     if (nested_stacks_.size() <= depth) nested_stacks_.emplace_back();
     nested_stacks_[depth].clear();
@@ -325,20 +327,21 @@ bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_
     // Reinstall the outer stack; the nested choice points are dropped.
     std::swap(stack_, nested_stacks_[depth]);
 
-    auto restore = [&] { std::copy(saved.begin(), saved.end(), groups_.begin() + start_group); };
-    if (budget_.status != BudgetStatus::Running) {
-        restore();
-        return false;
+    // The runs nested in this one have dropped their saved groups.
+    const GroupData* saved = saved_groups_.data() + saved_at;
+    bool holds;
+    if (budget_.status != BudgetStatus::Running || !r.matched || negate) {
+        std::copy(saved, saved + (end_group - start_group), groups_.begin() + start_group);
+        holds = budget_.status == BudgetStatus::Running && r.matched != negate;
+    } else {
+        for (uint32_t k = start_group; k < end_group; ++k) {
+            const GroupData& old = saved[k - start_group];
+            push({BacktrackKind::RestoreGroup, static_cast<uint16_t>(k), old.start, old.end, 0, 0});
+        }
+        holds = true;
     }
-    if (!r.matched || negate) {
-        restore();
-        return r.matched != negate;
-    }
-    for (uint32_t k = start_group; k < end_group; ++k) {
-        const GroupData& old = saved[k - start_group];
-        push({BacktrackKind::RestoreGroup, static_cast<uint16_t>(k), old.start, old.end, 0, 0});
-    }
-    return true;
+    saved_groups_.resize(saved_at);
+    return holds;
 }
 
 template <typename In, bool Backward>

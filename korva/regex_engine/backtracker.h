@@ -193,6 +193,9 @@ class Backtracker {
     EntryStack stack_;
     // Reused stacks of nested lookaround runs, one per nesting level.
     std::vector<EntryStack> nested_stacks_;
+    // The groups each open lookaround run may set, as they were before it,
+    // the innermost run's last; empty between runs.
+    std::vector<GroupData> saved_groups_;
     uint32_t lookaround_depth_ = 0;
     // Whether the loop and group records may differ from the values a run
     // starts from. A run that fails by unwinding to the bottom entry undoes

@@ -342,6 +342,28 @@ TEST(Backtracker, SingleCharacterLoopsOverUnits) {
     }
 }
 
+// Lookarounds nested in lookarounds, inside loops whose earlier iterations
+// captured: each level that fails puts back the groups it and the levels
+// inside it set, the values from before it and not those of another level.
+TEST(Backtracker, NestedLookaroundsPutTheirGroupsBack) {
+    const struct {
+        const char* pattern;
+        std::u16string subject;
+        const char* expected;
+    } cases[] = {
+        {"^(?:(\\w)(?=(\\w)(?!(\\w)\\3)))+", u"abcdd", "[0,1) 1=[0,1) 2=[1,2) 3=unset"},
+        {"(?=(a)(?=(b)(?!(c))))\\w+", u"abc xabd", "[5,8) 1=[5,6) 2=[6,7) 3=unset"},
+        {"(?:(?=(\\w)(?!(\\w)\\2)(\\w))\\w)+", u"aabbc", "[0,1) 1=[0,1) 2=unset 3=[1,2)"},
+        {"(?<=(?=(a)(?!(a)))(\\w))b", u"aab", "[2,3) 1=[1,2) 2=unset 3=[1,2)"},
+        {"(?:(\\w)(?=(\\w)(?=(\\w)(?!\\3\\3))))+", u"abcdeef", "[0,5) 1=[4,5) 2=[5,6) 3=[6,7)"},
+    };
+    for (const auto& c : cases) {
+        auto program = compile_pattern(c.pattern, 0);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(render(exec(program, c.subject)), c.expected) << c.pattern;
+    }
+}
+
 TEST(Backtracker, StartPositions) {
     auto program = compile_tree(ch('b'));
     EXPECT_EQ(render(exec(program, u"abab", 2)), "[3,4)");
