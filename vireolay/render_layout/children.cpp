@@ -217,6 +217,34 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
     return std::max(bottom(top_before), adjoining) - margin.sum();
 }
 
+// Where an in-flow block with an auto left margin will stand in a container
+// `w` wide, found before its layout from the width it will take. 0 when its
+// left margin is not auto or its width comes from its content: it is then
+// moved by its margins only after its layout.
+float predicted_margin_shift(const Document& document, const LayoutContext& context,
+                             RenderItemId child, const LayoutConstraints& cc, float w) {
+    const RenderItem& item = render_arena::get(document.render, child);
+    const Element& ce = document.at(item.element);
+    const ElementStyle& cs = ce.style;
+    if (!cs.margin_left.is_predefined || !is_block_level(cs.display) || cs.float_side != 0 ||
+        cs.position == position_value::kAbsolute || cs.position == position_value::kFixed ||
+        cs.display == kTable || is_replaced(ce) ||
+        establishes_formatting_context(document, item.element))
+        return 0;
+    const CssLength& width = cs.layout_width;
+    if (width.is_predefined && (width.keyword_index() != 0 || cs.max_width.is_predefined)) return 0;
+    const LayoutConstraints s = render_layout::resolve_sizes(document, context, child, cc);
+    float cw = s.content_width.value;
+    if (!s.max_width.is_none() && exceeds(cw, s.max_width.value)) cw = s.max_width.value;
+    if (!s.min_width.is_none() && exceeds(s.min_width.value, cw)) cw = s.min_width.value;
+    const float bbw =
+        cw + item.padding.left + item.padding.right + item.border.left + item.border.right;
+    // Centred between two auto margins, else what the right one leaves.
+    if (cs.margin_right.is_predefined) return bbw < w ? (w - bbw) * 0.5f : 0.0f;
+    const float left = w - (bbw + item.margin.right);
+    return left < -kEps ? 0.0f : left;
+}
+
 // Lays out a child of a container inside a shared context that has floats
 // or a frame of its own, with the child's frame while floats are about; with
 // none yet, any that come are inside the child and move with it.
@@ -236,7 +264,17 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
                               fc.right_floats.size()};
     const bool floats = fc.has_floats();
     fc.collapse_frame = floats ? &frame : nullptr;
+    // A block that its auto margins move along its line meets the floats
+    // where it will stand: it is laid out there and set back, to be moved
+    // by its margins with the other children.
+    const float x0 =
+        floats ? predicted_margin_shift(document, context, child, cc, cc.width.value) : 0.0f;
+    at.x += x0;
     const LayoutResult r = render_layout::layout(document, at, context, child, cc, &fc, 0);
+    if (x0 != 0) [[unlikely]] {
+        render_arena::get(document.render, child).pos.x -= x0;
+        render_layout::move_floats_within(document, fc, child, {-x0, 0});
+    }
     fc.collapse_frame = up;
     return r;
 }
