@@ -953,12 +953,14 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     if (cs.flex_wrap == kNowrap) ac = kStretch;
     const bool negative = significant(free) && free < 0;
     if (ac == kSpaceBetween && (count == 1 || negative)) ac = kFlexStart;
-    if (ac == kSpaceAround && (count == 1 || negative)) ac = kCenter;
     const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
-    // Space-evenly falls back to a safe centre: lines that overflow start at
-    // the container's top, whichever way they wrap.
-    if (ac == kSpaceEvenly && negative) ac = wrap_reverse ? kFlexEnd : kFlexStart;
-    if (ac == kSpaceEvenly && count == 1) ac = kCenter;
+    // Space-around and space-evenly fall back to a safe centre: lines that
+    // overflow start at the container's top, whichever way they wrap (a
+    // plain centre would push the first of them out past the top, where no
+    // scrolling reaches).
+    if ((ac == kSpaceAround || ac == kSpaceEvenly) && negative)
+        ac = wrap_reverse ? kFlexEnd : kFlexStart;
+    if ((ac == kSpaceAround || ac == kSpaceEvenly) && count == 1) ac = kCenter;
     if (ac == kStretch && count >= 1 && significant(free) && free > 0) {
         for (FlexLine& line : lines) line.cross_size += free / static_cast<float>(count);
         ac = kFlexStart;
