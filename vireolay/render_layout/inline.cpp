@@ -53,6 +53,9 @@ struct InlineItem {
     float min_width = 0;
     uint8_t kind = 0;  // 0 box, 1 start of an inline box, 2 continuation, 3 end
     bool breakable = false;
+    // A text that the line may cut after any letter, not only as a last
+    // resort (overflow-wrap: anywhere, word-break: break-word or break-all).
+    bool anywhere = false;
 };
 
 struct LineBox {
@@ -1204,11 +1207,18 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         if (it.kind == 0) {
             const RenderItem& r = render_arena::get(d.render, it.item);
             line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
-            const bool joined =
+            bool joined =
                 previous_box != nullptr && !wbr_since_box &&
                 !may_break_between(d, render_arena::get(d.render, previous_box->item).element,
                                    r.element, line.white_space);
-            unbroken = joined ? unbroken + edges_since_box + it.min_width : it.min_width;
+            // A text the line may cut after any letter may part from the
+            // text joined to it there too, the edges between going with the
+            // letter they stand beside.
+            const bool parted = joined && previous_box->anywhere;
+            if (parted) joined = false;
+            unbroken = joined   ? unbroken + edges_since_box + it.min_width
+                       : parted ? edges_since_box + it.min_width
+                                : it.min_width;
             line.max_min_width = std::max(line.max_min_width, unbroken);
             previous_box = &it;
             edges_since_box = 0;
@@ -1805,6 +1815,17 @@ struct CutState {
     return line.width;
 }
 
+// The width of a text's widest letter (grapheme cluster); `whole`, its
+// width, when the container cannot say.
+float widest_cluster(Document& d, const LayoutContext& context, ElementId eid, float whole) {
+    const DocumentContainer* c = context.container();
+    if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
+        c->ops->text_run_width == nullptr)
+        return whole;
+    const uint64_t run = element_text_run(d, eid, c);
+    return run == 0 ? whole : c->ops->text_run_width(c->self, run);
+}
+
 bool break_text(Placer& p, InlineItem& item) {
     Document& d = p.document;
     RenderItem& r = item_of(d, item.item);
@@ -1823,6 +1844,7 @@ bool break_text(Placer& p, InlineItem& item) {
     if (e.kind != ElementKind::Text || s.white_space == ws::kNowrap || s.white_space == ws::kPre)
         return false;
     const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
+    item.anywhere = anywhere;
     // Soft hyphens inside the word are places where the line may break
     // (break-all breaks anywhere already); the text drawn leaves them out.
     const bool may_hold_soft_hyphens = s.word_break != 1 && e.text_measure.use_display_text;
@@ -1901,6 +1923,9 @@ bool break_text(Placer& p, InlineItem& item) {
     if (wrap_cut && p.ic.pending_text && !p.ic.pending_tab &&
         !exceeds(joined + carried_starts + size.width + p.ic.pending_closing, available)) {
         p.ic.joined_to_cuttable = true;
+        // Kept whole here, it may still be cut after any letter on a
+        // narrower line: its narrowest width is its widest letter.
+        if (anywhere) item.min_width = widest_cluster(d, p.context, eid, size.width);
         return false;
     }
     if (!anywhere && !at_soft_hyphens &&
@@ -1916,8 +1941,7 @@ bool break_text(Placer& p, InlineItem& item) {
     item.x = item.y = 0;
     item.breakable = true;
     const float hyphen_width = at_soft_hyphens && lead == 0 ? shown_hyphen_width(c, s) : 0.0f;
-    item.min_width = anywhere && c->ops->text_run_width != nullptr
-                         ? c->ops->text_run_width(c->self, run)
+    item.min_width = anywhere          ? widest_cluster(d, p.context, eid, size.width)
                      : at_soft_hyphens ? widest_soft_hyphen_part(*c, text_element::measured_text(e),
                                                                  soft_hyphens, hyphen_width, s.font)
                                        : size.width;
