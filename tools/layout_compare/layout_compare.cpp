@@ -397,11 +397,12 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width,
                                      f.height - r.margin.top - r.margin.bottom});
                 }
                 // As the browser's box, the union leaves out the lines where the
-                // box is empty (a line of only a forced break), unless all are.
+                // box is empty (a line of only a forced break); when all are,
+                // the browser's box is the one on the last line.
                 const bool any_wide =
                     std::any_of(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(),
                                 [](const LineBox& l) { return l.width > 0; });
-                for (size_t k = before; k < lines.size(); ++k) {
+                for (size_t k = any_wide ? before : lines.size() - 1; k < lines.size(); ++k) {
                     if (!any_wide || lines[k].width > 0)
                         extend(lines[k].x, lines[k].y, lines[k].width, lines[k].height);
                 }
