@@ -10,6 +10,7 @@
 
 #include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
+#include "vireolay/render_tree/table_grid.h"
 
 namespace vireolay {
 namespace {
@@ -496,6 +497,52 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     return height;
 }
 
+// Whether a row group holds rows, directly or in the groups inside it.
+bool holds_rows(const Document& document, RenderItemId group) {
+    for (const RenderItemId c : render_arena::get(document.render, group).children) {
+        const uint32_t d = render_tree::element_of(document, c).style->display;
+        if (d == kTableRow || (table_grid::is_row_group(d) && holds_rows(document, c))) return true;
+    }
+    return false;
+}
+
+bool inside(const Document& document, RenderItemId item, RenderItemId group) {
+    for (std::optional<RenderItemId> at = render_arena::get(document.render, item).parent; at;
+         at = render_arena::get(document.render, *at).parent) {
+        if (*at == group) return true;
+    }
+    return false;
+}
+
+// A group of the table without rows stands across the columns, with no
+// height, at the bottom of the row before it in the grid, or at the grid's
+// top.
+void place_empty_row_groups(Document& document, RenderItemId table, const CellGrid& grid) {
+    const auto empty = [&](RenderItemId c) {
+        return table_grid::is_row_group(render_tree::element_of(document, c).style->display) &&
+               !holds_rows(document, c);
+    };
+    const std::vector<RenderItemId>& children = render_arena::get(document.render, table).children;
+    if (std::none_of(children.begin(), children.end(), empty)) return;
+    const float left = row_left(grid);
+    const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
+    size_t next = 0;
+    for (const RenderItemId c : table_grid::children_in_row_order(document, table)) {
+        if (empty(c)) {
+            const float top = next == 0 ? 0 : grid.rows[next - 1].bottom;
+            RenderItem& g = render_arena::get(document.render, c);
+            g.pos = {left, top + grid.top_captions_height};
+            g.size = {width, 0};
+            g.border = {};
+            g.padding = {};
+            continue;
+        }
+        while (next < grid.rows.size() &&
+               (grid.rows[next].item == c || inside(document, grid.rows[next].item, c)))
+            ++next;
+    }
+}
+
 // A row group's box covers its rows; the rows are placed in it.
 void place_row_groups(Document& document, RenderItemId table, const CellGrid& grid) {
     size_t r = 0;
@@ -524,6 +571,7 @@ void place_row_groups(Document& document, RenderItemId table, const CellGrid& gr
         }
         r = end;
     }
+    place_empty_row_groups(document, table, grid);
 }
 
 }  // namespace

@@ -283,20 +283,8 @@ struct Builder {
         }
     }
 
-    // The table's first header group comes before its other rows and its
-    // first footer group after them, wherever they stand among its children;
-    // later header and footer groups are row groups like any other.
     void collect_table_rows(RenderItemId table) {
-        std::vector<RenderItemId> children = render_arena::get(document.render, table).children;
-        const auto first_of = [&](uint32_t display) {
-            return std::find_if(children.begin(), children.end(),
-                                [&](RenderItemId c) { return display_of(document, c) == display; });
-        };
-        if (const auto head = first_of(kTableHeaderGroup); head != children.end())
-            std::rotate(children.begin(), head, head + 1);
-        if (const auto foot = first_of(kTableFooterGroup); foot != children.end())
-            std::rotate(foot, foot + 1, children.end());
-        collect_rows(children);
+        collect_rows(table_grid::children_in_row_order(document, table));
     }
 
     void collect_rows(const std::vector<RenderItemId>& children) {
@@ -467,6 +455,26 @@ void release_grid(Document& document, CellGrid& grid) {
 }
 
 }  // namespace
+
+// The table's first header group comes before its other rows and its
+// first footer group after them, wherever they stand among its children;
+// later header and footer groups are row groups like any other.
+std::vector<RenderItemId> children_in_row_order(const Document& document, RenderItemId table) {
+    std::vector<RenderItemId> children = render_arena::get(document.render, table).children;
+    const auto first_of = [&](uint32_t display) {
+        return std::find_if(children.begin(), children.end(),
+                            [&](RenderItemId c) { return display_of(document, c) == display; });
+    };
+    if (const auto head = first_of(kTableHeaderGroup); head != children.end())
+        std::rotate(children.begin(), head, head + 1);
+    if (const auto foot = first_of(kTableFooterGroup); foot != children.end())
+        std::rotate(foot, foot + 1, children.end());
+    return children;
+}
+
+bool is_row_group(uint32_t display) {
+    return is_group(display);
+}
 
 void build(Document& document, const LayoutContext& context, RenderItemId table) {
     {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "vireolay/render_tree/render_tree.h"
 
@@ -30,6 +31,10 @@ namespace table_grid {
 // Builds the cell grid of a table item (initialising its cells and
 // captions) and stores it with the border spacing in its table state.
 void build(Document& document, const LayoutContext& context, RenderItemId table);
+// The table's children in the order the grid takes its rows from them.
+std::vector<RenderItemId> children_in_row_order(const Document& document, RenderItemId table);
+// Whether the display is that of a row group: header, footer or body.
+bool is_row_group(uint32_t display);
 
 }  // namespace table_grid
 }  // namespace vireolay
