@@ -389,7 +389,9 @@ void spread_row_spans(const Document& document, const LayoutContext& context, Ce
     }
 }
 
-void row_heights(const Document& document, CellGrid& grid, float available) {
+// The percentages of rows and their cells are of the height between the
+// spacings at the grid's top and bottom, whatever spacing lies between rows.
+void row_heights(const Document& document, CellGrid& grid, float available, float percent_base) {
     float sum = 0;
     for (GridRow& row : grid.rows) {
         row.min_height = row.height;
@@ -413,7 +415,7 @@ void row_heights(const Document& document, CellGrid& grid, float available) {
                 percent = std::max(percent, ch.value);
         }
         if (percent > 0) {
-            float v = percent * available / 100.0f;
+            float v = percent * percent_base / 100.0f;
             if (std::isnan(v)) v = 0;
             v = std::clamp(v, -kLimit, kLimit);
             if (exceeds(row.min_height, v)) v = row.min_height;
@@ -883,7 +885,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     }
     float target = block_height;
     tolerant_max(target, min_height);
-    row_heights(document, grid, target - vspacing);
+    row_heights(document, grid, target - vspacing, target - 2 * sy);
 
     position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
