@@ -244,12 +244,14 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                 measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc)
                     .minimum;
             // A single-span cell takes its column's declared width, a spanning
-            // cell its own. A col's width is the column's, padding included; a
-            // cell's is its content's.
+            // cell its own. A col's length is the column's, padding included; a
+            // cell's is its content's. A col's percentage leaves a cell's own
+            // length standing as in a column without a col.
             const Element& e = render_tree::element_of(document, cell.item);
             const ElementId element = render_arena::get(document.render, cell.item).element;
             const bool single = cell.colspan < 2;
-            const bool from_col = single && !grid.columns[c].col_width.is_predefined;
+            const CssLength& col_width = grid.columns[c].col_width;
+            const bool from_col = single && !col_width.is_predefined && !is_percent(col_width);
             // In a column where a cell declares a length, that length is the
             // cell's widest; the other cells' content counts for their
             // narrowest only. A col's length stands for its column's cells.
