@@ -305,6 +305,12 @@ struct RenderItem {
     BoxKind box_kind = BoxKind::None;
     bool collapsed = false;
     uint8_t cell_borders_by_table = 0;
+    // The grid's item that gives its last baseline, counted from the end of
+    // `children` (1 for the last child; 0 without one, or past what this
+    // holds), and whether it gives it by its first baseline (aligned so
+    // along the last row). Kept small to stay in the item's tail.
+    bool last_baseline_child_first = false;
+    uint16_t last_baseline_child = 0;
 
     // The margin box, relative to the parent's content-box origin.
     Rect margin_box() const;

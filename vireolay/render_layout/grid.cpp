@@ -1128,6 +1128,17 @@ struct BaselineChild {
     bool last = false;
 };
 
+// An item as one more than its index among the container's children; 0
+// when it is not among them.
+uint32_t child_number(const Document& document, RenderItemId container, RenderItemId item) {
+    const std::vector<RenderItemId>& children =
+        render_arena::get(document.render, container).children;
+    for (size_t k = 0; k < children.size(); ++k) {
+        if (children[k] == item) return static_cast<uint32_t>(k + 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
@@ -1209,12 +1220,31 @@ BaselineChild baseline_child(const Document& document, RenderItemId container,
         if (!best || before(i, *best)) best = &i;
     }
     if (!best) return {};
-    const std::vector<RenderItemId>& children =
-        render_arena::get(document.render, container).children;
-    for (size_t k = 0; k < children.size(); ++k) {
-        if (children[k] == best->item) return {static_cast<uint32_t>(k + 1), part(*best) == 1};
+    return {child_number(document, container, best->item), part(*best) == 1};
+}
+
+// The item a grid takes its last baseline from, as `baseline_child` the
+// first, from the end: of the items reaching its last occupied row, the
+// last aligned by its last baseline along that row, else the last aligned
+// in that one row by its first, else the last in grid order. `last` tells
+// whether that item gives its last baseline.
+BaselineChild last_baseline_child(const Document& document, RenderItemId container,
+                                  const GridLayout& grid) {
+    const auto end_row = [](const GridItem& i) { return i.row + i.row_span - 1; };
+    const auto part = [](const GridItem& i) {
+        return i.last_baseline >= 0 ? 0 : i.baseline >= 0 && i.row_span == 1 ? 1 : 2;
+    };
+    const GridItem* best = nullptr;
+    const auto over = [&](const GridItem& a, const GridItem& b) {
+        if (end_row(a) != end_row(b)) return end_row(a) > end_row(b);
+        if (part(a) != part(b)) return part(a) < part(b);
+        return a.column >= b.column;
+    };
+    for (const GridItem& i : grid.items) {
+        if (!best || over(i, *best)) best = &i;
     }
-    return {};
+    if (!best) return {};
+    return {child_number(document, container, best->item), part(*best) != 1};
 }
 
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
@@ -1557,6 +1587,11 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     const BaselineChild by = baseline_child(document, container, grid);
     ci.baseline_child = by.index;
     ci.baseline_child_last = by.last;
+    const BaselineChild last = last_baseline_child(document, container, grid);
+    const size_t from_end = last.index == 0 ? 0 : ci.children.size() + 1 - last.index;
+    ci.last_baseline_child =
+        from_end <= std::numeric_limits<uint16_t>::max() ? static_cast<uint16_t>(from_end) : 0;
+    ci.last_baseline_child_first = !last.last;
     return intrinsic.value_or(widths);
 }
 

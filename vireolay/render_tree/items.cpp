@@ -315,16 +315,21 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
 
 float baseline(const Document& document, RenderItemId id, bool first);
 
-// A grid's first baseline is that of the item its layout chose (see
-// `baseline_child`), where that item sits. None without items.
-std::optional<float> grid_baseline(const Document& document, const RenderItem& grid) {
-    if (grid.baseline_child == 0 || grid.baseline_child > grid.children.size()) return std::nullopt;
-    const RenderItemId c = grid.children[grid.baseline_child - 1];
+// A grid's first or last baseline is that of the item its layout chose
+// (see `baseline_child` and `last_baseline_child`), where that item sits.
+// None without items.
+std::optional<float> grid_baseline(const Document& document, const RenderItem& grid, bool first) {
+    const size_t count = grid.children.size();
+    // One more than the item's index, counted from the front for the first
+    // baseline and from the back for the last.
+    const size_t number = first ? grid.baseline_child : grid.last_baseline_child;
+    if (number == 0 || number > count) return std::nullopt;
+    const RenderItemId c = grid.children[first ? number - 1 : count - number];
+    const bool by_last = first ? grid.baseline_child_last : !grid.last_baseline_child_first;
     if (skipped_for_baseline(element_of(document, c))) return std::nullopt;
     const RenderItem& child = render_arena::get(document.render, c);
     return child.pos.y - top_edges(child) +
-           (grid.baseline_child_last ? last_baseline(document, c) : first_baseline(document, c)) +
-           top_edges(grid);
+           (by_last ? last_baseline(document, c) : first_baseline(document, c)) + top_edges(grid);
 }
 
 // A table's baseline is its first row's: the lowest baseline of the cells
@@ -397,8 +402,7 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
         case BoxKind::Table:
             return table_baseline(document, id);
         case BoxKind::Grid:
-            if (!first) return std::nullopt;
-            return grid_baseline(document, item);
+            return grid_baseline(document, item, first);
         default:
             return std::nullopt;
     }
