@@ -693,9 +693,12 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     } else {
         set_cross(ri, start);
         const float height = ri.size.height + (s.box_sizing == 1 ? vpb(ri) : 0.0f);
-        const float width = line.cross_size - outer_extras(ri, s, true);
-        const uint32_t flags = layout_flags::kHeightImposed |
-                               (s.layout_width.is_predefined ? layout_flags::kWidthImposed : 0);
+        // A box of its own width is not stretched: a percentage of it is of
+        // the container's width, not of the line's.
+        const bool own = !s.layout_width.is_predefined;
+        const float width = own ? c.width.value : line.cross_size - outer_extras(ri, s, true);
+        const uint32_t flags =
+            layout_flags::kHeightImposed | (own ? 0 : layout_flags::kWidthImposed);
         relayout_in_place(document, context, f, line, row, main_position, c, width, &height, flags,
                           fc);
     }
