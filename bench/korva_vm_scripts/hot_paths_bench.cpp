@@ -408,6 +408,17 @@ void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
                          " return s; })()",
                          10000);
 }
+// Calls of 2000 functions in turn, more than the call memo's entries
+// hold: each call finds another function's memo in its entry.
+void BM_CallsOfManyFunctionsInTurn(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var mk = function (k) { return function (x) { return x + k; }; };"
+        " var fs = []; for (var i = 0; i < 2000; i++) fs.push(mk(i));",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += fs[i % 2000](i);"
+        " return s; })()",
+        10000);
+}
 // Calls of a maker whose parameters, vars and inner function are all
 // captured: each call declares five bindings in a record of its own.
 void BM_CallsWithSeveralCapturedLocals(benchmark::State& state) {
@@ -489,6 +500,7 @@ BENCHMARK(BM_NewClosureCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsWithSeveralCapturedLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
 

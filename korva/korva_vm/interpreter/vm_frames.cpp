@@ -569,22 +569,77 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
 }
 
+// Copies the record of the memo `from` into `to`.
+[[gnu::always_inline]] inline void copy_call_memo(ScriptCallMemo& to, const ScriptCallMemo& from) {
+    MemoPiece* x = memo_pieces(to);
+    const MemoPiece* y = reinterpret_cast<const MemoPiece*>(&from);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < 8; ++i) x[i] = y[i];
+}
+
+// Counts the memo `memo`, which holds and which a fill puts out of its
+// entry for another function's, and makes the spilled ones when that
+// count reaches kSpillsBeforeTable between two collections.
+[[gnu::noinline]] void count_put_out_memo(const Agent& agent, VmBufferPools& pools,
+                                          const ScriptCallMemo& memo) {
+    if (pools.put_out_collections != agent.collection_counter) {
+        pools.put_out_collections = agent.collection_counter;
+        pools.memos_put_out = 0;
+    }
+    if (++pools.memos_put_out < kSpillsBeforeTable) return;
+    pools.spilled_calls = std::make_unique<SpilledCallMemos>();
+    copy_call_memo((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
+}
+
+// Keeps the memo `memo`, which holds, among the spilled ones.
+[[gnu::always_inline]] inline void spill_call_memo(SpilledCallMemos& spilled,
+                                                   const ScriptCallMemo& memo) {
+    copy_call_memo(spilled[memo.function % kSpilledCallMemos], memo);
+}
+
 // Puts the memo of the entry `memo` out for `function`'s: when `function`
 // is the one the entry's last fill put out, the two take the entry in
 // turn, and the memo goes to the displaced ones for its next call to take
-// back. A function called once in a while puts out no copy.
+// back; otherwise it is spilled, once the spilled ones are made, and so
+// is a displaced memo that holds and that it puts out. A memo that no
+// longer holds is dropped.
 [[gnu::always_inline]] inline void put_out_call_memo(Agent& agent, VmBufferPools& pools,
                                                      ScriptCallMemo& memo, uint32_t function) {
     const uint32_t outgoing = memo.function;
     if (outgoing == 0 || memo.collections != agent.collection_counter) return;
+    SpilledCallMemos* const spilled = pools.spilled_calls.get();
     if (memo.put_out != function) {
         memo.put_out = outgoing;
+        if (spilled)
+            spill_call_memo(*spilled, memo);
+        else
+            count_put_out_memo(agent, pools, memo);
         return;
     }
-    MemoPiece* to = memo_pieces(pools.displaced_calls[outgoing % kDisplacedCallMemos]);
-    const MemoPiece* from = memo_pieces(memo);
-#pragma GCC unroll 8
-    for (size_t i = 0; i < 8; ++i) to[i] = from[i];
+    ScriptCallMemo& displaced = pools.displaced_calls[outgoing % kDisplacedCallMemos];
+    if (spilled && displaced.function != 0 && displaced.collections == agent.collection_counter)
+        spill_call_memo(*spilled, displaced);
+    copy_call_memo(displaced, memo);
+}
+
+// Takes the spilled memo of `function` into its entry `memo` when the table
+// keeps one that holds, putting the entry's memo out as a fill does; false
+// otherwise.
+[[gnu::always_inline]] inline bool took_spilled_call_memo(Agent& agent, VmBufferPools& pools,
+                                                          ScriptCallMemo& memo, uint32_t function) {
+    if (!pools.spilled_calls) return false;
+    ScriptCallMemo& spilled = (*pools.spilled_calls)[function % kSpilledCallMemos];
+    if (spilled.function != function || spilled.collections != agent.collection_counter)
+        return false;
+    // Out of the table first: the entry's memo may go to the same place.
+    ScriptCallMemo taken;
+    copy_call_memo(taken, spilled);
+    spilled.function = 0;
+    put_out_call_memo(agent, pools, memo, function);
+    const uint32_t put_out = memo.put_out;
+    copy_call_memo(memo, taken);
+    memo.put_out = put_out;
+    return true;
 }
 
 // Fills `memo` for an in-loop call of `function` when `script_call_request`
@@ -603,6 +658,9 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         memo.put_out = put_out;
         return true;
     }
+    if (agent.execution_context_stack.size() <= kMaxExecutionContexts &&
+        took_spilled_call_memo(agent, pools, memo, function))
+        return true;
     const ECMAScriptFunctionRecord* record = nullptr;
     const std::optional<InlineCallRequest> request =
         script_call_request(agent, function, argument_count, selector, &record);

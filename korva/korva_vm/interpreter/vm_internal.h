@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -114,6 +115,18 @@ inline constexpr uint32_t kScriptCallMemos = 256;
 // entries at once: with 8 of them, most put each other's memos out.
 inline constexpr uint32_t kDisplacedCallMemos = 16;
 static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
+// A program that calls more functions in turn than the entries hold keeps
+// the memos its fills put out in a larger table, made once its fills have
+// put out many memos that still held between two collections: a fill then
+// finds most memos there, where it would have made them again (the
+// displaced ones are then unused). Spilled entry j keeps the
+// memo last put out for a function whose index is j modulo
+// kSpilledCallMemos; a memo taken back leaves the table, so that no
+// function has two. Programs whose functions fit never make it.
+inline constexpr uint32_t kSpilledCallMemos = 2048;
+inline constexpr uint32_t kSpillsBeforeTable = 8192;
+static_assert(kSpilledCallMemos % kScriptCallMemos == 0);
+using SpilledCallMemos = std::array<ScriptCallMemo, kSpilledCallMemos>;
 
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
@@ -126,6 +139,12 @@ struct VmBufferPools {
     ArgumentsShapeCache arguments_shapes;
     std::array<ScriptCallMemo, kScriptCallMemos> script_calls;
     std::array<ScriptCallMemo, kDisplacedCallMemos> displaced_calls;
+    // The spilled memos (null until the fills have put out
+    // kSpillsBeforeTable memos that held between two collections), and
+    // until then that count since the collection `put_out_collections`.
+    std::unique_ptr<SpilledCallMemos> spilled_calls;
+    uint64_t put_out_collections = UINT64_MAX;
+    uint32_t memos_put_out = 0;
     // The lookup caches of Symbol.hasInstance and "prototype" that
     // instanceof and constructs read, valid while the collection counter is
     // `collections` (see `function_key_caches`).

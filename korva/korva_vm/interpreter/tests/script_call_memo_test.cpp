@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -215,6 +216,84 @@ TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollecti
                          "out.join()"),
               "'10000,266000,5000,133000,12000,268000,6000,134000,14000,270000,7000,135000,"
               "10001,266001,5001,133001,12001,268001,6001,134001,14001,270001,7001,135001'");
+}
+
+TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledMemos) {
+    // Thousands of closures and constructors called in turn put out more
+    // memos between two collections than the spilled ones are made after,
+    // and then take theirs back from them: closures 2048 apart share a
+    // spilled entry, and a memo taken back must go out of it again. Every
+    // call still runs its own function with its own arguments and this.
+    // (A collection at every safepoint would keep the count from the
+    // table's threshold, and take long over thousands of functions.)
+    const std::initializer_list<ScriptCallMemoCase> cases = {
+        {"closures called in turn, some 2048 apart",
+         "function mk(k) { return function (x) { return k * 10 + x; }; }"
+         "var fs = []; for (var i = 0; i < 5000; i++) fs.push(mk(i));"
+         "function at(f, x) { return f(x); }"
+         "var bad = 0, sum = 0;"
+         "for (var r = 0; r < 3; r++)"
+         "  for (var i = 0; i < 2900; i++) {"
+         "    var u = at(fs[i], r), v = at(fs[i + 2048], r), w = at(fs[i], r + 1);"
+         "    if (u !== i * 10 + r || v !== (i + 2048) * 10 + r || w !== u + 1) bad++;"
+         "    sum += u + v; }"
+         "bad + ':' + sum",
+         "'0:430406400'"},
+        {"methods and constructors called in turn",
+         "function kind(k) {"
+         "  var C = function (x) { this.v = k + x; };"
+         "  C.prototype.get = function () { return this.v; };"
+         "  C.prototype.add = function (y) { return this.v + y + k; };"
+         "  return C; }"
+         "var cs = []; for (var i = 0; i < 3000; i++) cs.push(kind(i));"
+         "var bad = 0, sum = 0;"
+         "for (var r = 0; r < 3; r++)"
+         "  for (var i = 0; i < 3000; i++) {"
+         "    var C = cs[i], o = new C(r);"
+         "    if (!(o instanceof C) || Object.getPrototypeOf(o) !== C.prototype"
+         "        || o.get() !== i + r || o.add(1) !== 2 * i + r + 1) bad++;"
+         "    sum += o.get(); }"
+         "bad + ':' + sum",
+         "'0:13504500'"},
+    };
+    for (const ScriptCallMemoCase& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(c.source), c.expected) << c.name;
+        EXPECT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
+    }
+}
+
+TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
+    // The spilled memos are made, and the last loop leaves the memos of
+    // the first constructors there (cs[j + 128] puts out cs[j]). A
+    // collection then frees the functions made between the kept ones,
+    // which renumbers them: cs[2 * j] takes the index of cs[j], and its
+    // constructs, which run the memo a fill hands them, must not run the
+    // one kept for cs[j] before.
+    Engine engine;
+    EXPECT_EQ(engine.run("function mk(k) { return function (x) { this.v = k * 10 + x; }; }"
+                         "function make(C, x) { return new C(x).v; }"
+                         "var cs = [], junk = [];"
+                         "for (var i = 0; i < 4000; i++) {"
+                         "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
+                         "var sum = 0;"
+                         "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
+                         "  sum += make(cs[j], r);"
+                         "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
+                         "sum"),
+              "324939000");
+    ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
+    const uint64_t before = engine.agent.collection_counter;
+    heap_gc::install_collector_at_every_safepoint(engine.agent);
+    EXPECT_EQ(engine.run("junk = null; make(cs[1], 0)"), "10");
+    engine.agent.collect_garbage = nullptr;
+    ASSERT_GT(engine.agent.collection_counter, before);
+    EXPECT_EQ(engine.run("var bad = [];"
+                         "for (var r = 0; r < 2; r++) for (var j = 0; j < 1000; j++) {"
+                         "  if (make(cs[2 * j], r) !== 20 * j + r) bad.push(2 * j);"
+                         "  if (make(cs[j], r) !== 10 * j + r) bad.push(j); }"
+                         "bad.length"),
+              "0");
 }
 
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
