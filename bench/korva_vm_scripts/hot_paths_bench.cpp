@@ -408,13 +408,14 @@ void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
                          " return s; })()",
                          10000);
 }
-// Calls of 2000 functions in turn, more than the call memo's entries
-// hold: each call finds another function's memo in its entry.
+// Calls of 2000 functions of their own code in turn, more than the call
+// memo's entries hold: each call finds another function's memo in its
+// entry.
 void BM_CallsOfManyFunctionsInTurn(benchmark::State& state) {
     run_script_benchmark(
         state,
-        "var mk = function (k) { return function (x) { return x + k; }; };"
-        " var fs = []; for (var i = 0; i < 2000; i++) fs.push(mk(i));",
+        "var fs = []; for (var i = 0; i < 2000; i++)"
+        " fs.push(new Function('x', 'return x + ' + i + ';'));",
         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += fs[i % 2000](i);"
         " return s; })()",
         10000);

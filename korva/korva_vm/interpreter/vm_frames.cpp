@@ -597,19 +597,24 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     copy_call_memo(spilled[memo.function % kSpilledCallMemos], memo);
 }
 
-// Puts the memo of the entry `memo` out for `function`'s: when `function`
-// is the one the entry's last fill put out, the two take the entry in
-// turn, and the memo goes to the displaced ones for its next call to take
-// back; otherwise it is spilled, once the spilled ones are made, and so
-// is a displaced memo that holds and that it puts out. A memo that no
-// longer holds is dropped.
+// Puts the memo of the entry `memo` out for `function`'s, which runs the
+// Executable `executable`: when `function` is the one the entry's last
+// fill put out, the two take the entry in turn, and the memo goes to the
+// displaced ones for its next call to take back; otherwise it is
+// spilled, once the spilled ones are made, and so is a displaced memo
+// that holds and that it puts out. A memo that no longer holds is
+// dropped, and so is one of a closure of the same code: a loop that makes
+// a closure and calls it puts out the last one's memo at every call, and
+// would fill the table with memos no call takes back.
 [[gnu::always_inline]] inline void put_out_call_memo(Agent& agent, VmBufferPools& pools,
-                                                     ScriptCallMemo& memo, uint32_t function) {
+                                                     ScriptCallMemo& memo, uint32_t function,
+                                                     uint32_t executable) {
     const uint32_t outgoing = memo.function;
     if (outgoing == 0 || memo.collections != agent.collection_counter) return;
     SpilledCallMemos* const spilled = pools.spilled_calls.get();
     if (memo.put_out != function) {
         memo.put_out = outgoing;
+        if (memo.executable == executable) return;
         if (spilled)
             spill_call_memo(*spilled, memo);
         else
@@ -635,7 +640,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     ScriptCallMemo taken;
     copy_call_memo(taken, spilled);
     spilled.function = 0;
-    put_out_call_memo(agent, pools, memo, function);
+    put_out_call_memo(agent, pools, memo, function, taken.executable);
     const uint32_t put_out = memo.put_out;
     copy_call_memo(memo, taken);
     memo.put_out = put_out;
@@ -665,7 +670,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     const std::optional<InlineCallRequest> request =
         script_call_request(agent, function, argument_count, selector, &record);
     if (!request) return false;
-    put_out_call_memo(agent, pools, memo, function);
+    put_out_call_memo(agent, pools, memo, function, request->executable);
     memo.collections = agent.collection_counter;
     memo.function = function;
     memo.executable = request->executable;

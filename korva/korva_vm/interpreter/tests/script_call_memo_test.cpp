@@ -219,16 +219,16 @@ TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollecti
 }
 
 TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledMemos) {
-    // Thousands of closures and constructors called in turn put out more
-    // memos between two collections than the spilled ones are made after,
-    // and then take theirs back from them: closures 2048 apart share a
-    // spilled entry, and a memo taken back must go out of it again. Every
-    // call still runs its own function with its own arguments and this.
-    // (A collection at every safepoint would keep the count from the
-    // table's threshold, and take long over thousands of functions.)
+    // Thousands of functions, each of its own code, called in turn put out
+    // more memos between two collections than the spilled ones are made
+    // after, and then take theirs back from them; the ones that share a
+    // spilled entry put each other out of it. Every call still runs its
+    // own function with its own arguments and this. (A collection at every
+    // safepoint would keep the count from the table's threshold, and take
+    // long over thousands of functions.)
     const std::initializer_list<ScriptCallMemoCase> cases = {
-        {"closures called in turn, some 2048 apart",
-         "function mk(k) { return function (x) { return k * 10 + x; }; }"
+        {"functions called in turn",
+         "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
          "var fs = []; for (var i = 0; i < 5000; i++) fs.push(mk(i));"
          "function at(f, x) { return f(x); }"
          "var bad = 0, sum = 0;"
@@ -241,9 +241,9 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
          "'0:430406400'"},
         {"methods and constructors called in turn",
          "function kind(k) {"
-         "  var C = function (x) { this.v = k + x; };"
-         "  C.prototype.get = function () { return this.v; };"
-         "  C.prototype.add = function (y) { return this.v + y + k; };"
+         "  var C = new Function('x', 'this.v = ' + k + ' + x;');"
+         "  C.prototype.get = new Function('return this.v;');"
+         "  C.prototype.add = new Function('y', 'return this.v + y + ' + k + ';');"
          "  return C; }"
          "var cs = []; for (var i = 0; i < 3000; i++) cs.push(kind(i));"
          "var bad = 0, sum = 0;"
@@ -261,6 +261,14 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
         EXPECT_EQ(engine.run(c.source), c.expected) << c.name;
         EXPECT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
     }
+    // A loop that makes a closure and calls it puts out the memo of the
+    // last closure of the same code at every call: no call takes those
+    // back, and they make no table.
+    Engine engine;
+    EXPECT_EQ(engine.run("var mk = function (k) { return function (x) { return x + k; }; };"
+                         "var s = 0; for (var i = 0; i < 20000; i++) s += mk(i)(1); s"),
+              "200010000");
+    EXPECT_EQ(vm_pools(engine.agent).spilled_calls, nullptr);
 }
 
 TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
@@ -271,17 +279,18 @@ TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
     // constructs, which run the memo a fill hands them, must not run the
     // one kept for cs[j] before.
     Engine engine;
-    EXPECT_EQ(engine.run("function mk(k) { return function (x) { this.v = k * 10 + x; }; }"
-                         "function make(C, x) { return new C(x).v; }"
-                         "var cs = [], junk = [];"
-                         "for (var i = 0; i < 4000; i++) {"
-                         "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
-                         "var sum = 0;"
-                         "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
-                         "  sum += make(cs[j], r);"
-                         "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
-                         "sum"),
-              "324939000");
+    EXPECT_EQ(
+        engine.run("function mk(k) { return new Function('x', 'this.v = ' + k + ' * 10 + x;'); }"
+                   "function make(C, x) { return new C(x).v; }"
+                   "var cs = [], junk = [];"
+                   "for (var i = 0; i < 4000; i++) {"
+                   "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
+                   "var sum = 0;"
+                   "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
+                   "  sum += make(cs[j], r);"
+                   "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
+                   "sum"),
+        "324939000");
     ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
     const uint64_t before = engine.agent.collection_counter;
     heap_gc::install_collector_at_every_safepoint(engine.agent);
