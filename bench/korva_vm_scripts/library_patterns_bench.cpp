@@ -134,6 +134,22 @@ void BM_PositionsSetOnNodesAndLists(benchmark::State& state) {
         4000);
 }
 
+// A parser's nodes of many kinds, each made by one constructor and given
+// fields of its own after, so that they share the first fields' slots but
+// no shape: 4,000 visits of 24 kinds in turn, each reading three of the
+// shared fields at sites that meet every kind.
+void BM_NodeFieldsReadOnManyShapes(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Node = function(kind, pos, end) { this.kind = kind; this.pos = pos; this.end = end; };"
+        " var nodes = []; for (var k = 0; k < 24; k++) { var n = new Node(k, k, k + 3);"
+        " for (var f = 0; f <= k % 6; f++) n['f' + k + '_' + f] = f; nodes.push(n); }"
+        " var width = function(node) { return node.end - node.pos + node.kind; };",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) n += width(nodes[i % 24]);"
+        " return n; })()",
+        4000);
+}
+
 // An object used as a map, as a library keeps its tables: 1,000 rounds each
 // giving a fresh object four entries under computed keys and then
 // overwriting one of them.
@@ -179,6 +195,7 @@ BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);

@@ -203,6 +203,26 @@ struct VmBufferPools {
     };
     static constexpr uint32_t kOtherWaysBits = 8;
     std::array<OtherWays, size_t(1) << kOtherWaysBits> other_ways;
+    // The ways that reads at sites of more shapes than their memo and other
+    // ways hold found through the lookup caches, for any site: a table by
+    // the key's cache and the receivers' shape, of the way (a memo) the
+    // lookup noted for them. A way is validated as every memo is. The table
+    // is made with 1 << kSharedWaysMinBits ways once such lookups are many,
+    // and with 1 << kSharedWaysMaxBits once the ways that lookups put out
+    // show that the sites' ways do not fit (`shared_way_to_fill`): a program
+    // whose sites see few shapes does without it or keeps it small.
+    struct SharedWay {
+        uint32_t cache = 0;
+        bytecode::PropertySiteMemo way;
+    };
+    static constexpr uint32_t kSharedWaysMinBits = 8;
+    static constexpr uint32_t kSharedWaysMaxBits = 12;
+    std::vector<SharedWay> shared_ways;
+    uint32_t shared_ways_shift = 32;  // 32 - log2 of the size
+    // The probes of the table since its last size (before it is made, the
+    // lookups that would have filled it), and the ways its fills put out.
+    uint32_t shared_ways_probes = 0;
+    uint32_t shared_ways_conflicts = 0;
     // The shape under which the RegExps without a backing object of realm
     // `realm` are cached (their prototype's root shape), valid while the
     // collection counter is `collections`: shapes keep their numbers until

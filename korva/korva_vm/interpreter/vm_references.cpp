@@ -37,9 +37,12 @@ using bytecode::Instruction;
 
 namespace {
 
-VmBufferPools::OtherWays& other_ways(Agent& agent, const bytecode::PropertySiteMemo& memo) {
+VmBufferPools::OtherWays& other_ways(VmBufferPools& pools, const bytecode::PropertySiteMemo& memo) {
     const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(&memo)) * 0x9E3779B97F4A7C15ULL;
-    return vm_pools(agent).other_ways[at >> (64 - VmBufferPools::kOtherWaysBits)];
+    return pools.other_ways[at >> (64 - VmBufferPools::kOtherWaysBits)];
+}
+VmBufferPools::OtherWays& other_ways(Agent& agent, const bytecode::PropertySiteMemo& memo) {
+    return other_ways(vm_pools(agent), memo);
 }
 bool holds_other_ways(const VmBufferPools::OtherWays& other, uint32_t cache,
                       const bytecode::PropertySiteMemo& memo) {
@@ -70,6 +73,58 @@ void keep_other_way(Agent& agent, VmBufferPools::OtherWays& other, uint32_t cach
     other.ways[0] = memo;
 }
 
+// The slot of the shared ways for the key of `cache` on receivers of
+// `shape`.
+VmBufferPools::SharedWay& shared_way(VmBufferPools& pools, uint32_t cache, uint32_t shape) {
+    uint32_t h = (cache * 0x9E3779B1u) ^ shape;
+    h *= 0x85EBCA77u;
+    return pools.shared_ways[h >> pools.shared_ways_shift];
+}
+
+// The slot of the shared ways that a lookup for `cache` and `shape` at a
+// site of several shapes fills (`slot` when the table keeps its size); null
+// before the table is made. It is made small after 1,024 such lookups, and
+// made large when, over 16 probes a slot, more than one probe in five ended
+// in a lookup that put out a valid way of another key or shape: the ways
+// that a large program's sites meet do not fit then, while the sites of a
+// few classes put out fewer than one in seven.
+VmBufferPools::SharedWay* shared_way_to_fill(Agent& agent, VmBufferPools& pools,
+                                             VmBufferPools::SharedWay* slot, uint32_t cache,
+                                             uint32_t shape) {
+    const size_t size = pools.shared_ways.size();
+    if (size == 0) {
+        if (++pools.shared_ways_probes < 1024) return nullptr;
+        pools.shared_ways_probes = 0;
+    } else {
+        if (slot->cache != 0 && memo_valid(agent, slot->way) &&
+            (slot->cache != cache || memo_receiver_shape(slot->way) != shape))
+            ++pools.shared_ways_conflicts;
+        if (pools.shared_ways_probes < 16 * size) return slot;
+        const bool grow = pools.shared_ways_conflicts * 5 > pools.shared_ways_probes &&
+                          size < size_t(1) << VmBufferPools::kSharedWaysMaxBits;
+        pools.shared_ways_probes = 0;
+        pools.shared_ways_conflicts = 0;
+        if (!grow) return slot;
+    }
+    const uint32_t bits =
+        size == 0 ? VmBufferPools::kSharedWaysMinBits : VmBufferPools::kSharedWaysMaxBits;
+    pools.shared_ways.assign(size_t(1) << bits, VmBufferPools::SharedWay{});
+    pools.shared_ways_shift = 32 - bits;
+    return &shared_way(pools, cache, shape);
+}
+
+// The value that the valid way `way`, for receivers of `shape` (or for
+// keys they inherit), names for the ordinary object `o`; false when it
+// does not answer.
+[[gnu::always_inline]] inline bool read_through_way(Agent& agent,
+                                                    const bytecode::PropertySiteMemo& way,
+                                                    uint32_t shape, const OrdinaryObject& o,
+                                                    Value& out) {
+    if (way.shape != shape && way.shape != inherited_memo_shape(shape)) return false;
+    return memo_valid(agent, way) && (way.shape == shape ? memo_slot_value(way, o.values, out)
+                                                         : memo_read_inherited(agent, way, out));
+}
+
 }  // namespace
 
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
@@ -77,23 +132,39 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return false;
     const uint32_t shape = o->shape & ~kNonExtensibleBit;
-    VmBufferPools::OtherWays& other = other_ways(agent, memo);
+    VmBufferPools& pools = vm_pools(agent);
+    VmBufferPools::OtherWays& other = other_ways(pools, memo);
     if (holds_other_ways(other, cache, memo)) {
         // The object's record and shape once for all the ways: a way for
         // another shape is passed over on its shape word alone.
-        const uint32_t inherited = inherited_memo_shape(shape);
-        for (bytecode::PropertySiteMemo& way : other.ways) {
-            if (way.shape != shape && way.shape != inherited) continue;
-            if (memo_valid(agent, way) &&
-                (way.shape == shape ? memo_slot_value(way, o->values, out)
-                                    : memo_read_inherited(agent, way, out))) {
+        for (bytecode::PropertySiteMemo& way : other.ways)
+            if (read_through_way(agent, way, shape, *o, out)) {
                 swap_in_other_way(way, memo);
                 return true;
             }
+    }
+    // A site of more shapes than that: the way another read of the key on
+    // this shape found becomes the site's memo.
+    VmBufferPools::SharedWay* shared = nullptr;
+    if (!pools.shared_ways.empty()) {
+        ++pools.shared_ways_probes;
+        shared = &shared_way(pools, cache, shape);
+        if (shared->cache == cache && read_through_way(agent, shared->way, shape, *o, out)) {
+            memo = shared->way;
+            return true;
         }
     }
+    const bool polymorphic = memo.shape != 0 && memo_valid(agent, memo);
     keep_other_way(agent, other, cache, memo);
-    return cached_read_for_shape(agent, shape, object, cache, out, &memo);
+    if (!cached_read_for_shape(agent, shape, object, cache, out, &memo)) return false;
+    // The lookup noted its way in the memo unless the slot lies where no
+    // memo reaches; only the sites that meet several shapes share theirs.
+    if (polymorphic && memo_valid(agent, memo) &&
+        (memo.shape == shape || memo.shape == inherited_memo_shape(shape))) {
+        if (VmBufferPools::SharedWay* slot = shared_way_to_fill(agent, pools, shared, cache, shape))
+            *slot = {cache, memo};
+    }
+    return true;
 }
 
 namespace {

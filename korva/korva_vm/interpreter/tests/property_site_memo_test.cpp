@@ -696,6 +696,70 @@ TEST(PropertySiteMemoTest, ASiteOfFourShapesSeesEachAsItIsNow) {
     expect_each_collecting_or_not(cases);
 }
 
+// Sites that meet more shapes than their memo and other ways hold answer
+// from the ways any site of the key found for a shape; every such way must
+// see its objects, their prototypes and their attributes as they are now,
+// and answer only its own key and shape.
+TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow) {
+    // Eight constructors, each adding `x` at another slot (some inherit
+    // it), and two functions that read it at sites of their own.
+    const char* const shapes =
+        "var ks = []; for (var n = 0; n < 8; n++) ks.push(new Function('v',"
+        " 'for (var j = 0; j < ' + n + '; j++) this[\"p\" + j] = j; if (v !== undefined) this.x"
+        " = v;'));"
+        "for (var n = 0; n < 8; n++) ks[n].prototype.x = 'p' + n;"
+        "var os = []; for (var n = 0; n < 8; n++) os.push(new ks[n](n & 1 ? undefined : n));"
+        "function rd() { var s = ''; for (var i = 0; i < 16; i++) s += os[i & 7].x; return s; }"
+        "function rd2() { var s = ''; for (var i = 7; i >= 0; i--) s += os[i].x; return s; }"
+        "function both() { return rd() + '/' + rd2(); }";
+    const Case cases[] = {
+        {"var r = both(); os[2].x = 'a'; ks[3].prototype.x = 'b'; r + ',' + both()",
+         "'0p12p34p56p70p12p34p56p7/p76p54p32p10,0p1ab4p56p70p1ab4p56p7/p76p54bap10'"},
+        // An own key deleted (the prototype's shows), made an accessor; an
+        // inherited one deleted and shadowed on the object.
+        {"var r = both(); delete os[4].x;"
+         "Object.defineProperty(os[6], 'x', {get: function () { return 'g'; }});"
+         "delete ks[5].prototype.x; os[7].x = 'o'; r + ',' + both()",
+         "'0p12p34p56p70p12p34p56p7/p76p54p32p10,0p12p3p4undefinedgo0p12p3p4undefinedgo/"
+         "ogundefinedp4p32p10'"},
+        // A prototype replaced, a key added at the end of every chain, a
+        // chain's holder made an accessor.
+        {"var r = both(); Object.setPrototypeOf(os[1], {x: 'n'});"
+         "Object.defineProperty(ks[3].prototype, 'x', {get: function () { return 'G'; }});"
+         "delete ks[7].prototype.x; Object.prototype.x = 'O'; r += ',' + both();"
+         "delete Object.prototype.x; r + ',' + both()",
+         "'0p12p34p56p70p12p34p56p7/p76p54p32p10,0n2G4p56O0n2G4p56O/O6p54G2n0,"
+         "0n2G4p56undefined0n2G4p56undefined/undefined6p54G2n0'"},
+    };
+    for (bool collecting : {false, true}) {
+        for (const Case& c : cases) {
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(std::string(shapes) + c.source), c.expected) << c.source;
+        }
+    }
+    // Many keys on many shapes, so that ways of other keys and other shapes
+    // meet in the table: each read must give its own key's value.
+    const char* const keys =
+        "var ks = []; for (var n = 0; n < 12; n++) ks.push(new Function("
+        " 'for (var j = 0; j < ' + n + '; j++) this[\"q\" + j] = -1;"
+        " for (var k = 0; k < 24; k++) this[\"k\" + ((k + ' + n + ') % 24)] = ' + n + ' * 100 +"
+        " ((k + ' + n + ') % 24);'));"
+        "var os = []; for (var n = 0; n < 12; n++) os.push(new ks[n]());"
+        "var src = 'var s = 0, bad = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < 12; i++)"
+        " { var o = os[(i * 5 + r) % 12];';"
+        "for (var k = 0; k < 24; k++) src += ' if (o.k' + k + ' % 100 !== ' + k + ') bad++;"
+        " s += o.k' + k + ';';"
+        "var sum = new Function(src + ' } return s + \"/\" + bad;');"
+        "var r = sum() + ',' + sum(); os[3].k5 = 905; delete os[5].k7;"
+        "ks[5].prototype.k7 = 1007; r + ',' + sum()";
+    for (bool collecting : {false, true}) {
+        Engine engine;
+        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+        EXPECT_EQ(engine.run(keys), "'485136/0,485136/0,488436/0'") << collecting;
+    }
+}
+
 // The functions the cases share: a method call on a parameter, on a var,
 // with the this value returned; an increment, a logical assignment and a
 // tagged template on a parameter.
