@@ -33,7 +33,20 @@ CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    if (hi - lo >= 256) return entry;
+    if (hi - lo >= 256) {
+        entry.sorted.reserve(entry.pairs.size());
+        for (const CasePair& p : entry.pairs)
+            entry.sorted.push_back({constants[p.constant].signed_payload(), p.target});
+        // Equal values keep their source order, so the first case of a value
+        // is the one kept.
+        std::stable_sort(entry.sorted.begin(), entry.sorted.end(),
+                         [](const CaseKey& a, const CaseKey& b) { return a.value < b.value; });
+        entry.sorted.erase(
+            std::unique(entry.sorted.begin(), entry.sorted.end(),
+                        [](const CaseKey& a, const CaseKey& b) { return a.value == b.value; }),
+            entry.sorted.end());
+        return entry;
+    }
     entry.minimum = lo;
     entry.dense.assign(size_t(hi - lo + 1), 0);
     std::vector<bool> taken(entry.dense.size(), false);

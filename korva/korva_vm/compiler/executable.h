@@ -50,13 +50,21 @@ struct CasePair {
     uint32_t target = 0;
 };
 
+// One Integer case value and the target of its first case.
+struct CaseKey {
+    int64_t value = 0;
+    uint32_t target = 0;
+};
+
 // The cases of one JumpToCase in source order and, when every value is an
-// Integer and max - min < 256, the dense targets indexed by value - minimum
-// (0 = no case there).
+// Integer, either the dense targets indexed by value - minimum (0 = no case
+// there) when max - min < 256, or else the values in ascending order, each
+// once with the target of its first case.
 struct CaseTableEntry {
     std::vector<CasePair> pairs;
     int64_t minimum = 0;
     std::vector<uint32_t> dense;
+    std::vector<CaseKey> sorted;
 };
 
 // The kind of a compiled function.
@@ -237,7 +245,7 @@ static_assert(std::is_nothrow_move_constructible_v<Executable>);
 // The byte charge of one Executable record against the heap counters.
 inline constexpr uint32_t kExecutableRecordBytes = 96;
 
-// Builds the case-table entry of one switch's pairs (the dense rule above).
+// Builds the case-table entry of one switch's pairs (the rules above).
 CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
                                      const std::vector<Value>& constants);
 

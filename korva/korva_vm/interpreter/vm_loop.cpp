@@ -2781,6 +2781,16 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         }
         return false;
     }
+    if (v.tag() == Tag::Integer && !table.sorted.empty()) {
+        // Every case value is an Integer: only an equal one matches.
+        const int64_t n = v.signed_payload();
+        const auto at = std::lower_bound(
+            table.sorted.begin(), table.sorted.end(), n,
+            [](const bytecode::CaseKey& k, int64_t value) { return k.value < value; });
+        if (at == table.sorted.end() || at->value != n) return false;
+        target = at->target;
+        return true;
+    }
     for (const bytecode::CasePair& pair : table.pairs) {
         if (pair.constant >= f.constant_count) continue;
         if (strictly_equal(agent, f.constants[pair.constant], v)) {

@@ -547,18 +547,26 @@ TEST(CaseTables, DenseOnlyForCloseIntegers) {
     struct Case {
         std::vector<Value> values;
         size_t dense;
+        std::vector<std::pair<int64_t, uint32_t>> sorted;
     };
     const Case cases[] = {
-        {{Value::integer(0), Value::integer(1), Value::integer(255)}, 256},
-        {{Value::integer(0), Value::integer(256)}, 0},
-        {{Value::integer(3), Value::small_string("a")}, 0},
-        {{Value::integer(-2), Value::integer(-2), Value::integer(1)}, 4},
+        {{Value::integer(0), Value::integer(1), Value::integer(255)}, 256, {}},
+        {{Value::integer(0), Value::integer(256)}, 0, {{0, 10}, {256, 11}}},
+        {{Value::integer(3), Value::small_string("a")}, 0, {}},
+        {{Value::integer(-2), Value::integer(-2), Value::integer(1)}, 4, {}},
+        // Wide ranges keep each value once, in order, with its first case.
+        {{Value::integer(900), Value::integer(-4), Value::integer(900), Value::integer(7)},
+         0,
+         {{-4, 11}, {7, 13}, {900, 10}}},
     };
     for (const Case& c : cases) {
         std::vector<CasePair> pairs;
         for (uint16_t i = 0; i < c.values.size(); ++i) pairs.push_back({i, uint32_t(10 + i)});
         const CaseTableEntry e = make_case_table_entry(pairs, c.values);
         EXPECT_EQ(e.dense.size(), c.dense);
+        std::vector<std::pair<int64_t, uint32_t>> sorted;
+        for (const CaseKey& k : e.sorted) sorted.emplace_back(k.value, k.target);
+        EXPECT_EQ(sorted, c.sorted);
         EXPECT_EQ(e.pairs.size(), c.values.size());
         if (c.dense == 4) {
             EXPECT_EQ(e.minimum, -2);

@@ -667,6 +667,31 @@ TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
     }
 }
 
+// A switch whose Integer cases span too wide a range for a dense table
+// finds its case by value: the first of equal cases, none for a value
+// between or past them, and for a value that is no Integer the case that
+// is strictly equal (a fraction, -0 and a numeric string as a switch).
+TEST(LanguageScriptsTest, SwitchesOverWideIntegerRangesFindTheirCases) {
+    constexpr std::string_view kSwitch =
+        "function f(v) { switch (v) { case 300: return 'a'; case -5: return 'b';"
+        " case 0: return 'c'; case 300: return 'dup'; case 4294967296: return 'd';"
+        " case 77: return 'e'; case 1000: return 'f'; default: return '-'; } }";
+    const struct {
+        std::string_view args;
+        std::string_view expected;
+    } cases[] = {
+        {"[300, -5, 0, 4294967296, 77, 1000]", "a,b,c,d,e,f"},
+        {"[299, 301, -6, -4, 1, 76, 78, 999, 1001, -1000, 4294967295, 2147483648]",
+         "-,-,-,-,-,-,-,-,-,-,-,-"},
+        {"[-0, 300.5, '300', 1000.0, 77 / 1, null, undefined]", "c,-,-,f,e,-,-"},
+    };
+    for (const auto& c : cases) {
+        script::test_engine::Engine fresh;
+        const std::string source = std::string(kSwitch) + std::string(c.args) + ".map(f).join()";
+        EXPECT_EQ(fresh.run(source), "'" + std::string(c.expected) + "'") << c.args;
+    }
+}
+
 // Strings joined from several parts are the same strings as the ones written
 // whole: keys of objects and Maps, equal under === and in a switch, and with
 // a surrogate pair split over the parts (across an empty part too) merged.
