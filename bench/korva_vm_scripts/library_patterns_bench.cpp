@@ -150,6 +150,27 @@ void BM_NodeFieldsReadOnManyShapes(benchmark::State& state) {
         4000);
 }
 
+// A compiler's switch on a node kind whose cases span a wide range of
+// Integers: 4,000 runs of one switch of 24 cases over 0 .. 368, with the
+// kinds in turn, two in three of them matching no case.
+void BM_SwitchOverWideKinds(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var classify = function(k) { switch (k) {"
+        " case 0: return 0; case 16: return 1; case 32: return 2;"
+        " case 48: return 3; case 64: return 4; case 80: return 5;"
+        " case 96: return 6; case 112: return 7; case 128: return 8;"
+        " case 144: return 9; case 160: return 10; case 176: return 11;"
+        " case 192: return 12; case 208: return 13; case 224: return 14;"
+        " case 240: return 15; case 256: return 16; case 272: return 17;"
+        " case 288: return 18; case 304: return 19; case 320: return 20;"
+        " case 336: return 21; case 352: return 22; case 368: return 23;"
+        " } return -1; };",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) n += classify((i * 8) % 576);"
+        " return n; })()",
+        4000);
+}
+
 // An object used as a map, as a library keeps its tables: 1,000 rounds each
 // giving a fresh object four entries under computed keys and then
 // overwriting one of them.
@@ -196,6 +217,7 @@ BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
