@@ -63,6 +63,13 @@ void BM_ForInOverAnInstance(benchmark::State& state) {
                "(function(){ var s = 0; for (var i = 0; i < 125; i++) for (var k in o) s += "
                "k.length; return s; })()");
 }
+// An object used as a map of sixty entries: past the short key lists that
+// a lookup scans, so each key's presence is asked of the key index.
+void BM_ForInOverAMapOfSixtyKeys(benchmark::State& state) {
+    run_script(state, "var o = Object.create(null); for (var i = 0; i < 60; i++) o['key' + i] = i;",
+               "(function(){ var s = 0; for (var i = 0; i < 25; i++) for (var k in o) s += "
+               "o[k]; return s; })()");
+}
 
 BENCHMARK(BM_DestructuringWithRest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpreadCall)->Unit(benchmark::kMicrosecond);
@@ -74,5 +81,6 @@ BENCHMARK(BM_ForOfString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForOfArrayIterator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForInEightKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForInOverAnInstance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForInOverAMapOfSixtyKeys)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

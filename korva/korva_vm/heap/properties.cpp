@@ -128,6 +128,17 @@ std::optional<uint32_t> OrdinaryObject::find_property(Agent& agent, uint32_t obj
     return agent.heap.elements.find_key(s.keys_class, s.keys, keys, key);
 }
 
+std::optional<uint32_t> OrdinaryObject::find_property_expected_at(Agent& agent, uint32_t object,
+                                                                  PropertyKey key,
+                                                                  uint32_t expected) {
+    const OrdinaryObject& o = record(agent, object);
+    const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    if (expected < keys.size() && keys[expected] == key) return expected;
+    return agent.heap.elements.find_key(s.keys_class, s.keys, keys, key);
+}
+
 std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uint32_t object,
                                                                PropertyKey key) {
     std::optional<uint32_t> slot = find_property(agent, object, key);

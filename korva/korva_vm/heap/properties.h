@@ -99,6 +99,10 @@ struct OrdinaryObject {
     static ValuesReference values_reference(Agent& agent, uint32_t object);
     // The slot of `key` among the object's own keys.
     static std::optional<uint32_t> find_property(Agent& agent, uint32_t object, PropertyKey key);
+    // The same, asking `expected` first: the slot a walk over the keys in
+    // their order meets the key at, unless the object changed on the way.
+    static std::optional<uint32_t> find_property_expected_at(Agent& agent, uint32_t object,
+                                                             PropertyKey key, uint32_t expected);
     // The own property `key`: its value (empty for accessors) and attributes.
     static std::optional<StoredProperty> get_own_property(Agent& agent, uint32_t object,
                                                           PropertyKey key);

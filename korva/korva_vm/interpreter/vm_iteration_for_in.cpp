@@ -47,8 +47,10 @@ struct OwnRead {
     std::optional<Value> thrown;
 };
 
-std::optional<OwnRead> read_own(Agent& agent, Value object, PropertyKey key) {
-    if (const std::optional<OwnPresence> presence = ordinary_own_presence(agent, object, key, true))
+std::optional<OwnRead> read_own(Agent& agent, Value object, PropertyKey key,
+                                uint32_t expected_slot) {
+    if (const std::optional<OwnPresence> presence =
+            ordinary_own_presence(agent, object, key, true, expected_slot))
         return OwnRead{*presence != OwnPresence::Absent, *presence == OwnPresence::Enumerable, {}};
     TryResult<std::optional<PropertyDescriptor>> own =
         Object::try_get_own_property(agent, object, key);
@@ -75,6 +77,7 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                     "internal error: entered unreachable code: the keys of an object without a "
                     "trap");
             remaining_keys = reversed_string_keys(*keys);
+            taken_keys = uint32_t(remaining_keys->size());
         }
         // On the last object of the chain nothing is looked up in the
         // visited keys afterwards: its keys are not recorded, and only an
@@ -83,8 +86,9 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         const bool last_object = inherited && !Object::internal_prototype(agent, object);
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
+            const uint32_t expected_slot = taken_keys - uint32_t(remaining_keys->size());
             if (last_object) {
-                const std::optional<OwnRead> own = read_own(agent, object, key);
+                const std::optional<OwnRead> own = read_own(agent, object, key, expected_slot);
                 if (!own) return QuickStep::full();
                 remaining_keys->pop_back();
                 if (own->thrown) return QuickStep::error(*own->thrown);
@@ -102,7 +106,7 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                     continue;
                 }
             }
-            const std::optional<OwnRead> own = read_own(agent, object, key);
+            const std::optional<OwnRead> own = read_own(agent, object, key, expected_slot);
             if (!own) return QuickStep::full();
             remaining_keys->pop_back();
             if (own->thrown) return QuickStep::error(*own->thrown);
@@ -136,6 +140,7 @@ JsResult<std::optional<Value>> object_properties_step(Agent& agent,
             JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, walk.object);
             KORVA_RETURN_IF_ERROR(keys);
             walk.remaining_keys = reversed_string_keys(*keys);
+            walk.taken_keys = uint32_t(walk.remaining_keys->size());
         }
         while (!walk.remaining_keys->empty()) {
             PropertyKey key = walk.remaining_keys->back();

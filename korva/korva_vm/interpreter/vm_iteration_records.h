@@ -44,6 +44,10 @@ struct ObjectPropertiesIteratorRecord {
     uint64_t visited_built_at = 0;
     std::vector<PropertyKey> pending_keys;
     bool inherited = false;
+    // How many keys `remaining_keys` held when it was taken: the key at its
+    // back is the object's own key at (this - its size), as the object's
+    // storage lists them unless the object changed since.
+    uint32_t taken_keys = 0;
     std::optional<std::vector<PropertyKey>> remaining_keys;
 
     // The step without script or collection (vm_iteration_quick.h): the

@@ -46,7 +46,7 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 }
 
 std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
-                                                 bool need_enumerable) {
+                                                 bool need_enumerable, uint32_t expected_slot) {
     uint32_t storage;
     if (object.tag() == Tag::Object || object.tag() == Tag::Arguments) {
         storage = object.heap_index();
@@ -59,7 +59,10 @@ std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, Pro
     } else {
         return std::nullopt;
     }
-    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, storage, key);
+    const std::optional<uint32_t> slot =
+        object.tag() == Tag::Object
+            ? OrdinaryObject::find_property_expected_at(agent, storage, key, expected_slot)
+            : OrdinaryObject::find_property(agent, storage, key);
     if (!slot) return OwnPresence::Absent;
     if (!need_enumerable) return OwnPresence::Enumerable;
     const std::optional<ElementDescriptor> d =

@@ -29,9 +29,11 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 // neither an integer nor "length") has the own property `key`, and whether
 // it is enumerable, read from its storage without building the descriptor.
 // None for every other kind and key: ask `Object::try_get_own_property`.
+// An ordinary object's slot is looked for at `expected_slot` first.
 enum class OwnPresence : uint8_t { Absent, Enumerable, NotEnumerable };
 std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, PropertyKey key,
-                                                 bool need_enumerable);
+                                                 bool need_enumerable,
+                                                 uint32_t expected_slot = UINT32_MAX);
 
 // What the record of an object without a backing object answers for
 // itself, as the backing object will hold it once made: a function's

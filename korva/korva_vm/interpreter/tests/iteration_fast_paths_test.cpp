@@ -257,6 +257,27 @@ TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
          "012"},
         {"a walk as the pattern of a default",
          "var s = ''; for (var [k = 'd'] in {ab: 1, '': 2}) s += k + ','; s", "a,d,"},
+        // Keys that no longer stand where the walk took them.
+        {"a key deleted and added again moves behind the others",
+         "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) {"
+         " if (k == 'a') { delete o.b; o.b = 4; } s += k + o[k]; } s",
+         "a1b4c3"},
+        {"an earlier key deleted moves the later ones forward",
+         "var o = {a: 1, b: 2, c: 3, d: 4}; var s = ''; for (var k in o) {"
+         " if (k == 'b') delete o.a; s += k; } s",
+         "abcd"},
+        {"a symbol key between string keys",
+         "var o = {a: 1}; o[Symbol()] = 2; o.b = 3; Object.defineProperty(o, 'c', {value: 4});"
+         " o.d = 5; var s = ''; for (var k in o) s += k; s",
+         "abd"},
+        {"forty keys, each next one deleted on the way",
+         "var o = {}; for (var i = 0; i < 40; i++) o['k' + i] = i; var s = 0; for (var k in o) {"
+         " delete o['k' + (o[k] + 1)]; s += o[k]; } s",
+         "380"},
+        {"forty keys, one made non-enumerable on the way",
+         "var o = {}; for (var i = 0; i < 40; i++) o['k' + i] = i; var n = 0; for (var k in o) {"
+         " Object.defineProperty(o, 'k39', {enumerable: false}); n++; } n",
+         "39"},
     });
 }
 
