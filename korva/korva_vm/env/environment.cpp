@@ -312,10 +312,21 @@ void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t rec
 void DeclarativeEnvironment::declare_binding(Agent& agent, uint32_t record, Value name,
                                              bool immutable, Value value, uint32_t room) {
     auto& r = declarative_record(agent, record);
-    reserve_room(agent, r, room);
-    BindingKey key = BindingKey::of(name);
+    if (room > r.bindings.capacity()) reserve_room(agent, r, room);
+    const BindingKey key = BindingKey::of(name);
     if (immutable) {
         set_or_create_binding(agent, r, Binding{key, value, 1, 0, 0});
+        return;
+    }
+    const size_t size = r.bindings.size();
+    if (!r.index && size < kBindingIndexThreshold && size < r.bindings.capacity()) {
+        // A small table with room: nothing to grow, charge or index, and
+        // the name is not bound when no binding bears it.
+        const uint64_t bits = key.bits();
+        for (const Binding& b : r.bindings)
+            if (b.name.bits() == bits) panic("assertion failed: !self.has_binding(name)");
+        r.bindings.push_back(Binding{key, value, 0, 1, 0});
+        r.last_hit = uint32_t(size);
         return;
     }
     if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");

@@ -386,6 +386,24 @@ TEST_F(Environments, OuterLinksAndRootedHandles) {
 
 using EnvironmentsDeathTest = Environments;
 
+// A declared mutable name must not be bound yet: on tables with room left
+// (2 of 4, 5 of 8 bindings), a full one (4 of 4) and one past its index.
+TEST_F(EnvironmentsDeathTest, DeclaringABoundNameStops) {
+    for (uint32_t count : {1u, 3u, 4u, 20u}) {
+        uint32_t env = fresh();
+        for (uint32_t i = 0; i < count; ++i)
+            DeclarativeEnvironment::declare_binding(agent, env, n("d" + std::to_string(i)), false,
+                                                    Value::undefined(), 4);
+        for (const char* name : {"d0", "x"}) {
+            DeclarativeEnvironment::declare_binding(agent, env, n("x"), true, Value::empty(), 4);
+            EXPECT_DEATH(DeclarativeEnvironment::declare_binding(agent, env, n(name), false,
+                                                                 Value::undefined(), 4),
+                         "assertion failed: !self.has_binding\\(name\\)")
+                << count << " " << name;
+        }
+    }
+}
+
 TEST_F(EnvironmentsDeathTest, BrokenInvariantsStop) {
     uint32_t env = fresh();
     DeclarativeEnvironment::create_mutable_binding(agent, env, n("x"), false);
