@@ -30,6 +30,17 @@ void record_visited(Agent& agent, ObjectPropertiesIteratorRecord& walk, Property
     if (visited_set(agent, walk).insert(agent, key)) walk.visited_list.push_back(key);
 }
 
+// Records the handled keys. An empty set first takes the room they need,
+// the room its growth would reach, so that no key is hashed again when it
+// grows.
+void record_pending(Agent& agent, ObjectPropertiesIteratorRecord& walk) {
+    if (walk.pending_keys.empty()) return;
+    PropertyKeySet& set = visited_set(agent, walk);
+    if (set.empty()) set = PropertyKeySet(uint32_t(walk.pending_keys.size()));
+    for (PropertyKey k : walk.pending_keys) record_visited(agent, walk, k);
+    walk.pending_keys.clear();
+}
+
 // The walk's own keys of `object`: string and integer keys, last one first.
 std::vector<PropertyKey> reversed_string_keys(const std::vector<PropertyKey>& keys) {
     std::vector<PropertyKey> kept;
@@ -93,14 +104,12 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                 remaining_keys->pop_back();
                 if (own->thrown) return QuickStep::error(*own->thrown);
                 if (!own->found || !own->enumerable) continue;
-                for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
-                pending_keys.clear();
+                record_pending(agent, *this);
                 if (visited_set(agent, *this).contains(agent, key)) continue;
                 return QuickStep::of(key.to_value(agent));
             }
             if (inherited) {
-                for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
-                pending_keys.clear();
+                record_pending(agent, *this);
                 if (visited_set(agent, *this).contains(agent, key)) {
                     remaining_keys->pop_back();
                     continue;
@@ -132,8 +141,7 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
 // place.
 JsResult<std::optional<Value>> object_properties_step(Agent& agent,
                                                       ObjectPropertiesIteratorRecord& walk) {
-    for (PropertyKey k : walk.pending_keys) record_visited(agent, walk, k);
-    walk.pending_keys.clear();
+    record_pending(agent, walk);
     for (;;) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (!walk.remaining_keys) {
