@@ -273,80 +273,81 @@ uint32_t scan(std::string_view t) {
             }
             after_close_brace = false;
         }
-        switch (c) {
-            case ByteClass::Word:
-            case ByteClass::Digit: {
-                const size_t start = i;
-                i = run_end(s, n, i + 1, kIdentifierBytes);
-                const size_t size = i - start;
-                if (size == 4 && same(s + start, "else", 4)) {
-                    ++else_count;
-                    ++depth;
-                    regex_allowed = true;
-                } else {
-                    const WordRule rule = word_rule(s + start, size);
-                    if (rule.adds_unit) add_unit();
-                    regex_allowed = rule.allows_regex;
-                }
-                break;
-            }
-            case ByteClass::Quote:
-                i = string_end(s, n, i);
-                regex_allowed = false;
-                break;
-            case ByteClass::Open:
-                if (!regex_allowed) add_unit();
-                push(b);
-                ++i;
-                break;
-            case ByteClass::Brace:
-                push(b);
-                ++i;
-                break;
-            case ByteClass::Close: {
-                bool ended_substitution = false;
-                if (!outer.empty()) {
-                    depth -= pending + else_count + 1;
-                    if (kind == 'T' && b == '}') {
-                        in_template = true;
-                        ended_substitution = true;
-                    }
-                    pending = outer.back().pending;
-                    else_count = outer.back().else_count;
-                    kind = outer.back().kind;
-                    outer.pop_back();
-                }
-                regex_allowed = b == '}' && !ended_substitution;
-                after_close_brace = b == '}';
-                ++i;
-                break;
-            }
-            case ByteClass::Boundary:
-                depth -= pending;
-                pending = 0;
+        if (c == ByteClass::Word || c == ByteClass::Digit) {
+            // Words are most of the tokens: they are tested for before the
+            // table of the other steps.
+            const size_t start = i;
+            i = run_end(s, n, i + 1, kIdentifierBytes);
+            const size_t size = i - start;
+            if (size == 4 && same(s + start, "else", 4)) {
+                ++else_count;
+                ++depth;
                 regex_allowed = true;
-                ++i;
-                break;
-            case ByteClass::Backtick:
-                if (!regex_allowed) add_unit();
-                in_template = true;
-                ++i;
-                break;
-            case ByteClass::Slash:
-                if (regex_allowed) {
-                    i = regex_end(s, n, i);
+            } else {
+                const WordRule rule = word_rule(s + start, size);
+                if (rule.adds_unit) add_unit();
+                regex_allowed = rule.allows_regex;
+            }
+        } else {
+            switch (c) {
+                case ByteClass::Quote:
+                    i = string_end(s, n, i);
                     regex_allowed = false;
                     break;
+                case ByteClass::Open:
+                    if (!regex_allowed) add_unit();
+                    push(b);
+                    ++i;
+                    break;
+                case ByteClass::Brace:
+                    push(b);
+                    ++i;
+                    break;
+                case ByteClass::Close: {
+                    bool ended_substitution = false;
+                    if (!outer.empty()) {
+                        depth -= pending + else_count + 1;
+                        if (kind == 'T' && b == '}') {
+                            in_template = true;
+                            ended_substitution = true;
+                        }
+                        pending = outer.back().pending;
+                        else_count = outer.back().else_count;
+                        kind = outer.back().kind;
+                        outer.pop_back();
+                    }
+                    regex_allowed = b == '}' && !ended_substitution;
+                    after_close_brace = b == '}';
+                    ++i;
+                    break;
                 }
-                add_unit();
-                regex_allowed = true;
-                ++i;
-                break;
-            default:
-                add_unit();
-                regex_allowed = !(c == ByteClass::Dot && i + 1 < n) || is_digit(s[i + 1]);
-                ++i;
-                break;
+                case ByteClass::Boundary:
+                    depth -= pending;
+                    pending = 0;
+                    regex_allowed = true;
+                    ++i;
+                    break;
+                case ByteClass::Backtick:
+                    if (!regex_allowed) add_unit();
+                    in_template = true;
+                    ++i;
+                    break;
+                case ByteClass::Slash:
+                    if (regex_allowed) {
+                        i = regex_end(s, n, i);
+                        regex_allowed = false;
+                        break;
+                    }
+                    add_unit();
+                    regex_allowed = true;
+                    ++i;
+                    break;
+                default:
+                    add_unit();
+                    regex_allowed = !(c == ByteClass::Dot && i + 1 < n) || is_digit(s[i + 1]);
+                    ++i;
+                    break;
+            }
         }
         if (depth > max_depth) {
             max_depth = depth;
