@@ -564,8 +564,11 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
         for (groups = 1; groups * 7 < count;) groups <<= 1;
     heap.string_table = Table<uint32_t>{};
     heap.string_table.with_capacity(uint32_t(groups));
-    for (uint32_t i = 1; i <= count; ++i)
-        heap.string_table.insert(string_table_hash(heap, heap.strings[StringIndex{i}].hash()), i);
+    // The records in order, read from the collector's view: their indexes
+    // are their places plus one.
+    uint32_t index = 0;
+    for (const StringHeapData& record : heap.strings.items())
+        heap.string_table.insert(string_table_hash(heap, record.hash()), ++index);
 }
 
 uint32_t saturate(uint64_t v) {
