@@ -101,11 +101,21 @@ class HeapVector {
         return push(std::move(record));
     }
     // Compared in bytes, which takes no division for a record whose width
-    // is no power of two; index 0 wraps to the largest offset.
+    // is no power of two; index 0 wraps to the largest offset. Where a
+    // size is one word of 32 bits, the offset is taken in a word too (a
+    // two-word product and compare cost several instructions more there),
+    // and an offset that does not fit a word is past any vector.
     bool contains(HeapIndex<Kind> index) const {
         const auto* begin = reinterpret_cast<const char*>(items_.data());
         const auto* end = reinterpret_cast<const char*>(items_.data() + items_.size());
-        return uint64_t(index.one_based) * sizeof(Record) - 1 < uint64_t(end - begin);
+        if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+            size_t offset = 0;
+            if (__builtin_mul_overflow(size_t(index.one_based), sizeof(Record), &offset))
+                return false;
+            return offset - 1 < size_t(end - begin);
+        } else {
+            return uint64_t(index.one_based) * sizeof(Record) - 1 < uint64_t(end - begin);
+        }
     }
     Record& operator[](HeapIndex<Kind> index) {
         if (!contains(index)) [[unlikely]]

@@ -132,4 +132,31 @@ TEST(HeapVector, InLinePushAgreesWithTheGeneralPush) {
     EXPECT_EQ(mixed.items(), general.items());
 }
 
+// Only the indexes 1..size name records: 0, the indexes past the end, and
+// those whose byte offset passes 2^32 and wraps onto a record's (a 12-byte
+// record at 2^30 + 1 lies 3 * 2^32 + 12 bytes in) name none.
+TEST(HeapVector, ContainsOnlyTheIndexesOfItsRecords) {
+    struct Wide {
+        uint32_t a, b, c;
+    };
+    HeapVector<ErrorKind, Wide> records;
+    for (uint32_t i = 0; i < 5; ++i) records.push(Wide{i, i, i});
+    const struct {
+        uint32_t one_based;
+        bool named;
+    } cases[] = {
+        {0, false},
+        {1, true},
+        {5, true},
+        {6, false},
+        {(1u << 30) + 1, false},
+        {(1u << 30) + 5, false},
+        {(1u << 31) + 1, false},
+        {UINT32_MAX, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(records.contains(ErrorIndex{c.one_based}), c.named) << c.one_based;
+    EXPECT_EQ(records[ErrorIndex{5}].c, 4u);
+}
+
 }  // namespace
