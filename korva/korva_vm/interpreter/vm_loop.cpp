@@ -3312,17 +3312,18 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     ip += 5;
                     Value v = f.slot(first_operand(word));
                     vm.stack[index] = Value::integer(stepped);
-                    vm.stack.push_back(v);
-                    vm.stack.push_back(Value::integer(
+                    vm.stack.make_room(2);
+                    vm.stack.push_in_room(v);
+                    vm.stack.push_in_room(Value::integer(
                         (second_operand(word) & bytecode::kStepResultOld) ? old : stepped));
                     drop_result(vm);
                     continue;
                 }
                 ip += 5;
-                Value v = f.slot(first_operand(word));
-                vm.stack.push_back(v);
-                Value w = f.slot(second_operand(word));
-                vm.stack.push_back(w);
+                vm.stack.make_room(2);
+                vm.stack.push_in_room(f.slot(first_operand(word)));
+                // The second slot may be the one the first push makes.
+                vm.stack.push_in_room(f.slot(second_operand(word)));
                 continue;
             }
 

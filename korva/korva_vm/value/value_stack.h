@@ -69,6 +69,14 @@ class ValueStack {
             grow(1);
         *top_++ = v;
     }
+    // Room for `n` more values above the top, for pushes that then need no
+    // test of their own (`push_in_room`): a second push need not read the
+    // bounds again after the first one's store.
+    void make_room(size_t n) {
+        if (size_t(end_ - top_) < n) [[unlikely]]
+            grow(n);
+    }
+    void push_in_room(Value v) { *top_++ = v; }
     void pop_back() { --top_; }
     void clear() { top_ = base_; }
     // Room for `n` values above the frame base.

@@ -52,6 +52,28 @@ TEST(ValueStack, PushesOneOfItsOwnValuesWhenFull) {
     EXPECT_TRUE(stack.back().bits_equal(n(7)));
 }
 
+// Room made for two values holds them whether none, one or more places
+// were left, and the values pushed into it may be the buffer's own, the
+// second even the one the first push made.
+TEST(ValueStack, PushesIntoTheRoomMadeWhateverWasLeft) {
+    for (size_t room : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
+        ValueStack stack;
+        stack.push_back(n(7));
+        stack.push_back(n(8));
+        while (stack.capacity() - stack.size() != room) stack.push_back(n(1));
+        const size_t before = stack.size();
+        stack.make_room(2);
+        ASSERT_GE(stack.capacity() - stack.size(), 2u) << room;
+        stack.push_in_room(stack[1]);
+        stack.push_in_room(stack[before]);
+        ASSERT_EQ(stack.size(), before + 2) << room;
+        EXPECT_TRUE(stack[0].bits_equal(n(7))) << room;
+        EXPECT_TRUE(stack[before - 1].bits_equal(n(1))) << room;
+        EXPECT_TRUE(stack[before].bits_equal(n(8))) << room;
+        EXPECT_TRUE(stack[before + 1].bits_equal(n(8))) << room;
+    }
+}
+
 TEST(ValueStack, ResizeFillsWithEmptyValuesAndCuts) {
     ValueStack stack{n(1), n(2)};
     stack.resize(40);
