@@ -55,6 +55,19 @@ bool is_length(const CssLength& l) {
     return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
 }
 
+// A border box's given height holds its padding and border: its content, and
+// the percentages of heights in it, have what is left of it (a table's and the
+// root's were reduced with their widths).
+bool reduces_border_box_height(const Element& e) {
+    const uint32_t display = e.style->display;
+    return e.parent && display != kTable && display != kInlineTable;
+}
+[[gnu::noinline]] void reduce_border_box_height(const RenderItem& item, const Element& e,
+                                                LayoutConstraints& s) {
+    if (!s.height.is_auto() && reduces_border_box_height(e))
+        s.height.value = std::max(0.0f, s.height.value - vertical_pb(item));
+}
+
 LayoutResult content(Document& document, const LayoutContext& context, RenderItemId id,
                      Point origin, const LayoutConstraints& s, FormattingContext& fc) {
     return render_layout::layout_children(document, context, id, origin, false, s, fc);
@@ -341,6 +354,8 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         }
     }
 
+    if (border_box) [[unlikely]]
+        reduce_border_box_height(self, e, s);
     LayoutResult r = content(document, context, id, origin, s, fc);
     if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
     const ElementStyle& style = st;
@@ -437,7 +452,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
             if (b > item->size.height || item->size.height - b < kEps) item->size.height = b;
         }
     } else {
-        const float v = border_box ? vertical_pb(*item) : 0.0f;
+        const float v = border_box && !reduces_border_box_height(e) ? vertical_pb(*item) : 0.0f;
         if (s.height.kind == SizeValue::kLength) {
             item->size.height = s.height.value;
         } else if (s.height.value >= kEps) {

@@ -816,7 +816,6 @@ float justify_line(Document& document, const LayoutContext& context, FlexLine& l
 
 MainAxis main_axis(const Document& document, RenderItemId container, const LayoutConstraints& c) {
     const ElementStyle& s = render_tree::element_of(document, container).style;
-    const RenderItem& item = render_arena::get(document.render, container);
     MainAxis out;
     const bool nowrap = s.flex_wrap == kNowrap;
     if (s.flex_direction <= 1) {
@@ -828,7 +827,7 @@ MainAxis main_axis(const Document& document, RenderItemId container, const Layou
         return v.kind == SizeValue::kLength || v.kind == SizeValue::kPercent;
     };
     if (!c.height.is_auto()) {
-        out.available = c.height.value - (s.box_sizing == 1 ? vpb(item) : 0.0f);
+        out.available = c.height.value;
         if (!c.min_height.is_none() && !c.min_height.is_auto() &&
             exceeds(c.min_height.value, out.available)) {
             out.available = c.min_height.value;
@@ -937,9 +936,8 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
 
     float free = 0;
     if (row) {
-        const RenderItem& ci = render_arena::get(document.render, container);
         if (!c.height.is_auto()) {
-            free = c.height.value - (cs.box_sizing == 1 ? vpb(ci) : 0.0f) - sum;
+            free = c.height.value - sum;
         } else if (c.min_height.kind == SizeValue::kLength ||
                    c.min_height.kind == SizeValue::kAuto) {
             const float v = c.min_height.value - sum;

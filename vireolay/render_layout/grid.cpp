@@ -397,13 +397,11 @@ void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTempl
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
                   const LayoutConstraints& c) {
     const ElementStyle& s = render_tree::element_of(document, container).style;
-    const RenderItem& ci = render_arena::get(document.render, container);
     grid.container = container;
     const float w = c.content_width.value;
     grid.width = (w > 0 && significant(w)) ? w : 0.0f;
     grid.height_definite = c.height.kind == SizeValue::kLength && c.height.value >= kEps;
-    grid.height =
-        grid.height_definite ? c.height.value - (s.box_sizing == 1 ? vpb(ci) : 0.0f) : 0.0f;
+    grid.height = grid.height_definite ? c.height.value : 0.0f;
     // While an intrinsic width is measured, percentages of it count as 0.
     grid.column_gap = gap_value(s.column_gap, grid.width,
                                 (c.flags & layout_flags::kMeasuring) == 0 && grid.width >= kEps);
