@@ -88,8 +88,16 @@ struct PropertyStorageAccess {
 };
 
 struct OrdinaryObject {
-    uint32_t shape = 1;   // a shape value: bit 31 set when not extensible
-    uint32_t values = 1;  // the value storage, of the shape's values class
+    uint32_t shape = 1;  // a shape value: bit 31 set when not extensible
+    // The value storage, of the shape's values class. In a class that keeps
+    // its storages in one column it is a whole row of that column from the
+    // moment the object takes the shape: storages are appended as whole
+    // rows, an object takes a shape only with a storage of the shape's class
+    // (its creation, `PropertyStorage::push` and `push_by_transition`, a
+    // deletion, a prototype change), and a column shrinks only in a
+    // collection. The property sites' memos read slots with no bound test on
+    // the strength of this.
+    uint32_t values = 1;
 
     static OrdinaryObject& record(Agent& agent, uint32_t object);
     static Value value_of(uint32_t object) { return Value::heap(Tag::Object, object); }

@@ -1052,7 +1052,7 @@ constexpr bool kRunBoxesInLine = true;
                 }
                 Value v;
                 if (receiver.tag() != Tag::Object || b >= f.cache_count ||
-                    !memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
+                    !run_memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
                     goto done;
                 empty_reference(vm);
                 if (Instruction(op) == Instruction::LoadIndexPropertyWithCache) {

@@ -125,12 +125,9 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
 // A memo of a key found on a holder names the holder's record and the
 // key's slot in the holder's storage, of the class `memo.values`. While the
 // memo is valid, a hit reads them with no bound test (`memo_holder_record`,
-// `memo_holder_slot`; checked builds verify it):
-// - the records shrink only in a collection, which moves the memo epoch;
-// - an object's storage lies in its shape's class, within the column; the
-//   holder keeps the memo's holder shape, and a shape of the object's own
-//   (a prototype's) changes its class only with a key added or deleted in
-//   place, which moves the epoch too.
+// `memo_storage_slot`; checked builds verify it): the records shrink only
+// in a collection, which moves the memo epoch, and a holder that keeps the
+// memo's holder shape has its storage within the column.
 // The holder of an addition's memo has a shape of its own, so its storage
 // stays the one noted while the memo is valid (`note_added_key`).
 inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape,
@@ -223,36 +220,48 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return true;
 }
 
-// The memo's slot in the storage `values` (the receiver's own, or the
-// holder's) of its class's values `memo.values` (see `column_slot_layout`);
-// false past the column.
-[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo,
-                                                    uint32_t values, Value*& slot) {
-    // Written out rather than through `column_slot_at`: the memo reads laid
-    // out in the call paths of a 32-bit build came out slower that way.
-    ElementArray& array = *memo.values;
-    const SlotColumn<Value>& column = array.slots.column;
-    size_t at;
-    if constexpr (sizeof(size_t) >= 8) {
-        at = (size_t(values - 1u) << memo.column_shift) + memo.slot;
-        if (at >= column.size()) return false;
-    } else {
-        const size_t row = values - 1u;
-        if (row >= (column.size() >> memo.column_shift)) return false;
-        at = (row << memo.column_shift) + memo.slot;
-    }
-    slot = array.slots.column.data() + at;
-    return true;
+// A memo of an own property or of a key on a holder names a slot of its
+// class's column (`column_slot_layout`). While the memo is valid, the
+// storage of an object of the memo's shape (the receivers' own for Own,
+// the holder's for Holder) lies within that column, so a hit finds the
+// slot with no bound test:
+// - an object's storage is a whole row of its shape's class column from the
+//   moment it takes the shape: a column grows by whole rows, and an object
+//   takes a shape only with a storage of the shape's class (see
+//   `OrdinaryObject::values`);
+// - a column shrinks, and storages are renumbered, only in a collection,
+//   which moves the memo epoch;
+// - a shape keeps its class while the memo is valid: only a shape of an
+//   object's own changes its class, with a key added or deleted in place,
+//   which moves the epoch too.
+// Checked builds (`KORVA_CHECKED`) verify it on every hit and stop with the
+// name of the path that met a storage past its column.
+#ifdef KORVA_CHECKED
+inline void check_memo_storage(const bytecode::PropertySiteMemo& memo, uint32_t values,
+                               const char* path) {
+    if (values == 0 || ((uint64_t(values) - 1u) << memo.column_shift) + memo.slot >=
+                           memo.values->slots.column.size())
+        panic(std::string(path) + ": a valid memo meets a storage past its column");
+}
+#endif
+// The memo's slot in the storage `values` of an object of the memo's shape
+// (see above); `path` names the caller for the checked builds' stop.
+[[gnu::always_inline]] inline Value* memo_storage_slot(const bytecode::PropertySiteMemo& memo,
+                                                       uint32_t values,
+                                                       [[maybe_unused]] const char* path) {
+#ifdef KORVA_CHECKED
+    check_memo_storage(memo, values, path);
+#endif
+    return memo.values->slots.column.data() +
+           ((size_t(values - 1u) << memo.column_shift) + memo.slot);
 }
 
 // The value in the memo's slot of the storage `values`; false for an
-// empty slot.
+// empty slot (an accessor).
 [[gnu::always_inline]] inline bool memo_slot_value(const bytecode::PropertySiteMemo& memo,
-                                                   uint32_t values, Value& out) {
-    Value* slot;
-    if (!memo_column_slot(memo, values, slot) || slot->is_empty()) return false;
-    out = *slot;
-    return true;
+                                                   uint32_t values, Value& out, const char* path) {
+    out = *memo_storage_slot(memo, values, path);
+    return !out.is_empty();
 }
 
 #ifdef KORVA_CHECKED
@@ -261,11 +270,6 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
     const auto& objects = agent.heap.objects.items();
     if (!holds_position(objects, memo.holder - 1u))
         panic("a valid holder memo names a record past the objects");
-    const OrdinaryObject& h = objects[memo.holder - 1];
-    if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape) return;
-    if (h.values == 0 || ((uint64_t(h.values) - 1u) << memo.column_shift) + memo.slot >=
-                             memo.values->slots.column.size())
-        panic("a valid holder memo names a slot past its column");
 }
 #endif
 // The holder's record of a valid holder memo.
@@ -275,13 +279,6 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
     check_holder_memo(agent, memo);
 #endif
     return agent.heap.objects.items().data()[memo.holder - 1];
-}
-// The key's slot in the storage `values` of a valid holder memo's holder
-// that has the memo's holder shape.
-[[gnu::always_inline]] inline Value* memo_holder_slot(const bytecode::PropertySiteMemo& memo,
-                                                      uint32_t values) {
-    return memo.values->slots.column.data() +
-           ((size_t(values - 1u) << memo.column_shift) + memo.slot);
 }
 
 // The answer of a valid memo of a key the receiver does not hold: the
@@ -294,11 +291,9 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
         out = Value::undefined();
         return true;
     }
-    const auto& objects = agent.heap.objects.items();
-    if (!holds_position(objects, memo.holder - 1u)) return false;
-    const OrdinaryObject& h = objects[memo.holder - 1];
+    const OrdinaryObject& h = memo_holder_record(agent, memo);
     return (h.shape & ~kNonExtensibleBit) == memo.holder_shape &&
-           memo_slot_value(memo, h.values, out);
+           memo_slot_value(memo, h.values, out, "an inherited memo read");
 }
 
 // A read through a site's memo: the property the memo names when the
@@ -310,9 +305,45 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
     if (!memo_object(agent, object, o)) return false;
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == memo.shape) [[likely]]
-        return memo_valid(agent, memo) && memo_slot_value(memo, o.values, out);
+        return memo_valid(agent, memo) && memo_slot_value(memo, o.values, out, "an own memo read");
     return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) &&
            memo_read_inherited(agent, memo, out);
+}
+
+// The read of `memo_read` for the arithmetic run of the loop: on 32-bit x86
+// the same read with the bounds a valid memo never needs (the storage's row
+// within the column's whole rows, the holder's record within the objects),
+// since the run's register allocation came out slower without them.
+[[gnu::always_inline]] inline bool run_memo_read(Agent& agent,
+                                                 const bytecode::PropertySiteMemo& memo,
+                                                 uint32_t object, Value& out) {
+#if defined(__i386__)
+    auto bounded_slot_value = [&](uint32_t values, Value & value) __attribute__((always_inline)) {
+        const SlotColumn<Value>& column = memo.values->slots.column;
+        const size_t row = values - 1u;
+        if (row >= (column.size() >> memo.column_shift)) return false;
+        const Value* slot = column.data() + ((row << memo.column_shift) + memo.slot);
+        if (slot->is_empty()) return false;
+        value = *slot;
+        return true;
+    };
+    OrdinaryObject o;
+    if (!memo_object(agent, object, o)) return false;
+    const uint32_t shape = o.shape & ~kNonExtensibleBit;
+    if (shape == memo.shape) [[likely]]
+        return memo_valid(agent, memo) && bounded_slot_value(o.values, out);
+    if (!(inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo))) return false;
+    if (memo.kind == bytecode::SiteMemoKind::Absent) {
+        out = Value::undefined();
+        return true;
+    }
+    const auto& objects = agent.heap.objects.items();
+    if (!holds_position(objects, memo.holder - 1u)) return false;
+    const OrdinaryObject& h = objects[memo.holder - 1];
+    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && bounded_slot_value(h.values, out);
+#else
+    return memo_read(agent, memo, object, out);
+#endif
 }
 
 // A read through a site's memo for a receiver that is cached under `shape`
@@ -567,10 +598,9 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (!memo_object(agent, object, o)) return false;
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == memo.shape) [[likely]] {
-        Value* slot;
-        if (!memo_valid(agent, memo) || !memo_column_slot(memo, o.values, slot) ||
-            slot->is_empty() || memo.values->has_descriptors_bit(o.values))
-            return false;
+        if (!memo_valid(agent, memo)) return false;
+        Value* slot = memo_storage_slot(memo, o.values, "an own memo write");
+        if (slot->is_empty() || memo.values->has_descriptors_bit(o.values)) return false;
         *slot = value;
         return true;
     }

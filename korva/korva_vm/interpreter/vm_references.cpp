@@ -121,8 +121,9 @@ VmBufferPools::SharedWay* shared_way_to_fill(Agent& agent, VmBufferPools& pools,
                                                     uint32_t shape, const OrdinaryObject& o,
                                                     Value& out) {
     if (way.shape != shape && way.shape != inherited_memo_shape(shape)) return false;
-    return memo_valid(agent, way) && (way.shape == shape ? memo_slot_value(way, o.values, out)
-                                                         : memo_read_inherited(agent, way, out));
+    return memo_valid(agent, way) &&
+           (way.shape == shape ? memo_slot_value(way, o.values, out, "an own read of another way")
+                               : memo_read_inherited(agent, way, out));
 }
 
 }  // namespace
@@ -242,7 +243,7 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
         if (!memo.values->covers_descriptors_bit(h.values))
             panic("an addition's holder memo names a storage past its class's bitmap");
 #endif
-        if (memo_holder_slot(memo, h.values)->is_empty() ||
+        if (memo_storage_slot(memo, h.values, "an addition's holder")->is_empty() ||
             memo.values->covered_descriptors_bit(h.values))
             return false;
         const uint32_t c = uint32_t(memo.added_class) - 2u;

@@ -564,6 +564,42 @@ void expect_each_collecting_or_not(std::span<const Case> cases) {
     }
 }
 
+// A hit of a memo finds its slot with no bound test, in the column of the
+// storage class the memo names: the storage of an object of the memo's
+// shape must lie within that column. The cases meet storages where that
+// could fail: each object read as it is made (the last storage of a column
+// that grows and moves), objects that change shape under a warmed site by
+// a new prototype (a presized storage kept under a shape of its own) and by
+// a deletion, and a prototype that grows through every storage class, one
+// key at a time, read as a receiver and as a holder after each key.
+TEST(PropertySiteMemoTest, AMemoFindsEveryStorageOfItsShapeInItsColumn) {
+    const Case cases[] = {
+        {"function P(i) { this.a = i; this.b = i * 2; }"
+         "P.prototype.m = function () { return this.a; };"
+         "function rd(o) { o.b = o.b + 1; return o.b + o.m(); }"
+         "var s = 0; for (var i = 0; i < 3000; i++) s += rd(new P(i)); s",
+         "13498500"},
+        {"function P(i) { this.a = i; this.b = i + 1; }"
+         "var ps = []; for (var k = 0; k < 4; k++) ps.push(new P(k));"
+         "function rd(o) { return o.a * 100 + o.b; }"
+         "var r = '' + rd(ps[0]) + ',' + rd(ps[1]);"
+         "Object.setPrototypeOf(ps[1], {z: 1}); r += ',' + rd(ps[1]) + ',' + rd(ps[2]);"
+         "var q = {a: 5, b: 6}; r += ',' + rd(q); Object.setPrototypeOf(q, {z: 2});"
+         "r += ',' + rd(q); var s = 0;"
+         "for (var k = 0; k < 20; k++) { ps[1]['k' + k] = k; q['k' + k] = k;"
+         " s += rd(ps[1]) + rd(q); }"
+         "delete ps[2].a; r + ',' + s + ',' + rd(ps[2]) + ',' + rd(ps[3])",
+         "'1,102,102,203,506,506,12160,NaN,304'"},
+        {"var p = {a: 1}; var o = Object.create(p); p.x = 1000;"
+         "function rd() { return p.x + o.x + o.a; } var s = rd();"
+         "for (var k = 0; k < 70; k++) { p['k' + k] = k; s += rd();"
+         " if (k % 7 == 3) { delete p.a; p.a = k; s += rd(); } }"
+         "s",
+         "164501"},
+    };
+    expect_each_collecting_or_not(cases);
+}
+
 // A site that meets objects of two shapes in turn keeps a way for each;
 // the way in second place must see its objects, their prototypes and their
 // attributes as they are now, for reads, in-place writes and additions.

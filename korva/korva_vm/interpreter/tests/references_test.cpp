@@ -276,11 +276,12 @@ TEST_F(ReferencesTest, APropertyAtStorageIndex8192IsReadButNeverCached) {
     EXPECT_TRUE(hit(o.heap_index(), cache("k8191")).has_value());
 }
 
-// A memo names a slot below its class's storage width; the storage index
-// it is given is bounded by the column's whole storages, so that neither
-// a row past them nor one whose slot offset wraps a 32-bit word reaches a
-// slot.
-TEST(PropertyMemoColumnTest, ASlotIsFoundOnlyInAStorageOfTheColumn) {
+// A valid memo finds its slot in a storage of its column with no bound test:
+// the storage's row shifted by the row's width, plus the slot. A storage past
+// the column (which a valid memo never meets) stops a checked build with the
+// name of the path, including one whose row would wrap a 32-bit word back
+// into the column.
+TEST(PropertyMemoColumnTest, ASlotIsFoundInItsStorageRow) {
     ElementArray array;
     for (int k = 0; k < 12; ++k) array.slots.column.push_back(Value::integer(k));
     bytecode::PropertySiteMemo memo;
@@ -289,7 +290,7 @@ TEST(PropertyMemoColumnTest, ASlotIsFoundOnlyInAStorageOfTheColumn) {
     memo.slot = 3;
     struct Case {
         uint32_t storage;
-        int slot;  // -1: refused
+        int slot;  // -1: past the column
     };
     const Case cases[] = {
         {1, 3},
@@ -302,13 +303,25 @@ TEST(PropertyMemoColumnTest, ASlotIsFoundOnlyInAStorageOfTheColumn) {
         {UINT32_MAX, -1},
     };
     for (const Case& c : cases) {
-        Value* slot = nullptr;
-        const bool found = memo_column_slot(memo, c.storage, slot);
-        EXPECT_EQ(found, c.slot >= 0) << c.storage;
-        if (found && c.slot >= 0) {
-            EXPECT_EQ(slot, array.slots.column.data() + c.slot) << c.storage;
+        if (c.slot >= 0) {
+            EXPECT_EQ(memo_storage_slot(memo, c.storage, "a test read"),
+                      array.slots.column.data() + c.slot)
+                << c.storage;
+            Value out;
+            EXPECT_TRUE(memo_slot_value(memo, c.storage, out, "a test read")) << c.storage;
+            EXPECT_EQ(out.signed_payload(), c.slot) << c.storage;
+            continue;
         }
+#ifdef KORVA_CHECKED
+        EXPECT_DEATH(memo_storage_slot(memo, c.storage, "a test read"),
+                     "a test read: a valid memo meets a storage past its column")
+            << c.storage;
+#endif
     }
+    // An empty slot (an accessor's) is no value.
+    array.slots.column[7] = Value::empty();
+    Value out;
+    EXPECT_FALSE(memo_slot_value(memo, 2, out, "a test read"));
 }
 
 // A memo holds only under the epoch it was taken in, from the first epoch
