@@ -1,5 +1,6 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
-// shape, of two and of four in turn, and additions over prototype defaults),
+// shape, of two and of four in turn, and additions over prototype defaults), own and
+// inherited reads in methods,
 // calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
@@ -34,6 +35,21 @@ void BM_CachedPropertyWrites(benchmark::State& state) {
                          "(function(){ for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
                          " p.x = i; p.y = i; } return pts[0].x; })()",
                          20000);
+}
+// A method read off the prototype that reads its receiver's and its
+// argument's own properties, with a number the prototype holds: the memo
+// reads of own and inherited properties that small objects' methods make.
+constexpr const char* kVectors =
+    "var V = function(x, y, z) { this.x = x; this.y = y; this.z = z; };"
+    " V.prototype.dot = function(w) { return this.x * w.x + this.y * w.y + this.z * w.z; };"
+    " V.prototype.scale = 2; var vs = [];"
+    " for (var i = 0; i < 16; i++) vs.push(new V(i, i + 1, i + 2));";
+void BM_OwnAndInheritedReadsInMethods(benchmark::State& state) {
+    run_script_benchmark(state, kVectors,
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) {"
+                         " var v = vs[i & 15]; s += v.dot(vs[(i + 1) & 15]) * v.scale; }"
+                         " return s; })()",
+                         10000);
 }
 // Sites that see objects of two shapes in turn: an own property laid out
 // differently by two constructors, an inherited one on two prototypes.
@@ -458,6 +474,7 @@ void BM_StringConcatenation(benchmark::State& state) {
 
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OwnAndInheritedReadsInMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MostlyOneShapePropertyReads)->Unit(benchmark::kMicrosecond);
