@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/sort/stable_sort.h"
+
 namespace korva::bytecode {
 
 BindingSiteCache binding_site_cache_for(Value identifier) {
@@ -39,8 +41,8 @@ CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
             entry.sorted.push_back({constants[p.constant].signed_payload(), p.target});
         // Equal values keep their source order, so the first case of a value
         // is the one kept.
-        std::stable_sort(entry.sorted.begin(), entry.sorted.end(),
-                         [](const CaseKey& a, const CaseKey& b) { return a.value < b.value; });
+        platform::stable_sort(entry.sorted.begin(), entry.sorted.end(),
+                              [](const CaseKey& a, const CaseKey& b) { return a.value < b.value; });
         entry.sorted.erase(
             std::unique(entry.sorted.begin(), entry.sorted.end(),
                         [](const CaseKey& a, const CaseKey& b) { return a.value == b.value; }),
