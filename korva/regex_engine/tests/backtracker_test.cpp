@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 #include "korva/regex_engine/tests/driver.h"
 
@@ -305,15 +307,25 @@ TEST(Backtracker, SurrogatePairsByCodePoint) {
     });
 }
 
+// A pattern run over a subject of 16-bit units, and its rendered result.
+struct SubjectCase {
+    const char* pattern;
+    std::u16string subject;
+    const char* expected;
+};
+void expect_subject_cases(std::initializer_list<SubjectCase> cases) {
+    for (const SubjectCase& c : cases) {
+        auto program = compile_pattern(c.pattern, 0);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(render(exec(program, c.subject)), c.expected) << c.pattern;
+    }
+}
+
 // Single-character loops on subjects of one unit a character, read forward
 // and (in lookbehinds) backward: the bounds, the end of the subject, a unit
 // the loop refuses before its minimum, and giving back.
 TEST(Backtracker, SingleCharacterLoopsOverUnits) {
-    const struct {
-        const char* pattern;
-        std::u16string subject;
-        const char* expected;
-    } cases[] = {
+    expect_subject_cases({
         {"a{2,4}", u"aaaaa", "[0,4)"},
         {"a{3,}", u"aa", "none"},
         {"^a{2,}", u"aba", "none"},
@@ -334,34 +346,20 @@ TEST(Backtracker, SingleCharacterLoopsOverUnits) {
         {"\u00e9{2,}x", u"\u00e9\u00e9\u00e9x", "[0,4)"},
         {"(?<=\u00e9{2})x", u"a\u00e9\u00e9x", "[3,4)"},
         {"(?<=\u00e9{2})x", u"a\u00e9x", "none"},
-    };
-    for (const auto& c : cases) {
-        auto program = compile_pattern(c.pattern, 0);
-        ASSERT_TRUE(program) << c.pattern;
-        EXPECT_EQ(render(exec(program, c.subject)), c.expected) << c.pattern;
-    }
+    });
 }
 
 // Lookarounds nested in lookarounds, inside loops whose earlier iterations
 // captured: each level that fails puts back the groups it and the levels
 // inside it set, the values from before it and not those of another level.
 TEST(Backtracker, NestedLookaroundsPutTheirGroupsBack) {
-    const struct {
-        const char* pattern;
-        std::u16string subject;
-        const char* expected;
-    } cases[] = {
+    expect_subject_cases({
         {"^(?:(\\w)(?=(\\w)(?!(\\w)\\3)))+", u"abcdd", "[0,1) 1=[0,1) 2=[1,2) 3=unset"},
         {"(?=(a)(?=(b)(?!(c))))\\w+", u"abc xabd", "[5,8) 1=[5,6) 2=[6,7) 3=unset"},
         {"(?:(?=(\\w)(?!(\\w)\\2)(\\w))\\w)+", u"aabbc", "[0,1) 1=[0,1) 2=unset 3=[1,2)"},
         {"(?<=(?=(a)(?!(a)))(\\w))b", u"aab", "[2,3) 1=[1,2) 2=unset 3=[1,2)"},
         {"(?:(\\w)(?=(\\w)(?=(\\w)(?!\\3\\3))))+", u"abcdeef", "[0,5) 1=[4,5) 2=[5,6) 3=[6,7)"},
-    };
-    for (const auto& c : cases) {
-        auto program = compile_pattern(c.pattern, 0);
-        ASSERT_TRUE(program) << c.pattern;
-        EXPECT_EQ(render(exec(program, c.subject)), c.expected) << c.pattern;
-    }
+    });
 }
 
 TEST(Backtracker, StartPositions) {
