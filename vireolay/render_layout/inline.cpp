@@ -2667,23 +2667,22 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 // Whether the container clips, runs left to right and declares
 // `text-overflow: ellipsis`; the declared text is read only where an
 // ellipsis could show.
-bool ellipsis_in_force(const Placer& p) {
-    const Document& d = p.document;
-    const Element& ce = element(d, p.container);
+bool ellipsis_in_force(const Document& d, const LayoutContext& context, RenderItemId container) {
+    const Element& ce = element(d, container);
     const bool clips = ce.style->overflow != 0 || (ce.style->contain & 0x10) != 0;
     if (!clips || ce.style->direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
-        p.context.options == nullptr || p.context.options->names == nullptr) {
+        context.options == nullptr || context.options->names == nullptr) {
         return false;
     }
-    return asks_for_ellipsis(
-        cascade::property_text(d, *p.context.options->names,
-                               render_arena::get(d.render, p.container).element, "text-overflow"));
+    return asks_for_ellipsis(cascade::property_text(d, *context.options->names,
+                                                    render_arena::get(d.render, container).element,
+                                                    "text-overflow"));
 }
 
 void truncate_lines(Placer& p) {
     Document& d = p.document;
     const Element& ce = element(d, p.container);
-    p.ic.ellipsis = ellipsis_in_force(p);
+    p.ic.ellipsis = ellipsis_in_force(d, p.context, p.container);
     p.ic.ellipses.clear();
     const DocumentContainer* c = p.context.container();
     const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style->font) : 0.0f;
@@ -2835,6 +2834,16 @@ namespace render_layout {
 LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
                                    RenderItemId id, const LayoutConstraints& constraints,
                                    FormattingContext& fc) {
+    std::vector<Entry> entries;
+    collect(document, id, entries);
+    if (entries.empty()) {
+        // No inline content: no lines, so no first-line indent or marker
+        // either; the content takes no width.
+        LineLayout layout;
+        layout.ellipsis = ellipsis_in_force(document, context, id);
+        render_tree::set_line_layout(document, id, std::move(layout));
+        return {0.0f, 0.0f};
+    }
     InlineContext ic;
     float marker = 0;
     Placer p{document,
@@ -2847,16 +2856,6 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     p.marker_room = marker;
     const Element& own = element(document, id);
     p.marker_image = marker_image_height(document, context, id, own.style);
-    std::vector<Entry> entries;
-    collect(document, id, entries);
-    if (entries.empty()) {
-        // No inline content: no lines, so no first-line indent either; the
-        // content takes no width.
-        LineLayout layout;
-        layout.ellipsis = ellipsis_in_force(p);
-        render_tree::set_line_layout(document, id, std::move(layout));
-        return {0.0f, 0.0f};
-    }
     const uint32_t container_ws = own.style->white_space;
     // The edges of the inline boxes first: what must stay free behind a box
     // may take those of boxes that open after it.
