@@ -285,10 +285,16 @@ float row_left(const CellGrid& grid) {
     return grid.columns.empty() ? 0 : grid.columns.front().left;
 }
 
+// Where a cell over columns `first` to `last` starts in its row: the
+// columns run from the right in a right-to-left table.
+float cell_x(const CellGrid& grid, int32_t first, int32_t last, bool rtl) {
+    if (rtl) return grid.columns.back().right - grid.columns[static_cast<size_t>(last)].right;
+    return grid.columns[static_cast<size_t>(first)].left - row_left(grid);
+}
+
 bool layout_cells_at_widths(Document& document, const LayoutContext& context, CellGrid& grid,
-                            const LayoutConstraints& own, FormattingContext* fc) {
+                            const LayoutConstraints& own, FormattingContext* fc, bool rtl) {
     bool spans = false;
-    const float left = row_left(grid);
     for (size_t r = 0; r < grid.cells.size(); ++r) {
         GridRow& row = grid.rows[r];
         row.height = 0;
@@ -300,8 +306,8 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             const int32_t last =
                 last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
             const float width = grid.columns[last].right - grid.columns[c].left;
-            render_layout::layout(document, {grid.columns[c].left - left, 0}, context, cell.item,
-                                  constraints_with_width(own, width), fc, 1);
+            render_layout::layout(document, {cell_x(grid, static_cast<int32_t>(c), last, rtl), 0},
+                                  context, cell.item, constraints_with_width(own, width), fc, 1);
             RenderItem& item = render_arena::get(document.render, cell.item);
             item.size.width = width - horizontal_extras(item);
             cell.baseline = cell_baseline(document, cell.item);
@@ -719,30 +725,62 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
             settle(m, r == 0 ? kTop : (r == rows ? kBottom : -1));
         }
     }
-    // Vertical lines: left of column c, for c from 0 to cols.
+    // Vertical lines: left of the column shown c-th from the left, for c
+    // from 0 to cols. A right-to-left table shows its columns from the right,
+    // and of two alike borders the right one wins there.
+    const bool rtl = table_style.direction == 1;
+    const auto column_at = [&](int32_t c) { return rtl ? cols - 1 - c : c; };
     for (int32_t r = 0; r < rows; ++r) {
         const std::optional<RenderItemId> group = group_of(r);
         const RenderItemId row_item = grid.rows[static_cast<size_t>(r)].item;
         for (int32_t c = 0; c <= cols; ++c) {
-            const int32_t left = c > 0 ? owner[index(r, c - 1)] : -1;
-            const int32_t right = c < cols ? owner[index(r, c)] : -1;
+            const int32_t left = c > 0 ? owner[index(r, column_at(c - 1))] : -1;
+            const int32_t right = c < cols ? owner[index(r, column_at(c))] : -1;
             if (left >= 0 && left == right) continue;
             Meeting m;
-            if (left >= 0) m.offer(cell_side(left, kRight), left, kRight);
-            if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
+            const auto offer_left_cell = [&] {
+                if (left >= 0) m.offer(cell_side(left, kRight), left, kRight);
+            };
+            const auto offer_right_cell = [&] {
+                if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
+            };
+            if (rtl) offer_right_cell();
+            offer_left_cell();
+            if (!rtl) offer_right_cell();
             if (c == 0 || c == cols) {
                 const int side = c == 0 ? kLeft : kRight;
                 offer_item(m, row_item, side);
                 if (group) offer_item(m, *group, side);
             }
-            const GridColumn* before = c > 0 ? &grid.columns[static_cast<size_t>(c - 1)] : nullptr;
-            const GridColumn* after = c < cols ? &grid.columns[static_cast<size_t>(c)] : nullptr;
-            if (before && before->column_element) offer_element(m, *before->column_element, kRight);
-            if (after && after->column_element) offer_element(m, *after->column_element, kLeft);
-            if (before && before->group_element && before->group_end)
-                offer_element(m, *before->group_element, kRight);
-            if (after && after->group_element && after->group_start)
-                offer_element(m, *after->group_element, kLeft);
+            const GridColumn* before =
+                c > 0 ? &grid.columns[static_cast<size_t>(column_at(c - 1))] : nullptr;
+            const GridColumn* after =
+                c < cols ? &grid.columns[static_cast<size_t>(column_at(c))] : nullptr;
+            // A column group's right edge follows its last column, its left
+            // edge is before its first; a right-to-left table swaps them.
+            const bool before_ends = before && (rtl ? before->group_start : before->group_end);
+            const bool after_starts = after && (rtl ? after->group_end : after->group_start);
+            const auto offer_left_column = [&] {
+                if (before && before->column_element)
+                    offer_element(m, *before->column_element, kRight);
+            };
+            const auto offer_right_column = [&] {
+                if (after && after->column_element) offer_element(m, *after->column_element, kLeft);
+            };
+            const auto offer_left_group = [&] {
+                if (before_ends && before->group_element)
+                    offer_element(m, *before->group_element, kRight);
+            };
+            const auto offer_right_group = [&] {
+                if (after_starts && after->group_element)
+                    offer_element(m, *after->group_element, kLeft);
+            };
+            if (rtl) offer_right_column();
+            offer_left_column();
+            if (!rtl) offer_right_column();
+            if (rtl) offer_right_group();
+            offer_left_group();
+            if (!rtl) offer_right_group();
             if (c == 0 || c == cols) m.offer(side_of(table_style, c == 0 ? kLeft : kRight), -1, 0);
             settle(m, c == 0 ? kLeft : (c == cols ? kRight : -1));
         }
@@ -858,7 +896,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
             }
         }
     }
-    if (layout_cells_at_widths(document, context, grid, own, fc))
+    if (layout_cells_at_widths(document, context, grid, own, fc, style.direction == 1))
         spread_row_spans(document, context, grid, sy);
 
     const float vspacing = static_cast<float>(rows + 1) * sy;
