@@ -1584,6 +1584,27 @@ void place_floats_below(Placer& p, float y) {
 // Opens a line below the last one where `item` fits beside the floats, or
 // `width` when given (not below 0).
 void new_line(Placer& p, const InlineItem& item, float width = -1) {
+    // A positioned box that ends a line behind a space passing the line's
+    // end goes with what follows that space: it would have stood on the
+    // next line (its first box would have found no room left on this one).
+    size_t moved_from = p.anchors->size();
+    if (!p.anchors->empty() && !p.ic.reopen && !p.ic.lines.empty()) {
+        const LineBox& last = p.ic.lines.back();
+        const size_t at = p.ic.lines.size() - 1;
+        if (exceeds(last.left + last.width, last.right + kFitSlack)) {
+            while (moved_from > 0) {
+                const StaticAnchor& a = (*p.anchors)[moved_from - 1];
+                if (!a.any_line || a.line != at || a.after != last.items.size()) break;
+                --moved_from;
+            }
+            auto it = last.items.rbegin();
+            while (it != last.items.rend() && it->kind == 1) ++it;
+            if (it == last.items.rend() || it->kind != 0 ||
+                element(p.document, it->item).kind != ElementKind::Space) {
+                moved_from = p.anchors->size();
+            }
+        }
+    }
     std::vector<InlineItem> carried;
     if (p.ic.reopen) {
         carried = std::move(p.ic.reopen_carried);
@@ -1635,6 +1656,12 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
         return;
     }
     for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
+    for (size_t k = moved_from; k < p.anchors->size(); ++k) {
+        StaticAnchor& a = (*p.anchors)[k];
+        a.line = p.ic.lines.size() - 1;
+        a.after = carried.size();
+        a.before = carried.empty() ? InlineItem{} : carried.back();
+    }
 }
 
 float place_item(Placer& p, InlineItem item);
