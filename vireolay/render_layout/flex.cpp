@@ -495,10 +495,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.content_cross = 0;
     const float w = c.content_width.value;
     float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
-    // A column's first-baseline items share the start edge of their border
-    // boxes (a baseline synthesized there): the largest start margin sets it.
-    float lead = 0, rest = 0;
-    line.baseline_margin = 0;
+    line.first_group = line.last_group = {};
     for (size_t k = 0; k < line.items.size(); ++k) {
         FlexItem& f = line.items[k];
         const ElementStyle& s = render_tree::element_of(document, f.item).style;
@@ -562,16 +559,18 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             line.main_used += laid.size.height + vsum(laid);
             const float outer = laid.size.width + hsum(laid);
             line.content_cross = std::max(line.content_cross, width_of_container ? counted : outer);
-            if (f.align == align::kBaseline && !line.wrap_reverse) {
-                lead = std::max(lead, laid.margin.left);
-                rest = std::max(rest, outer - laid.margin.left);
+            if ((f.align & 0xff) == align::kBaseline) {
+                BaselineGroup& g =
+                    (f.align & align::kLastBaselineFlag) != 0 ? line.last_group : line.first_group;
+                g.lead = std::max(g.lead, laid.margin.left);
+                g.rest = std::max(g.rest, outer - laid.margin.left);
             } else {
                 other = std::max(other, outer);
             }
         }
     }
-    line.baseline_margin = lead;
-    other = std::max(other, lead + rest);
+    other = std::max({other, line.first_group.lead + line.first_group.rest,
+                      line.last_group.lead + line.last_group.rest});
     line.cross_size = std::max({first_descent + first_ascent, last_descent + last_ascent, other});
     // A single line is held to the container's cross size; the lines of a
     // container that may wrap keep theirs and may overflow it.
@@ -655,10 +654,11 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
                 const uint8_t edge = last ? line.last_baseline_edge : line.first_baseline_edge;
                 const float at = edge == 1 ? base : line.cross_size - base;
                 set_cross(ri, line.cross_offset + at - b + cross_start_edges(ri));
-            } else if (!last && !line.wrap_reverse) {
-                set_cross(ri, start - ri.margin.left + line.baseline_margin);
             } else {
-                set_cross(ri, last != line.wrap_reverse ? end : start);
+                // Wrap-reverse puts the cross-start edge at the far side.
+                const BaselineGroup& g = last ? line.last_group : line.first_group;
+                set_cross(ri, start - ri.margin.left +
+                                  (last != line.wrap_reverse ? line.cross_size - g.rest : g.lead));
             }
             return;
         case align::kCenter:

@@ -42,6 +42,16 @@ struct FlexItem {
     bool cross_end_auto = false;
 };
 
+// A column's baseline items of one kind (first or last): they share the
+// start edge of their border boxes, a baseline synthesized there, and go as
+// one flush against the line's cross-start (first) or cross-end (last)
+// edge. `lead` is the largest start margin, `rest` the largest outer cross
+// size past that edge.
+struct BaselineGroup {
+    float lead = 0;
+    float rest = 0;
+};
+
 struct FlexLine {
     std::vector<FlexItem> items;
     float first_baseline = 0;
@@ -54,7 +64,8 @@ struct FlexLine {
     int32_t auto_start_margins = 0;
     int32_t auto_end_margins = 0;
     float main_gap = 0;
-    float baseline_margin = 0;  // a column's: the start margin its baseline items share
+    BaselineGroup first_group;  // a column's first-baseline items
+    BaselineGroup last_group;   // and its last-baseline ones
     float content_cross = 0;    // the largest outer cross size its items add to the width
     bool main_reversed = false;
     bool wrap_reverse = false;
