@@ -131,8 +131,12 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     const auto given_width = [&] {
         return std::max(0.0f, clamp_size(resolve_width(st.layout_width, cw)) - h_pb);
     };
-    const bool height_given = !s.height.is_auto() && s.height.value - v_pb >= kEps;
-    const float given_height = height_given ? s.height.value - v_pb : 0.0f;
+    // A length is given even where it leaves no content height (0, or no
+    // more than the padding and border under border-box sizing); a
+    // percentage that came out 0 is taken as of an auto height.
+    const bool height_given =
+        !s.height.is_auto() && (s.height.kind == SizeValue::kLength || s.height.value >= kEps);
+    const float given_height = height_given ? std::max(0.0f, s.height.value - v_pb) : 0.0f;
     // A flex container hands its item the flexed main size: the width in a
     // row, the height in a column. That size is the box's whatever its own
     // width or height say; in a row an auto height follows the ratio unless
