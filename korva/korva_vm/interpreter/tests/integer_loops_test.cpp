@@ -908,26 +908,29 @@ TEST(IntegerLoopsTest, EachLoopRunsItsOwnDecodedForm) {
         EXPECT_EQ(engine.run(two_loops),
                   "'21:4,3,3,2,7,13,21 15:4,3,3,5,7,15 21:4,3,3,2,7,13,21 15:4,3,3,5,7,15'");
     }
-    for (const bool every_safepoint : {false, true}) {
+    {
+        // A collection after each small allowance, so that loops also run
+        // while none is due.
         Engine engine;
-        if (every_safepoint) {
-            heap_gc::install_collector_at_every_safepoint(engine.agent);
-        } else {
-            // A collection after each small allowance, so that loops also run
-            // while none is due.
-            engine.agent.collect_garbage = [](Agent& a) {
-                (void)heap_gc::collect_and_resize(a.gc());
-                a.collection_threshold = 1u << 16;
-            };
-            engine.agent.collection_threshold = 1u << 16;
-        }
+        engine.agent.collect_garbage = [](Agent& a) {
+            (void)heap_gc::collect_and_resize(a.gc());
+            a.collection_threshold = 1u << 16;
+        };
+        engine.agent.collection_threshold = 1u << 16;
         const uint64_t before = engine.agent.collection_counter;
+        EXPECT_EQ(
+            engine.run(std::string("var generation_count = 40, junk_count = 2000;") + generations),
+            "'same'");
+        EXPECT_GT(engine.agent.collection_counter, before + 10);
+    }
+    {
         // Collecting at every safepoint needs no garbage to collect often.
-        const std::string counts = every_safepoint
-                                       ? "var generation_count = 16, junk_count = 0;"
-                                       : "var generation_count = 40, junk_count = 2000;";
-        EXPECT_EQ(engine.run(counts + generations), "'same'") << every_safepoint;
-        EXPECT_GT(engine.agent.collection_counter, before + 10) << every_safepoint;
+        Engine engine;
+        const uint64_t before = engine.agent.collection_counter;
+        EXPECT_EQ(engine.run_collecting(std::string("var generation_count = 16, junk_count = 0;") +
+                                        generations),
+                  "'same'");
+        EXPECT_GT(engine.agent.collection_counter, before + 10);
     }
 }
 

@@ -10,7 +10,6 @@
 
 #include <string>
 
-#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
@@ -40,9 +39,9 @@ void leaf_calls_run_all(std::initializer_list<LeafCallsCase> cases) {
         for (bool frames : {false, true}) {
             for (const LeafCallsCase& c : cases) {
                 Engine engine;
-                if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
                 const std::string source = frames ? with_frames(c.source) : std::string(c.source);
-                EXPECT_EQ(engine.run(source), c.expected)
+                EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source),
+                          c.expected)
                     << c.name << (frames ? " (with frames)" : "")
                     << (collecting ? " (collecting)" : "");
             }

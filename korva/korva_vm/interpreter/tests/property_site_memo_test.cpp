@@ -547,8 +547,8 @@ TEST(PropertySiteMemoTest, AKeyOnManyShapesReadsEachObjectAsItIsNow) {
         "20300/0,20300/0 21500/0,21500/0'";
     for (bool collecting : {false, true}) {
         Engine engine;
-        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-        EXPECT_EQ(engine.run(source), expected) << (collecting ? "collecting" : "");
+        EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), expected)
+            << (collecting ? "collecting" : "");
     }
 }
 
@@ -558,8 +558,9 @@ void expect_each_collecting_or_not(std::span<const Case> cases) {
     for (bool collecting : {false, true}) {
         for (const Case& c : cases) {
             Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
+            EXPECT_EQ(collecting ? engine.run_collecting(c.source) : engine.run(c.source),
+                      c.expected)
+                << c.source;
         }
     }
 }
@@ -770,8 +771,9 @@ TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow)
     for (bool collecting : {false, true}) {
         for (const Case& c : cases) {
             Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(shapes) + c.source), c.expected) << c.source;
+            const std::string source = std::string(shapes) + c.source;
+            EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), c.expected)
+                << c.source;
         }
     }
     // Many keys on many shapes, so that ways of other keys and other shapes
@@ -791,8 +793,9 @@ TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow)
         "ks[5].prototype.k7 = 1007; r + ',' + sum()";
     for (bool collecting : {false, true}) {
         Engine engine;
-        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-        EXPECT_EQ(engine.run(keys), "'485136/0,485136/0,488436/0'") << collecting;
+        EXPECT_EQ(collecting ? engine.run_collecting(keys) : engine.run(keys),
+                  "'485136/0,485136/0,488436/0'")
+            << collecting;
     }
 }
 

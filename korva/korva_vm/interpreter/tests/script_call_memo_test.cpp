@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
@@ -17,22 +16,10 @@ namespace korva::script {
 namespace {
 
 using test_engine::Engine;
+using test_engine::NamedCase;
 
-struct ScriptCallMemoCase {
-    const char* name;
-    const char* source;
-    const char* expected;
-};
-
-void run_all(std::initializer_list<ScriptCallMemoCase> cases) {
-    for (bool collecting : {false, true}) {
-        for (const ScriptCallMemoCase& c : cases) {
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(c.source), c.expected)
-                << c.name << (collecting ? " (collecting)" : "");
-        }
-    }
+void run_all(std::initializer_list<NamedCase> cases) {
+    test_engine::expect_completions_collecting("", cases);
 }
 
 TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
@@ -204,11 +191,7 @@ TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollecti
                          "  sum += at(fs[j], r) + at(fs[j + 128], r);"
                          "sum"),
               "3360168");
-    const uint64_t before = engine.agent.collection_counter;
-    heap_gc::install_collector_at_every_safepoint(engine.agent);
-    EXPECT_EQ(engine.run("junk = null; at(fs[1], 0)"), "1000");
-    engine.agent.collect_garbage = nullptr;
-    ASSERT_GT(engine.agent.collection_counter, before);
+    EXPECT_EQ(engine.run_collecting("junk = null; at(fs[1], 0)"), "1000");
     EXPECT_EQ(engine.run("var out = [];"
                          "for (var r = 0; r < 2; r++) for (var j = 5; j < 8; j++)"
                          "  out.push(at(fs[2 * j], r), at(fs[2 * j + 256], r), at(fs[j], r),"
@@ -226,7 +209,7 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
     // own function with its own arguments and this. (A collection at every
     // safepoint would keep the count from the table's threshold, and take
     // long over thousands of functions.)
-    const std::initializer_list<ScriptCallMemoCase> cases = {
+    const std::initializer_list<NamedCase> cases = {
         {"functions called in turn",
          "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
          "var fs = []; for (var i = 0; i < 5000; i++) fs.push(mk(i));"
@@ -256,7 +239,7 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
          "bad + ':' + sum",
          "'0:13504500'"},
     };
-    for (const ScriptCallMemoCase& c : cases) {
+    for (const NamedCase& c : cases) {
         Engine engine;
         EXPECT_EQ(engine.run(c.source), c.expected) << c.name;
         EXPECT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
@@ -292,11 +275,7 @@ TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
                    "sum"),
         "324939000");
     ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
-    const uint64_t before = engine.agent.collection_counter;
-    heap_gc::install_collector_at_every_safepoint(engine.agent);
-    EXPECT_EQ(engine.run("junk = null; make(cs[1], 0)"), "10");
-    engine.agent.collect_garbage = nullptr;
-    ASSERT_GT(engine.agent.collection_counter, before);
+    EXPECT_EQ(engine.run_collecting("junk = null; make(cs[1], 0)"), "10");
     EXPECT_EQ(engine.run("var bad = [];"
                          "for (var r = 0; r < 2; r++) for (var j = 0; j < 1000; j++) {"
                          "  if (make(cs[2 * j], r) !== 20 * j + r) bad.push(2 * j);"

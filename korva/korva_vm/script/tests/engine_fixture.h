@@ -55,6 +55,17 @@ struct Engine {
         if (!r) return "throws " + describe(r.error().value);
         return describe(*r);
     }
+    // `run` with a collection at every safepoint (which renumbers the
+    // objects and the keys that caches hold), collecting no more after it;
+    // the run must have collected.
+    std::string run_collecting(std::string_view source) {
+        const uint64_t before = agent.collection_counter;
+        heap_gc::install_collector_at_every_safepoint(agent);
+        std::string completion = run(source);
+        agent.collect_garbage = nullptr;
+        EXPECT_GT(agent.collection_counter, before) << "no collection ran: " << source;
+        return completion;
+    }
     Value global_object() { return realm_record(agent, realm).global_object; }
     std::optional<PropertyDescriptor> global_property(std::string_view name) {
         auto d = Object::internal_get_own_property(
@@ -96,8 +107,8 @@ inline void expect_completions_collecting(std::string_view prelude,
         for (const NamedCase& c : cases) {
             if (collecting && !c.collecting) continue;
             Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(prelude) + c.source), c.expected)
+            const std::string source = std::string(prelude) + c.source;
+            EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), c.expected)
                 << c.name << (collecting ? " (collecting)" : "");
         }
     }

@@ -155,11 +155,11 @@ TEST(FirstCall, FunctionsWaitingForTheirFirstCallSurviveCollections) {
     EXPECT_EQ(engine.run("mk('late')()"), "'made late'");
 
     Engine stressed;
-    heap_gc::install_collector_at_every_safepoint(stressed.agent);
-    EXPECT_EQ(stressed.run(library("function mk(s) { return [function () { return s + 1 },"
-                                   " (t) => s + t, { m() { return s + 3 } }] }"
-                                   "var fs = mk('v'); for (var i = 0; i < 50; i++) [i, 'x' + i];"
-                                   "fs[0]() + fs[1](2) + fs[2].m()")),
+    EXPECT_EQ(stressed.run_collecting(
+                  library("function mk(s) { return [function () { return s + 1 },"
+                          " (t) => s + t, { m() { return s + 3 } }] }"
+                          "var fs = mk('v'); for (var i = 0; i < 50; i++) [i, 'x' + i];"
+                          "fs[0]() + fs[1](2) + fs[2].m()")),
               "'v1v2v3'");
 }
 

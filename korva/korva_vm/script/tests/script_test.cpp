@@ -434,8 +434,8 @@ litter(100);
         "closure value,bound:xy,generator local,1234567890123456789012345'";
     for (bool collecting : {false, true}) {
         Engine engine;
-        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-        EXPECT_EQ(engine.run(source), expected) << (collecting ? "collecting" : "not collecting");
+        EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), expected)
+            << (collecting ? "collecting" : "not collecting");
     }
 }
 
