@@ -51,16 +51,8 @@ struct InterpreterOperationsTest : ::testing::Test {
     }
 
     Value function(uint32_t executable, uint8_t body_kind = 0) {
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(e.global_env);
-        f.realm = e.realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.body_kind = body_kind;
-        f.executable = executable;
-        return Value::heap(Tag::ECMAScriptFunction,
-                           agent.heap.functions.ecmascript.push(f).one_based);
+        return testing_code::script_function(
+            agent, executable, EnvironmentIndex::global(e.global_env), e.realm, 0, body_kind);
     }
 
     void run_jobs() {

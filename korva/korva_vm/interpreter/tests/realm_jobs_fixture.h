@@ -46,16 +46,8 @@ struct RealmJobsFixture : RealmFixture {
         std::shared_ptr<bytecode::ExecutableCode> block;
         uint32_t exe = testing_code::install_code(agent, body.bytes, std::move(tables), &block);
         blocks.push_back(block);
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(record().global_environment);
-        f.realm = realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.body_kind = body_kind;
-        f.executable = exe;
-        return Value::heap(Tag::ECMAScriptFunction,
-                           agent.heap.functions.ecmascript.push(f).one_based);
+        return testing_code::script_function(
+            agent, exe, EnvironmentIndex::global(record().global_environment), realm, 0, body_kind);
     }
 };
 

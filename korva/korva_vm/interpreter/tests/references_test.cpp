@@ -135,15 +135,9 @@ struct ReferencesTest : object_testing::ObjectFixture {
         tables.caches = std::move(caches);
         tables.registers = registers;
         tables.mode = 2;
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(global_env);
-        f.realm = realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.executable = testing_code::install_code(agent, code.bytes, std::move(tables));
-        return Value::heap(Tag::ECMAScriptFunction,
-                           agent.heap.functions.ecmascript.push(f).one_based);
+        return testing_code::script_function(
+            agent, testing_code::install_code(agent, code.bytes, std::move(tables)),
+            EnvironmentIndex::global(global_env), realm);
     }
     // The cached read of an ordinary object, empty on a miss.
     std::optional<Value> hit(uint32_t object, uint32_t c) {
