@@ -143,10 +143,12 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     std::unique_ptr<JsContext> context;
     std::shared_ptr<Watchdog> watchdog;
     uint32_t context_depth = 0;  // runs of the context in progress
-    // CPU time (ms) of the drains that left promise jobs queued since the
-    // queue was last empty, and whether the task that goes on with them
-    // is posted.
+    // CPU time and wall time (ms, without the waits of blocking host
+    // queries) of the drains that left promise jobs queued since the queue
+    // was last empty, and whether the task that goes on with them is
+    // posted.
     double job_chain_ms = 0;
+    double job_chain_wall_ms = 0;
     bool jobs_task_posted = false;
 
     // Lifecycle and surroundings.
@@ -252,7 +254,8 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     bool watchdog_passed();
     std::optional<std::string> dispatch(std::string_view kind, std::string_view payload);
     // Drains promise jobs; jobs left over go on in a posted task of their
-    // own, within one task's CPU limit for the whole chain.
+    // own, within one task's CPU limit and wall allowance for the whole
+    // chain.
     void run_jobs();
     void drain_jobs();
     void load_scripts();

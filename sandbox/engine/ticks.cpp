@@ -13,6 +13,12 @@ constexpr int kJobsPerPass = 100;
 constexpr int kScriptsPerCall = 1000;
 constexpr size_t kSourceCut = 200;
 
+// The wall time (ms) a task of the CPU limit `limit_ms` may run: ten times
+// the limit, at least 5 s.
+double wall_allowance_ms(double limit_ms) {
+    return std::max(limit_ms * 10, 5000.0);
+}
+
 // The descriptor's id: a finite number truncated and clamped, else 0.
 int32_t script_id(const json::JsonValue* v) {
     if (!v || !v->is_number() || !std::isfinite(v->as_number())) return 0;
@@ -26,7 +32,7 @@ void Engine::arm_watchdog() {
     watchdog->fired = false;
     double limit = task_cpu_limit;
     watchdog->cpu_deadline = thread_cpu_seconds() + limit / 1000;
-    watchdog->wall_deadline = steady_seconds() + std::max(limit * 10, 5000.0) / 1000;
+    watchdog->wall_deadline = steady_seconds() + wall_allowance_ms(limit) / 1000;
 }
 
 bool Engine::watchdog_passed() {
@@ -59,20 +65,33 @@ std::optional<std::string> Engine::dispatch(std::string_view kind, std::string_v
 
 void Engine::run_jobs() {
     double start = thread_cpu_seconds();
+    double wall_start = steady_seconds();
     // A chain that already ran past earlier drains has only what is left
-    // of one task's CPU limit.
-    if (watchdog && job_chain_ms > 0)
+    // of one task's CPU limit and of its wall allowance, so that a chain
+    // on a loaded machine ends when one task would.
+    if (watchdog && (job_chain_ms > 0 || job_chain_wall_ms > 0)) {
         watchdog->cpu_deadline =
             std::min(watchdog->cpu_deadline, start + (task_cpu_limit - job_chain_ms) / 1000);
+        watchdog->wall_deadline =
+            std::min(watchdog->wall_deadline,
+                     wall_start + (wall_allowance_ms(task_cpu_limit) - job_chain_wall_ms) / 1000);
+    }
+    // Blocking host queries move the wall deadline later by their waits,
+    // which the chain does not count.
+    const double armed_wall = watchdog ? watchdog->wall_deadline : 0;
     drain_jobs();
     if (stopped) return;
     if (!context || !context->has_jobs()) {
         job_chain_ms = 0;
+        job_chain_wall_ms = 0;
         return;
     }
     // Jobs are left over: they run in a task of their own after what is
-    // queued now, and their CPU time adds up until the queue empties.
+    // queued now, and their CPU and wall time add up until the queue
+    // empties.
     job_chain_ms += std::max(0.0, (thread_cpu_seconds() - start) * 1000);
+    const double waited = watchdog ? watchdog->wall_deadline - armed_wall : 0;
+    job_chain_wall_ms += std::max(0.0, (steady_seconds() - wall_start - waited) * 1000);
     if (jobs_task_posted) return;
     jobs_task_posted = post_self([](EngineCell& cell) {
         if (!cell.engine) return;

@@ -365,6 +365,39 @@ TEST(EngineTicks, EndTickAnswersAndThePassLimit) {
     EXPECT_EQ(jobs, 2000);
 }
 
+// A chain of promise jobs that goes on in tasks of its own has one task's
+// wall allowance in all (5 s for a limit of 50 ms), as it has one task's
+// CPU limit: on a machine so loaded that the jobs take wall time and
+// little CPU time, the chain ends once its drains used the allowance,
+// however long it waited between them.
+TEST(EngineTicks, AChainOfJobTasksHasOneTasksWallAllowance) {
+    Rig rig;
+    rig.engine->boot();
+    int jobs = 0;
+    std::function<RunResult(FakeContext&)> forever = [&](FakeContext& ctx) {
+        ++jobs;
+        rig.clocks.steady = rig.clocks.steady + 0.0015;
+        rig.clocks.cpu = rig.clocks.cpu + 0.00001;
+        if (ctx.interrupted()) return RunResult::failure("InternalError: interrupted", true);
+        ctx.queue_job(forever);
+        return RunResult::of_text(std::nullopt);
+    };
+    rig.bundle->on["event"] = [&](FakeContext& ctx, const std::string&) {
+        ctx.queue_job(forever);
+        return RunResult::of_text(std::nullopt);
+    };
+    rig.engine->handle_message("event", "{}");
+    // One drain: 3 s of wall time and 20 ms of CPU time.
+    ASSERT_EQ(jobs, 2000);
+    ASSERT_TRUE(rig.host->with("end").empty());
+    rig.clocks.steady = rig.clocks.steady + 60;
+    rig.engine->run_task(kPromiseJobLabel, [] {});
+    // The 1334th job of the next drain passes the 2 s left.
+    EXPECT_EQ(jobs, 3334);
+    EXPECT_EQ(rig.host->with("end").at(0),
+              "end CPU limit exceeded: more than 50 ms of continuous execution (promise job)");
+}
+
 TEST(EngineTicks, AFatalJobStopsTheDrainAtOnce) {
     Rig rig;
     rig.engine->boot();
