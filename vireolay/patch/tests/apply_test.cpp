@@ -44,12 +44,8 @@ class ApplyPatchTest : public testing_support::LayoutTest {
         CreationStages stages;
         testing_support::use_every_stage(stages);
         use_hole_discovery(stages);
-        std::string page = "<!DOCTYPE html><html><head><style>";
-        page.append(css);
-        page.append("</style></head><body>");
-        page.append(body);
-        page.append("</body></html>");
-        return Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+        return Document::create_from_html(testing_support::page_of(body, css),
+                                          testing_support::kTestMasterSheet, options, stages);
     }
 
     // `body` with its OLD replaced by `style`, built and laid out.

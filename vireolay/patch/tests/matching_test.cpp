@@ -13,14 +13,7 @@
 namespace vireolay::patch {
 namespace {
 
-std::string page_of(std::string_view body, std::string_view css) {
-    std::string page = "<!DOCTYPE html><html><head><style>";
-    page.append(css);
-    page.append("</style></head><body>");
-    page.append(body);
-    page.append("</body></html>");
-    return page;
-}
+using testing_support::page_of;
 
 struct Matched {
     bool ok = false;

@@ -16,14 +16,7 @@
 namespace vireolay::patch {
 namespace {
 
-std::string update_page_of(std::string_view body, std::string_view css) {
-    std::string page = "<!DOCTYPE html><html><head><style>";
-    page.append(css);
-    page.append("</style></head><body>");
-    page.append(body);
-    page.append("</body></html>");
-    return page;
-}
+using testing_support::page_of;
 
 // A document of `page` built with every stage and hole discovery and laid
 // out once: where an update starts from.
@@ -141,7 +134,7 @@ constexpr const char* kSheet =
     " .z { transform: rotate(5deg) }";
 
 TEST_F(UpdateTest, SameHtmlChangesNothing) {
-    const std::string page = update_page_of("<div class=a>x <b>y</b></div>", kSheet);
+    const std::string page = page_of("<div class=a>x <b>y</b></div>", kSheet);
     Document d = create(page);
     uint8_t changed = 1;
     EXPECT_TRUE(update_from_html(d, options, page, changed));
@@ -158,10 +151,9 @@ struct UpdateCase {
 class UpdateCases : public UpdateTest, public testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(UpdateCases, GivesWhatANewBuildGives) {
-    const std::string before = update_page_of(GetParam().before, kSheet);
+    const std::string before = page_of(GetParam().before, kSheet);
     Document d = create(before);
-    EXPECT_EQ(update_and_compare(d, before, update_page_of(GetParam().after, kSheet)),
-              GetParam().taken);
+    EXPECT_EQ(update_and_compare(d, before, page_of(GetParam().after, kSheet)), GetParam().taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::case_name<UpdateCase>);
 
 TEST_F(UpdateTest, ModeChangeIsRefused) {
-    const std::string before = update_page_of("<p>a</p>", kSheet);
+    const std::string before = page_of("<p>a</p>", kSheet);
     Document d = create(before);
     std::string quirks = before.substr(std::string_view("<!DOCTYPE html>").size());
     uint8_t changed = 0;
@@ -196,13 +188,13 @@ TEST_F(UpdateTest, ModeChangeIsRefused) {
 }
 
 TEST_F(UpdateTest, HoverStaysOnAnElementThatKeepsItsChainAndIsLostOtherwise) {
-    const std::string before = update_page_of("<div id=d><p id=p>a</p></div>", kSheet);
+    const std::string before = page_of("<div id=d><p id=p>a</p></div>", kSheet);
     {
         Document d = create(before);
         Document::set_hover_element(d, by_id(d, "p"));
         uint8_t changed = 0;
-        ASSERT_TRUE(update_from_html(
-            d, options, update_page_of("<div id=d><p id=p>b</p></div>", kSheet), changed));
+        ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><p id=p>b</p></div>", kSheet),
+                                     changed));
         EXPECT_EQ(d.hover_element, by_id(d, "p"));
     }
     {
@@ -211,15 +203,15 @@ TEST_F(UpdateTest, HoverStaysOnAnElementThatKeepsItsChainAndIsLostOtherwise) {
         Document::set_hover_element(d, by_id(d, "p"));
         const ElementId div = by_id(d, "d");
         uint8_t changed = 0;
-        ASSERT_TRUE(update_from_html(
-            d, options, update_page_of("<div id=d><span>b</span></div>", kSheet), changed));
+        ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><span>b</span></div>", kSheet),
+                                     changed));
         EXPECT_EQ(d.hover_element, std::nullopt);
         EXPECT_EQ(by_id(d, "d"), div);
     }
 }
 
 TEST_F(UpdateTest, LimitsOfTheNewVersion) {
-    const std::string before = update_page_of("<div></div>", kSheet);
+    const std::string before = page_of("<div></div>", kSheet);
     const auto nested = [](int levels) {
         std::string body;
         for (int i = 0; i < levels; ++i) body += "<div>";
@@ -234,8 +226,7 @@ TEST_F(UpdateTest, LimitsOfTheNewVersion) {
     for (const Case c : {Case{126, true}, Case{127, false}}) {
         Document d = create(before);
         uint8_t changed = 0;
-        EXPECT_EQ(update_from_html(d, options, update_page_of(nested(c.levels), kSheet), changed),
-                  c.taken)
+        EXPECT_EQ(update_from_html(d, options, page_of(nested(c.levels), kSheet), changed), c.taken)
             << c.levels;
     }
     std::string wide;
@@ -243,10 +234,10 @@ TEST_F(UpdateTest, LimitsOfTheNewVersion) {
         wide += "<i></i>";  // html, head, style and body make 20000
     Document d = create(before);
     uint8_t changed = 0;
-    EXPECT_TRUE(update_from_html(d, options, update_page_of(wide, kSheet), changed));
+    EXPECT_TRUE(update_from_html(d, options, page_of(wide, kSheet), changed));
     wide += "<i></i>";
     Document e = create(before);
-    EXPECT_FALSE(update_from_html(e, options, update_page_of(wide, kSheet), changed));
+    EXPECT_FALSE(update_from_html(e, options, page_of(wide, kSheet), changed));
 }
 
 // The test container, except that asking it for a font of 13 px sets the
@@ -278,7 +269,7 @@ class CancelledUpdateTest : public testing::Test, public testing_support::TestPa
 // elements and the update says so (the caller drops the document). Once
 // every stage of the update ran to its end.
 TEST_F(CancelledUpdateTest, StopsAtTheNextElementAndRefusesTheUpdate) {
-    const std::string before = update_page_of("<div id=a>x</div>", kSheet);
+    const std::string before = page_of("<div id=a>x</div>", kSheet);
     std::string body = "<div id=a>x</div>";
     for (int i = 0; i < 300; ++i) body += "<p style='font-size: 13px'>n</p>";
     Document d = create(before);
@@ -288,7 +279,7 @@ TEST_F(CancelledUpdateTest, StopsAtTheNextElementAndRefusesTheUpdate) {
     uint8_t changed = 0;
     {
         const CancelScope scope(&CancellingFonts::flag);
-        EXPECT_FALSE(update_from_html(d, options, update_page_of(body, kSheet), changed));
+        EXPECT_FALSE(update_from_html(d, options, page_of(body, kSheet), changed));
     }
     EXPECT_TRUE(CancellingFonts::flag.load());
     const StringId p = string_id::intern(*names, "p");
@@ -307,21 +298,21 @@ TEST_F(CancelledUpdateTest, StopsAtTheNextElementAndRefusesTheUpdate) {
     // Without a cancel scope the same update is taken.
     CancellingFonts::flag = false;
     Document e = create(before);
-    EXPECT_TRUE(update_from_html(e, options, update_page_of(body, kSheet), changed));
+    EXPECT_TRUE(update_from_html(e, options, page_of(body, kSheet), changed));
     EXPECT_TRUE(CancellingFonts::flag.load());
 }
 
 // Cancelled work before the update starts: refused before anything changed.
 TEST_F(CancelledUpdateTest, CancelledBeforeItStartsChangesNothing) {
-    const std::string before = update_page_of("<div id=a>x</div>", kSheet);
+    const std::string before = page_of("<div id=a>x</div>", kSheet);
     Document d = create(before);
     const size_t elements = d.elements.size();
     std::atomic<bool> cancelled{true};
     uint8_t changed = 0;
     {
         const CancelScope scope(&cancelled);
-        EXPECT_FALSE(update_from_html(
-            d, options, update_page_of("<div id=a>x</div><p>y</p>", kSheet), changed));
+        EXPECT_FALSE(
+            update_from_html(d, options, page_of("<div id=a>x</div><p>y</p>", kSheet), changed));
     }
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(d.elements.size(), elements);
@@ -360,8 +351,8 @@ class KeptItemsCases : public KeptItemsTest, public testing::WithParamInterface<
 
 TEST_P(KeptItemsCases, KeepTheItemsOnlyWhenTheNewStylesBuildTheSame) {
     const KeptCase& c = GetParam();
-    const std::string before = update_page_of(c.before, c.css);
-    const std::string after = update_page_of(c.after, c.css);
+    const std::string before = page_of(c.before, c.css);
+    const std::string after = page_of(c.after, c.css);
     Document d = create(before);
     const uint64_t rebuilds = d.render.tree_changes;
     update(d, before, after);
@@ -454,9 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
 // values from the element again, as a new build would give it.
 TEST_F(KeptItemsTest, AnonymousBoxesTakeTheNewInheritedValues) {
     const char* css = ".b{font-size:30px}";
-    const std::string before = update_page_of("<div id=e class='a'>text<p>p</p></div>", css);
+    const std::string before = page_of("<div id=e class='a'>text<p>p</p></div>", css);
     Document d = create(before);
-    update(d, before, update_page_of("<div id=e class='b'>text<p>p</p></div>", css));
+    update(d, before, page_of("<div id=e class='b'>text<p>p</p></div>", css));
     int anonymous = 0;
     for (const Element& e : d.elements) {
         if (e.generated == 0 || e.parent != by_id(d, "e") || e.render_items.empty()) continue;
@@ -483,10 +474,10 @@ TEST_F(KeptItemsTest, StructuralAttributeChanges) {
           Case{"source", "<img id=e src=a.png>", "<img id=e src=b.png>", false},
           Case{"open", "<details id=e><summary>s</summary>x</details>",
                "<details id=e open><summary>s</summary>x</details>", false}}) {
-        const std::string before = update_page_of(c.before, css);
+        const std::string before = page_of(c.before, css);
         Document d = create(before);
         const uint64_t rebuilds = d.render.tree_changes;
-        update(d, before, update_page_of(c.after, css));
+        update(d, before, page_of(c.after, css));
         EXPECT_EQ(d.render.tree_changes == rebuilds, c.kept) << c.name;
     }
 }
@@ -501,9 +492,9 @@ class ClassCacheTest : public KeptItemsTest {
         ".a{width:50px;font-size:10px}.b{width:90px;font-size:30px}.c{color:red}.d{color:blue}";
 
     static std::string page(std::string_view cls, std::string_view inner = "x y") {
-        return update_page_of("<div id=e class='" + std::string(cls) + "'>" + std::string(inner) +
-                                  "</div><p>after</p>",
-                              kCss);
+        return page_of("<div id=e class='" + std::string(cls) + "'>" + std::string(inner) +
+                           "</div><p>after</p>",
+                       kCss);
     }
 
     // Switches `d` from class `from` to `to`; answers the element's style serial.
@@ -548,8 +539,7 @@ TEST_F(ClassCacheTest, WhatAnEntryWasTakenAgainstDecidesItsUse) {
         const char* inner;
         bool restored;
     };
-    const std::string longer =
-        update_page_of("<div id=e class='b'>x y</div><p>after</p><p>new</p>", kCss);
+    const std::string longer = page_of("<div id=e class='b'>x y</div><p>after</p><p>new</p>", kCss);
     for (const Case c :
          {Case{"nothing", kNothing, "x y", true}, Case{"sheet_change", kSheetChange, "x y", false},
           Case{"pointer_moved", kPointerMoved, "x y", false},
@@ -748,12 +738,12 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         Generator g(seed);
         Node root = g.tree(0);
-        std::string before = update_page_of(Generator::html(root), kSheet);
+        std::string before = page_of(Generator::html(root), kSheet);
         Document d = create(before);
         for (int step = 0; step < 5; ++step) {
             const Node previous = root;
             g.edit(root);
-            const std::string page = update_page_of(Generator::html(root), kSheet);
+            const std::string page = page_of(Generator::html(root), kSheet);
             const uint64_t rebuilds = d.render.tree_changes;
             if (update_and_compare(d, before, page)) {
                 ++taken;
@@ -818,14 +808,14 @@ TEST_P(TransformEdits, MovePositionedDescendantsAsANewBuildDoes) {
         {"u", "", -1},
         {"", "", -1},
     };
-    std::string before = update_page_of(body("", ""), css);
+    std::string before = page_of(body("", ""), css);
     Document d = create(before);
     const auto span_x = [&] {
         return render_tree::document_rect(d, *live_item(d, d.at(by_id(d, "e")).children.at(1))).x;
     };
     const float untransformed = span_x();
     for (const Step& step : kSteps) {
-        const std::string page = update_page_of(body(step.cls, step.style), css);
+        const std::string page = page_of(body(step.cls, step.style), css);
         ASSERT_TRUE(update_and_compare(d, before, page)) << page;
         if (GetParam().literal != 0 && GetParam().fast_path != 0 && GetParam().style_diff != 0 &&
             step.layout_stays >= 0) {

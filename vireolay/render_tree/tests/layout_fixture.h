@@ -30,17 +30,22 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return name;
 }
 
+// A page of `body` with `css` as its author sheet.
+inline std::string page_of(std::string_view body, std::string_view css) {
+    std::string page = "<!DOCTYPE html><html><head><style>";
+    page.append(css);
+    page.append("</style></head><body>");
+    page.append(body);
+    page.append("</body></html>");
+    return page;
+}
+
 class LayoutTest : public ::testing::Test, public TestPage {
   protected:
     // A styled document of `html` with `css` as its author sheet; creation
     // builds its render tree.
     Document build(std::string_view html, std::string_view css = "") {
-        std::string page = "<!DOCTYPE html><html><head><style>";
-        page.append(css);
-        page.append("</style></head><body>");
-        page.append(html);
-        page.append("</body></html>");
-        return create(page);
+        return create(page_of(html, css));
     }
 
     static ElementId by_id(const Document& d, std::string_view id) {
