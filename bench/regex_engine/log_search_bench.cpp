@@ -132,6 +132,14 @@ void BM_LogLines(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLines)->Unit(benchmark::kMillisecond);
 
+// The two ends of a text, as a trim of both sides runs it: a match can
+// begin at the start, at a space, or at the end, so the walk between them
+// needs no run at the other positions.
+void BM_TrimBothEnds(benchmark::State& state) {
+    search_all(state, "^\\s*|\\s*$", 0);
+}
+BENCHMARK(BM_TrimBothEnds)->Unit(benchmark::kMillisecond);
+
 // A word said twice.
 void BM_RepeatedWords(benchmark::State& state) {
     search_all(state, "(\\w+)\\s+\\1", 0);

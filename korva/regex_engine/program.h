@@ -183,12 +183,17 @@ struct FirstUnits {
 struct StartFilter {
     enum class Kind : uint8_t {
         Anywhere,      // also with an empty match: every position is tried
-        FirstUnit,     // only before a unit of `first`; never at the subject's end
+        FirstUnit,     // only before a unit of `first`, and where `at_start` and `at_end` say
         LineStart,     // only at 0 or after a line terminator (a leading ^ with m)
         SubjectStart,  // only at 0 (a leading ^ without m)
     };
     Kind kind = Kind::Anywhere;
     FirstUnits first;
+    // FirstUnit only: a match can also begin at 0 whatever unit is there
+    // (a way to it passes a ^ without m before reading), or at the subject's
+    // end (a way passes a $ first).
+    bool at_start = false;
+    bool at_end = false;
     // `first` by unit value below 256 (from 128 on: `beyond`), for the scan
     // of subjects that are one unit per character; and the one unit below
     // 128 that every match begins with when there is only one and none from

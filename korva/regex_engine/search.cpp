@@ -29,16 +29,25 @@ void admit_range(FirstUnits& f, uint32_t first, uint32_t last) {
     if (last >= 128) f.beyond = true;
 }
 
+// Where the ways from the start of a match that reach an anchor before
+// reading end: a ^ without m holds only at 0, a $ only at the end or (with m)
+// before a line terminator.
+struct AnchorStops {
+    bool at_start = false;
+    bool at_end = false;
+};
+
 // Walks every path from one instruction up to the instructions that read a
 // character, reading forward. Gives up (nothing) when a path can reach Goal
 // or a back-reference (which may match empty) without reading, or after
-// `limit` instructions.
+// `limit` instructions. With `anchors`, a path also ends at an anchor, which
+// is noted there; without, anchors are passed as reading nothing.
 class FirstUnitWalk {
   public:
     explicit FirstUnitWalk(const RegexProgram& program)
         : program_(program), code_(program.instructions), marks_(code_.size(), 0) {}
 
-    std::optional<FirstUnits> from(uint32_t start, uint32_t limit) {
+    std::optional<FirstUnits> from(uint32_t start, uint32_t limit, AnchorStops* anchors = nullptr) {
         ++generation_;
         work_.clear();
         FirstUnits f;
@@ -87,6 +96,25 @@ class FirstUnitWalk {
                     admit_range(f, '\r' + 1, 0x10FFFF);
                     break;
                 case InsnKind::JustFail:
+                    break;
+                case InsnKind::StartOfLine:
+                    if (anchors && !insn.as<insn::StartOfLine>().multiline) {
+                        anchors->at_start = true;
+                    } else if (!follow_successors(insn, ip)) {
+                        return std::nullopt;
+                    }
+                    break;
+                case InsnKind::EndOfLine:
+                    if (anchors) {
+                        anchors->at_end = true;
+                        if (insn.as<insn::EndOfLine>().multiline) {
+                            admit(f, '\n');
+                            admit(f, '\r');
+                            f.beyond = true;  // U+2028 and U+2029
+                        }
+                    } else if (!follow_successors(insn, ip)) {
+                        return std::nullopt;
+                    }
                     break;
                 default:
                     // Nothing read yet: on along every way a run can go
@@ -171,9 +199,12 @@ StartFilter compute_start_filter(const RegexProgram& program) noexcept {
         return f;
     }
     FirstUnitWalk walk(program);
-    if (std::optional<FirstUnits> first = walk.from(0, kStartFilterLimit)) {
+    AnchorStops anchors;
+    if (std::optional<FirstUnits> first = walk.from(0, kStartFilterLimit, &anchors)) {
         f.kind = StartFilter::Kind::FirstUnit;
         f.first = *first;
+        f.at_start = anchors.at_start;
+        f.at_end = anchors.at_end;
         uint32_t admitted = 0;
         for (uint32_t c = 0; c < f.first_table.size(); ++c) {
             f.first_table[c] = f.first.admits(c);
@@ -461,7 +492,9 @@ void compute_search_tables(RegexProgram& program) noexcept {
                 break;
         }
     }
-    if (program.start_filter.kind == StartFilter::Kind::FirstUnit)
+    // A match at an anchor need not begin with a run.
+    if (program.start_filter.kind == StartFilter::Kind::FirstUnit &&
+        !program.start_filter.at_start && !program.start_filter.at_end)
         find_leading_run(program, program.start_filter);
     find_required_literal(program, program.start_filter);
 }
@@ -690,10 +723,24 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
             }
             return out;
         case StartFilter::Kind::FirstUnit: {
+            // A try at an anchor's position: false when the search is over.
+            auto at_anchor = [&](uint32_t pos) {
+                if (gated) {
+                    const uint32_t next = gate.next(pos);
+                    if (next != pos) return next != kNone;
+                }
+                return !attempt(pos, out);
+            };
+            uint32_t from = start;
+            if (filter.at_start && start == 0) {
+                if (!at_anchor(0)) return out;
+                if (length == 0) return out;
+                from = next_position(in, 0);
+            }
             // Below this position the current run is known to end before a unit
             // that can follow it.
             uint32_t run_end = 0;
-            for (uint32_t pos = start; pos < length; pos = next_position(in, pos)) {
+            for (uint32_t pos = from; pos < length; pos = next_position(in, pos)) {
                 if constexpr (std::is_same_v<In, Utf16Input>) {
                     if (!filter.first.admits(unit(in, pos))) continue;
                 } else {
@@ -722,6 +769,7 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
                 }
                 if (attempt(pos, out)) return out;
             }
+            if (filter.at_end) at_anchor(length);
             return out;
         }
         case StartFilter::Kind::Anywhere:

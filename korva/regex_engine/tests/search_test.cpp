@@ -31,6 +31,8 @@ TEST(RegexSearch, StartFilters) {
         uint8_t flags;
         SearchKind kind;
         const char* first;  // printable ASCII admitted, then + when units from 256 on are
+        bool at_start = false;
+        bool at_end = false;
     } cases[] = {
         {"abc", 0, SearchKind::FirstUnit, "a"},
         {"a|bc|(d)", 0, SearchKind::FirstUnit, "abd"},
@@ -47,6 +49,13 @@ TEST(RegexSearch, StartFilters) {
         {"^a", 0, SearchKind::SubjectStart, ""},
         {"(^a)", kFlagMultiline, SearchKind::LineStart, ""},
         {"a^", kFlagMultiline, SearchKind::FirstUnit, "a"},
+        // A way that meets an anchor before reading ends there.
+        {"^\\s*|\\s*$", 0, SearchKind::FirstUnit, " +", true, true},
+        {"a*$", 0, SearchKind::FirstUnit, "a", false, true},
+        {"(?:^|b)a", 0, SearchKind::FirstUnit, "b", true, false},
+        {"(?:^|b)a", kFlagMultiline, SearchKind::FirstUnit, "ab"},
+        {"a|$", kFlagMultiline, SearchKind::FirstUnit, "a+", false, true},
+        {"$^|\\b", 0, SearchKind::Anywhere, ""},
     };
     for (const Case& c : cases) {
         auto program = compile_pattern(c.pattern, c.flags);
@@ -54,6 +63,8 @@ TEST(RegexSearch, StartFilters) {
         EXPECT_EQ(program->start_filter.kind, c.kind) << c.pattern;
         if (c.kind == SearchKind::FirstUnit) {
             EXPECT_EQ(admitted(program->start_filter), c.first) << c.pattern;
+            EXPECT_EQ(program->start_filter.at_start, c.at_start) << c.pattern;
+            EXPECT_EQ(program->start_filter.at_end, c.at_end) << c.pattern;
         }
     }
 }
@@ -119,6 +130,22 @@ TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
         {"\\u00e9", 0, u"ab\u00c9\u00e9", 0, "[3,4)"},
         {"\\u0080|\\u0100", 0, u"a\u00ff\u0100\u0080", 0, "[2,3)"},
         {"[^a]", 0, u"aa\u00e9", 1, "[2,3)"},
+        // Anchors: 0 and the end are tried whatever unit lies there.
+        {"^ *| *$", 0, u"ab", 0, "[0,0)"},
+        {"^ *| *$", 0, u"ab", 1, "[2,2)"},
+        {"^ *| *$", 0, u"a b ", 1, "[3,4)"},
+        {"^ *| *$", 0, u"", 0, "[0,0)"},
+        {"a*$", 0, u"baa", 0, "[1,3)"},
+        {"a*$", 0, u"bab", 0, "[3,3)"},
+        {"a*$", 0, u"bb", 0, "[2,2)"},
+        {"a*$", 0, u"bb", 2, "[2,2)"},
+        {"(?:^|b)a", 0, u"ab", 0, "[0,1)"},
+        {"(?:^|b)a", 0, u"aba", 1, "[1,3)"},
+        {"$", kFlagMultiline, u"a\nb", 0, "[1,1)"},
+        {"x$|^", 0, u"\U0001F600", 0, "[0,0)"},
+        {"x$|$", kFlagUnicode, u"\U0001F600", 0, "[2,2)"},
+        {"(?:^|@)ab|ab$", 0, u"ab@ab", 1, "[2,5)"},
+        {"(?:^|@)ab|ab$", 0, u"xab", 0, "[1,3)"},
     };
     for (const Case& c : cases) {
         auto program = compile_pattern(c.pattern, c.flags);
@@ -130,11 +157,13 @@ TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
 
 TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
     const char* const patterns[] = {
-        "[a-z]+@[a-z]+", "(\\w+)\\s+\\1",   "a+b|b+a",    "(?:ab|a)+c", "^a+$",
-        "[^ ]+ x",       "\\b(?:ab|ba)\\b", "a*?b+(?=a)", "(a|b)*?@",   "[ab]+(?<=b)@",
-        "x|y|ab|ba|",    "\\w+@|\\w+\\.",   "(^|[^a])b@", "a.?b@",      "(?:ab){1,2}@",
-        "(a|b.)x@",      "[ab]?ab",         "^.*@a",      "(\\w)\\1@",  "b{2,3}a",
-        "(?=a)ab",       "(?<=a)b@",        "\\bab\\b",   "@\\u00e9",
+        "[a-z]+@[a-z]+", "(\\w+)\\s+\\1",    "a+b|b+a",        "(?:ab|a)+c", "^a+$",
+        "[^ ]+ x",       "\\b(?:ab|ba)\\b",  "a*?b+(?=a)",     "(a|b)*?@",   "[ab]+(?<=b)@",
+        "x|y|ab|ba|",    "\\w+@|\\w+\\.",    "(^|[^a])b@",     "a.?b@",      "(?:ab){1,2}@",
+        "(a|b.)x@",      "[ab]?ab",          "^.*@a",          "(\\w)\\1@",  "b{2,3}a",
+        "(?=a)ab",       "(?<=a)b@",         "\\bab\\b",       "@\\u00e9",   "^ *| *$",
+        "a*$",           "(?:^|b)a*(?:$|@)", "^|@$",           "x?$",        "$|a",
+        "^a*|b",         "(?:^|@)ab|ab$",    "(?:a|^)(?:b|$)",
     };
     const char kAlphabet[] = "ab@ .-xy\n";
     std::mt19937 rng(20261229);
