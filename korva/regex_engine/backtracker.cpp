@@ -577,11 +577,26 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
                 break;
             }
             case InsnKind::ResetCaptureGroup: {
-                const uint16_t g = insn.as<insn::ResetCaptureGroup>().group;
-                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
-                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-                groups_[g] = GroupData{};
-                ++ip;
+                // A loop's iteration begins with the resets of all its groups, one after
+                // another: they are taken together, each charged as a step of its own.
+                for (;;) {
+                    const uint16_t g = code[ip].as<insn::ResetCaptureGroup>().group;
+                    if (g >= group_count_)
+                        regex_fatal("matcher: group index past the group records");
+                    // An unset group needs neither the reset nor its undo.
+                    if (groups_[g].start != kUnsetPosition || groups_[g].end != kUnsetPosition) {
+                        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0,
+                              0});
+                        groups_[g] = GroupData{};
+                    }
+                    ++ip;
+                    if (code[ip].kind() != InsnKind::ResetCaptureGroup) break;
+                    if (!charge_here(1)) {
+                        stack_.truncate(1);
+                        records_dirty_ = true;
+                        return {false, 0};
+                    }
+                }
                 break;
             }
             case InsnKind::BackRef: {

@@ -95,6 +95,26 @@ TEST(Backtracker, LoopsAndAlternatives) {
              return loop(group(0, alt(ch('a'), ch('b'))), 0, star, true, {0, 1});
          },
          u"abab", "", "[0,4) 1=[3,4)"},
+        // An iteration that fails gives back the groups its resets cleared.
+        {"(?:(a)|b)*d",
+         [] {
+             return seq_of(loop(alt(group(0, ch('a')), ch('b')), 0, star, true, {0, 1}), ch('d'));
+         },
+         u"ad", "", "[0,2) 1=[0,1)"},
+        {"(?:(a)(b)|c)*d",
+         [] {
+             return seq_of(loop(alt(seq_of(group(0, ch('a')), group(1, ch('b'))), ch('c')), 0, star,
+                                true, {0, 2}),
+                           ch('d'));
+         },
+         u"abcd", "", "[0,4) 1=unset 2=unset"},
+        {"(?:(a)(b)|c)*d after one iteration",
+         [] {
+             return seq_of(loop(alt(seq_of(group(0, ch('a')), group(1, ch('b'))), ch('c')), 0, star,
+                                true, {0, 2}),
+                           ch('d'));
+         },
+         u"abd", "", "[0,3) 1=[0,1) 2=[1,2)"},
     });
 }
 
