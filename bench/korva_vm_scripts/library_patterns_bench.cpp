@@ -206,6 +206,16 @@ void BM_MissingEntriesUnderComputedKeys(benchmark::State& state) {
                          8000);
 }
 
+// A maker whose parameters the closure it returns keeps: 5,000 calls bind
+// three parameters each in the call's environment.
+void BM_ParametersKeptByClosures(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var make = function(a, b, c) { return function() { return a + b + c; }; };",
+        "(function(){ var s = 0; for (var i = 0; i < 5000; i++) s = (s + make(i, 1, 2)()) & 0xffff;"
+        " return s; })()",
+        5000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -221,3 +231,4 @@ BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);

@@ -124,8 +124,25 @@ JsResult<> bind_top_reference(Agent& agent, Vm& vm, Value value, PatternEnvironm
     return bound;
 }
 
+// InitializeBinding of `name` in the pattern's environment itself when that
+// is a declarative or function record that holds the name (a parameter or
+// declaration of the running code, as a resolution from there would find):
+// no script runs and nothing collects there. False where the resolution
+// must look.
+bool initialized_in_own_record(Agent& agent, Value name, Value value, PatternEnvironment env) {
+    if (!env) return false;
+    const EnvironmentIndex e = scoped_environment(agent, *env);
+    if (e.kind != EnvironmentKind::Declarative && e.kind != EnvironmentKind::Function) return false;
+    const uint32_t record = own_declarative_record(agent, e);
+    if (!find_key_index(declarative_record(agent, record), BindingKey::of(name))) return false;
+    DeclarativeEnvironment::initialize_binding(agent, record, name, value);
+    return true;
+}
+
 JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16_t identifier,
                                    Value value, PatternEnvironment env) {
+    if (initialized_in_own_record(agent, identifier_of(agent, handle, identifier), value, env))
+        return {};
     RootScope scope(agent);
     ScopedValue kept = ScopedValue::scope(agent, value);
     if (auto resolved =

@@ -189,6 +189,25 @@ TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
     });
 }
 
+// Parameters and array-pattern declarations that closures capture live in
+// the environment, where each is initialised once with its own value.
+TEST(LanguageScriptsTest, CapturedPatternBindingsTakeTheirValues) {
+    expect_cases({
+        {"function f(a, b) { return () => a + b; } f(1, 2)()", "3"},
+        {"function f(a, b, c) { return () => '' + a + b + c; } f(1)()", "1undefinedundefined"},
+        {"function f(a, b) { return () => a + b; } f(1, 2, 3)()", "3"},
+        {"var a = 'outer'; function f(a) { return () => a; } f('inner')() + a", "innerouter"},
+        {"function f(a) { var g = () => a; arguments[0] = 5; return g(); } f(1)", "5"},
+        {"function f(a) { var g = () => a; return arguments[0] + g(); } f('x')", "xx"},
+        {"function f() { const [p, , q] = [1, 2, 3]; return () => p + q; } f()()", "4"},
+        {"var g; { let [x, y] = [1, 2]; g = () => x * 10 + y; } g()", "12"},
+        {"function f(n) { var gs = []; for (let [i] = [0]; i < n; i++) gs.push(() => i);"
+         " return gs.map((h) => h()).join(); } f(3)",
+         "0,1,2"},
+        {"function f(a, b) { b = a + b; return () => a + ',' + b; } f(1, 2)()", "1,3"},
+    });
+}
+
 // The tie survives collections that move the arguments object and the
 // parameters' record, and goes with them when neither is reachable.
 TEST(LanguageScriptsTest, MappedArgumentsSurviveCollections) {
