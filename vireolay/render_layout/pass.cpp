@@ -95,6 +95,31 @@ PlacedAxis solve_axis(const AxisSpec& a) {
         if (a.margin_start_auto) ms = room / static_cast<float>(autos);
         if (a.margin_end_auto) me = room / static_cast<float>(autos);
     };
+    // A size the offsets do not leave room for: the auto margins take what
+    // is left or short. Down, offsets that leave less than nothing leave no
+    // room, starting at the start offset: auto margins centre the box on
+    // that line. Across, two auto margins never share a shortfall: the end
+    // one takes it.
+    const auto margins_take_room = [&](float& outer) {
+        const float room = a.across ? cb - start - end : std::max(0.0f, cb - start - end);
+        const float r = room - outer;
+        if (a.margin_start_auto && a.margin_end_auto) {
+            if (a.across && r / 2 < -kEps) {
+                ms = 0;
+                me = r;
+            } else {
+                ms = r / 2;
+                me = r / 2;
+            }
+            outer += r;
+        } else if (a.margin_start_auto) {
+            ms = r;
+            outer += r;
+        } else if (a.margin_end_auto) {
+            me = r;
+            outer += r;
+        }
+    };
     float at;
     float outer;
     if (start_auto && end_auto) {
@@ -128,39 +153,22 @@ PlacedAxis solve_axis(const AxisSpec& a) {
             }
         }
         // Nor is it below the min size or below 0, whatever the offsets
-        // leave.
+        // leave; the box is then placed as one of that size would be.
         if (!a.replaced) {
             float least = 0;
             if (!a.min_size->is_predefined) {
                 const float min = resolve(*a.min_size, cb);
                 least = std::max(0.0f, a.border_box ? min - a.border_padding : min);
             }
-            if (outer - edges() < least) outer = edges() + least;
+            if (outer - edges() < least) {
+                outer = edges() + least;
+                margins_take_room(outer);
+            }
         }
         at = start;
     } else {
         outer = outer_within_limits(resolve(*a.size, cb));
-        // Down, offsets that leave less than nothing leave no room, starting
-        // at the start offset: auto margins centre the box on that line.
-        const float room = a.across ? cb - start - end : std::max(0.0f, cb - start - end);
-        const float r = room - outer;
-        if (a.margin_start_auto && a.margin_end_auto) {
-            // Across, two auto margins never share a shortfall: the end one takes it.
-            if (a.across && r / 2 < -kEps) {
-                ms = 0;
-                me = r;
-            } else {
-                ms = r / 2;
-                me = r / 2;
-            }
-            outer += r;
-        } else if (a.margin_start_auto) {
-            ms = r;
-            outer += r;
-        } else if (a.margin_end_auto) {
-            me = r;
-            outer += r;
-        }
+        margins_take_room(outer);
         at = start;
     }
     return {ms, me, at + ms + a.lead, outer - edges()};

@@ -58,6 +58,21 @@ const PlacedCase kPlaced[] = {
      "#a{position:absolute;top:0;bottom:0;height:100px;width:1px;margin:auto 0}",
      "<div id=c><div id=a></div></div>",
      {0, -25, 1, 100}},
+    {"auto vertical margins share what a min-height leaves short",
+     "#c{position:relative;width:10px;height:50px} "
+     "#a{position:absolute;top:0;bottom:0;min-height:100px;width:1px;margin:auto 0}",
+     "<div id=c><div id=a></div></div>",
+     {0, -25, 1, 100}},
+    {"offsets that cross centre an auto height box on the top one",
+     "#c{position:relative;width:10px;height:50px} "
+     "#a{position:absolute;top:40px;bottom:40px;width:1px;border:3px solid;margin:auto 0}",
+     "<div id=c><div id=a></div></div>",
+     {0, 37, 7, 6}},
+    {"across, the end margin takes what a min-width leaves short",
+     "#c{position:relative;width:50px;height:10px} "
+     "#a{position:absolute;left:10px;right:10px;min-width:100px;height:1px;margin:0 auto}",
+     "<div id=c><div id=a></div></div>",
+     {10, 0, 100, 1}},
     {"the padding box of a positioned parent is the containing block",
      "#c{position:relative;margin-left:10px;padding:5px;width:100px;height:100px} "
      "#a{position:absolute;left:0;top:0;width:10px;height:10px}",
