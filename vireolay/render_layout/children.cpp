@@ -218,11 +218,13 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
 }
 
 // Where an in-flow block with an auto left margin will stand in a container
-// `w` wide, found before its layout from the width it will take. 0 when its
-// left margin is not auto or its width comes from its content: it is then
-// moved by its margins only after its layout.
-float predicted_margin_shift(const Document& document, const LayoutContext& context,
-                             RenderItemId child, const LayoutConstraints& cc, float w) {
+// `w` wide, found before its layout from the width it will take (of its
+// content for min-content, max-content and fit-content, which floats do not
+// narrow: it is measured without them). 0 when its left margin is not auto
+// or its width fills the line.
+float predicted_margin_shift(Document& document, const LayoutContext& context, RenderItemId child,
+                             const LayoutConstraints& cc, float w) {
+    // Laying out neither frees nor moves render items: this stays good.
     const RenderItem& item = render_arena::get(document.render, child);
     const Element& ce = document.at(item.element);
     const ElementStyle& cs = ce.style;
@@ -232,9 +234,24 @@ float predicted_margin_shift(const Document& document, const LayoutContext& cont
         establishes_formatting_context(document, item.element))
         return 0;
     const CssLength& width = cs.layout_width;
-    if (width.is_predefined && (width.keyword_index() != 0 || cs.max_width.is_predefined)) return 0;
+    const uint32_t keyword = width.is_predefined ? width.keyword_index() : 0;
+    if (width.is_predefined && keyword == 0 && cs.max_width.is_predefined) return 0;
+    LayoutResult content;
+    if (keyword != 0)
+        content = render_layout::measure(document, context, child, cc, nullptr, nullptr);
     const LayoutConstraints s = render_layout::resolve_sizes(document, context, child, cc);
     float cw = s.content_width.value;
+    if (keyword != 0) {
+        // The measured widths hold the box's edges, its auto margins as 0.
+        const float edges = item.margin.left + item.margin.right + item.padding.left +
+                            item.padding.right + item.border.left + item.border.right;
+        const float preferred = content.preferred - edges;
+        if (keyword == 1) {
+            cw = content.minimum - edges;
+        } else if (keyword == 2 || exceeds(cw, preferred)) {
+            cw = preferred;
+        }
+    }
     if (!s.max_width.is_none() && exceeds(cw, s.max_width.value)) cw = s.max_width.value;
     if (!s.min_width.is_none() && exceeds(s.min_width.value, cw)) cw = s.min_width.value;
     const float bbw =
