@@ -11,6 +11,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/grid.h"
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/markers.h"
 #include "vireolay/render_layout/render_layout.h"
 
@@ -228,9 +229,14 @@ float predicted_margin_shift(Document& document, const LayoutContext& context, R
     const RenderItem& item = render_arena::get(document.render, child);
     const Element& ce = document.at(item.element);
     const ElementStyle& cs = ce.style;
-    if (!cs.margin_left.is_predefined || !is_block_level(cs.display) || cs.float_side != 0 ||
-        cs.position == position_value::kAbsolute || cs.position == position_value::kFixed ||
-        cs.display == kTable || is_replaced(ce) ||
+    // In a right-to-left container a box of no auto margins stands at the
+    // right end of its line.
+    const Element* container = render_layout::item_edges::parent_item_element(document, child);
+    const bool from_right = !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
+                            container != nullptr && container->style->direction == 1;
+    if ((!cs.margin_left.is_predefined && !from_right) || !is_block_level(cs.display) ||
+        cs.float_side != 0 || cs.position == position_value::kAbsolute ||
+        cs.position == position_value::kFixed || cs.display == kTable || is_replaced(ce) ||
         establishes_formatting_context(document, item.element))
         return 0;
     const CssLength& width = cs.layout_width;
@@ -256,6 +262,7 @@ float predicted_margin_shift(Document& document, const LayoutContext& context, R
     if (!s.min_width.is_none() && exceeds(s.min_width.value, cw)) cw = s.min_width.value;
     const float bbw =
         cw + item.padding.left + item.padding.right + item.border.left + item.border.right;
+    if (from_right) return w - (item.margin.left + bbw + item.margin.right);
     // Centred between two auto margins, else what the right one leaves.
     if (cs.margin_right.is_predefined) return bbw < w ? (w - bbw) * 0.5f : 0.0f;
     const float left = w - (bbw + item.margin.right);
