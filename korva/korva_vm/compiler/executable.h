@@ -107,11 +107,11 @@ struct ClassInitializerRecord {
 
 // What a property site last met on ordinary objects of one shape (0: none):
 // - Own (`shape` is theirs): their own data property at `slot` of their
-//   value storage, of class `values_class`; reads take it, writes replace it
-//   in place when the storage keeps default attributes;
+//   value storage; reads take it, writes replace it in place when the
+//   storage keeps default attributes;
 // - Holder: a data property at `slot` of the ordinary object `holder` on
-//   their prototype chain, while that object has the shape `holder_shape`
-//   (its storage of class `values_class`); reads take it;
+//   their prototype chain, while that object has the shape `holder_shape`;
+//   reads take it;
 // - Absent: no such key along the chain; reads answer undefined.
 // For Holder and Absent, `shape` is theirs with the top bit set, and
 // `added` (when not 0) is the shape a write took when it gave such an
@@ -121,7 +121,7 @@ struct ClassInitializerRecord {
 // values class of such objects when `added` keeps it and, for a class of
 // one column, the slot lies within a storage (0 otherwise), so that the
 // addition writes the slot in the storage they have.
-// For Own and Holder, the class keeps its storages in one column of
+// For Own and Holder, the storage's class keeps its storages in one column of
 // 1 << `column_shift` slots each, `slot` is below that, and `values` is the
 // class's values in the Agent's heap: the slot is found from the storage
 // index with one bound check. For Absent with an `added_class` of one
@@ -138,7 +138,6 @@ struct PropertySiteMemo {
     uint32_t holder_shape = 0;
     uint32_t added = 0;
     uint16_t slot = 0;
-    uint8_t values_class = 0;
     SiteMemoKind kind = SiteMemoKind::Own;
     uint16_t added_slot = 0;
     uint8_t added_class = 0;

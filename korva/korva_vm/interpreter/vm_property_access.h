@@ -116,7 +116,6 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
             0,
             0,
             uint16_t(slot),
-            uint8_t(cls),
             bytecode::SiteMemoKind::Own,
             0,
             0,
@@ -143,16 +142,14 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
             holder_shape,
             0,
             uint16_t(slot),
-            uint8_t(cls),
             bytecode::SiteMemoKind::Holder,
             0,
             0,
             shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {
-        agent.heap.site_memo_epoch_to_take(), nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
-        bytecode::SiteMemoKind::Absent};
+    memo = {agent.heap.site_memo_epoch_to_take(), nullptr, inherited_memo_shape(shape), 0, 0, 0, 0,
+            bytecode::SiteMemoKind::Absent};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at
