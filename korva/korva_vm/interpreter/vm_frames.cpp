@@ -509,10 +509,6 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
 
 namespace {
 
-[[gnu::always_inline]] inline uint32_t budget_left(uint32_t ip, uint32_t limit) {
-    return limit > ip ? limit - ip : 0;
-}
-
 // The loop's registers after a switch of the running code: the budget
 // left before the switch carries over to `vm.ip` in the new code, whose
 // tables `running` holds as of the present collection count.

@@ -452,6 +452,11 @@ inline uint32_t checked_offset(uint32_t a, uint32_t b) {
     if (__builtin_add_overflow(a, b, &r)) panic("interpreter: instruction offset overflow");
     return r;
 }
+// The budget left between `ip` and `limit`, at least 0: what a switch of
+// the running code carries over.
+[[gnu::always_inline]] inline uint32_t budget_left(uint32_t ip, uint32_t limit) {
+    return limit > ip ? limit - ip : 0;
+}
 
 // The budget left between `ip` and `limit`: limit - ip - 8, at least 0.
 inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {

@@ -232,10 +232,6 @@ struct Frame : RunningCode {
     limit = checked_offset(ip, carried);
     bound = f.fetch_bound(limit);
 }
-// The budget left between `ip` and `limit`.
-[[gnu::always_inline]] inline uint32_t budget_between(uint32_t ip, uint32_t limit) {
-    return limit > ip ? limit - ip : 0;
-}
 
 bool collection_due(const Agent& agent) {
     return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
@@ -2965,7 +2961,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     };
     // Ends the innermost in-loop frame; its caller continues after the call.
     auto cold_return_to_caller = [&](bool deliver) {
-        const uint32_t carried = budget_between(cold.ip, cold.limit);
+        const uint32_t carried = budget_left(cold.ip, cold.limit);
         vm.ip = cold.ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
         reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
@@ -3022,7 +3018,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // The frame entry of an in-loop call or generator step; `ip` is past
     // the instruction.
     auto cold_enter_frame = [&](auto&& enter) {
-        uint32_t carried = budget_between(cold.ip, cold.limit);
+        uint32_t carried = budget_left(cold.ip, cold.limit);
         vm.ip = cold.ip;
         vm.limit = cold.limit;
         enter();
@@ -3615,7 +3611,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         // The stepping code continues after its step with the
                         // value; yield* hands on its inner result, read as a
                         // step reads one.
-                        uint32_t carried = budget_between(cold.ip, cold.limit);
+                        uint32_t carried = budget_left(cold.ip, cold.limit);
                         vm.ip = cold.ip;
                         const uint32_t target = yield_from_generator_frame(agent, vm, f);
                         reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);

@@ -60,7 +60,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
                                                     InlineCallFrame& slot, uint32_t in_use, Vm& vm,
                                                     RunningCode& running, uint32_t& ip,
                                                     uint32_t& limit, uint32_t& bound) {
-    const uint32_t carried = limit > ip ? limit - ip : 0;
+    const uint32_t carried = budget_left(ip, limit);
     std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
     if (!contexts.empty()) [[likely]]
         contexts.pop_back();
