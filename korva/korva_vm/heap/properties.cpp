@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/presized_objects.h"
 #include "korva/propagate/propagate.h"
 
 namespace korva {
@@ -452,33 +453,33 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
 }
 
 uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
-    ShapeTable& shapes = agent.heap.shapes;
-    const ShapeLinks& links = shapes.links_of(root);
-    const uint32_t presized = links.presized;
-    if (presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
-    const uint32_t keys = links.presized_keys;
+    const PresizedObjects objects = presized_objects_of(agent, root);
+    if (objects.shape == 0) return OrdinaryObject::create_with_values(agent, root, {});
+    return create_presized_object_in_line(agent, objects);
+}
+
+PresizedObjects presized_objects_of(Agent& agent, uint32_t root) {
+    const ShapeLinks& links = agent.heap.shapes.links_of(root);
+    if (links.presized == 0) return PresizedObjects{};
     const ElementArrayKey cls = links.presized_class;
+    const uint32_t charge =
+        kPropertyValueBytes * (capacity(cls) - links.presized_keys) + kObjectRecordBytes;
+    if (charge > UINT16_MAX) panic("a presized object's charge exceeds its field");
+    return PresizedObjects{links.presized, uint16_t(charge), cls};
+}
+
+uint32_t create_presized_object(Agent& agent, const PresizedObjects& objects) {
     uint32_t storage;
-    if (!agent.heap.elements.push_vacant_in_room(cls, storage)) [[unlikely]] {
-        auto index = agent.heap.elements.push_plain_general(cls, {});
+    if (!agent.heap.elements.push_vacant_in_room(objects.storage_class, storage)) {
+        auto index = agent.heap.elements.push_plain_general(objects.storage_class, {});
         if (!index) [[unlikely]]
             failed_object_panic(index.error());
         storage = *index;
     }
-    OrdinaryObjectIndex created =
-        agent.heap.objects.push_in_line(OrdinaryObject{presized, storage});
-    // The record and the slots past the keys the first object ended with
-    // are charged in one step; each key added later is charged as it comes.
-    agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys) + kObjectRecordBytes);
-    return created.one_based;
+    return place_presized_object(agent, objects, storage);
 }
 
-namespace {
-
-// The rest of `note_constructed_object` for an object whose shape is not
-// noted as settled: out of line, so that the common answer saves no
-// registers.
-[[gnu::noinline]] void note_unsettled_object(Agent& agent, Value object, uint32_t shape) {
+void note_unsettled_object(Agent& agent, Value object, uint32_t shape) {
     Heap& heap = agent.heap;
     ShapeTable& shapes = heap.shapes;
     uint32_t& settled = shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())];
@@ -536,18 +537,8 @@ namespace {
         o.shape = chain | (o.shape & kNonExtensibleBit);
 }
 
-}  // namespace
-
 void note_constructed_object(Agent& agent, Value object) {
-    if (object.tag() != Tag::Object) return;
-    Heap& heap = agent.heap;
-    const uint32_t shape =
-        shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
-    const ShapeTable& shapes = heap.shapes;
-    if (shapes.settled_stamp == agent.collection_counter &&
-        shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())] == shape)
-        return;
-    note_unsettled_object(agent, object, shape);
+    note_constructed_object_in_line(agent, object);
 }
 
 // --- deletion ------------------------------------------------------------------------

@@ -176,6 +176,21 @@ uint32_t create_constructed_object(Agent& agent, Value prototype);
 // The same for the prototype whose root shape is `root`, as
 // `ObjectShape::get_shape_for_prototype` answers it.
 uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root);
+// How the objects of a prototype's root shape are made presized: the
+// presized root (`ShapeLinks::presized`, 0: none yet), the class of its
+// storages and the bytes each new object is charged (its record and the
+// slots past the keys the first object ended with; each key added later is
+// charged as it comes). A root keeps its presized root until a collection.
+struct PresizedObjects {
+    uint32_t shape = 0;
+    uint16_t charge = 0;
+    ElementArrayKey storage_class = ElementArrayKey::Empty;
+};
+PresizedObjects presized_objects_of(Agent& agent, uint32_t root);
+// A new object of the presized root `objects` names, its storage taken
+// wherever its class has room (see `create_presized_object_in_line`, in
+// `heap/presized_objects.h`, for the common case).
+uint32_t create_presized_object(Agent& agent, const PresizedObjects& objects);
 // Remembers the key count a constructed object ended with for later objects
 // of its prototype, the first time one ends with keys (nothing for objects
 // of other kinds, unique shapes or more than `kPresizedKeyLimit` keys). For

@@ -119,8 +119,9 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
         if (root->shape == 0 || !root->prototype.same_handle(proto)) {
             root->shape = ObjectShape::get_shape_for_prototype(agent, proto);
             root->prototype = proto;
+            root->presized = PresizedObjects{};
         }
-        return OrdinaryObject::value_of(create_constructed_object_of_root(agent, root->shape));
+        return OrdinaryObject::value_of(create_object_of_root(agent, *root));
     }
     auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     if (!prototype || !*prototype) return std::nullopt;
@@ -151,6 +152,12 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     if (executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
     if (!place_constructed_this(agent, vm, function, argument_count)) return std::nullopt;
     return request_for(agent, function, argument_count, InlineFrameKind::Construct);
+}
+
+uint32_t create_object_of_unpresized_root(Agent& agent, ConstructedRoot& root) {
+    root.presized = presized_objects_of(agent, root.shape);
+    if (root.presized.shape != 0) return create_presized_object_in_line(agent, root.presized);
+    return OrdinaryObject::create_with_values(agent, root.shape, {});
 }
 
 bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count,

@@ -902,8 +902,7 @@ template <bool kForwarding = false, class TakeThis>
     if (backing != 0 &&
         memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) &&
         prototype.is_object() && root.shape != 0 && same_object(root.prototype, prototype)) {
-        [[likely]] return OrdinaryObject::value_of(
-            create_constructed_object_of_root(agent, root.shape));
+        [[likely]] return OrdinaryObject::value_of(create_object_of_root(agent, root));
     }
     return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root)
         .value_or(Value::empty());

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/presized_objects.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
 namespace korva {
@@ -57,11 +58,21 @@ struct LeafRead {
 // its calls found another function's memo and filled it again; 256 entries
 // (32 KiB) hold most of the functions of its inner loops at once.
 // The root shape of the objects a construct makes with `prototype` (0:
-// none yet), which holds until a collection.
+// none yet), and how they are made presized once that root presizes them,
+// which both hold until a collection.
 struct ConstructedRoot {
     Value prototype = Value::empty();
     uint32_t shape = 0;
+    PresizedObjects presized;
 };
+// A new object of the root `root` keeps (its shape not 0): until the root
+// presizes its objects, asked again at each object.
+uint32_t create_object_of_unpresized_root(Agent& agent, ConstructedRoot& root);
+[[gnu::always_inline]] inline uint32_t create_object_of_root(Agent& agent, ConstructedRoot& root) {
+    if (root.presized.shape != 0) [[likely]]
+        return create_presized_object_in_line(agent, root.presized);
+    return create_object_of_unpresized_root(agent, root);
+}
 // Whether the objects `a` and `b` are one: their tags and heap indices
 // compared in one step (bytes 1..3 are no part of an object's handle).
 [[gnu::always_inline]] inline bool same_object(Value a, Value b) {

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/presized_objects.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -114,7 +115,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     }
     if (!vm.result || !vm.result->is_object()) {
         vm.result = created;
-        note_constructed_object(agent, created);
+        note_constructed_object_in_line(agent, created);
     }
 }
 
