@@ -415,7 +415,7 @@ struct Agent {
     const InterpreterOperations* interpreter_operations = nullptr;
 
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
-    void add_allocated(uint32_t bytes) {
+    [[gnu::always_inline]] void add_allocated(uint32_t bytes) {
         if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection))
             [[unlikely]]
             panic("attempt to add with overflow: allocated_since_collection");

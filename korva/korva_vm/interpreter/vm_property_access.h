@@ -91,14 +91,29 @@ inline constexpr uint32_t kInheritedMemoBit = kNonExtensibleBit;
     o = objects[object - 1];
     return true;
 }
+#ifdef KORVA_CHECKED
+[[noreturn, gnu::noinline, gnu::cold]] void memo_receiver_panic(uint32_t object);
+#endif
+// The record of the ordinary object `object` that a valid memo is tried
+// on, with no bound test: the index is that of a live object (a value the
+// running code holds, or a record's or a valid memo's own, which a
+// collection would have moved the epoch for), and records leave the
+// objects only in a collection. Checked builds stop on a breach.
+[[gnu::always_inline]] inline OrdinaryObject memo_receiver(const Agent& agent, uint32_t object) {
+    const auto& objects = agent.heap.objects.items();
+#ifdef KORVA_CHECKED
+    if (!holds_position(objects, object - 1u)) memo_receiver_panic(object);
+#endif
+    return objects.data()[object - 1];
+}
 
 // Takes a memo for receivers of `shape` from the cache way it mirrors: an
 // own data property at `slot`, a data property at `slot` of the ordinary
 // object `holder`, or the key absent along the chain.
 // A slot is remembered only in a class whose storages share one column
 // (the largest classes box theirs) and below one storage's length, so that
-// a hit needs only the column's bound: `shift` is then the log2 of the
-// storage length.
+// a hit finds it with no bound test (`memo_storage_slot`): `shift` is then
+// the log2 of the storage length.
 inline bool column_slot_layout(ElementArrayKey cls, uint32_t slot, uint8_t& shift) {
     if (is_empty_class(cls) || is_boxed_class(cls) || slot >= capacity(cls)) return false;
     shift = uint8_t(std::countr_zero(capacity(cls)));
@@ -194,29 +209,6 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
-// Slot `k` (below the row's width 1 << `shift`) of the storage `values` in
-// the column of `array`, a class that keeps its storages in one column of
-// rows that wide; false past the column.
-[[gnu::always_inline]] inline bool column_slot_at(ElementArray& array, uint8_t shift,
-                                                  uint32_t values, uint32_t k, Value*& slot) {
-    const SlotColumn<Value>& column = array.slots.column;
-    size_t at;
-    if constexpr (sizeof(size_t) >= 8) {
-        at = (size_t(values - 1u) << shift) + k;
-        if (at >= column.size()) return false;
-    } else {
-        // A 32-bit size: the row is bounded by the column's whole rows, so
-        // that the shift cannot wrap (a 64-bit shift and compare cost a
-        // dozen instructions there); the slot lies below the row's width,
-        // so a row within them holds it.
-        const size_t row = values - 1u;
-        if (row >= (column.size() >> shift)) return false;
-        at = (row << shift) + k;
-    }
-    slot = array.slots.column.data() + at;
-    return true;
-}
-
 // A memo of an own property or of a key on a holder names a slot of its
 // class's column (`column_slot_layout`). While the memo is valid, the
 // storage of an object of the memo's shape (the receivers' own for Own,
@@ -234,23 +226,28 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // Checked builds (`KORVA_CHECKED`) verify it on every hit and stop with the
 // name of the path that met a storage past its column.
 #ifdef KORVA_CHECKED
-inline void check_memo_storage(const bytecode::PropertySiteMemo& memo, uint32_t values,
-                               const char* path) {
-    if (values == 0 || ((uint64_t(values) - 1u) << memo.column_shift) + memo.slot >=
-                           memo.values->slots.column.size())
+inline void check_column_storage(const ElementArray& array, uint8_t shift, uint32_t values,
+                                 uint32_t slot, const char* path) {
+    if (values == 0 || ((uint64_t(values) - 1u) << shift) + slot >= array.slots.column.size())
         panic(std::string(path) + ": a valid memo meets a storage past its column");
 }
 #endif
-// The memo's slot in the storage `values` of an object of the memo's shape
-// (see above); `path` names the caller for the checked builds' stop.
-[[gnu::always_inline]] inline Value* memo_storage_slot(const bytecode::PropertySiteMemo& memo,
-                                                       uint32_t values,
-                                                       [[maybe_unused]] const char* path) {
+// Slot `slot` (below the row's width 1 << `shift`) of the storage `values`
+// in the column of `array`, for a storage that the reasoning above places
+// within the column; `path` names the caller for the checked builds' stop.
+[[gnu::always_inline]] inline Value* column_storage_slot(ElementArray& array, uint8_t shift,
+                                                         uint32_t values, uint32_t slot,
+                                                         [[maybe_unused]] const char* path) {
 #ifdef KORVA_CHECKED
-    check_memo_storage(memo, values, path);
+    check_column_storage(array, shift, values, slot, path);
 #endif
-    return memo.values->slots.column.data() +
-           ((size_t(values - 1u) << memo.column_shift) + memo.slot);
+    return array.slots.column.data() + ((size_t(values - 1u) << shift) + slot);
+}
+// The memo's slot in the storage `values` of an object of the memo's shape
+// (see above).
+[[gnu::always_inline]] inline Value* memo_storage_slot(const bytecode::PropertySiteMemo& memo,
+                                                       uint32_t values, const char* path) {
+    return column_storage_slot(*memo.values, memo.column_shift, values, memo.slot, path);
 }
 
 // The value in the memo's slot of the storage `values`; false for an
@@ -298,13 +295,12 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
 // (the cached read then decides).
 [[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::PropertySiteMemo& memo,
                                              uint32_t object, Value& out) {
-    OrdinaryObject o;
-    if (!memo_object(agent, object, o)) return false;
+    if (!memo_valid(agent, memo)) return false;
+    const OrdinaryObject o = memo_receiver(agent, object);
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == memo.shape) [[likely]]
-        return memo_valid(agent, memo) && memo_slot_value(memo, o.values, out, "an own memo read");
-    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) &&
-           memo_read_inherited(agent, memo, out);
+        return memo_slot_value(memo, o.values, out, "an own memo read");
+    return inherited_memo_shape(shape) == memo.shape && memo_read_inherited(agent, memo, out);
 }
 
 // The read of `memo_read` for the arithmetic run of the loop: on 32-bit x86
@@ -552,7 +548,8 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     memo.added_slot = uint16_t(count);
     // The class is kept when the transition keeps it and, for a class that
     // keeps its storages in one column, the key's slot lies within a row:
-    // the addition then finds the slot with the column's bound alone.
+    // the addition then finds the slot in the receiver's row with no bound
+    // test.
     const ElementArrayKey cls = from.values_class;
     memo.added_class = !is_empty_class(cls) && to.values_class == cls &&
                                (is_boxed_class(cls) || count < capacity(cls))
@@ -573,8 +570,7 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     }
     // A memo of an absent key has no slot of its own to find: when the
     // class it keeps holds its storages in one column, it takes that
-    // column, so that the addition finds the key's slot with one bound
-    // check.
+    // column, so that the addition finds the key's slot there.
     if (memo.kind != bytecode::SiteMemoKind::Absent) return;
     uint8_t shift = 0;
     const bool column = memo.added_class != 0 && column_slot_layout(cls, count, shift);
@@ -591,19 +587,17 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
 // decides).
 [[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo,
                                               uint32_t object, Value value) {
-    OrdinaryObject o;
-    if (!memo_object(agent, object, o)) return false;
+    if (!memo_valid(agent, memo)) return false;
+    const OrdinaryObject o = memo_receiver(agent, object);
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == memo.shape) [[likely]] {
-        if (!memo_valid(agent, memo)) return false;
         Value* slot = memo_storage_slot(memo, o.values, "an own memo write");
         if (slot->is_empty() || memo.values->has_descriptors_bit(o.values)) return false;
         *slot = value;
         return true;
     }
-    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) &&
-           memo.added != 0 && !(o.shape & kNonExtensibleBit) &&
-           memo_add(agent, memo, object, o.values, value);
+    return inherited_memo_shape(shape) == memo.shape && memo.added != 0 &&
+           !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
 }
 
 // The miss path of a memo write, out of line: the cached write in place,

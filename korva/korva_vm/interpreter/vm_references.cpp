@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <string>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
@@ -128,6 +129,12 @@ VmBufferPools::SharedWay* shared_way_to_fill(Agent& agent, VmBufferPools& pools,
 
 }  // namespace
 
+#ifdef KORVA_CHECKED
+void memo_receiver_panic(uint32_t object) {
+    panic("a memo is tried on object " + std::to_string(object) + ", past the objects");
+}
+#endif
+
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
                                  bytecode::PropertySiteMemo& memo, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
@@ -228,8 +235,8 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
     // transition that keeps the storage's class finds the key's slot there
     // already (but for a boxed storage not yet lengthened to it); every
     // other one goes by the storage. A class of one column was kept only
-    // with the slot below its row's width (`note_added_key`), so the
-    // column's bound alone finds it.
+    // with the slot below its row's width (`note_added_key`), so the slot
+    // lies within the receiver's row.
     ElementArray* array;
     uint8_t shift;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
@@ -260,9 +267,10 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
         shift = memo.column_shift;
     }
     if (array->has_descriptors_bit(values)) return false;
-    Value* slot;
-    if (!column_slot_at(*array, shift, values, memo.added_slot, slot))
-        return memo_add_by_transition(agent, memo, object, values, value);
+    // The receiver has the memo's shape, whose class is the kept one: its
+    // storage is a whole row of the column while the memo is valid (see
+    // `memo_storage_slot`), and the key's slot lies within a row.
+    Value* slot = column_storage_slot(*array, shift, values, memo.added_slot, "an addition");
     // The caller has read the object's record: it is in the vector.
     return add_in_slot(agent, memo, objects[object - 1], slot, value);
 }
