@@ -216,6 +216,17 @@ void BM_ParametersKeptByClosures(benchmark::State& state) {
         5000);
 }
 
+// Sets kept as sparse arrays by id, as a walker keeps the types it has
+// visited: each of the 50 rounds makes an empty array and marks 20 ids
+// from 6,000 on.
+void BM_SparseArraysById(benchmark::State& state) {
+    run_script_benchmark(state, "var ids = 6000;",
+                         "(function(){ var n = 0; for (var r = 0; r < 50; r++) { var seen = [];"
+                         " for (var k = 0; k < 20; k++) { var id = ids + r * 20 + k;"
+                         " if (!seen[id]) { seen[id] = true; n++; } } } return n; })()",
+                         1000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -232,3 +243,4 @@ BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);

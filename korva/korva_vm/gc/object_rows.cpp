@@ -160,7 +160,7 @@ inline constexpr uint64_t kItemlessSlots = 8;
 // classes.
 template <uint32_t Position>
 inline constexpr uint64_t kInlineSlots =
-    Position + uint8_t(ElementArrayKey::E1) < uint8_t(ElementArrayKey::E24)
+    Position + uint8_t(ElementArrayKey::E1) < uint8_t(kFirstBoxedClass)
         ? elements_detail::kCapacity[Position + uint8_t(ElementArrayKey::E1)]
         : 0;
 

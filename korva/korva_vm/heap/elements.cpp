@@ -522,7 +522,7 @@ AllocResult<> ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32
 
 AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t index,
                                                  uint32_t new_len) {
-    if (cls != ElementArrayKey::E24 && cls != ElementArrayKey::E32) return {};
+    if (!is_boxed_class(cls)) return {};
     SlotStore<Value>& s = values(cls).slots;
     if (!s.boxed()) return {};
     if (index == 0 || index > s.boxes.size()) panic("Invalid storage index");
@@ -606,7 +606,7 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
 
 AllocResult<> ElementArrays::ensure_key_storage(ElementArrayKey cls, uint32_t position,
                                                 uint32_t len) {
-    if (cls != ElementArrayKey::E24 && cls != ElementArrayKey::E32) return {};
+    if (!is_boxed_class(cls)) return {};
     SlotStore<PropertyKey>& s = keys(cls).slots;
     if (!s.boxed()) return {};
     if (position >= s.boxes.size()) panic("Invalid storage index");

@@ -57,7 +57,7 @@ inline constexpr uint8_t kClassByWidth[33] = {2,  2,  3,  4,  5,  6,  6,  7,  7,
                                               9,  9,  10, 10, 10, 10, 11, 11, 11, 11, 11,
                                               11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 [[noreturn]] void class_past_range_panic();
-// Every unboxed class (E1 to E16) holds a power of two slots.
+// Every class below E24 (the column classes and E16) holds a power of two slots.
 static_assert([] {
     for (uint8_t c = uint8_t(ElementArrayKey::E1); c < uint8_t(ElementArrayKey::E24); ++c)
         if (!std::has_single_bit(kCapacity[c])) return false;
@@ -83,10 +83,14 @@ inline ElementArrayKey smallest_class(uint32_t n) {
 inline bool is_empty_class(ElementArrayKey cls) {
     return uint8_t(cls) < 2;
 }
-// E24 and E32 keep one vector per storage; the smaller classes keep their
-// storages in one column.
+// E16, E24 and E32 keep one vector per storage, as long as it was made; the
+// smaller classes keep their storages in one column. In a column a storage
+// takes its class's whole capacity: 65,536 slots (512 KiB) from 4,097
+// elements on, or for one element written at such an index into an empty
+// array, as programs that keep sparse arrays by id do.
+inline constexpr ElementArrayKey kFirstBoxedClass = ElementArrayKey::E16;
 inline bool is_boxed_class(ElementArrayKey cls) {
-    return uint8_t(cls) >= uint8_t(ElementArrayKey::E24);
+    return uint8_t(cls) >= uint8_t(kFirstBoxedClass);
 }
 
 // A failed allocation: capacity overflow or the allocator's refusal of
@@ -695,7 +699,7 @@ class ElementArrays {
     // failure leaves the storage's attributes as they were.
     AllocResult<> set_slot_descriptor(const ElementsVector& v, uint32_t slot,
                                       const ElementDescriptor& descriptor);
-    // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
+    // Lengthens a boxed storage with empty slots up to `new_len`.
     AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
     // A copy of a value item in its own class (descriptors are not copied).
     AllocResult<ValuesReference> clone_item(const ValuesReference& source);
@@ -706,7 +710,7 @@ class ElementArrays {
     // A new list of the same class with the first `len` keys of position
     // `p` (0-based); answers the new list's position.
     AllocResult<uint32_t> copy_key_prefix(ElementArrayKey cls, uint32_t p, uint32_t len);
-    // Lengthens boxed E24/E32 key list `position + 1` with vacant slots.
+    // Lengthens boxed key list `position + 1` with vacant slots.
     AllocResult<> ensure_key_storage(ElementArrayKey cls, uint32_t position, uint32_t len);
     AllocResult<KeyList> allocate_keys_with_capacity(uint32_t new_len, ElementArrayKey src_cls,
                                                      uint32_t src_index, uint32_t count);

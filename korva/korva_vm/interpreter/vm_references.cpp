@@ -216,9 +216,9 @@ namespace {
     return add_in_slot(agent, memo, agent.heap.objects.items()[object - 1], slot, value);
 }
 
-// The classes below E24 keep their storages in one column (keys 2 .. 10),
-// in rows of 1 << kColumnShift[key - 2] slots.
-constexpr uint32_t kColumnClassCount = uint32_t(ElementArrayKey::E24) - 2u;
+// The classes below the boxed ones keep their storages in one column (keys
+// 2 .. 9), in rows of 1 << kColumnShift[key - 2] slots.
+constexpr uint32_t kColumnClassCount = uint32_t(kFirstBoxedClass) - 2u;
 constexpr auto kColumnShift = [] {
     std::array<uint8_t, kColumnClassCount> shifts{};
     for (uint32_t c = 0; c < kColumnClassCount; ++c)

@@ -38,6 +38,43 @@ TEST(ElementGrowth, AppendsMoveThroughTheCapacityClasses) {
     EXPECT_EQ(slots[4096].signed_payload(), 4097);
 }
 
+// From 4,097 slots on a storage is a vector of its own, as long as the
+// growth asked for (doubled as it goes on), never the class's whole
+// capacity: one element written at index 6,000 of an empty vector takes
+// 6,001 slots where a column would give it 65,536.
+TEST(ElementGrowth, LargeStoragesTakeTheSlotsTheirElementsNeed) {
+    struct Case {
+        uint32_t first_len;  // grown from nothing to this length first
+        uint32_t then_len;   // then to this one
+        ElementArrayKey cls;
+        uint32_t slots;  // the room its vector keeps after both
+    };
+    const Case cases[] = {
+        {6001, 6001, ElementArrayKey::E16, 6001},
+        {4097, 4098, ElementArrayKey::E16, 8194},
+        {4096, 4097, ElementArrayKey::E16, 8192},
+        {6001, 70000, ElementArrayKey::E24, 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then_len);
+        ElementArrays arrays;
+        ElementsVector v;
+        ASSERT_TRUE(arrays.grow(v, c.first_len));
+        v.len = c.first_len;
+        arrays.get(v)[c.first_len - 1] = Value::integer(7);
+        ASSERT_TRUE(arrays.grow(v, c.then_len));
+        EXPECT_EQ(v.cls, c.cls);
+        const auto& boxes = arrays.values(v.cls).slots.boxes;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].size(), c.then_len);
+        EXPECT_EQ(boxes[0].capacity(), c.slots);
+        v.len = c.then_len;
+        std::span<Value> slots = arrays.get(v);
+        EXPECT_EQ(slots[c.first_len - 1].signed_payload(), 7);
+        EXPECT_TRUE(slots[0].is_empty());
+    }
+}
+
 TEST(ElementGrowth, OnlyNonDefaultAttributesAreRecorded) {
     ElementArrays arrays;
     ElementsVector v;

@@ -151,7 +151,7 @@ TEST(ElementArrays, PlainStoragesMatchTheGeneralAppend) {
 // the slots of storages given up, and whether it lands in the room or
 // grows the column.
 TEST(ElementArrays, VacantStoragesOfEveryClassHoldOnlyHoles) {
-    for (const K cls : {K::E1, K::E2, K::E3, K::E4, K::E6, K::E8, K::E10, K::E12, K::E16}) {
+    for (const K cls : {K::E1, K::E2, K::E3, K::E4, K::E6, K::E8, K::E10, K::E12}) {
         SCOPED_TRACE(class_name(cls));
         ElementArrays a;
         const uint32_t n = capacity(cls);
