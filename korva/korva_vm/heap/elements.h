@@ -376,9 +376,12 @@ struct SlotStore {
     // no such storage.
     [[gnu::always_inline]] bool locate(uint32_t i, Slot*& base, uint64_t& room) {
         if (boxed()) {
-            if (i == 0 || i > boxes.size()) return false;
-            base = boxes[i - 1].data();
-            room = boxes[i - 1].size();
+            // Storage 0 wraps past every box: one compare bounds both.
+            const uint32_t b = i - 1u;
+            if (b >= boxes.size()) return false;
+            SlotVector<Slot>& box = boxes.data()[b];
+            base = box.data();
+            room = box.size();
             return true;
         }
         if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
@@ -417,10 +420,12 @@ struct SlotStore {
             }
             return true;
         }
-        Slot* base;
-        uint64_t room;
-        if (!locate(i, base, room) || k >= room) return false;
-        slot = base + k;
+        // A boxed store: the storage's bound (as in `locate`) and its box's.
+        const uint32_t b = i - 1u;
+        if (b >= boxes.size()) return false;
+        SlotVector<Slot>& box = boxes.data()[b];
+        if (k >= box.size()) return false;
+        slot = box.data() + k;
         return true;
     }
 };
