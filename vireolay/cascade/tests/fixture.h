@@ -12,12 +12,13 @@
 
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/document/build.h"
+#include "vireolay/document/tests/by_id.h"
 #include "vireolay/property_values/property_values.h"
 #include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::testing_support {
 
-class CascadeTest : public ::testing::Test {
+class CascadeTest : public DocumentTest {
   protected:
     CascadeTest() {
         options.names = names.get();
@@ -42,15 +43,6 @@ class CascadeTest : public ::testing::Test {
     }
 
     // The element box whose id attribute is `id`.
-    static ElementId by_id(const Document& d, std::string_view id) {
-        for (ElementId i = 0; i < d.elements.size(); ++i) {
-            const auto it = d.elements[i].attributes.find("id");
-            if (it != d.elements[i].attributes.end() && it->second == id) return i;
-        }
-        ADD_FAILURE() << "no element #" << id;
-        return 0;
-    }
-
     SharedSelector selector(std::string_view text, uint8_t mode = 0) {
         const SelectorList list = css_selector::parse(*names, text, mode);
         if (list.empty()) {

@@ -14,10 +14,11 @@
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
+#include "vireolay/document/tests/by_id.h"
 
 namespace vireolay::testing_support {
 
-class StyleTest : public ::testing::Test {
+class StyleTest : public DocumentTest {
   protected:
     StyleTest() {
         options.names = names.get();
@@ -31,15 +32,6 @@ class StyleTest : public ::testing::Test {
         cascade::use_cascade(stages);
         computed::use_style_computation(stages);
         return Document::create_from_html(html, master, options, stages);
-    }
-
-    static ElementId by_id(const Document& d, std::string_view id) {
-        for (ElementId i = 0; i < d.elements.size(); ++i) {
-            const auto it = d.elements[i].attributes.find("id");
-            if (it != d.elements[i].attributes.end() && it->second == id) return i;
-        }
-        ADD_FAILURE() << "no element #" << id;
-        return 0;
     }
 
     static const ElementStyle& style(const Document& d, std::string_view id) {

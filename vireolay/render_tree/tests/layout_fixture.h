@@ -15,6 +15,7 @@
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
+#include "vireolay/document/tests/by_id.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/tests/test_container.h"
 
@@ -40,21 +41,12 @@ inline std::string page_of(std::string_view body, std::string_view css) {
     return page;
 }
 
-class LayoutTest : public ::testing::Test, public TestPage {
+class LayoutTest : public DocumentTest, public TestPage {
   protected:
     // A styled document of `html` with `css` as its author sheet; creation
     // builds its render tree.
     Document build(std::string_view html, std::string_view css = "") {
         return create(page_of(html, css));
-    }
-
-    static ElementId by_id(const Document& d, std::string_view id) {
-        for (ElementId i = 0; i < d.elements.size(); ++i) {
-            const auto it = d.elements[i].attributes.find("id");
-            if (it != d.elements[i].attributes.end() && it->second == id) return i;
-        }
-        ADD_FAILURE() << "no element #" << id;
-        return 0;
     }
 
     static RenderItemId item_of(const Document& d, std::string_view id) {
