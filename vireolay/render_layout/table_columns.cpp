@@ -166,7 +166,8 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
         // The first row's widths; a spanning cell's is divided over its
         // columns, less the spacing between them. A percentage is of the
         // content: a column keeps the cell's padding and border beside it (in
-        // max_width, which fixed layout does not read otherwise).
+        // max_width, which fixed layout does not read otherwise), but for a
+        // spanning cell, whose percentage is divided alone.
         const std::vector<GridCell>& first = grid.cells.front();
         const float spacing_x = spacing / static_cast<float>(grid.columns.size() + 1);
         const size_t n = std::min(grid.columns.size(), first.size());
@@ -190,9 +191,10 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                     : horizontal_extras(render_arena::get(document.render, cell.item));
             const float parts = static_cast<float>(span);
             CssLength share = e.style->width;
-            float width = extras / parts;
+            float width = 0;
             if (is_percent(share)) {
                 share.value /= parts;
+                if (span == 1) width = extras;
             } else {
                 width = (width_px(document, context,
                                   render_arena::get(document.render, cell.item).element,
@@ -413,17 +415,24 @@ float fixed_column_widths(CellGrid& grid, float available) {
     std::vector<float> widths(n, -1.0f), pcts(n, 0);
     std::vector<uint8_t> percent(n, 0);
     float p = 0, f = 0, sum_pct = 0;
+    for (size_t c = 0; c < n; ++c) {
+        const GridColumn& col = grid.columns[c];
+        if (col.css_width.is_predefined || !is_percent(col.css_width)) continue;
+        percent[c] = 1;
+        pcts[c] = std::max(col.css_width.value, 0.0f);
+        sum_pct += pcts[c];
+    }
+    // Percentages that add up past 100% share the width in their proportions
+    // before the columns' padding and borders go beside them.
+    const float pct_base = std::max(sum_pct, 100.0f);
     int32_t autos = 0;
     for (size_t c = 0; c < n; ++c) {
         const GridColumn& col = grid.columns[c];
         if (col.css_width.is_predefined) {
             ++autos;
-        } else if (is_percent(col.css_width)) {
-            percent[c] = 1;
-            pcts[c] = std::max(col.css_width.value, 0.0f);
-            widths[c] = pcts[c] * available / 100.0f + col.max_width;
+        } else if (percent[c] != 0) {
+            widths[c] = pcts[c] * available / pct_base + col.max_width;
             p += widths[c];
-            sum_pct += pcts[c];
         } else {
             widths[c] = col.max_width;
             f += widths[c];
@@ -457,10 +466,12 @@ float fixed_column_widths(CellGrid& grid, float available) {
             }
         } else if (sum_pct > 0 && p > 0) {
             // The percentage columns, padding and borders included, are
-            // scaled to the room the others leave.
+            // scaled to the room the others leave; what cutting them to
+            // 1/64 px leaves goes to the last auto column, if any.
             const float scale = std::max(t - f, 0.0f) / p;
             for (size_t c = 0; c < n; ++c) {
-                if (percent[c] != 0) widths[c] *= scale, cut = c;
+                if (percent[c] != 0) widths[c] *= scale;
+                if (autos > 0 ? grid.columns[c].css_width.is_predefined : percent[c] != 0) cut = c;
             }
         }
         float now = 0;

@@ -445,6 +445,31 @@ const TableCase kTableCases[] = {
          cell("b", 10, 10, "style='width:32%'") + "</tr></table>",
      "a",
      {0, 0, 130.515625f, 16}},
+    // 70% and 50% are 7/12 and 5/12 of 400; then 233.33 and 166.67 + 20 are
+    // scaled to fill it.
+    {"a fixed table's percentages past 100% shared before their padding",
+     "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr>" +
+         cell("a", 10, 10, "style='width:70%'") +
+         cell("b", 10, 10, "style='width:50%;padding:0 10px'") + "</tr></table>",
+     "a",
+     {0, 0, 222.21875f, 10}},
+    // The same through a col, with 30 px of spacing: 7/12 and 5/12 of 370,
+    // 20 more for the padding, scaled to 370 (204.76) and cut to 1/64 px.
+    {"and a col's percentage with them",
+     "<table style='table-layout:fixed;border-spacing:10px 0;width:400px'><col "
+     "style='width:70%'><tr>" +
+         cell("a", 10, 10) + cell("b", 10, 10, "style='width:50%;padding:0 10px'") +
+         "</tr></table>",
+     "a",
+     {10, 0, 204.75f, 10}},
+    // 20% a column and 40%, scaled from 80% to fill 400.
+    {"a fixed table's spanning percentage cell divides its percentage without its padding",
+     "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr><td colspan=2 "
+     "style='width:40%;padding:0 20px'></td>" +
+         cell("", 10, 10, "style='width:40%'") + "</tr><tr>" + cell("a", 10, 10) +
+         cell("b", 10, 10) + "</tr></table>",
+     "b",
+     {100, 10, 100, 10}},
 };
 
 TEST_P(TableBoxes, ByHand) {
