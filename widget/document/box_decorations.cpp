@@ -62,6 +62,18 @@ bool patterned(const BorderSide& s) {
     return s.style == border_style::kDotted || s.style == border_style::kDashed;
 }
 
+// A double side wide enough for its two lines and the gap between them;
+// a thinner one is solid.
+bool split_double(const BorderSide& s) {
+    return visible(s) && s.style == border_style::kDouble && s.width >= 3;
+}
+
+// The width of each line of a double side: a third of the side, in whole
+// pixels, the gap taking what the lines leave.
+float double_line(float width) {
+    return std::round(width / 3);
+}
+
 // Whether a square side drawn before its neighbour `next` fills their shared
 // corner whole, leaving the neighbour to draw the diagonal over it: two
 // filled quadrilaterals that only meet along the diagonal let the colour
@@ -69,7 +81,7 @@ bool patterned(const BorderSide& s) {
 // overlap without a trace.
 bool fills_corner(const BorderSide& side, const BorderSide& next) {
     const auto opaque_fill = [](const BorderSide& s) {
-        return visible(s) && !patterned(s) && s.color.alpha == 255;
+        return visible(s) && !patterned(s) && !split_double(s) && s.color.alpha == 255;
     };
     return opaque_fill(side) && opaque_fill(next);
 }
@@ -82,7 +94,8 @@ const BorderSide* one_filled_ring(const std::array<BorderSide, 4>& sides) {
     const BorderSide* first = nullptr;
     for (const BorderSide& s : sides) {
         if (!(s.width > 0)) continue;
-        if (!visible(s) || patterned(s) || (first != nullptr && !(s.color == first->color)))
+        if (!visible(s) || patterned(s) || split_double(s) ||
+            (first != nullptr && !(s.color == first->color)))
             return nullptr;
         if (first == nullptr) first = &s;
     }
@@ -108,6 +121,32 @@ Rect inset(const Rect& box, float left, float top, float right, float bottom) {
 
 void add_rounded(PathShape& shape, const Rect& r, const CornerRadii& radii) {
     path_shape::add_rounded_rect(shape, r.x, r.y, r.width, r.height, radii);
+}
+
+// The two lines of double sides as one even-odd fill: the band between the
+// border box and its edge moved in by each side's line, and the band between
+// the padding box and its edge moved out by the line. A side that is not
+// double takes a third of its width, which only shapes rounded corners.
+PathShape double_lines(const BorderSet& borders, const Rect& box, WebColor color) {
+    float out[4] = {}, in[4] = {}, whole[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        whole[i] = std::max(borders.sides[i].width, 0.0f);
+        out[i] = split_double(borders.sides[i]) ? double_line(whole[i]) : whole[i] / 3;
+        in[i] = whole[i] - out[i];
+    }
+    PathShape lines;
+    lines.fill = 1;
+    lines.fill_rule = 1;
+    lines.fill_color = rgba_of(color);
+    add_rounded(lines, box, borders.radii);
+    for (const float* by : {out, in, whole}) {
+        const float l = by[border_side::kLeft], t = by[border_side::kTop],
+                    r = by[border_side::kRight], b = by[border_side::kBottom];
+        const Rect edge = inset(box, l, t, r, b);
+        if (edge.width > 0 && edge.height > 0)
+            add_rounded(lines, edge, reduced(borders.radii, l, t, r, b));
+    }
+    return lines;
 }
 
 // The length of a corner's quarter ellipse.
@@ -359,18 +398,8 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
             draw_dashed_ring(borders, box, first);
             return;
         }
-        if (first.style == border_style::kDouble && first.width >= 3) {
-            const float w = first.width;
-            PathShape ring;
-            ring.fill = 1;
-            ring.fill_rule = 1;
-            ring.fill_color = rgba_of(first.color);
-            add_rounded(ring, box, borders.radii);
-            for (const float k : {w / 3, 2 * w / 3, w}) {
-                const Rect r{box.x + k, box.y + k, box.width - 2 * k, box.height - 2 * k};
-                if (r.width > 0 && r.height > 0) add_rounded(ring, r, reduced(borders.radii, k));
-            }
-            push_record(shape_record(std::move(ring)));
+        if (split_double(first)) {
+            push_record(shape_record(double_lines(borders, box, first.color)));
             return;
         }
     }
@@ -528,7 +557,7 @@ void DrawingContainer::draw_square_side(const BorderSet& borders, const Rect& bo
             x0 = x, x1 = x + W, y0 = y1 = y + H - ws / 2, edge = W;
             break;
     }
-    if (!patterned(s)) {
+    if (!patterned(s) && !split_double(s)) {
         quad.fill = 1;
         quad.fill_color = rgba_of(s.color);
         push_record(shape_record(std::move(quad)));
@@ -538,6 +567,11 @@ void DrawingContainer::draw_square_side(const BorderSet& borders, const Rect& bo
     clip.rect = path_shape::bounds_of(quad.points);
     clip.shape = share(std::move(quad));
     open_clip(std::move(clip));
+    if (split_double(s)) {
+        push_record(shape_record(double_lines(borders, box, s.color)));
+        pop_clip();
+        return;
+    }
 
     const DashPattern pattern =
         border_dash_pattern(std::round(edge), ws, s.style == border_style::kDotted, false);
@@ -620,6 +654,8 @@ void DrawingContainer::draw_rounded_side(const BorderSet& borders, const Rect& b
     const BorderSide& s = borders.sides[side];
     if (patterned(s)) {
         draw_dashed_ring(borders, box, s);
+    } else if (split_double(s)) {
+        push_record(shape_record(double_lines(borders, box, s.color)));
     } else {
         PathShape ring;
         ring.fill = 1;

@@ -339,6 +339,74 @@ TEST_F(Decorations, DoubleBorders) {
     EXPECT_EQ(std::count(list[0].shape->verbs.begin(), list[0].shape->verbs.end(), 4), 3);
 }
 
+// The first x of each contour of a path of rounded rectangles.
+std::vector<float> contour_starts(const document::PathShape& shape) {
+    std::vector<float> out;
+    size_t point = 0;
+    for (const uint8_t verb : shape.verbs) {
+        if (verb == document::path_verb::kMove) out.push_back(shape.points[point]);
+        point += verb == document::path_verb::kCubic   ? 6
+                 : verb == document::path_verb::kClose ? 0
+                                                       : 2;
+    }
+    return out;
+}
+
+TEST_F(Decorations, DoubleLinesAreWholeThirds) {
+    // 4 px: lines of 1 with a gap of 2; 7 px: lines of 2 with a gap of 3.
+    const struct {
+        float width;
+        std::vector<float> starts;
+    } cases[] = {{4, {0, 1, 3, 4}}, {7, {0, 2, 5, 7}}, {11, {0, 4, 7, 11}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto list = borders(uniform(c.width, 5, 0));
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0].kind, Kind::Shape);
+        EXPECT_EQ(contour_starts(*list[0].shape), c.starts);
+    }
+}
+
+TEST_F(Decorations, UnequalDoubleSidesKeepTheirTwoLines) {
+    // Sides of other colours, or of one colour and other widths, are each
+    // the two lines cut to the side's own quadrilateral, never filled whole.
+    BorderSet colours = uniform(6, 5, 0);
+    colours.sides[vireolay::border_side::kTop].color = WebColor::rgba(255, 0, 0);
+    BorderSet widths = uniform(6, 5, 0);
+    widths.sides[vireolay::border_side::kTop].width = 9;
+    BorderSet rounded = widths;
+    rounded.radii = all_radii(10);
+    for (const BorderSet& set : {colours, widths, rounded}) {
+        const auto list = borders(set);
+        ASSERT_EQ(list.size(), 12u);
+        for (size_t i = 0; i < 12; i += 3) {
+            EXPECT_EQ(list[i].kind, Kind::PushClip);
+            ASSERT_EQ(list[i + 1].kind, Kind::Shape);
+            EXPECT_EQ(list[i + 1].shape->fill_rule, 1);
+            EXPECT_EQ(std::count(list[i + 1].shape->verbs.begin(), list[i + 1].shape->verbs.end(),
+                                 document::path_verb::kClose),
+                      4);
+            EXPECT_EQ(list[i + 2].kind, Kind::PopClip);
+        }
+    }
+    // The thicker top's lines are 3 px; the others' 2.
+    const auto list = borders(widths);
+    const document::PathShape& lines = *list[4].shape;
+    ASSERT_GE(lines.points.size(), 36u);
+    EXPECT_EQ(lines.points[34 + 1], 3);  // the second rectangle's top edge
+}
+
+TEST_F(Decorations, DoubleBesideSolidLeavesTheCornerToTheSolidSide) {
+    // A solid side drawn first fills the corners it shares only with other
+    // filled sides; a double neighbour keeps its gap there.
+    BorderSet set = uniform(6, 5, 0);
+    set.sides[vireolay::border_side::kLeft] = side(6, 4, WebColor::rgba(255, 0, 0));
+    const auto list = borders(set, Rect{0, 0, 40, 20});
+    ASSERT_FALSE(list.empty());
+    ASSERT_EQ(list[0].kind, Kind::Shape);
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 20, 0, 0, 6, 6, 6, 14}));
+}
+
 TEST_F(Decorations, RoundedDottedRingIsOneClippedStroke) {
     const auto list = borders(uniform(2, 2, 8));
     EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::Shape, Kind::PopClip}));
