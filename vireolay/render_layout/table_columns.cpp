@@ -423,7 +423,8 @@ float fixed_column_widths(CellGrid& grid, float available) {
         sum_pct += pcts[c];
     }
     // Percentages that add up past 100% share the width in their proportions
-    // before the columns' padding and borders go beside them.
+    // before the columns' padding and borders go beside them. The given
+    // widths are cut to 1/64 px before what they leave is shared.
     const float pct_base = std::max(sum_pct, 100.0f);
     int32_t autos = 0;
     for (size_t c = 0; c < n; ++c) {
@@ -431,10 +432,10 @@ float fixed_column_widths(CellGrid& grid, float available) {
         if (col.css_width.is_predefined) {
             ++autos;
         } else if (percent[c] != 0) {
-            widths[c] = pcts[c] * available / pct_base + col.max_width;
+            widths[c] = floor_to_unit(pcts[c] * available / pct_base + col.max_width);
             p += widths[c];
         } else {
-            widths[c] = col.max_width;
+            widths[c] = floor_to_unit(col.max_width);
             f += widths[c];
         }
     }

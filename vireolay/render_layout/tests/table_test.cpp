@@ -180,6 +180,13 @@ TEST(TableColumns, WidthsAreCutToSixtyFourthsAndFillTheTable) {
     EXPECT_FLOAT_EQ(render_layout::fixed_column_widths(fixed, 100), 100);
     EXPECT_FLOAT_EQ(fixed.columns[0].width, 33.328125f);
     EXPECT_FLOAT_EQ(fixed.columns[2].width, 33.34375f);
+    // A percentage is cut before the auto columns share what it leaves: 13%
+    // of 562 is 73.06, cut to 73.046875, and the 488.953125 left is three
+    // shares of 162.984375 (not 162.96875 and a last one of 163.015625).
+    CellGrid cut_first = columns_of({{0, 0}, {0, 0}, {0, 0}, {0, 0}}, {percent(13)});
+    EXPECT_FLOAT_EQ(render_layout::fixed_column_widths(cut_first, 562), 562);
+    EXPECT_FLOAT_EQ(cut_first.columns[0].width, 73.046875f);
+    for (size_t c = 1; c < 4; ++c) EXPECT_FLOAT_EQ(cut_first.columns[c].width, 162.984375f) << c;
 }
 
 struct TableCase {
@@ -454,14 +461,15 @@ const TableCase kTableCases[] = {
      "a",
      {0, 0, 222.21875f, 10}},
     // The same through a col, with 30 px of spacing: 7/12 and 5/12 of 370,
-    // 20 more for the padding, scaled to 370 (204.76) and cut to 1/64 px.
+    // 20 more for the padding, each cut to 1/64 px, scaled to 370 and cut
+    // again.
     {"and a col's percentage with them",
      "<table style='table-layout:fixed;border-spacing:10px 0;width:400px'><col "
      "style='width:70%'><tr>" +
          cell("a", 10, 10) + cell("b", 10, 10, "style='width:50%;padding:0 10px'") +
          "</tr></table>",
      "a",
-     {10, 0, 204.75f, 10}},
+     {10, 0, 204.765625f, 10}},
     // 20% a column and 40%, scaled from 80% to fill 400.
     {"a fixed table's spanning percentage cell divides its percentage without its padding",
      "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr><td colspan=2 "
