@@ -1,6 +1,6 @@
 // Worst-case latency of a "too complex" stop, the steps of a pattern of many
-// groups, the throughput of the single-character loop scanner and the fixed
-// cost of short searches on a kept matcher.
+// groups (with its optional parts there or left out), the throughput of the single-character loop
+// scanner and the fixed cost of short searches on a kept matcher.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,12 +31,15 @@ void BM_ExhaustStepBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_ExhaustStepBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The URL pattern of the regexp classic on a URL with every part: a run
-// steps through groups, alternatives, classes and loops, so most of its
-// time goes to fetching and dispatching instructions.
+// The URL pattern of the regexp classic.
+constexpr const char* kUrlPattern =
+    "(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?";
+
+// The pattern on a URL with every part: a run steps through groups,
+// alternatives, classes and loops, so most of its time goes to fetching and
+// dispatching instructions.
 void BM_UrlPatternSteps(benchmark::State& state) {
-    auto program =
-        compile_pattern("(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?", 0);
+    auto program = compile_pattern(kUrlPattern, 0);
     const std::u16string subject = ascii16("uggc://jjj.snprobbx.pbz:8080/ybtva.cuc?n=1&o=2#gbc");
     for (auto _ : state) {
         ExecResult r = exec(program, subject);
@@ -45,6 +48,28 @@ void BM_UrlPatternSteps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UrlPatternSteps)->Unit(benchmark::kMicrosecond);
+
+// The same pattern on URLs that leave out some of its optional parts (the
+// scheme and host, the port, the query, the fragment): each part left out
+// is an optional group tried and passed over.
+void BM_UrlPatternOptionalParts(benchmark::State& state) {
+    auto program = compile_pattern(kUrlPattern, 0);
+    const std::u16string subjects[] = {
+        ascii16("uggc://jjj.snprobbx.pbz/ybtva.cuc"),
+        ascii16("/ybtva.cuc?n=1"),
+        ascii16("ybtva.cuc#gbc"),
+        ascii16("uggcf://jjj.tbbtyr.pbz:443"),
+        ascii16("/vzntrf/ybtb.cat"),
+    };
+    for (auto _ : state) {
+        for (const std::u16string& subject : subjects) {
+            ExecResult r = exec(program, subject);
+            if (!r.match) state.SkipWithError("a URL did not match");
+            benchmark::DoNotOptimize(r.steps_used);
+        }
+    }
+}
+BENCHMARK(BM_UrlPatternOptionalParts)->Unit(benchmark::kMicrosecond);
 
 // /[a-z]+$/ over 1 MiB of lowercase ASCII: one greedy scan of the subject.
 void BM_CharLoopScanBytes(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "korva/regex_engine/fatal.h"
+#include "korva/regex_engine/optimizer.h"
 #include "korva/regex_engine/search.h"
 #include "korva/regex_engine/unfold.h"
 
@@ -19,6 +20,9 @@ struct FinishGroup {
 struct FinishLoop {
     uint32_t enter;
 };
+struct FinishOptional {
+    uint32_t alt;
+};
 struct FinishLookaround {
     uint32_t at;
     bool previous_backwards;
@@ -32,8 +36,11 @@ struct FinishAlt {
     uint32_t jump;
     uint32_t second_start;
 };
-using WorkItem =
-    std::variant<EmitNode, FinishGroup, FinishLoop, FinishLookaround, AltSecond, FinishAlt>;
+using WorkItem = std::variant<EmitNode, FinishGroup, FinishLoop, FinishOptional, FinishLookaround,
+                              AltSecond, FinishAlt>;
+
+// The nodes a body's test for reading visits before it answers no.
+constexpr uint32_t kReadTestBudget = 256;
 
 uint32_t here(const EmitterState& s) {
     return static_cast<uint32_t>(s.program.instructions.size());
@@ -214,6 +221,24 @@ void emit_node(EmitterState& s, const RegexNode& node, std::vector<WorkItem>& wo
                 s.too_many_loops = true;
                 break;
             }
+            const Quantifier& q = l.quantifier;
+            if (q.greedy && q.min_iters == 0 && q.max_iters == 1 &&
+                always_reads_within_budget(*l.body, kReadTestBudget)) {
+                // At most one iteration, which always reads: no count and no
+                // test of an empty iteration is left to the loop, so it runs
+                // as the alternation of the iteration (its groups reset
+                // first) and nothing. It keeps its number, so the limit on
+                // loops falls where it did.
+                s.next_loop_id++;
+                s.program.loop_count++;
+                const uint32_t a = append(s, insn::Alt{0});
+                for (uint32_t g = l.enclosed_groups.start; g < l.enclosed_groups.end; ++g) {
+                    append(s, insn::ResetCaptureGroup{static_cast<uint16_t>(g)});
+                }
+                work.push_back(FinishOptional{a});
+                work.push_back(EmitNode{l.body.get()});
+                break;
+            }
             LoopFields fields;
             fields.loop_id = static_cast<uint16_t>(s.next_loop_id++);
             fields.min_iters = l.quantifier.min_iters;
@@ -259,6 +284,10 @@ void regex_emit(EmitterState& s, const RegexNode& root) noexcept {
             if (enter.kind() != InsnKind::EnterLoop)
                 regex_fatal("Should be an EnterLoop instruction");
             enter.as<insn::EnterLoop>().fields.exit = again + 1;
+        } else if (auto* o = std::get_if<FinishOptional>(&item)) {
+            Insn& alt = at(s, o->alt);
+            if (alt.kind() != InsnKind::Alt) regex_fatal("Should be an Alt instruction");
+            alt.as<insn::Alt>().secondary = here(s);
         } else if (auto* f = std::get_if<FinishLookaround>(&item)) {
             append(s, insn::Goal{});
             Insn& look = at(s, f->at);

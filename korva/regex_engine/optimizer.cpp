@@ -1,5 +1,7 @@
 #include "korva/regex_engine/optimizer.h"
 
+#include <algorithm>
+
 #include "korva/regex_engine/fatal.h"
 
 namespace korva::regex_engine {
@@ -243,7 +245,51 @@ bool loop_free_at(const RegexNode& node, uint32_t& budget) {
     }
 }
 
+bool always_reads_at(const RegexNode& node, uint32_t& budget) {
+    if (budget == 0) return false;
+    --budget;
+    switch (node.kind()) {
+        case RegexNodeKind::Char:
+        case RegexNodeKind::CharSet:
+        case RegexNodeKind::MatchAny:
+        case RegexNodeKind::MatchAnyExceptLineTerminator:
+        case RegexNodeKind::Bracket:
+            return true;
+        case RegexNodeKind::StringSet: {
+            const auto& strings = node.as<ir::StringSet>().strings;
+            return std::none_of(strings.begin(), strings.end(),
+                                [](const CodePointString& text) { return text.empty(); });
+        }
+        case RegexNodeKind::Sequence:
+            for (const RegexNode& item : node.as<ir::Sequence>().items) {
+                if (always_reads_at(item, budget)) return true;
+            }
+            return false;
+        case RegexNodeKind::Alt:
+            return always_reads_at(*node.as<ir::Alt>().left, budget) &&
+                   always_reads_at(*node.as<ir::Alt>().right, budget);
+        case RegexNodeKind::CaptureGroup:
+            return always_reads_at(*node.as<ir::CaptureGroup>().contents, budget);
+        case RegexNodeKind::Loop: {
+            const auto& loop = node.as<ir::Loop>();
+            return loop.quantifier.min_iters > 0 && always_reads_at(*loop.body, budget);
+        }
+        case RegexNodeKind::Loop1CharBody: {
+            const auto& loop = node.as<ir::Loop1CharBody>();
+            return loop.quantifier.min_iters > 0 && always_reads_at(*loop.body, budget);
+        }
+        default:
+            // Empty, anchors, boundaries, lookarounds and back-references can
+            // match without reading.
+            return false;
+    }
+}
+
 }  // namespace
+
+bool always_reads_within_budget(const RegexNode& node, uint32_t budget) noexcept {
+    return always_reads_at(node, budget);
+}
 
 bool never_matches(const RegexNode& node) noexcept {
     if (const auto* set = node.get_if<ir::CharSet>()) return set->code_points.empty();

@@ -366,12 +366,16 @@ class WidthWalk {
                 return std::pair{Width{loop.min_iters, loop.max_iters}, ip + 2};
             }
             case InsnKind::Alt: {
-                // The primary branch ends with a jump past the secondary one.
                 const uint32_t secondary = insn.as<insn::Alt>().secondary;
-                if (secondary <= ip + 1 || secondary > end ||
-                    code_[secondary - 1].kind() != InsnKind::Jump) {
-                    return std::nullopt;
+                if (secondary <= ip + 1 || secondary > end) return std::nullopt;
+                if (code_[secondary - 1].kind() != InsnKind::Jump) {
+                    // An optional part: the primary branch runs on into the
+                    // secondary one, which is empty.
+                    const Width body = region(ip + 1, secondary, depth + 1).value_or(kAnyWidth);
+                    return std::pair{Width{0, body.max}, secondary};
                 }
+                // Otherwise the primary branch ends with a jump past the
+                // secondary one.
                 const uint32_t after = code_[secondary - 1].as<insn::Jump>().target;
                 if (after < secondary || after > end) return std::nullopt;
                 const std::optional<Width> first =

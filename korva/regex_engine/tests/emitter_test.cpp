@@ -50,6 +50,30 @@ TEST(Emitter, ProgramShapes) {
          "ResetCaptureGroup(2); ResetCaptureGroup(3); BeginCaptureGroup(2); Char(97); "
          "EndCaptureGroup(2); "
          "BeginCaptureGroup(3); Char(98); EndCaptureGroup(3); LoopAgain { begin: 0 }"},
+        {"(a)? as an alternation of the reset group and nothing",
+         loop(group(1, ch('a')), 0, 1, true, {1, 2}),
+         "Alt { secondary: 5 }; ResetCaptureGroup(1); BeginCaptureGroup(1); Char(97); "
+         "EndCaptureGroup(1)"},
+        {"(?:a|bc)? then d", seq_of(loop(alt(ch('a'), text("bc")), 0, 1), ch('d')),
+         "Alt { secondary: 6 }; Alt { secondary: 4 }; Char(97); Jump { target: 6 }; Char(98); "
+         "Char(99); Char(100)"},
+        {"(?:a|)? may match empty: a loop", seq_of(loop(alt(ch('a'), empty()), 0, 1), ch('d')),
+         "EnterLoop(LoopFields { loop_id: 0, min_iters: 0, max_iters: 1, greedy: true, exit: 5 "
+         "}); Alt { secondary: 4 }; Char(97); Jump { target: 4 }; LoopAgain { begin: 0 }; "
+         "Char(100)"},
+        {"(?:\\1a)? reads after the back-reference", loop(seq_of(backref(1), ch('a')), 0, 1),
+         "Alt { secondary: 3 }; BackRef { group: 0, icase: false }; Char(97)"},
+        {"(?:\\b)? a loop", loop(word_boundary(), 0, 1),
+         "EnterLoop(LoopFields { loop_id: 0, min_iters: 0, max_iters: 1, greedy: true, exit: 3 "
+         "}); WordBoundary { invert: false }; LoopAgain { begin: 0 }"},
+        {"(?:a)?? a loop", loop(ch('a'), 0, 1, false),
+         "EnterLoop(LoopFields { loop_id: 0, min_iters: 0, max_iters: 1, greedy: false, exit: 3 "
+         "}); Char(97); LoopAgain { begin: 0 }"},
+        {"a loop after (?:a)? keeps its number",
+         seq_of(loop(ch('a'), 0, 1), loop(text("bc"), 0, std::nullopt)),
+         "Alt { secondary: 2 }; Char(97); EnterLoop(LoopFields { loop_id: 1, min_iters: 0, "
+         "max_iters: 4294967295, greedy: true, exit: 6 }); Char(98); Char(99); LoopAgain { begin: "
+         "2 }"},
         {"a+? as a single-character loop", loop1(ch('a'), 1, std::nullopt, false),
          "Loop1CharBody { min_iters: 1, max_iters: 4294967295, greedy: false }; Char(97)"},
         {"lookahead", seq_of(look(ch('a'), false, true), ch('b')),

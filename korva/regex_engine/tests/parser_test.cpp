@@ -484,6 +484,13 @@ TEST(RegexCompileMatch, GroupsAndBackreferences) {
         {"(a*)*", N, u"b", "[0,0) 1=unset"},
         {"(a*)b\\1+", N, u"baaaac", "[0,1) 1=[0,0)"},
         {"((a)|b)+", N, u"ab", "[0,2) 1=[1,2) 2=unset"},
+        // Optional groups that always read: the iteration or nothing.
+        {"(a)?(a)?b", N, u"ab", "[0,2) 1=[0,1) 2=unset"},
+        {"((a+):)?(a*)", N, u"aa:a", "[0,4) 1=[0,3) 2=[0,2) 3=[3,4)"},
+        {"((a+):)?(a*)", N, u"aa", "[0,2) 1=unset 2=unset 3=[0,2)"},
+        {"(?:(a)?b)+", N, u"abb", "[0,3) 1=unset"},
+        {"(?<=(a)?b)c", N, u"abc", "[2,3) 1=[0,1)"},
+        {"(?:(a)?)+b", N, u"aab", "[0,3) 1=[1,2)"},
         {"a|ab", N, u"abc", "[0,1)"},
         {"(a){0}b", N, u"ab", "[1,2) 1=unset"},
         {"(?:ab){0}c", N, u"abc", "[2,3)"},
