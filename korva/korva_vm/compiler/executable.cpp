@@ -21,6 +21,10 @@ BindingSiteCache binding_site_cache_for(Value identifier) {
     return cache;
 }
 
+namespace {
+constexpr uint64_t kDenseSlotsPerCase = 16;
+}  // namespace
+
 CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
                                      const std::vector<Value>& constants) {
     CaseTableEntry entry;
@@ -35,7 +39,11 @@ CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    if (hi - lo >= 256) {
+    // A table indexed by value takes at most 64 bytes a case past the
+    // first 256 values: switches on the kinds of a large enumeration, whose
+    // cases lie spread over a few hundred values, still take one load.
+    const uint64_t span = uint64_t(hi - lo) + 1;
+    if (span > 256 && span > kDenseSlotsPerCase * entry.pairs.size()) {
         entry.sorted.reserve(entry.pairs.size());
         for (const CasePair& p : entry.pairs)
             entry.sorted.push_back({constants[p.constant].signed_payload(), p.target});

@@ -58,8 +58,8 @@ struct CaseKey {
 
 // The cases of one JumpToCase in source order and, when every value is an
 // Integer, either the dense targets indexed by value - minimum (0 = no case
-// there) when max - min < 256, or else the values in ascending order, each
-// once with the target of its first case.
+// there) when they span at most 256 values or 16 per case, or else the
+// values in ascending order, each once with the target of its first case.
 struct CaseTableEntry {
     std::vector<CasePair> pairs;
     int64_t minimum = 0;

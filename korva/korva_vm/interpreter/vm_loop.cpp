@@ -2764,7 +2764,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 [[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index,
                                                     uint16_t table_index, uint32_t& target) {
     Value v = f.slot(index);
-    const auto& tables = f.code_block ? executable_at(agent, f.handle).case_tables : nullptr;
+    // The tables by address: a copy of their shared handle would take two
+    // atomic count changes a switch.
+    const std::vector<bytecode::CaseTableEntry>* tables =
+        f.code_block ? executable_at(agent, f.handle).case_tables.get() : nullptr;
     if (!tables || table_index >= tables->size()) return false;
     const bytecode::CaseTableEntry& table = (*tables)[table_index];
     if (v.tag() == Tag::Integer && !table.dense.empty()) {

@@ -543,13 +543,25 @@ TEST(Finish, ClassConstructorWithoutCodeGetsAThrowingExecutable) {
               uint16_t(ExceptionType::TypeError));
 }
 
+// `count` Integer case values from 0, `step` apart.
+std::vector<Value> spread_values(int64_t count, int64_t step) {
+    std::vector<Value> values;
+    for (int64_t k = 0; k < count; ++k) values.push_back(Value::integer(k * step));
+    return values;
+}
+
 TEST(CaseTables, DenseOnlyForCloseIntegers) {
     struct Case {
         std::vector<Value> values;
         size_t dense;
         std::vector<std::pair<int64_t, uint32_t>> sorted;
     };
+    std::vector<std::pair<int64_t, uint32_t>> sorted_spread;
+    for (int64_t k = 0; k < 4; ++k) sorted_spread.emplace_back(k * 100, uint32_t(10 + k));
     const Case cases[] = {
+        // Past 256 values, a table indexed by value holds up to 16 a case.
+        {spread_values(24, 16), 369, {}},
+        {spread_values(4, 100), 0, sorted_spread},
         {{Value::integer(0), Value::integer(1), Value::integer(255)}, 256, {}},
         {{Value::integer(0), Value::integer(256)}, 0, {{0, 10}, {256, 11}}},
         {{Value::integer(3), Value::small_string("a")}, 0, {}},

@@ -686,27 +686,38 @@ TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
     }
 }
 
-// A switch whose Integer cases span too wide a range for a dense table
-// finds its case by value: the first of equal cases, none for a value
+// A switch whose Integer cases span a wide range finds its case by value,
+// whether the range is too wide for a table indexed by value or its cases
+// are many enough for one: the first of equal cases, none for a value
 // between or past them, and for a value that is no Integer the case that
 // is strictly equal (a fraction, -0 and a numeric string as a switch).
 TEST(LanguageScriptsTest, SwitchesOverWideIntegerRangesFindTheirCases) {
-    constexpr std::string_view kSwitch =
+    constexpr std::string_view kSparse =
         "function f(v) { switch (v) { case 300: return 'a'; case -5: return 'b';"
         " case 0: return 'c'; case 300: return 'dup'; case 4294967296: return 'd';"
         " case 77: return 'e'; case 1000: return 'f'; default: return '-'; } }";
+    // 20 cases over -15 .. 270, 15 apart, with 270 twice and 0 among them.
+    std::string spread = "function f(v) { switch (v) {";
+    for (int k = 0; k < 20; ++k)
+        spread +=
+            " case " + std::to_string(-15 + 15 * k) + ": return 'k" + std::to_string(k) + "';";
+    spread += " case 270: return 'dup'; default: return '-'; } }";
     const struct {
+        std::string_view function;
         std::string_view args;
         std::string_view expected;
     } cases[] = {
-        {"[300, -5, 0, 4294967296, 77, 1000]", "a,b,c,d,e,f"},
-        {"[299, 301, -6, -4, 1, 76, 78, 999, 1001, -1000, 4294967295, 2147483648]",
+        {kSparse, "[300, -5, 0, 4294967296, 77, 1000]", "a,b,c,d,e,f"},
+        {kSparse, "[299, 301, -6, -4, 1, 76, 78, 999, 1001, -1000, 4294967295, 2147483648]",
          "-,-,-,-,-,-,-,-,-,-,-,-"},
-        {"[-0, 300.5, '300', 1000.0, 77 / 1, null, undefined]", "c,-,-,f,e,-,-"},
+        {kSparse, "[-0, 300.5, '300', 1000.0, 77 / 1, null, undefined]", "c,-,-,f,e,-,-"},
+        {spread, "[-15, 0, 270, 135, 15]", "k0,k1,k19,k10,k2"},
+        {spread, "[-16, -14, 1, 269, 271, 1000, -4294967296]", "-,-,-,-,-,-,-"},
+        {spread, "[-0, 270.5, '270', 270.0, 135 / 1, null]", "k1,-,-,k19,k10,-"},
     };
     for (const auto& c : cases) {
         script::test_engine::Engine fresh;
-        const std::string source = std::string(kSwitch) + std::string(c.args) + ".map(f).join()";
+        const std::string source = std::string(c.function) + std::string(c.args) + ".map(f).join()";
         EXPECT_EQ(fresh.run(source), "'" + std::string(c.expected) + "'") << c.args;
     }
 }
