@@ -146,8 +146,8 @@ float lowest_bottom(const FormattingContext& fc, uint32_t clear, size_t left_fro
 // the `clear` sides, when the container's top margin ends as `top`: a float
 // outside a block that moves stays where it is, one inside moves with it.
 // Only the floats before `left_end` and `right_end` count, those placed
-// before the child: kNoFloat when no such float reaches below the content
-// top.
+// before the child: kNoFloat without any. A bottom above the content top
+// still holds a child that a negative margin lifts above it.
 float cleared_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
                      Joined top, size_t left_end, size_t right_end) {
     float lowest = kNoFloat;
@@ -163,7 +163,7 @@ float cleared_bottom(const FormattingContext& fc, uint32_t clear, const Collapse
         shift += container_step(*frame, top);
         frame = frame->up;
     }
-    return lowest > 0 ? lowest : kNoFloat;
+    return lowest;
 }
 
 // The lowest bottom, against the container's content top, of the floats on
@@ -735,8 +735,12 @@ float FormattingContext::clear_position(const Document& document, RenderItemId i
     if (!has_floats()) return y;
     const ElementStyle& s = render_tree::element_of(document, id).style;
     float v;
-    const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
+    // Whether a float is cleared: one of no height at the origin counts too,
+    // as a negative margin may lift the box above it.
+    bool met = false;
+    const auto bottoms = [&met](const std::vector<FloatBox>& list, float& into) {
         for (const FloatBox& f : list) into = std::max(into, f.box.y + f.box.height);
+        met = met || !list.empty();
     };
     switch (s.clear) {
         case 1:
@@ -760,11 +764,12 @@ float FormattingContext::clear_position(const Document& document, RenderItemId i
                     if (f.clear == s.float_side || f.clear == 3) v = std::max(v, f.box.y);
                 }
             }
+            met = v != origin_y;
             break;
         }
     }
     const float d = v - origin_y;
-    return d != 0 && d > y ? d : y;
+    return met && d > y ? d : y;
 }
 
 void FormattingContext::remove_floats_within(const Document& document, RenderItemId id) {

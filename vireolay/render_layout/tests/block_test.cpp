@@ -302,6 +302,28 @@ const BoxCase kBoxCases[] = {
      "<div id=a><div style='height:12px'></div></div>",
      "a",
      {0, 0, 100, 12}},
+    // A float of no height at the top still holds a cleared block that a
+    // negative margin would lift above it.
+    {"a negative margin does not lift a cleared block above a float of no height",
+     "#f{float:right} .c{clear:right}",
+     "<div><div id=f></div><div class=c></div><div id=a class=c style='margin-top:-3px'></div>"
+     "</div>",
+     "a",
+     {0, 0, 400, 0}},
+    {"nor one whose container has padding above it",
+     "#f{float:right} .c{clear:right}",
+     "<div style='padding-top:20px'><div id=f></div><div class=c></div><div id=a class=c "
+     "style='margin-top:-3px;height:5px'></div></div>",
+     "a",
+     {0, 20, 400, 5}},
+    // Clearance may put the border box above its container's content top:
+    // the float's bottom is above the top border here.
+    {"nor a child of a block below the float's bottom",
+     "#f{float:left;width:20px}",
+     "<div><div id=f></div><div style='border-top:1px solid'><div id=a "
+     "style='clear:left;margin-top:-6px;height:4px'></div></div></div>",
+     "a",
+     {0, 0, 400, 4}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
