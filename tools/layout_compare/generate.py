@@ -278,8 +278,10 @@ def gen_valign(r, ids):
 def gen_spaces(r, ids):
     ps = {"width": px(r, 30, 200), "white-space": r.choice(["pre-wrap", "break-spaces", "pre-line",
                                                             "normal", "pre-wrap"])}
+    # Soft hyphens break as the initial hyphens value (manual) says; no other
+    # value is written. The draws stay, so that a seed gives the pages it gave.
     if maybe(r, 0.3):
-        ps["hyphens"] = r.choice(["manual", "none", "manual"])
+        r.choice(["manual", "none", "manual"])
     if maybe(r, 0.2):
         ps["font-size"] = r.choice(["12px", "16px"])
     if maybe(r, 0.2):

@@ -312,7 +312,8 @@ void register_images(std::string_view html, vireolay::testing_support::TestConta
 // The reference browser's own defaults for the elements the pages use, as
 // far as the reset sheet leaves them standing: the layout of a page must not
 // differ only because the test sheet lacks them (cells centred in their
-// rows, the spacing between cells, the list markers' kinds).
+// rows, the spacing between cells, the list markers' kinds, the direction
+// the dir attribute gives).
 constexpr std::string_view kBrowserDefaults =
     "table { border-spacing: 2px; border-collapse: separate; box-sizing: border-box; "
     "text-indent: initial }\n"
@@ -324,7 +325,8 @@ constexpr std::string_view kBrowserDefaults =
     "ul ul, ol ul { list-style-type: circle }\n"
     "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }\n"
     "pre { display: block; white-space: pre }\n"
-    "b, strong { font-weight: bold } i, em { font-style: italic }\n";
+    "b, strong { font-weight: bold } i, em { font-style: italic }\n"
+    "[dir=rtl i] { direction: rtl } [dir=ltr i] { direction: ltr }\n";
 
 // The master sheet the pages are laid out with: the displays of the test
 // sheet and the browser's defaults.

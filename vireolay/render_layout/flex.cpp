@@ -51,6 +51,23 @@ float outer_extras(const RenderItem& i, const ElementStyle& s, bool row) {
     return i.margin.top + i.margin.bottom + (s.box_sizing == 1 ? 0 : vpb(i));
 }
 
+// The horizontal start and end margins: the right one starts in a
+// right-to-left container.
+float& start_margin(RenderItem& i, bool rtl) {
+    return rtl ? i.margin.right : i.margin.left;
+}
+float& end_margin(RenderItem& i, bool rtl) {
+    return rtl ? i.margin.left : i.margin.right;
+}
+
+// A column's baseline items share the line-left edge of their border boxes
+// (their synthesized baseline): the part of an item's margin box before that
+// edge, on the cross axis; in a right-to-left container that is all but the
+// left margin.
+float baseline_lead(const RenderItem& i, bool rtl) {
+    return rtl ? i.size.width + hsum(i) - i.margin.left : i.margin.left;
+}
+
 // A flex-basis length that is not negative (a calc() tested with a base of
 // 0); a negative one counts as auto.
 bool length_basis(const CssLength& b) {
@@ -148,8 +165,8 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras = outer_extras(ri, s, true);
     const float edges = hsum(ri);
-    f.main_start_auto = s.margin_left.is_predefined;
-    f.main_end_auto = s.margin_right.is_predefined;
+    f.main_start_auto = (f.rtl ? s.margin_right : s.margin_left).is_predefined;
+    f.main_end_auto = (f.rtl ? s.margin_left : s.margin_right).is_predefined;
     f.cross_start_auto = s.margin_top.is_predefined;
     f.cross_end_auto = s.margin_bottom.is_predefined;
     const bool width_auto = s.layout_width.is_predefined;
@@ -263,8 +280,8 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     const float extras = outer_extras(ri, s, false);
     f.main_start_auto = s.margin_top.is_predefined;
     f.main_end_auto = s.margin_bottom.is_predefined;
-    f.cross_start_auto = s.margin_left.is_predefined;
-    f.cross_end_auto = s.margin_right.is_predefined;
+    f.cross_start_auto = (f.rtl ? s.margin_right : s.margin_left).is_predefined;
+    f.cross_end_auto = (f.rtl ? s.margin_left : s.margin_right).is_predefined;
 
     bool measured = false;
     float measured_height = 0;
@@ -562,8 +579,9 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             if ((f.align & 0xff) == align::kBaseline) {
                 BaselineGroup& g =
                     (f.align & align::kLastBaselineFlag) != 0 ? line.last_group : line.first_group;
-                g.lead = std::max(g.lead, laid.margin.left);
-                g.rest = std::max(g.rest, outer - laid.margin.left);
+                const float lead = baseline_lead(laid, f.rtl);
+                g.lead = std::max(g.lead, lead);
+                g.rest = std::max(g.rest, outer - lead);
             } else {
                 other = std::max(other, outer);
             }
@@ -594,11 +612,10 @@ void relayout_in_place(Document& document, const LayoutContext& context, const F
                           0);
     RenderItem& ri = render_arena::get(document.render, f.item);
     if (row) {
-        if (f.main_start_auto) {
-            ri.margin.left = f.main_start_margin;
-            ri.pos.x += f.main_start_margin;
-        }
-        if (f.main_end_auto) ri.margin.right = f.main_end_margin;
+        const float before = ri.margin.left;
+        if (f.main_start_auto) start_margin(ri, f.rtl) = f.main_start_margin;
+        if (f.main_end_auto) end_margin(ri, f.rtl) = f.main_end_margin;
+        ri.pos.x += ri.margin.left - before;
     } else {
         if (f.main_start_auto) {
             ri.margin.top = f.main_start_margin;
@@ -614,8 +631,8 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     RenderItem& ri = render_arena::get(document.render, f.item);
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     if (row) {
-        if (f.main_start_auto) ri.margin.left = f.main_start_margin;
-        if (f.main_end_auto) ri.margin.right = f.main_end_margin;
+        if (f.main_start_auto) start_margin(ri, f.rtl) = f.main_start_margin;
+        if (f.main_end_auto) end_margin(ri, f.rtl) = f.main_end_margin;
         ri.pos.x = position + ri.margin.left + ri.border.left + ri.padding.left;
     } else {
         if (f.main_start_auto) ri.margin.top = f.main_start_margin;
@@ -636,8 +653,8 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
         const float free = line.cross_size - outer_cross(ri);
         const int count = (f.cross_start_auto ? 1 : 0) + (f.cross_end_auto ? 1 : 0);
         const float share = free / static_cast<float>(count);
-        if (f.cross_start_auto) (row ? ri.margin.top : ri.margin.left) = share;
-        if (f.cross_end_auto) (row ? ri.margin.bottom : ri.margin.right) = share;
+        if (f.cross_start_auto) (row ? ri.margin.top : start_margin(ri, f.rtl)) = share;
+        if (f.cross_end_auto) (row ? ri.margin.bottom : end_margin(ri, f.rtl)) = share;
         set_cross(ri, line.cross_offset + cross_start_edges(ri));
         return;
     }
@@ -657,7 +674,7 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
             } else {
                 // Wrap-reverse puts the cross-start edge at the far side.
                 const BaselineGroup& g = last ? line.last_group : line.first_group;
-                set_cross(ri, start - ri.margin.left +
+                set_cross(ri, start - baseline_lead(ri, f.rtl) +
                                   (last != line.wrap_reverse ? line.cross_size - g.rest : g.lead));
             }
             return;
@@ -775,11 +792,13 @@ float justify_line(Document& document, const LayoutContext& context, FlexLine& l
         case kStart:
             offset = 0;
             break;
+        // Left and right name the physical sides, which a right-to-left
+        // row's positions run away from.
         case kLeft:
-            offset = 0;
+            offset = line.rtl ? l : 0;
             break;
         case kRight:
-            offset = l;
+            offset = line.rtl ? 0 : l;
             break;
         case kFlexStart:
         default:
@@ -860,6 +879,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
     const Gaps gaps = gaps_of(cs, row, c.content_width.value);
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
     const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
+    const bool rtl = cs.direction == 1;
     std::vector<FlexItem> items;
     const std::vector<RenderItemId> children =
         render_arena::get(document.render, container).children;
@@ -877,6 +897,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
         f.index = index;
         add_checked(index);
         f.row = row;
+        f.rtl = rtl;
         init_item(document, context, f, c, fc, align_items);
         if (!items.empty() && f.order != items.front().order) orders_differ = true;
         items.push_back(f);
@@ -884,7 +905,10 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
     if (orders_differ && items.size() >= 2) sort_items(items);
     std::vector<FlexLine> lines =
         break_lines(items, available, single_line, gaps.main, main_reversed, wrap_reverse);
-    for (FlexLine& line : lines) line.multi_line = cs.flex_wrap != kNowrap;
+    for (FlexLine& line : lines) {
+        line.multi_line = cs.flex_wrap != kNowrap;
+        line.rtl = rtl;
+    }
     return lines;
 }
 
@@ -1065,6 +1089,20 @@ float row_minimum(const Document& document, RenderItemId container,
     return std::min(minimum, width);
 }
 
+// The items of a right-to-left container, placed with the horizontal axis
+// running from the left, go to the mirror places in its content width: each
+// margin box as far from the right edge as it was from the left.
+void mirror_items(Document& document, const std::vector<FlexLine>& lines, float width) {
+    for (const FlexLine& line : lines) {
+        for (const FlexItem& f : line.items) {
+            RenderItem& ri = render_arena::get(document.render, f.item);
+            const float left = ri.margin.left + ri.border.left + ri.padding.left;
+            const float right = ri.margin.right + ri.border.right + ri.padding.right;
+            ri.pos.x = width - ri.pos.x - ri.size.width - right + left;
+        }
+    }
+}
+
 }  // namespace
 
 LayoutResult layout_content(Document& document, const LayoutContext& context,
@@ -1078,6 +1116,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
                                               axis.available, row, axis.single_line);
     const float width = place_lines(document, context, container, lines, constraints, fc,
                                     axis.indefinite, row, main_reversed, axis.available);
+    if (cs.direction == 1) mirror_items(document, lines, constraints.content_width.value);
 
     // The retained lines hold a reference on each of their items.
     std::vector<vireolay::FlexLine> kept;

@@ -37,16 +37,17 @@ struct FlexItem {
     bool main_end_auto = false;
     Violation violation = Violation::kNone;
     bool row = true;
+    bool rtl = false;  // the container runs right to left: the right margin starts
     bool frozen = false;
     bool cross_start_auto = false;
     bool cross_end_auto = false;
 };
 
 // A column's baseline items of one kind (first or last): they share the
-// start edge of their border boxes, a baseline synthesized there, and go as
-// one flush against the line's cross-start (first) or cross-end (last)
-// edge. `lead` is the largest start margin, `rest` the largest outer cross
-// size past that edge.
+// line-left edge of their border boxes, a baseline synthesized there, and go
+// as one flush against the line's cross-start (first) or cross-end (last)
+// edge. `lead` is the largest part of an outer cross size before that edge
+// (from the cross-start side), `rest` the largest past it.
 struct BaselineGroup {
     float lead = 0;
     float rest = 0;
@@ -70,6 +71,7 @@ struct FlexLine {
     bool main_reversed = false;
     bool wrap_reverse = false;
     bool multi_line = false;  // the container may wrap: its lines keep their own cross sizes
+    bool rtl = false;         // the horizontal axis runs from the right
 };
 
 // The available main size and whether flexing is off and the container is
