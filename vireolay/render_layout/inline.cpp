@@ -1034,6 +1034,20 @@ void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     for (size_t j = k; j < line.items.size(); ++j) line.items[j].x += w;
 }
 
+// The end of inline box `box`'s fragment on a line in the line's own order,
+// from `x0` (its margin box's start) to `x1` (where its content ends): its
+// border box is never narrower than nothing, the margins the fragment holds
+// (the start one when the box starts on the line, the end one when it ends
+// there) outside it.
+[[gnu::noinline]] float least_fragment_end(const Document& d, RenderItemId box, float x0, float x1,
+                                           bool starts, bool ends) {
+    const RenderItem& r = render_arena::get(d.render, box);
+    const bool rtl = right_to_left(d, box);
+    const float margins = (starts ? (rtl ? r.margin.right : r.margin.left) : 0.0f) +
+                          (ends ? (rtl ? r.margin.left : r.margin.right) : 0.0f);
+    return std::max(x1, x0 + margins);
+}
+
 std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox& line, bool is_last,
                                float base_width, float base_height) {
     std::vector<InlineItem> carry;
@@ -1494,19 +1508,26 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     // 8. Rectangles of the inline boxes on this line.
     // In the line's own order a box's margin box runs from its start (or the
     // line's start) to where the last item in it ends, whatever its content
-    // does with negative margins; a reordered line's boxes cover their items.
+    // does with negative margins, but its border box is never narrower than
+    // nothing; a reordered line's boxes cover their items.
     struct Open {
         RenderItemId box;
         float x0, x1, y;
+        bool starts = false;  // it starts on this line: its start margin is here
     };
     std::vector<Open> boxes;
-    const auto close = [&](const Open& o) {
+    const auto close = [&](const Open& o, bool ends) {
         RenderItem& r = item_of(d, o.box);
         if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
+        float x1 = o.x1;
+        // Only content that pulls back past the margins can leave less.
+        if (!reordered &&
+            x1 < o.x0 + std::max(0.0f, r.margin.left) + std::max(0.0f, r.margin.right))
+            x1 = least_fragment_end(d, o.box, o.x0, x1, o.starts, ends);
         const FontMetrics& m = element(d, o.box).style->font_metrics;
         const float h =
             m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
-        r.line_fragments.push_back({o.x0, o.y - top_edges(r), o.x1 - o.x0, h});
+        r.line_fragments.push_back({o.x0, o.y - top_edges(r), x1 - o.x0, h});
     };
     for (const InlineItem& it : line.items) {
         if (it.kind == 1 || it.kind == 2) {
@@ -1518,9 +1539,11 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                 o.x0 = reordered ? std::min(o.x0, x0) : o.x0;
                 o.x1 = reordered ? std::max(o.x1, it.x) : it.x;
             }
-            boxes.push_back({it.item, x0, it.x, it.y});
+            boxes.push_back({it.item, x0, it.x, it.y, it.kind == 1});
             continue;
         }
+        // Outside every inline box an item reaches no rectangle.
+        if (boxes.empty()) continue;
         float x0, x1;
         if (it.kind == 3) {
             x0 = it.x;
@@ -1538,14 +1561,14 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             for (size_t k = boxes.size(); k-- > 0;) {
                 if (boxes[k].box == it.item) {
                     if (!reordered) boxes[k].x1 = x1;
-                    close(boxes[k]);
+                    close(boxes[k], true);
                     boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(k));
                     break;
                 }
             }
         }
     }
-    for (const Open& o : boxes) close(o);
+    for (const Open& o : boxes) close(o, false);
     out.insert(out.end(), carry.begin(), carry.end());
     return out;
 }
