@@ -60,6 +60,7 @@ struct InlineItem {
 
 struct LineBox {
     float top = 0, left = 0, right = 0, height = 0, width = 0;
+    float indent = 0;  // the first line's text-indent and inside marker, counted in `left`
     float baseline = 0, content_width = 0, max_min_width = 0;
     float line_height = 0;
     bool line_height_normal = true;
@@ -950,7 +951,8 @@ bool reorder(Document& d, LineBox& line) {
     }
     // The items laid from the line's visual start, the edges of each box
     // where it first opens and where it last closes.
-    float pen = (line.rtl ? line.left + line.right - last_right : first_left) + lead;
+    // A right-to-left line's indent goes at its right, its start.
+    float pen = (line.rtl ? line.left - line.indent + line.right - last_right : first_left) + lead;
     const auto place_edge = [&](size_t k) {
         if (k == kNone) return;
         InlineItem& it = line.items[k];
@@ -1665,6 +1667,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     LineBox line;
     line.top = placed.top;
     line.left = placed.left + indent;
+    line.indent = indent;
     line.right = placed.left + placed.available_width;
     line.text_align = ce.style->text_align;
     line.white_space = ce.style->white_space;
