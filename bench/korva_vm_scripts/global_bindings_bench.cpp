@@ -26,6 +26,11 @@ function globalLetRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = lg;
 function globalVarWrite() { for (var i = 0; i < 100000; i++) { g = i; } }
 var w1 = 0, w2 = 0;
 function globalVarWritesInTurn() { for (var i = 0; i < 25000; i++) { g = i; h = i; w1 = i; w2 = i; } }
+var count = 0;
+function globalVarIncrement() { for (var i = 0; i < 100000; i++) { ++count; } }
+function id(x) { return x; }
+function globalVarWriteOfACall() { for (var i = 0; i < 100000; i++) { g = id(i); } }
+function localWriteOfACall() { var t = 0; for (var i = 0; i < 100000; i++) { t = id(i); } return t; }
 var accessors = {v: 1, get p() { return this.v; }, set p(x) { this.v = x; }};
 var inheritsAccessors = Object.create(accessors);
 function propertyReadThroughGetter(o) { var t = 0; for (var i = 0; i < 100000; i++) { t = o.p; } return t; }
@@ -74,6 +79,19 @@ void BM_GlobalVarWriteInAFunction(benchmark::State& state) {
 void BM_GlobalVarWritesInTurnInAFunction(benchmark::State& state) {
     run_call(state, "globalVarWritesInTurn()");
 }
+// A counter in a global var (its read, then the write through a resolved
+// reference).
+void BM_GlobalVarIncrementInAFunction(benchmark::State& state) {
+    run_call(state, "globalVarIncrement()");
+}
+// A write of a call's result, which goes through a resolved reference too,
+// beside the same call written to a local.
+void BM_GlobalVarWriteOfACallInAFunction(benchmark::State& state) {
+    run_call(state, "globalVarWriteOfACall()");
+}
+void BM_LocalWriteOfACallInAFunction(benchmark::State& state) {
+    run_call(state, "localWriteOfACall()");
+}
 void BM_GlobalReadInANestedFunction(benchmark::State& state) {
     run_call(state, "nestedGlobalRead()");
 }
@@ -102,6 +120,9 @@ BENCHMARK(BM_TwoGlobalVarReadsInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalLetReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarWriteInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarWritesInTurnInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarIncrementInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarWriteOfACallInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalWriteOfACallInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalReadInANestedFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarsAtTopLevel)->Unit(benchmark::kMicrosecond);
 

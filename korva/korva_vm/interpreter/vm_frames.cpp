@@ -693,12 +693,6 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
 
 namespace {
 
-// Whether a collection became due, which a call runs once its callee's
-// frame is entered.
-[[gnu::always_inline]] inline bool collection_due(const Agent& agent) {
-    return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
-}
-
 // The collection that became due at an entry, and the registers after it.
 [[gnu::noinline]] SwitchedRegisters collect_after_entry(Agent& agent, Vm& vm, RunningCode& running,
                                                         uint32_t carried) {

@@ -253,6 +253,12 @@ struct VmBufferPools {
     } string_holder;
 };
 
+// Whether a collection became due: the loop runs it at its safepoints,
+// and a call once its callee's frame is entered.
+[[gnu::always_inline]] inline bool collection_due(const Agent& agent) {
+    return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
+}
+
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after
 // the call) in the next pool slot, moves the arguments, pushes the callee's
 // context and switches `running` to the callee, whose code starts at 0.

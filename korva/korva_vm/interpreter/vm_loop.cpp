@@ -233,10 +233,6 @@ struct Frame : RunningCode {
     bound = f.fetch_bound(limit);
 }
 
-bool collection_due(const Agent& agent) {
-    return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
-}
-
 // A collection with the Vm parked, so that the collector sees its values.
 void collect_parked(Agent& agent, Vm& vm) {
     park_vm(agent, vm);
@@ -4424,7 +4420,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         written = try_put_binding_at_depth(
                             agent, p, f.constant(first_operand(word)), *vm.result);
                     }
+                } else if (p.depth_or_marker == kSiteGlobalProperty &&
+                           write_global_property_site(agent, p, *vm.result)) {
+                    written = true;
                 } else {
+                    // The attribute test, and the lexical kind, out of line.
                     written = (p.depth_or_marker == kSiteGlobalProperty ||
                                p.depth_or_marker == kSiteGlobalLexical) &&
                               try_put_cached_global_binding(
@@ -4455,8 +4455,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::PutValueAtSite: {
                 if (!vm.result || agent.execution_context_stack.empty() ||
-                    !agent.execution_context_stack.back().runs_script() ||
-                    !try_put_value_at_global_site(agent, f.site(second_operand(word)), vm.reference,
+                    !agent.execution_context_stack.back().runs_script())
+                    break;
+                if (const BindingSitePart p = f.site(second_operand(word));
+                    !put_value_at_global_property_site(agent, p, vm.reference, *vm.result) &&
+                    !try_put_value_at_global_site(agent, p, vm.reference,
                                                   f.constant(first_operand(word)), *vm.result))
                     break;
                 ip += 5;

@@ -381,16 +381,41 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
 // the global object keeps the stamped shape, that shape keeps the class and
 // every key it had (a class change and a deletion empty the stamp); false
 // on a miss.
-[[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site,
-                                                             Value& out) {
+// The slot `at` such a site names, with the storage that holds it and
+// that storage's array; false on a miss.
+[[gnu::always_inline]] inline bool global_property_site_slot(Agent& agent, BindingSitePart site,
+                                                             ElementArray*& array,
+                                                             uint32_t& storage, Value*& at) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
     const ElementArrayKey cls{agent.heap.global_binding_stamp.storage_class};
     if (!global || is_empty_class(cls)) return false;
+    array = &agent.heap.elements.values(cls);
+    storage = global->values;
+    return array->slots.slot_at(storage, site.offset, at);
+}
+[[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site,
+                                                             Value& out) {
+    ElementArray* array;
+    uint32_t storage;
     Value* at;
-    if (!agent.heap.elements.values(cls).slots.slot_at(global->values, site.offset, at))
-        return false;
+    if (!global_property_site_slot(agent, site, array, storage, at)) return false;
     out = *at;
     return !out.is_empty();
+}
+// A write through such a site in place, to a slot that holds a value in a
+// storage of default attributes or one the write cache has proved plain
+// writable data; false leaves the attribute test to
+// `try_put_cached_global_binding`.
+[[gnu::always_inline]] inline bool write_global_property_site(Agent& agent, BindingSitePart site,
+                                                              Value value) {
+    ElementArray* array;
+    uint32_t storage;
+    Value* at;
+    if (!global_property_site_slot(agent, site, array, storage, at) || at->is_empty()) return false;
+    if (array->has_descriptors_bit(storage) && !array->write_cache.holds(storage, site.offset))
+        return false;
+    *at = value;
+    return true;
 }
 
 // A read through a global lexical site (marker 0xFFFD): the initialized
@@ -454,6 +479,24 @@ inline uint32_t global_site_environment(Agent& agent, BindingSitePart site, Valu
 bool try_put_value_at_global_site(Agent& agent, BindingSitePart site,
                                   const std::optional<Reference>& reference, Value name,
                                   Value value);
+// Whether a PutValueAtSite may write through a site of the global
+// environment `global`: the reference register is empty or holds a
+// variable reference to that environment.
+[[gnu::always_inline]] inline bool reference_allows_global_site(
+    const std::optional<Reference>& reference, uint32_t global) {
+    return !reference ||
+           (reference->is_variable() && reference->environment.kind == EnvironmentKind::Global &&
+            reference->environment.index == global);
+}
+// Its write in place through a global-object property site; false leaves
+// it to `try_put_value_at_global_site`.
+[[gnu::always_inline]] inline bool put_value_at_global_property_site(
+    Agent& agent, BindingSitePart site, const std::optional<Reference>& reference, Value value) {
+    return site.depth_or_marker == kSiteGlobalProperty &&
+           reference_allows_global_site(reference,
+                                        agent.heap.global_binding_stamp.global_environment) &&
+           write_global_property_site(agent, site, value);
+}
 
 enum class CachedWrite : uint8_t { Written, Add, NotHandled };
 

@@ -399,16 +399,13 @@ bool try_put_value_at_global_site(Agent& agent, BindingSitePart p,
                                   Value value) {
     if (p.depth_or_marker != kSiteGlobalLexical && p.depth_or_marker != kSiteGlobalProperty)
         return false;
-    if (reference) {
-        if (!reference->is_variable() || reference->environment.kind != EnvironmentKind::Global)
-            return false;
-        const uint32_t named =
-            p.depth_or_marker == kSiteGlobalLexical
-                ? agent.heap.realms[RealmIndex{current_realm(agent)}].global_environment
-                : agent.heap.global_binding_stamp.global_environment;
-        if (reference->environment.index != named) return false;
-    }
-    return try_put_cached_global_binding(agent, p, name, value);
+    const uint32_t named =
+        p.depth_or_marker == kSiteGlobalLexical
+            ? (reference ? agent.heap.realms[RealmIndex{current_realm(agent)}].global_environment
+                         : 0)
+            : agent.heap.global_binding_stamp.global_environment;
+    return reference_allows_global_site(reference, named) &&
+           try_put_cached_global_binding(agent, p, name, value);
 }
 
 bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
