@@ -91,26 +91,26 @@ std::optional<std::string> FontClient::answer(std::string_view b) {
     return std::nullopt;
 }
 
-float TestFontClient::size_of(uint32_t font) const {
-    auto it = sizes_.find(font);
-    return it == sizes_.end() ? 16.0f : it->second;
+TestFace TestFontClient::face_of(uint32_t font) const {
+    auto it = faces_.find(font);
+    return it == faces_.end() ? TestFace{} : it->second;
 }
 
 remote::FontAnswer TestFontClient::font(const FontWanted& wanted) {
     const uint32_t id = next_id_++;
     const float s = wanted.size;
-    sizes_[id] = s;
+    faces_[id] = TestFace{s, wanted.italic, wanted.weight >= 600};
     // Ascent, descent, line height, x-height, the width of "0", the em
     // box's ascent and descent.
     return {id, {0.8f * s, 0.2f * s, s, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}};
 }
 
 float TestFontClient::width(uint32_t font, std::string_view text) {
-    return 0.5f * size_of(font) * float(code_points(text));
+    return 0.5f * face_of(font).size * float(code_points(text));
 }
 
 std::string TestFontClient::font_name(uint32_t font) const {
-    return "the test font at " + std::to_string(int(size_of(font))) + " px";
+    return "the test font at " + std::to_string(int(face_of(font).size)) + " px";
 }
 
 ImageSize TestFontClient::image(uint32_t image_id, std::string_view source) {

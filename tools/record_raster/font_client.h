@@ -62,8 +62,11 @@ using ImageDecoder = std::function<std::expected<Rgba8Image, std::string>(std::s
 class TestFontClient final : public FontClient, public ImageSource {
   public:
     explicit TestFontClient(ImageDecoder decoder = {}) : decoder_(std::move(decoder)) {}
-    // The size of a font this client created; 16 for another.
-    float size_of(uint32_t font) const;
+    // The face of a font this client created: its size, and whether a
+    // browser slants it (italic or oblique asked) or makes it bold (a
+    // weight of 600 or more) for want of such faces; 16 px upright for
+    // another.
+    TestFace face_of(uint32_t font) const;
     std::string font_name(uint32_t font) const override;
     remote::FontAnswer font(const FontWanted& wanted) override;
     float width(uint32_t font, std::string_view text) override;
@@ -71,7 +74,7 @@ class TestFontClient final : public FontClient, public ImageSource {
     const Rgba8Image* image(uint32_t image_id) const override;
 
   private:
-    std::map<uint32_t, float> sizes_;
+    std::map<uint32_t, TestFace> faces_;
     uint32_t next_id_ = 100;
     ImageDecoder decoder_;
     std::map<uint32_t, Rgba8Image> images_;

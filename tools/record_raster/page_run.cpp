@@ -31,7 +31,7 @@ Rgba8Image picture_of(const PageFrame& frame, uint32_t width, uint32_t height) {
     RasterOptions o;
     o.width = width;
     o.height = height;
-    o.font_size = [&frame](uint32_t font) { return frame.fonts.size_of(font); };
+    o.font_face = [&frame](uint32_t font) { return frame.fonts.face_of(font); };
     o.images = &frame.fonts;
     return rasterize(frame.records, o);
 }

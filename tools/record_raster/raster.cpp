@@ -53,6 +53,13 @@ std::optional<Matrix> invert(const Matrix& m) {
                   float(-(b * m[4] + d * m[5]))};
 }
 
+// How far a synthesized bold moves a glyph's outline out, as a share of
+// the size: 1/48 up to 9 px, 1/64 from 36 px, and in between along a line.
+double bold_share(double size) {
+    const double t = std::clamp((size - 9) / 27, 0.0, 1.0);
+    return 1.0 / 48 + t * (1.0 / 64 - 1.0 / 48);
+}
+
 double signed_area(const Polygon& p) {
     double s = 0;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -657,16 +664,21 @@ class Raster {
             composite(cov, nullptr, solid(d.color));
             return;
         }
-        const double size = o_.font_size ? o_.font_size(d.font) : 16;
+        const TestFace face = o_.font_face ? o_.font_face(d.font) : TestFace{};
+        const double size = face.size;
+        const double out = face.bold ? size * bold_share(size) : 0;
+        const double slant = face.italic ? 0.25 : 0;
+        const double base = d.value1, top = base - 0.7 * size - out, bottom = base + out;
         std::vector<Polygon> boxes;
         double pen = d.value0;
         for_each_test_font_glyph(d.text, [&](size_t, uint32_t cp) {
             if (cp != ' ' && cp != '\t' && cp != '\n' && cp != 0xA0) {
-                const double x = pen + 0.05 * size;
-                boxes.push_back({{x, d.value1 - 0.7 * size},
-                                 {x + 0.4 * size, d.value1 - 0.7 * size},
-                                 {x + 0.4 * size, d.value1},
-                                 {x, d.value1}});
+                const double x0 = pen + 0.05 * size - out, x1 = pen + 0.45 * size + out;
+                const double lean_top = slant * (base - top), lean_bottom = slant * (base - bottom);
+                boxes.push_back({{x0 + lean_top, top},
+                                 {x1 + lean_top, top},
+                                 {x1 + lean_bottom, bottom},
+                                 {x0 + lean_bottom, bottom}});
             }
             pen += 0.5 * size;
         });

@@ -36,13 +36,24 @@ class ImageSource {
     virtual const Rgba8Image* image(uint32_t image_id) const = 0;
 };
 
+// A font as the test font draws it: its size in pixels, and whether its
+// glyphs are slanted or made bold, as a browser synthesizes the faces that a
+// font of one regular face lacks (a quarter of the height to the right at
+// the top; the outline moved out by a share of the size that falls from
+// 1/48 at 9 px to 1/64 from 36 px, the advance kept).
+struct TestFace {
+    float size = 16;
+    bool italic = false;
+    bool bold = false;
+};
+
 struct RasterOptions {
     uint32_t width = 320;
     uint32_t height = 240;
     document::Rgba background{255, 255, 255, 255};
-    // The size in pixels of a Text record's font; 16 for fonts it does not
-    // know.
-    std::function<float(uint32_t font)> font_size;
+    // The face of a Text record's font; 16 px upright for fonts it does
+    // not know.
+    std::function<TestFace(uint32_t font)> font_face;
     // Draws text with a real font in place of the test font's boxes.
     const TextPainter* text = nullptr;
     document::Rgba image_color{160, 160, 160, 255};

@@ -64,7 +64,7 @@ TEST(RecordPictures, TheFontClientAnswersAsTheTestFontMeasures) {
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->size(), 40u);
     const uint32_t id = uint8_t((*answer)[2]) | uint32_t(uint8_t((*answer)[3])) << 8;
-    EXPECT_EQ(client.size_of(id), 20.0f);
+    EXPECT_EQ(client.face_of(id).size, 20.0f);
     std::string width{char(97), char(1)};
     put(width, id);
     put(width, 5);

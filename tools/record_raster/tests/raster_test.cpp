@@ -229,13 +229,57 @@ std::vector<PictureCase> cases() {
 
 TEST(Raster, DrawsRecordsAsTheClientWould) {
     RasterOptions o = small();
-    o.font_size = [](uint32_t font) { return font == 7 ? 20.0f : 16.0f; };
+    o.font_face = [](uint32_t font) { return TestFace{font == 7 ? 20.0f : 16.0f}; };
     for (const PictureCase& c : cases()) {
         const Rgba8Image img = rasterize(c.records, o);
         for (const Probe& p : c.probes) {
             const auto got = pixel(img, p.x, p.y);
             for (int k = 0; k < 4; ++k) {
                 EXPECT_NEAR(got[size_t(k)], p.color[size_t(k)], 2)
+                    << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
+            }
+        }
+    }
+}
+
+// The test font's synthesized faces at 40 px on a baseline at y = 40: the
+// box spans x 2..18 and y 12..40 upright; italic leans its top 7 px right
+// (a quarter of 28); bold moves every edge out by 40/64 px, which covers
+// the pixels beside the box by about 0.6 (a sample row's quarters only
+// approximate it).
+TEST(Raster, TestFontFacesAreSlantedAndBoldAsSynthesized) {
+    DisplayRecord t(DisplayRecordKind::Text);
+    t.text = "x";
+    t.value0 = 0;
+    t.value1 = 40;
+    t.color = kRedRgba;
+    const std::array<uint8_t, 4> part{221, 96, 96, 255};
+    const struct {
+        const char* name;
+        TestFace face;
+        int tolerance;
+        std::vector<Probe> probes;
+    } table[] = {
+        {"upright",
+         {40},
+         2,
+         {{3, 14, kRed}, {1, 20, kWhite}, {18, 20, kWhite}, {19, 14, kWhite}, {10, 40, kWhite}}},
+        {"italic",
+         {40, true},
+         2,
+         {{3, 14, kWhite}, {23, 14, kRed}, {25, 14, kWhite}, {3, 38, kRed}, {1, 38, kWhite}}},
+        {"bold", {40, false, true}, 40, {{1, 20, part}, {18, 20, part}, {10, 40, part}}},
+    };
+    for (const auto& c : table) {
+        RasterOptions o;
+        o.width = 40;
+        o.height = 50;
+        o.font_face = [&](uint32_t) { return c.face; };
+        const Rgba8Image img = rasterize(std::vector<DisplayRecord>{t}, o);
+        for (const Probe& p : c.probes) {
+            const auto got = pixel(img, p.x, p.y);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(got[size_t(k)], p.color[size_t(k)], c.tolerance)
                     << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
             }
         }
