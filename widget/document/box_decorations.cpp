@@ -102,6 +102,14 @@ const BorderSide* one_filled_ring(const std::array<BorderSide, 4>& sides) {
     return first;
 }
 
+// Whether every corner is square: a corner with either radius 0 is, even
+// when the other is not.
+bool square_corners(const CornerRadii& r) {
+    const auto square = [](float x, float y) { return !(x > 0) || !(y > 0); };
+    return square(r.top_left_x, r.top_left_y) && square(r.top_right_x, r.top_right_y) &&
+           square(r.bottom_right_x, r.bottom_right_y) && square(r.bottom_left_x, r.bottom_left_y);
+}
+
 // Every radius less the width of the side it meets, at least 0.
 CornerRadii reduced(const CornerRadii& r, float left, float top, float right, float bottom) {
     auto less = [](float v, float d) { return std::max(v - d, 0.0f); };
@@ -384,6 +392,12 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
     const auto& sides = borders.sides;
     const bool any_visible = std::any_of(sides.begin(), sides.end(), visible);
     if (!any_visible) return;
+    if (!borders.radii.all_zero() && square_corners(borders.radii)) {
+        BorderSet squared = borders;
+        squared.radii = {};
+        draw_borders(squared, box);
+        return;
+    }
     if (std::any_of(sides.begin(), sides.end(), shaded)) {
         draw_shaded_borders(borders, box);
         return;

@@ -419,6 +419,18 @@ TEST_F(Decorations, RoundedDottedRingIsOneClippedStroke) {
     EXPECT_EQ(line.dash, (std::vector<float>{2, 2}));
 }
 
+TEST_F(Decorations, ACornerWithOneZeroRadiusIsSquare) {
+    // 0 / 16 px on every corner: square corners, so the dots are each
+    // side's own clipped line, not one ring; with one real corner the ring
+    // stays.
+    BorderSet set = uniform(2, 2, 0);
+    set.radii = CornerRadii{0, 16, 0, 16, 0, 16, 0, 16};
+    EXPECT_EQ(borders(set, Rect{0, 0, 40, 20}).size(), 12u);
+    set.radii.top_right_x = 8;
+    EXPECT_EQ(kinds(borders(set, Rect{0, 0, 40, 20})),
+              (std::vector<Kind>{Kind::PushClip, Kind::Shape, Kind::PopClip}));
+}
+
 TEST_F(Decorations, RoundedDashesStrokeWiderThanTheSide) {
     const auto list = borders(uniform(4, 3, 8), Rect{0, 0, 100, 60});
     ASSERT_EQ(list.size(), 3u);
