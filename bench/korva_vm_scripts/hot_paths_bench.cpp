@@ -1,6 +1,6 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
-// shape, of two and of four in turn, and additions over prototype defaults), own and
-// inherited reads in methods,
+// shape, of two and of four in turn, additions over prototype defaults and to records
+// their callers fill in), own and inherited reads in methods,
 // calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
@@ -95,6 +95,17 @@ void BM_AdditionsOverPrototypeDefaults(benchmark::State& state) {
                          "(function(){ var o; for (var i = 0; i < 10000; i++) {"
                          " o = new Fs[0](); o.x = i; o.y = i; } return o.x; })()",
                          20000);
+}
+// Records that their callers fill in after the constructor returns: keys
+// past the storage the constructor's own keys needed.
+void BM_RecordsFilledInByCallers(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Info = function() { this.c = 0; };"
+        " var hit = function(i) { var o = new Info(); o.s = i; o.h = true; return o; };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += hit(i).s;"
+        " return s; })()",
+        10000);
 }
 void BM_MethodCalls(benchmark::State& state) {
     run_script_benchmark(
@@ -480,6 +491,7 @@ BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MostlyOneShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);

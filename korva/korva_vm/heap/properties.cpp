@@ -341,6 +341,8 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     // attributes are recorded there, and only then does the shape take the
     // key (in place, for a shape of the object's own).
     ElementsVector handle = OrdinaryObject::values_vector(agent, object);
+    if (n == capacity(handle.cls))
+        ObjectShape::note_outgrown_storage(agent, shape_value, handle.cls);
     if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
     handle.len = n + 1;
     bool plain = descriptor.code == kDefaultDescriptorCode;
@@ -382,6 +384,9 @@ AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object,
         }
     }
     ElementsVector handle = OrdinaryObject::values_vector(agent, object);
+    if (n == capacity(handle.cls))
+        ObjectShape::note_outgrown_storage(agent, OrdinaryObject::record(agent, object).shape,
+                                           handle.cls);
     if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
     handle.len = n + 1;
     agent.add_allocated(kPropertyValueBytes);

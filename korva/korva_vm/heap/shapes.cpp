@@ -464,13 +464,44 @@ uint32_t ObjectShape::presized_root(Agent& agent, uint32_t root, uint32_t keys) 
         r.values_class != ElementArrayKey::Empty || heap.shapes.links_of(root).parent != 0)
         return 0;
     if (const uint32_t known = heap.shapes.links_of(root).presized) return known;
+    return make_presized_root(agent, root, keys, smallest_class(keys));
+}
+
+void ObjectShape::note_outgrown_storage(Agent& agent, uint32_t shape_value, ElementArrayKey cls) {
+    if (is_empty_class(cls) || is_boxed_class(cls)) return;
+    ShapeTable& shapes = agent.heap.shapes;
+    // Up the tree to the root the object was made from; a presized one has
+    // a values class and the prototype's root as its parent.
+    uint32_t at = shape_index(shape_value);
+    while (shapes[at].key_count != 0) {
+        at = shapes.links_of(at).parent;
+        if (at == 0) return;
+    }
+    if (shapes[at].values_class != cls) return;
+    const uint32_t root = shapes.links_of(at).parent;
+    if (root == 0) return;
+    ShapeLinks& links = shapes.links_of(root);
+    const ElementArrayKey wider = smallest_class(capacity(cls) + 1);
+    if (links.presized != at || capacity(wider) > kPresizedKeyLimit ||
+        capacity(wider) > kPresizedWideningFactor * capacity(smallest_class(links.presized_keys)))
+        return;
+    if (++links.outgrown < kOutgrownBeforeWidening) return;
+    make_presized_root(agent, root, links.presized_keys, wider);
+    // Constructs ask for their prototype's presized root again once their
+    // memos no longer hold.
+    agent.heap.advance_site_memo_epoch();
+}
+
+uint32_t ObjectShape::make_presized_root(Agent& agent, uint32_t root, uint32_t keys,
+                                         ElementArrayKey cls) {
+    const Value prototype = agent.heap.shapes[root].prototype;
     const uint32_t made = push(
-        agent, ObjectShapeRecord{r.prototype, 0, 1, ElementArrayKey::Empty, smallest_class(keys)},
-        shape_index(root));
-    ShapeLinks& links = heap.shapes.links_of(root);
+        agent, ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, cls}, shape_index(root));
+    ShapeLinks& links = agent.heap.shapes.links_of(root);
     links.presized = made;
     links.presized_keys = keys;
-    links.presized_class = smallest_class(keys);
+    links.presized_class = cls;
+    links.outgrown = 0;
     return made;
 }
 

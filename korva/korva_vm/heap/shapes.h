@@ -58,13 +58,25 @@ struct ShapeLinks {
     // parent, so the two live and die together. `presized_class` is the
     // presized root's values class, kept here so that a construct reads one
     // record.
+    // The class grows (`ObjectShape::widen_presized_root`) once
+    // `kOutgrownBeforeWidening` objects of the presized root have outgrown
+    // their storages; `outgrown` counts them since the root was made.
     uint32_t presized = 0;
     uint32_t presized_keys = 0;
     ElementArrayKey presized_class = ElementArrayKey::Empty;
+    uint8_t outgrown = 0;
 };
 
 // The most keys a constructed object's storage is presized for.
 inline constexpr uint32_t kPresizedKeyLimit = 64;
+// How many objects of a presized root outgrow their storage before later
+// objects of its prototype are made in the next class, and the most slots
+// that class may have, as a multiple of the class the first object's keys
+// needed: objects that gain a key or two after their constructor returns
+// (a record its callers fill in) then take their storage once, and no
+// object is made larger than twice that on account of ones that gain many.
+inline constexpr uint8_t kOutgrownBeforeWidening = 16;
+inline constexpr uint32_t kPresizedWideningFactor = 2;
 
 // The shape table. Shape 1 is the root of the null prototype; it exists
 // from the heap's creation.
@@ -315,6 +327,16 @@ struct ObjectShape {
     // with `keys` keys, made on first use; 0 when `root` is no prototype's
     // root or `keys` is 0 or past `kPresizedKeyLimit`.
     static uint32_t presized_root(Agent& agent, uint32_t root, uint32_t keys);
+    // Counts one more object of a tree shape `shape_value` whose storage of
+    // class `cls` is full and grows; once objects of its prototype root's
+    // presized root have outgrown it so often, the next objects are made
+    // with a presized root of the next class (its keys expected as before),
+    // within `kPresizedWideningFactor`.
+    static void note_outgrown_storage(Agent& agent, uint32_t shape_value, ElementArrayKey cls);
+    // Makes `root`'s presized root one of class `cls` for objects that end
+    // with `keys` keys.
+    static uint32_t make_presized_root(Agent& agent, uint32_t root, uint32_t keys,
+                                       ElementArrayKey cls);
     // The ancestor of a tree shape with exactly `count` keys.
     static uint32_t ancestor_with_key_count(Heap& heap, uint32_t shape_value, uint32_t count);
     static bool is_unique(Heap& heap, uint32_t shape_value);

@@ -115,10 +115,13 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
                       .object_prototype;
         if (!root) return OrdinaryObject::value_of(create_constructed_object(agent, proto));
         // A prototype keeps its root shape until a collection, which the
-        // holder of `root` outlives not.
+        // holder of `root` outlives not; its presized root may have moved
+        // to a larger class since.
         if (root->shape == 0 || !root->prototype.same_handle(proto)) {
             root->shape = ObjectShape::get_shape_for_prototype(agent, proto);
             root->prototype = proto;
+            root->presized = PresizedObjects{};
+        } else if (root->presized.shape != agent.heap.shapes.links_of(root->shape).presized) {
             root->presized = PresizedObjects{};
         }
         return OrdinaryObject::value_of(create_object_of_root(agent, *root));

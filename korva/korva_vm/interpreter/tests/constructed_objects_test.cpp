@@ -148,6 +148,18 @@ constexpr Case kConstructedObjectsCases[] = {
     {"function W() { for (var i = 0; i < 70; i++) this['w' + i] = i; }"
      " new W(); var w = new W(); Object.keys(w).length + ',' + w.w69 + ',' + Object.keys(w)[69]",
      "70,69,w69"},
+    // Objects that gain their keys after the constructor returns, past its
+    // storage, until later ones are made with room for them; objects of the
+    // first storage and of the larger one side by side.
+    {"function I() { this.c = 0; } var made = [];"
+     " for (var i = 0; i < 60; i++) { var o = new I(); o.s = i; o.h = i & 1; if (i & 1) {"
+     " o.d = i * 2; o.p = 'p' + i; } made.push(o); }"
+     " made[3].q = 1; delete made[41].s; made[41].s = 'back';"
+     " [0, 1, 3, 40, 41, 59].map(function (k) { return show(made[k]); }).join(' ')",
+     R"({"c":0,"s":0,"h":0}/c,s,h {"c":0,"s":1,"h":1,"d":2,"p":"p1"}/c,s,h,d,p )"
+     R"({"c":0,"s":3,"h":1,"d":6,"p":"p3","q":1}/c,s,h,d,p,q {"c":0,"s":40,"h":0}/c,s,h )"
+     R"({"c":0,"h":1,"d":82,"p":"p41","s":"back"}/c,h,d,p,s )"
+     R"({"c":0,"s":59,"h":1,"d":118,"p":"p59"}/c,s,h,d,p)"},
     // Recursive constructors: objects made while another is half made.
     {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; "
      "this.d = d; }"
@@ -201,6 +213,35 @@ TEST_F(ScriptFixture, ConstructedObjectsStartWithTheStorageTheFirstOneNeeded) {
     // Made other ways, objects of the prototype keep the storage they need.
     const ObjectShapeRecord created = shape_of("var o = Object.create(Q.prototype); o.a = 1; o");
     EXPECT_EQ(created.values_class, ElementArrayKey::E1);
+}
+
+// Objects of a constructor that outgrow the storage the first one needed,
+// time and again, make later ones start in the class they grew to, one
+// class at a time and at most twice the first one's slots; a few that
+// outgrow it change nothing.
+TEST_F(ScriptFixture, ConstructedObjectsThatOutgrowTheirStorageWidenLaterOnes) {
+    // The class of an object made after `fill`, by a construct that made
+    // objects before.
+    auto class_after = [&](std::string_view fill) {
+        EXPECT_EQ(eval(std::string(fill) + "; 'filled'"), "filled") << fill;
+        const Value v = run("new J()").value;
+        EXPECT_EQ(v.tag(), Tag::Object) << fill;
+        return agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{v.heap_index()}].shape]
+            .values_class;
+    };
+    ASSERT_EQ(eval(std::string(kConstructedObjectsMakers) +
+                   "function J() { this.a = 1; }"
+                   " function grow(o, n) { for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+                   " function fill(n, keys) { for (var i = 0; i < n; i++) grow(new J(), keys); }"
+                   " new J(); 'ready'"),
+              "ready");
+    EXPECT_EQ(class_after("new J()"), ElementArrayKey::E1);
+    EXPECT_EQ(class_after("fill(15, 2)"), ElementArrayKey::E1) << "outgrown 15 times";
+    EXPECT_EQ(class_after("fill(1, 2)"), ElementArrayKey::E2);
+    EXPECT_EQ(class_after("fill(40, 9)"), ElementArrayKey::E2) << "at most twice the slots";
+    EXPECT_EQ(eval("show(grow(new J(), 9))"),
+              R"({"a":1,"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8})"
+              "/a,k0,k1,k2,k3,k4,k5,k6,k7,k8");
 }
 
 // Unused slots are charged as the storage is made: a thousand objects of
