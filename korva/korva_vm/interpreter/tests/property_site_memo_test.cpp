@@ -14,6 +14,7 @@
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -797,6 +798,31 @@ TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow)
                   "'485136/0,485136/0,488436/0'")
             << collecting;
     }
+    // So many ways (24 keys on 48 shapes) that the table is made large, and
+    // the ways it keeps then see own values changed, an own key deleted
+    // under a prototype that gains it, a getter, and a key inherited from
+    // the chain's end and then gone.
+    const char* const many =
+        "var ks = []; for (var n = 0; n < 48; n++) ks.push(new Function("
+        " 'for (var j = 0; j < ' + n + '; j++) this[\"q\" + j] = -1;' +"
+        " ' for (var k = 0; k < 24; k++) this[\"k\" + ((k + ' + n + ') % 24)] = ' + n + ' * 100"
+        " + ((k + ' + n + ') % 24);'));"
+        "var os = []; for (var n = 0; n < 48; n++) os.push(new ks[n]());"
+        "var src = 'var s = 0, bad = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < 48; i++)"
+        " { var o = os[(i * 5 + r) % 48];';"
+        "for (var k = 0; k < 24; k++) src += ' if (o.k' + k + ' % 100 !== ' + k + ') bad++;"
+        " s += o.k' + k + ';';"
+        "var sum = new Function(src + ' } return s + \"/\" + bad;');"
+        "var r = sum() + ',' + sum() + ',' + sum() + ',' + sum();"
+        "os[3].k5 = 905; delete os[5].k7; ks[5].prototype.k7 = 1007;"
+        "Object.defineProperty(os[9], 'k2', {get: function () { return 9902; }});"
+        "delete os[11].k4; Object.prototype.k4 = 4;"
+        "r += ',' + sum(); delete Object.prototype.k4; r + ',' + sum()";
+    // (Collecting at every safepoint would leave no memo valid to share.)
+    Engine engine;
+    EXPECT_EQ(engine.run(many), "'8161344/0,8161344/0,8161344/0,8161344/0,8188344/0,NaN/3'");
+    EXPECT_EQ(vm_pools(engine.agent).shared_ways.size(), size_t(1)
+                                                             << VmBufferPools::kSharedWaysMaxBits);
 }
 
 // The functions the cases share: a method call on a parameter, on a var,
