@@ -91,15 +91,15 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
     stack_.push(kExhaustedEntry);
 }
 
-void Backtracker::reset(const RegexProgram& program, const StepBudget& budget) noexcept {
+void Backtracker::reset_program(const RegexProgram& program, const StepBudget& budget) noexcept {
     if (!program.targets_checked) check_targets(program);
     clean_records();
     if (owner_) owner_.reset();
     program_ = &program;
     // The records past the counts are always clean, so a program that needs
     // no more than the buffers hold takes them as they are.
-    if (program.loop_count > loop_count_) loops_.resize(program.loop_count);
-    if (program.group_count > group_count_) groups_.resize(program.group_count);
+    if (program.loop_count > loops_.size()) loops_.resize(program.loop_count);
+    if (program.group_count > groups_.size()) groups_.resize(program.group_count);
     loop_count_ = program.loop_count;
     group_count_ = program.group_count;
     restart(budget);

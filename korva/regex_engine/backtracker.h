@@ -105,7 +105,19 @@ class Backtracker {
     // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
     // is given back. The caller keeps `program` alive while the matcher runs
     // it and builds its match; the matcher holds on to it no longer.
-    void reset(const RegexProgram& program, const StepBudget& budget) noexcept;
+    void reset(const RegexProgram& program, const StepBudget& budget) noexcept {
+        // The records past the counts are always clean, so a checked program
+        // that needs no more records than the buffers hold takes them as
+        // they are.
+        if (!program.targets_checked || owner_ || program.loop_count > loops_.size() ||
+            program.group_count > groups_.size()) [[unlikely]]
+            return reset_program(program, budget);
+        clean_records();
+        program_ = &program;
+        loop_count_ = program.loop_count;
+        group_count_ = program.group_count;
+        restart(budget);
+    }
     static constexpr size_t kKeptEntries = 4096;
     // The same for the program it has.
     void restart(const StepBudget& budget) noexcept {
@@ -169,6 +181,9 @@ class Backtracker {
     }
     void push(const BacktrackEntry& e) { stack_.push(e); }
 
+    // The reset that checks the program, lets go of the one the matcher was
+    // built for and makes room for more records.
+    void reset_program(const RegexProgram& program, const StepBudget& budget) noexcept;
     // Sets the loop and group records the last run may have changed back to
     // the values a run starts from.
     void clean_records() noexcept {

@@ -789,21 +789,24 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
         if (global_or_sticky) regexp_record(agent, regexp).last_index = matched ? end : 0;
         return Value::boolean(matched);
     }
-    RegExpRun run;
-    if (in_range) {
-        run = run_compiled_pattern(agent, regexp, subject, start, sticky);
-        if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
+    if (!in_range) {
+        if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
+        return Value::null();
     }
-    const re::RegexMatch* found = run.match;
-    if (!found) {
+    // The match array is made while the search still holds the matcher and
+    // the subject's text: making it collects nothing and moves no text.
+    PatternSearch walk(agent, regexp, subject);
+    const RegExpRun::Kind kind = walk.search(start, sticky);
+    if (kind == RegExpRun::Kind::Failed) return std::nullopt;
+    if (kind == RegExpRun::Kind::NoMatch) {
         if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
         return Value::null();
     }
     // The array before lastIndex moves: nothing observes the order, and a
     // refused array still leaves nothing changed.
-    JsResult<Value> array = match_array(agent, subject, *found);
+    JsResult<Value> array = match_array(agent, subject, walk.match());
     if (!array) return std::nullopt;
-    if (global_or_sticky) regexp_record(agent, regexp).last_index = found->end;
+    if (global_or_sticky) regexp_record(agent, regexp).last_index = walk.match_end();
     return *array;
 }
 

@@ -538,9 +538,10 @@ TEST(Backtracker, ResetForAnotherProgramAgreesWithANewOne) {
 }
 
 // A kept matcher goes from a program with many records, left dirty, through
-// one with few to one with many again: the records the middle program never
-// had must be as clean for the last one as for a new matcher. Each program
-// dies before the next reset, as a RegExp's may.
+// one with few to one with many again (or through programs of as many): the
+// records the middle program never had must be as clean for the last one as
+// for a new matcher. The middle program dies before the last reset, as a
+// RegExp's may.
 TEST(Backtracker, RecordsPastASmallerProgramStayClean) {
     const struct {
         const char* first_pattern;
@@ -553,13 +554,19 @@ TEST(Backtracker, RecordsPastASmallerProgramStayClean) {
     } chains[] = {
         {"(a)(b)(c)(d)", "abcd", 0, "(x)", "y", "(?:(a)|b)(c)?(d)?e", u"be"},
         {"(a)(b)(c)(d)", "abcd", 0, "x", "x", "(?:(a)|b)(c)?(d)?e", u"be"},
+        // Programs of the same counts take the records as they are.
+        {"(a)b", "ab", 0, "(c)d", "cd", "(e)|f", u"f"},
         {"(?:a|b){3}(?:c|d){2}", "abacd", 0, "x", "x", "(?:e|f){2}(?:g|h){2}", u"efgh"},
         {"(?:(a)|b)(?:x|y)*c", "a" + std::string(40, 'x') + "dc", 10, "(q)?", "",
          "(?:(r)|s)(?:t|u)*(v)?w", u"stuw"},
         {"(?=((?:ab)+))\\1c", "ababd", 0, "z", "zz", "(?:(?:a|b)(c)?){2,}(d)?", u"abd"},
     };
     for (const auto& chain : chains) {
-        Backtracker kept(compile_pattern(chain.first_pattern, 0), StepBudget{});
+        // Reset once, the matcher holds the first program no longer: every
+        // reset after it is one a kept matcher of the agent takes.
+        auto first = compile_pattern(chain.first_pattern, 0);
+        Backtracker kept(first, StepBudget{});
+        kept.reset(*first, StepBudget{});
         search_leaving_records(kept, chain.first, chain.first_steps);
         {
             auto middle = compile_pattern(chain.middle_pattern, 0);
