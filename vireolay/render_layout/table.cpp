@@ -873,9 +873,9 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         maximum = spacing;
     } else {
         column_ranges(document, context, grid, own.width.value);
-        spread_spanning_cells(grid, sx);
+        const std::vector<float> spanned = spread_spanning_cells(document, grid, sx);
         const ColumnWidths w = auto_column_widths(grid, own.width.is_auto(), available,
-                                                  floor - spacing, ceiling - spacing);
+                                                  floor - spacing, ceiling - spacing, spanned);
         table_width = w.sum + spacing;
         maximum = std::min(std::max(w.maximum + spacing, floor), ceiling);
     }

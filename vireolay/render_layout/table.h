@@ -4,6 +4,9 @@
 // column and row positions, cells at their widths, row spans and row
 // heights, vertical alignment in cells, and captions.
 
+#include <span>
+#include <vector>
+
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -24,10 +27,14 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                    const LayoutConstraints& own, FormattingContext* fc, float spacing);
 // Column ranges from single-span cells (or a column's col without them),
 // then spanning cells spread over the columns they cover, less the gaps of
-// `gap` between those columns.
+// `gap` between those columns. A spanning cell's percentage, less those of
+// its columns, goes to its auto columns in proportion to their maximum
+// widths (evenly when those are all 0): the result holds each column's
+// percentage from spanning cells (0 for none), empty when no spanning cell
+// gives one.
 void column_ranges(const Document& document, const LayoutContext& context, CellGrid& grid,
                    float table_width);
-void spread_spanning_cells(CellGrid& grid, float gap);
+std::vector<float> spread_spanning_cells(const Document& document, CellGrid& grid, float gap);
 
 struct ColumnWidths {
     float sum = 0;  // of the snapped widths
@@ -36,9 +43,11 @@ struct ColumnWidths {
 };
 // The automatic algorithm: shares `available` among the columns; the
 // width taken stays within `floor` and `ceiling` (from the table's min and
-// max widths and its captions) and never below the columns' minimum.
+// max widths and its captions) and never below the columns' minimum. A
+// column with a percentage in `spanned` (from spread_spanning_cells) is a
+// percentage column of that much.
 ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor = 0,
-                                float ceiling = 33554432.0f);
+                                float ceiling = 33554432.0f, std::span<const float> spanned = {});
 // The fixed algorithm over the widths taken from the first row.
 float fixed_column_widths(CellGrid& grid, float available);
 

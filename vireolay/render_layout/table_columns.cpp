@@ -131,6 +131,37 @@ uint8_t class_of(const CssLength& width) {
     return is_percent(width) ? kPercentColumn : kFixedColumn;
 }
 
+// A spanning cell's percentage `width` over the `span` columns from
+// `first`: what the columns' own percentages leave of it goes to the auto
+// columns among them that have none yet, in proportion to their maximum
+// widths (evenly when those are all 0).
+void spread_percentage(const CssLength& width, const CellGrid& grid, size_t first, size_t span,
+                       std::vector<float>& spanned) {
+    if (width.is_predefined || !is_percent(width)) return;
+    const auto given = [&](size_t k) { return k < spanned.size() ? spanned[k] : 0.0f; };
+    float rest = std::max(width.value, 0.0f), sum_max = 0;
+    size_t open = 0;
+    for (size_t k = first; k < first + span; ++k) {
+        const GridColumn& col = grid.columns[k];
+        if (is_percent(col.css_width)) {
+            rest -= std::max(col.css_width.value, 0.0f);
+        } else if (given(k) > 0) {
+            rest -= given(k);
+        } else if (col.css_width.is_predefined) {
+            sum_max += std::max(col.min_width, col.max_width);
+            ++open;
+        }
+    }
+    if (rest <= 0 || open == 0) return;
+    if (spanned.empty()) spanned.assign(grid.columns.size(), 0);
+    for (size_t k = first; k < first + span; ++k) {
+        const GridColumn& col = grid.columns[k];
+        if (!col.css_width.is_predefined || spanned[k] > 0) continue;
+        const float wide = std::max(col.min_width, col.max_width);
+        spanned[k] = sum_max > 0 ? rest * wide / sum_max : rest / static_cast<float>(open);
+    }
+}
+
 }  // namespace
 
 namespace render_layout {
@@ -317,9 +348,9 @@ void column_ranges(const Document& document, const LayoutContext& context, CellG
     }
 }
 
-void spread_spanning_cells(CellGrid& grid, float gap) {
+std::vector<float> spread_spanning_cells(const Document& document, CellGrid& grid, float gap) {
     const int32_t columns = static_cast<int32_t>(grid.columns.size());
-    std::vector<float> mins, maxs, pcts;
+    std::vector<float> mins, maxs, pcts, spanned;
     std::vector<uint8_t> classes;
     for (int32_t c = 0; c < columns; ++c) {
         for (const std::vector<GridCell>& row : grid.cells) {
@@ -327,6 +358,8 @@ void spread_spanning_cells(CellGrid& grid, float gap) {
             const GridCell& cell = row[c];
             const int32_t s = cell.colspan;
             if (!cell.present || s <= 1 || c + s - 1 >= columns) continue;
+            spread_percentage(render_tree::element_of(document, cell.item).style->width, grid,
+                              static_cast<size_t>(c), static_cast<size_t>(s), spanned);
             // The cell's widths less the gaps between its columns are shared
             // over them as a table of those columns would share its width; a
             // percentage column counts as fixed, its share being unknown here.
@@ -353,10 +386,11 @@ void spread_spanning_cells(CellGrid& grid, float gap) {
             }
         }
     }
+    return spanned;
 }
 
 ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor,
-                                float ceiling) {
+                                float ceiling, std::span<const float> spanned) {
     const size_t n = grid.columns.size();
     std::vector<float> mins(n), maxs(n), pcts(n, 0), widths(n);
     std::vector<uint8_t> classes(n);
@@ -365,12 +399,14 @@ ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available
         const GridColumn& col = grid.columns[c];
         mins[c] = col.min_width;
         maxs[c] = std::max(col.min_width, col.max_width);
-        classes[c] = class_of(col.css_width);
+        const float given = c < spanned.size() ? spanned[c] : 0.0f;
+        classes[c] = given > 0 ? uint8_t{kPercentColumn} : class_of(col.css_width);
         sum_min += mins[c];
         sum_max += maxs[c];
         if (classes[c] == kPercentColumn) {
             // Percentages past 100 in all are cut from the right.
-            const float p = std::min(std::max(col.css_width.value, 0.0f), remaining);
+            const float own = given > 0 ? given : std::max(col.css_width.value, 0.0f);
+            const float p = std::min(own, remaining);
             pcts[c] = p;
             const float candidate = maxs[c] * 100.0f / std::max(p, 0.0078125f);
             remaining -= p;

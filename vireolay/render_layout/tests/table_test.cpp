@@ -471,6 +471,20 @@ const TableCase kTableCases[] = {
      "a",
      {10, 0, 204.765625f, 10}},
     // 20% a column and 40%, scaled from 80% to fill 400.
+    // 60% of 300 over two auto columns of 10 and 30 px at most: 45 and 135.
+    {"a spanning cell's percentage goes to its columns by their widest content",
+     "<table style='border-spacing:0;width:300px'><tr><td colspan=2 style='width:60%'></td>" +
+         cell("", 10, 10) + "</tr><tr>" + cell("", 10, 10) + cell("d", 30, 10) + cell("", 10, 10) +
+         "</tr></table>",
+     "d",
+     {45, 10, 135, 10}},
+    // 10% of its own leaves the other 50% to d.
+    {"less the percentages its columns have",
+     "<table style='border-spacing:0;width:300px'><tr><td colspan=2 style='width:60%'></td>" +
+         cell("", 10, 10) + "</tr><tr>" + cell("", 10, 10, "style='width:10%'") +
+         cell("d", 30, 10) + cell("", 10, 10) + "</tr></table>",
+     "d",
+     {30, 10, 150, 10}},
     {"a fixed table's spanning percentage cell divides its percentage without its padding",
      "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr><td colspan=2 "
      "style='width:40%;padding:0 20px'></td>" +
