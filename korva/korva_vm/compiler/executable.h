@@ -153,11 +153,15 @@ struct LoadedCode {
     const Value* constants = nullptr;
     const uint32_t* caches = nullptr;
     PropertySiteMemo* site_memos = nullptr;  // one per cache site
+    // The Executable's binding-site table, whose entries are written in
+    // place and never move while the record lives.
+    const BindingSiteCache* binding_sites = nullptr;
     uint64_t seen_collections = 0;
     uint32_t handle = 0;
     uint32_t length = 0;
     uint32_t constant_count = 0;
     uint32_t cache_count = 0;
+    uint32_t binding_site_count = 0;
 };
 
 // An Executable's own `LoadedCode`, read once per collection by the first

@@ -538,6 +538,8 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     if (exe.property_site_memos.size() != cache_count) [[unlikely]]
         exe.property_site_memos.assign(cache_count, bytecode::PropertySiteMemo{});
     running.site_memos = exe.property_site_memos.data();
+    running.binding_sites = exe.binding_site_caches.data();
+    running.binding_site_count = uint32_t(exe.binding_site_caches.size());
     running.seen_collections = agent.collection_counter;
 }
 

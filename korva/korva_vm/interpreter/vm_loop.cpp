@@ -106,17 +106,12 @@ struct Frame : RunningCode {
         if (i >= cache_count) panic("index out of bounds: the lookup cache table of an Executable");
         return caches[i];
     }
-    // The binding site `i` of the running Executable; a site past the table
-    // never hits.
+    // The binding site `i` of the running Executable, from the table the
+    // code was loaded with; a site past the table never hits.
     BindingSitePart site(uint32_t i) const {
-        // One bound test answers a handle of 0 too: its position wraps past
-        // every record.
-        if (!holds_position(agent.executables, uint32_t(handle - 1u)))
-            panic("interpreter: the rooted handle does not hold an Executable");
-        const auto& sites = agent.executables[handle - 1].binding_site_caches;
-        if (!holds_position(sites, i)) return BindingSitePart{0, kSiteNotCacheable, 0};
-        return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind),
-                               uint16_t(sites[i].property_index)};
+        if (i >= binding_site_count) return BindingSitePart{0, kSiteNotCacheable, 0};
+        const bytecode::BindingSiteCache& s = binding_sites[i];
+        return BindingSitePart{s.slot, uint16_t(s.kind), uint16_t(s.property_index)};
     }
 
     void load() { load_running_code(agent, *this); }
