@@ -26,8 +26,8 @@ constexpr uint32_t kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4,
                    kStart = 6, kEnd = 7, kLeft = 8, kRight = 9, kSpaceEvenly = 10;
 }
 namespace align {
-constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, kFlexStart = 9,
-                   kFlexEnd = 10;
+constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, kSelfStart = 7,
+                   kSelfEnd = 8, kFlexStart = 9, kFlexEnd = 10;
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
@@ -910,6 +910,78 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
         line.rtl = rtl;
     }
     return lines;
+}
+
+StaticShares static_position_shares(const ElementStyle& cs, const ElementStyle& s) {
+    const bool row = cs.flex_direction < 2;
+    const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
+    const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
+    const bool rtl = cs.direction == 1;
+    // The share of a side: 0 where it is the physical start (left or top).
+    const auto side = [](bool far) { return far ? 1.0f : 0.0f; };
+    // Main axis: its start, the writing mode's start on it, justify-content.
+    // A sole item takes space-between's fallback (flex-start) and
+    // space-around's and space-evenly's (the centre).
+    const bool main_start_far = row ? rtl != main_reversed : main_reversed;
+    const bool main_writing_far = row && rtl;
+    float main;
+    switch (cs.justify_content & 0xff) {
+        case justify::kFlexEnd:
+            main = side(!main_start_far);
+            break;
+        case justify::kCenter:
+        case justify::kSpaceAround:
+        case justify::kSpaceEvenly:
+            main = 0.5f;
+            break;
+        case justify::kStart:
+            main = side(main_writing_far);
+            break;
+        case justify::kEnd:
+            main = side(!main_writing_far);
+            break;
+        // Physical in a row; a column's main axis has no left or right.
+        case justify::kLeft:
+            main = row ? 0.0f : side(main_writing_far);
+            break;
+        case justify::kRight:
+            main = row ? 1.0f : side(main_writing_far);
+            break;
+        default:
+            main = side(main_start_far);
+            break;
+    }
+    // Cross axis: align-self (auto takes align-items); stretch, normal and
+    // the baselines go to the cross-start side, which wrap-reverse turns.
+    const bool cross_start_far = row ? wrap_reverse : rtl != wrap_reverse;
+    const bool cross_writing_far = !row && rtl;
+    const bool self_far = !row && s.direction == 1;
+    const uint32_t self = (s.align_self & 0xff) == align::kAuto ? cs.align_items : s.align_self;
+    float cross;
+    switch (self & 0xff) {
+        case align::kCenter:
+            cross = 0.5f;
+            break;
+        case align::kStart:
+            cross = side(cross_writing_far);
+            break;
+        case align::kEnd:
+            cross = side(!cross_writing_far);
+            break;
+        case align::kSelfStart:
+            cross = side(self_far);
+            break;
+        case align::kSelfEnd:
+            cross = side(!self_far);
+            break;
+        case align::kFlexEnd:
+            cross = side(!cross_start_far);
+            break;
+        default:
+            cross = side(cross_start_far);
+            break;
+    }
+    return row ? StaticShares{main, cross} : StaticShares{cross, main};
 }
 
 float place_lines(Document& document, const LayoutContext& context, RenderItemId container,

@@ -93,6 +93,16 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
                   FormattingContext& fc, bool indefinite, bool row, bool main_reversed,
                   float available);
 
+// Where an absolutely positioned child's static position lies in its flex
+// container's content box, as if it were the sole flex item: the share of
+// the room its margin box leaves there that goes before it on each physical
+// axis (from the left and from the top): 0, 1/2 or 1.
+struct StaticShares {
+    float across = 0;
+    float down = 0;
+};
+StaticShares static_position_shares(const ElementStyle& container, const ElementStyle& child);
+
 // The content of a flex container: both passes, the retained lines and
 // the container's content height; the width as both values of the pair.
 LayoutResult layout_content(Document& document, const LayoutContext& context,

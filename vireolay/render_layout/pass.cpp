@@ -7,6 +7,7 @@
 
 #include "platform/sort/stable_sort.h"
 #include "vireolay/document/text.h"
+#include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/box_bounds.h"
 
@@ -174,6 +175,24 @@ PlacedAxis solve_axis(const AxisSpec& a) {
     return {ms, me, at + ms + a.lead, outer - edges()};
 }
 
+// A flex container lays an absolutely positioned child out at its content
+// box's start. The child's static position is where its margin box stands
+// aligned there as the sole flex item: the distance it moves on one axis,
+// 0 outside a flex container.
+float flex_static_shift(const Document& document, RenderItemId p, const PlacedAxis& placed,
+                        float border_padding, bool across) {
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, p).parent;
+    if (!parent || !render_arena::is_live(document.render, *parent)) return 0;
+    const RenderItem& container = render_arena::get(document.render, *parent);
+    if (container.box_kind != BoxKind::Flex) return 0;
+    const render_layout::flex::StaticShares shares = render_layout::flex::static_position_shares(
+        render_tree::element_of(document, *parent).style,
+        render_tree::element_of(document, p).style);
+    const float outer = placed.margin_start + border_padding + placed.content + placed.margin_end;
+    return across ? shares.across * (container.size.width - outer)
+                  : shares.down * (container.size.height - outer);
+}
+
 }  // namespace
 
 namespace render_layout {
@@ -322,7 +341,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         }
     }
 
-    const bool at_static_x = s.left.is_predefined && s.right.is_predefined && s.direction == 0;
+    const bool static_across = s.left.is_predefined && s.right.is_predefined;
+    const bool at_static_x = static_across && s.direction == 0;
     if ((s.display == kFlex || s.display == kInlineFlex) &&
         (s.layout_width.is_predefined || s.height.is_predefined)) {
         // Laid out where the flow put it, which stays its static position.
@@ -424,6 +444,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         box.margin.left = placed.margin_start;
         box.margin.right = placed.margin_end;
         box.pos.x = placed.position;
+        if (static_across)
+            box.pos.x += flex_static_shift(document, p, placed, spec.border_padding, true);
         if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
         box.size.width = placed.content;
     }
@@ -475,6 +497,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         box.margin.top = placed.margin_start;
         box.margin.bottom = placed.margin_end;
         box.pos.y = placed.position;
+        if (s.top.is_predefined && s.bottom.is_predefined)
+            box.pos.y += flex_static_shift(document, p, placed, spec.border_padding, false);
         if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
         box.size.height = placed.content;
     }
