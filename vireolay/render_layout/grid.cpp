@@ -25,11 +25,12 @@ constexpr int32_t kMaxPlacedLines = 3 * kMaxRepeat;
 
 namespace justify {
 constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4,
-                   kSpaceAround = 5, kEnd = 7, kRight = 9, kSpaceEvenly = 10, kStretch = 11;
+                   kSpaceAround = 5, kEnd = 7, kLeft = 8, kRight = 9, kSpaceEvenly = 10,
+                   kStretch = 11;
 }
 namespace align {
-constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kEnd = 6,
-                   kSelfEnd = 8, kFlexEnd = 10;
+constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kStart = 5,
+                   kEnd = 6, kSelfStart = 7, kSelfEnd = 8, kFlexEnd = 10;
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
@@ -216,6 +217,16 @@ float self_offset(uint32_t a, float room) {
     if (a == align::kCenter) return room / 2;
     if (a == align::kEnd || a == align::kSelfEnd || a == align::kFlexEnd) return room;
     return 0;
+}
+
+// A justify-self value as the grid's start and end see it: self-start and
+// self-end name the item's own sides, the grid's other ones when the item
+// runs the other way.
+uint32_t justify_in(uint32_t a, bool same_direction) {
+    if (same_direction) return a;
+    if (a == align::kSelfStart) return align::kEnd;
+    if (a == align::kSelfEnd) return align::kStart;
+    return a;
 }
 
 // Row r's track: from grid-template-rows inside the explicit rows it
@@ -1025,7 +1036,12 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         }
         resolve_fr(cols, w - gaps - others);
     }
-    const uint32_t jc = render_tree::element_of(document, container).style->justify_content;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
+    const uint32_t jc = cs.justify_content;
+    // The positions run from the start side: left and right name physical
+    // sides, the end and the start of a right-to-left grid.
+    const bool at_end = jc == justify::kFlexEnd || jc == justify::kEnd ||
+                        jc == (cs.direction == 1 ? justify::kLeft : justify::kRight);
     if (!any_fr &&
         (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
         const float free = w - gaps - base_sum();
@@ -1050,17 +1066,13 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         // Tracks wider than the grid overflow it on the start side when
         // centred or at the end; a distribution falls back to the start.
         if (jc == justify::kCenter) offset = free / 2;
-        if (jc == justify::kFlexEnd || jc == justify::kEnd || jc == justify::kRight) offset = free;
+        if (at_end) offset = free;
     } else if (significant(free) && open > 0) {
         const float n = static_cast<float>(open);
+        if (at_end) offset = free;
         switch (jc) {
             case justify::kCenter:
                 offset = free / 2;
-                break;
-            case justify::kFlexEnd:
-            case justify::kEnd:
-            case justify::kRight:
-                offset = free;
                 break;
             case justify::kSpaceBetween:
                 spacing = open > 1 ? free / (n - 1) : 0;
@@ -1452,6 +1464,7 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
     const ElementStyle& cs = render_tree::element_of(document, container).style;
     const uint32_t items_align = cs.align_items;
     const uint32_t items_justify = cs.justify_items;
+    const bool rtl = cs.direction == 1;
     for (GridItem& i : grid.items) {
         const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const uint32_t as = used_self(s.align_self, items_align);
@@ -1490,11 +1503,14 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
         const auto margins_offset = [](bool first_auto, bool second_auto, float room) {
             return std::max(0.0f, first_auto ? (second_auto ? room / 2 : room) : 0.0f);
         };
-        const bool auto_left = s.margin_left.is_predefined,
-                   auto_right = s.margin_right.is_predefined;
-        const float dx = auto_left || auto_right
-                             ? margins_offset(auto_left, auto_right, area_w - i.outer_width)
-                             : self_offset(js, area_w - i.outer_width);
+        // Across, the offsets run from the start side: the right one in a
+        // right-to-left grid, whose right margin is then the start one.
+        const bool auto_start = (rtl ? s.margin_right : s.margin_left).is_predefined,
+                   auto_end = (rtl ? s.margin_left : s.margin_right).is_predefined;
+        const float dx =
+            auto_start || auto_end
+                ? margins_offset(auto_start, auto_end, area_w - i.outer_width)
+                : self_offset(justify_in(js, s.direction == cs.direction), area_w - i.outer_width);
         float dy = auto_top || auto_bottom
                        ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
                    : stretches(as) ? 0.0f
@@ -1504,8 +1520,9 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
         if (i.last_baseline >= 0 && !auto_top && !auto_bottom)
             dy = area_h - grid.row_descent.at(i.row + i.row_span - 1) - i.last_baseline;
         RenderItem& ri = render_arena::get(document.render, i.item);
+        const float start = grid.column_positions.at(i.column) + dx;
         ri.pos = {
-            grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left +
+            (rtl ? grid.width - start - i.outer_width : start) + ri.margin.left + ri.padding.left +
                 ri.border.left,
             grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
     }
