@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vireolay/base/chunked_store.h"
@@ -243,6 +244,17 @@ struct FlexLine {
     bool baseline_from_end = false;
 };
 
+// The grid area an absolutely positioned child of a grid container names
+// by its grid-placement, in the grid's content box; an edge at infinity is
+// the grid's padding edge on that side.
+struct GridArea {
+    RenderItemId item;  // the child
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
 struct ScrollState {
     Rect client;
     float content_width = 0;
@@ -359,6 +371,10 @@ struct RenderTree {
     std::vector<RenderItemId> tabular_items;
     int32_t grid_slots_used = 0;
     bool grid_limit_reported = false;
+    // The grid areas of the grids' absolutely positioned children by their
+    // slots (an area is its child's while the ids match), set by the grid
+    // layout; the containing block of a child its grid holds.
+    std::unordered_map<uint32_t, GridArea> grid_areas;
 
     // Invalidation.
     std::set<ElementId> changed_elements;

@@ -489,6 +489,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
     const std::vector<RenderItemId> children =
         render_arena::get(document.render, container).children;
     grid.items.clear();
+    grid.positioned.clear();
     for (const RenderItemId child : children) {
         const ElementStyle& s = render_tree::element_of(document, child).style;
         if (out_of_flow(s)) {
@@ -497,6 +498,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
             if (s.display != display_value::kNone) {
                 render_layout::layout_positioned_child(document, context, {0, 0}, child, positioned,
                                                        fc);
+                grid.positioned.push_back(child);
             }
             continue;
         }
@@ -1530,6 +1532,83 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
 
 namespace {
 
+// The lines of an absolutely positioned child's area on one axis, as
+// indices into the track positions (0 the first implicit line); -1 stands
+// for the padding edge: an auto line, a span with no line to count from,
+// or a line the grid does not have.
+struct AreaLines {
+    int32_t start = -1;
+    int32_t end = -1;
+};
+
+AreaLines area_lines(const GridLinePlacement& p, int32_t explicit_count, int32_t leading,
+                     size_t tracks, const std::vector<GridLineName>& names) {
+    const ResolvedLines r = resolve_lines(p, explicit_count, names);
+    if (!r.definite) return {};
+    const auto inside = [&](int64_t line) {
+        const int64_t k = line + leading;
+        return k >= 0 && k <= static_cast<int64_t>(tracks) ? static_cast<int32_t>(k) : -1;
+    };
+    // resolve_lines gives a line beside an auto one a span of 1.
+    AreaLines out;
+    if (!p.start.is_auto()) out.start = inside(r.index);
+    if (!p.end.is_auto()) out.end = inside(static_cast<int64_t>(r.index) + r.span);
+    return out;
+}
+
+// Where line k starts the tracks after it and ends those before it.
+float start_of_line(const std::vector<float>& positions, int32_t k) {
+    return positions.at(static_cast<size_t>(k));
+}
+float end_of_line(const std::vector<float>& positions, const std::vector<GridTrack>& tracks,
+                  int32_t k) {
+    if (k == 0) return positions.at(0);
+    return positions.at(static_cast<size_t>(k - 1)) + tracks.at(static_cast<size_t>(k - 1)).base;
+}
+
+}  // namespace
+
+void place_positioned_areas(Document& document, RenderItemId container, const GridLayout& grid) {
+    if (grid.positioned.empty()) return;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
+    const bool rtl = cs.direction == 1;
+    constexpr float kPaddingEdge = std::numeric_limits<float>::infinity();
+    for (const RenderItemId child : grid.positioned) {
+        const ElementStyle& s = render_tree::element_of(document, child).style;
+        const AreaLines across =
+            area_lines(s.grid_column, grid.explicit_columns - grid.leading_columns,
+                       grid.leading_columns, grid.columns.size(), grid.column_names);
+        const AreaLines down = area_lines(s.grid_row, grid.explicit_rows - grid.leading_rows,
+                                          grid.leading_rows, grid.rows.size(), grid.row_names);
+        // The positions run from the start side: from the right edge of a
+        // right-to-left grid's content box.
+        const auto x = [&](float at) { return rtl ? grid.width - at : at; };
+        const float from = across.start < 0 ? (rtl ? kPaddingEdge : -kPaddingEdge)
+                                            : x(start_of_line(grid.column_positions, across.start));
+        const float to = across.end < 0
+                             ? (rtl ? -kPaddingEdge : kPaddingEdge)
+                             : x(end_of_line(grid.column_positions, grid.columns, across.end));
+        GridArea area;
+        area.item = child;
+        area.left = rtl ? to : from;
+        area.right = rtl ? from : to;
+        area.top = down.start < 0 ? -kPaddingEdge : start_of_line(grid.row_positions, down.start);
+        area.bottom =
+            down.end < 0 ? kPaddingEdge : end_of_line(grid.row_positions, grid.rows, down.end);
+        document.render.grid_areas[child.index] = area;
+    }
+}
+
+flex::StaticShares static_position_shares(const ElementStyle& cs, const ElementStyle& s) {
+    // Offsets in an area of size 1 from its start side.
+    const float justify = self_offset(
+        justify_in(used_self(s.justify_self, cs.justify_items), s.direction == cs.direction), 1.0f);
+    return {cs.direction == 1 ? 1.0f - justify : justify,
+            self_offset(used_self(s.align_self, cs.align_items), 1.0f)};
+}
+
+namespace {
+
 // Whether the columns laid out at a width differ from those of the
 // intrinsic widths: an auto-repeated group, or a percentage of the width
 // in a track (explicit or implicit) or the gap.
@@ -1597,6 +1676,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
         size_rows(document, container, grid);
     }
     align_items(document, context, container, grid, c, fc);
+    place_positioned_areas(document, container, grid);
     RenderItem& ci = render_arena::get(document.render, container);
     ci.size.height = height;
     const BaselineChild by = baseline_child(document, container, grid);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay::render_layout::grid {
@@ -50,7 +51,8 @@ struct GridLayout {
     std::vector<vireolay::GridTrack>
         row_sizes;  // the explicit rows' sizes, auto-repeated group laid out
     std::vector<GridItem> items;
-    std::vector<float> column_positions;  // one per column, then the end of the last
+    std::vector<RenderItemId> positioned;  // the absolutely positioned children
+    std::vector<float> column_positions;   // one per column, then the end of the last
     std::vector<float> row_positions;
     RenderItemId container;
     float width = 0;  // W
@@ -113,6 +115,17 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
 void size_rows(Document& document, RenderItemId container, GridLayout& grid);
 void align_items(Document& document, const LayoutContext& context, RenderItemId container,
                  GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc);
+
+// Gives each absolutely positioned child its grid area (CSS Grid 9.1), once
+// the tracks are placed.
+void place_positioned_areas(Document& document, RenderItemId container, const GridLayout& grid);
+
+// Where an absolutely positioned child with both offsets of an axis auto
+// stands in the area it is aligned in (its grid area when the grid is its
+// containing block, else the grid's content box), as that area's sole grid
+// item: justify-self and align-self, auto taking the grid's justify-items
+// and align-items; the shares of the room as flex::StaticShares counts them.
+flex::StaticShares static_position_shares(const ElementStyle& container, const ElementStyle& child);
 
 // The eight steps over one container; sets its content height to the end
 // of the last row and returns the grid's max- and min-content widths.

@@ -8,6 +8,7 @@
 #include "platform/sort/stable_sort.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/flex.h"
+#include "vireolay/render_layout/grid.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/box_bounds.h"
 
@@ -175,22 +176,49 @@ PlacedAxis solve_axis(const AxisSpec& a) {
     return {ms, me, at + ms + a.lead, outer - edges()};
 }
 
-// A flex container lays an absolutely positioned child out at its content
-// box's start. The child's static position is where its margin box stands
-// aligned there as the sole flex item: the distance it moves on one axis,
-// 0 outside a flex container.
-float flex_static_shift(const Document& document, RenderItemId p, const PlacedAxis& placed,
-                        float border_padding, bool across) {
+// A flex or grid container lays an absolutely positioned child out at its
+// content box's start (a grid that holds it, at its grid area's start). The
+// child's static position is where its margin box stands aligned there as
+// the sole flex item, or as the sole grid item of that area (`area` when
+// `in_area`, else the content box): the distance it moves on one axis, 0
+// outside a flex or grid container.
+float static_shift(const Document& document, RenderItemId p, const PlacedAxis& placed,
+                   float border_padding, bool across, bool in_area, Size area) {
     const std::optional<RenderItemId> parent = render_arena::get(document.render, p).parent;
     if (!parent || !render_arena::is_live(document.render, *parent)) return 0;
     const RenderItem& container = render_arena::get(document.render, *parent);
-    if (container.box_kind != BoxKind::Flex) return 0;
-    const render_layout::flex::StaticShares shares = render_layout::flex::static_position_shares(
-        render_tree::element_of(document, *parent).style,
-        render_tree::element_of(document, p).style);
+    if (container.box_kind != BoxKind::Flex && container.box_kind != BoxKind::Grid) return 0;
+    const ElementStyle& cs = render_tree::element_of(document, *parent).style;
+    const ElementStyle& s = render_tree::element_of(document, p).style;
+    const render_layout::flex::StaticShares shares =
+        container.box_kind == BoxKind::Flex ? render_layout::flex::static_position_shares(cs, s)
+                                            : render_layout::grid::static_position_shares(cs, s);
+    const Size room = in_area ? area : container.size;
     const float outer = placed.margin_start + border_padding + placed.content + placed.margin_end;
-    return across ? shares.across * (container.size.width - outer)
-                  : shares.down * (container.size.height - outer);
+    return across ? shares.across * (room.width - outer) : shares.down * (room.height - outer);
+}
+
+// The grid area that is an absolutely positioned child's containing block
+// when its grid parent `t` holds it, in the grid's padding box; the padding
+// edges stand for its infinite edges.
+[[gnu::noinline]] std::optional<Rect> grid_containing_area(const Document& document, RenderItemId p,
+                                                           RenderItemId t, const RenderItem& grid,
+                                                           float width, float height) {
+    if (grid.box_kind != BoxKind::Grid) return {};
+    const auto found = document.render.grid_areas.find(p.index);
+    if (found == document.render.grid_areas.end() || found->second.item != p ||
+        render_arena::get(document.render, p).parent != t) {
+        return {};
+    }
+    const GridArea& g = found->second;
+    const auto edge = [](float at, float lead, float none) {
+        return std::isinf(at) ? none : at + lead;
+    };
+    const float left = edge(g.left, grid.padding.left, 0);
+    const float right = edge(g.right, grid.padding.left, width);
+    const float top = edge(g.top, grid.padding.top, 0);
+    const float bottom = edge(g.bottom, grid.padding.top, height);
+    return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
 }
 
 }  // namespace
@@ -292,28 +320,45 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     // An inline containing block reaches from the top left of its first
     // fragment's padding box to the bottom right of its last one's (no less
     // than empty); its origin is given in the inline's own coordinates (its
-    // fragments lie in its container's).
+    // fragments lie in its container's). A grid that holds the box makes its
+    // grid area the containing block, whose origin is given in the grid's
+    // content box.
     const bool inline_cb =
         !against_viewport && cb.box_kind == BoxKind::Inline && !cb.line_fragments.empty();
-    Point inline_origin;
+    bool in_area = false;
+    bool origin_given = inline_cb;  // the containing block's origin is `cb_origin`
+    Point cb_origin;
     if (against_viewport) {
         cbw = vw;
         cbh = vh;
     } else if (inline_cb) {
         const Rect& first = cb.line_fragments.front();
         const Rect& last = cb.line_fragments.back();
-        inline_origin = {first.x + cb.margin.left + cb.border.left - cb.pos.x,
-                         first.y + cb.margin.top + cb.border.top - cb.pos.y};
-        cbw = std::max(0.0f, last.x + last.width - cb.margin.right - cb.border.right - cb.pos.x -
-                                 inline_origin.x);
+        cb_origin = {first.x + cb.margin.left + cb.border.left - cb.pos.x,
+                     first.y + cb.margin.top + cb.border.top - cb.pos.y};
+        cbw = std::max(
+            0.0f, last.x + last.width - cb.margin.right - cb.border.right - cb.pos.x - cb_origin.x);
         cbh = std::max(0.0f, last.y + last.height - cb.margin.bottom - cb.border.bottom - cb.pos.y -
-                                 inline_origin.y);
+                                 cb_origin.y);
     } else {
         cbw = cb.size.width + cb.padding.left + cb.padding.right;
         cbh = cb.size.height + cb.padding.top + cb.padding.bottom;
+        if (cb.box_kind == BoxKind::Grid) [[unlikely]] {
+            if (const std::optional<Rect> r = grid_containing_area(document, p, t, cb, cbw, cbh)) {
+                in_area = true;
+                origin_given = true;
+                cbw = r->width;
+                cbh = r->height;
+                cb_origin = {r->x - cb.padding.left, r->y - cb.padding.top};
+                // The grid laid the box out at its content box's start, which
+                // stands for the area's start: its static position.
+                RenderItem& moved = render_arena::get(document.render, p);
+                moved.pos.x += cb_origin.x;
+                moved.pos.y += cb_origin.y;
+            }
+        }
     }
     const bool replaced = is_replaced(pe);
-
     // The static position, relative to the containing block's padding box.
     Point a;
     {
@@ -326,9 +371,9 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             a.y += anc.pos.y;
             at = anc.parent;
         }
-        if (inline_cb) {
-            a.x -= inline_origin.x;
-            a.y -= inline_origin.y;
+        if (origin_given) {
+            a.x -= cb_origin.x;
+            a.y -= cb_origin.y;
         } else if (!against_viewport) {
             const Edges& padding = render_arena::get(document.render, t).padding;
             a.x += padding.left;
@@ -340,9 +385,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             a.y += root.pos.y;
         }
     }
-
     const bool static_across = s.left.is_predefined && s.right.is_predefined;
-    const bool at_static_x = static_across && s.direction == 0;
+    const bool at_static_x = static_across && (s.direction == 0 || in_area);
     if ((s.display == kFlex || s.display == kInlineFlex) &&
         (s.layout_width.is_predefined || s.height.is_predefined)) {
         // Laid out where the flow put it, which stays its static position.
@@ -445,7 +489,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         box.margin.right = placed.margin_end;
         box.pos.x = placed.position;
         if (static_across)
-            box.pos.x += flex_static_shift(document, p, placed, spec.border_padding, true);
+            box.pos.x +=
+                static_shift(document, p, placed, spec.border_padding, true, in_area, {cbw, cbh});
         if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
         box.size.width = placed.content;
     }
@@ -498,7 +543,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         box.margin.bottom = placed.margin_end;
         box.pos.y = placed.position;
         if (s.top.is_predefined && s.bottom.is_predefined)
-            box.pos.y += flex_static_shift(document, p, placed, spec.border_padding, false);
+            box.pos.y +=
+                static_shift(document, p, placed, spec.border_padding, false, in_area, {cbw, cbh});
         if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
         box.size.height = placed.content;
     }
