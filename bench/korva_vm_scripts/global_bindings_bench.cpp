@@ -35,6 +35,8 @@ var accessors = {v: 1, get p() { return this.v; }, set p(x) { this.v = x; }};
 var inheritsAccessors = Object.create(accessors);
 function propertyReadThroughGetter(o) { var t = 0; for (var i = 0; i < 100000; i++) { t = o.p; } return t; }
 function propertyWriteThroughSetter(o) { for (var i = 0; i < 100000; i++) { o.p = i; } }
+var STATE_RUNNING = 1, STATE_SUSPENDED = 2;
+function globalConstantCompares() { var n = 0; for (var i = 0; i < 50000; i++) { var s = i & 3; if (s == STATE_RUNNING || s == STATE_SUSPENDED) n++; } return n; }
 function nestedGlobalRead() { return (function () { var t = 0; for (var i = 0; i < 100000; i++) { t = g; } return t; })(); }
 )";
 
@@ -68,6 +70,10 @@ void BM_GlobalVarReadInAFunction(benchmark::State& state) {
 }
 void BM_TwoGlobalVarReadsInAFunction(benchmark::State& state) {
     run_call(state, "twoGlobalVarReads()");
+}
+// State constants kept in global vars, two compared in each turn.
+void BM_GlobalConstantComparesInAFunction(benchmark::State& state) {
+    run_call(state, "globalConstantCompares()");
 }
 void BM_GlobalLetReadInAFunction(benchmark::State& state) {
     run_call(state, "globalLetRead()");
@@ -117,6 +123,7 @@ BENCHMARK(BM_InheritedGetterInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnSetterInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoGlobalVarReadsInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalConstantComparesInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalLetReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarWriteInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarWritesInTurnInAFunction)->Unit(benchmark::kMicrosecond);

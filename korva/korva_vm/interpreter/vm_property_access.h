@@ -3,6 +3,7 @@
 // and writes that the loop tries before an instruction goes out of line,
 // and the out-of-line executors of the reference, property, binding-site
 // and environment instructions.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -94,17 +95,22 @@ inline constexpr uint32_t kInheritedMemoBit = kNonExtensibleBit;
 #ifdef KORVA_CHECKED
 [[noreturn, gnu::noinline, gnu::cold]] void memo_receiver_panic(uint32_t object);
 #endif
-// The record of the ordinary object `object` that a valid memo is tried
-// on, with no bound test: the index is that of a live object (a value the
-// running code holds, or a record's or a valid memo's own, which a
-// collection would have moved the epoch for), and records leave the
-// objects only in a collection. Checked builds stop on a breach.
-[[gnu::always_inline]] inline OrdinaryObject memo_receiver(const Agent& agent, uint32_t object) {
+// The record of the ordinary object `object` that a valid memo (or a
+// global stamp that holds) is tried on, with no bound test: the index is
+// that of a live object (a value the running code holds, or a record's, a
+// valid memo's or the stamp's own, which a collection would have moved the
+// epoch for or emptied), and records leave the objects only in a
+// collection. Checked builds stop on a breach.
+[[gnu::always_inline]] inline const OrdinaryObject& live_record(const Agent& agent,
+                                                                uint32_t object) {
     const auto& objects = agent.heap.objects.items();
 #ifdef KORVA_CHECKED
     if (!holds_position(objects, object - 1u)) memo_receiver_panic(object);
 #endif
     return objects.data()[object - 1];
+}
+[[gnu::always_inline]] inline OrdinaryObject memo_receiver(const Agent& agent, uint32_t object) {
+    return live_record(agent, object);
 }
 
 // Takes a memo for receivers of `shape` from the cache way it mirrors: an
@@ -232,6 +238,16 @@ inline void check_column_storage(const ElementArray& array, uint8_t shift, uint3
         panic(std::string(path) + ": a valid memo meets a storage past its column");
 }
 #endif
+// The classes below the boxed ones keep their storages in one column (keys
+// 2 .. 9), in rows of 1 << kColumnShift[key - 2] slots.
+inline constexpr uint32_t kColumnClassCount = uint32_t(kFirstBoxedClass) - 2u;
+inline constexpr auto kColumnShift = [] {
+    std::array<uint8_t, kColumnClassCount> shifts{};
+    for (uint32_t c = 0; c < kColumnClassCount; ++c)
+        shifts[c] = uint8_t(std::countr_zero(elements_detail::kCapacity[c + 2]));
+    return shifts;
+}();
+
 // Slot `slot` (below the row's width 1 << `shift`) of the storage `values`
 // in the column of `array`, for a storage that the reasoning above places
 // within the column; `path` names the caller for the checked builds' stop.
@@ -369,8 +385,8 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
             agent.execution_context_stack.back().realm != stamp.realm)
             return nullptr;
     }
-    const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
-    return global && global->shape == stamp.shape ? global : nullptr;
+    const OrdinaryObject& global = live_record(agent, stamp.global_object);
+    return global.shape == stamp.shape ? &global : nullptr;
 }
 [[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent,
                                                               BindingSitePart site) {
@@ -382,16 +398,28 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
 // every key it had (a class change and a deletion empty the stamp); false
 // on a miss.
 // The slot `at` such a site names, with the storage that holds it and
-// that storage's array; false on a miss.
+// that storage's array; false on a miss. The site was filled under the
+// stamp with its key's offset below the storage's length, and the storage
+// stays a row of the stamped class's column while the stamp holds (a
+// collection, a class change and a deletion empty it), so a column class
+// finds the slot with no bound test; checked builds verify it.
 [[gnu::always_inline]] inline bool global_property_site_slot(Agent& agent, BindingSitePart site,
                                                              ElementArray*& array,
                                                              uint32_t& storage, Value*& at) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
+    if (!global) return false;
     const ElementArrayKey cls{agent.heap.global_binding_stamp.storage_class};
-    if (!global || is_empty_class(cls)) return false;
-    array = &agent.heap.elements.values(cls);
     storage = global->values;
-    return array->slots.slot_at(storage, site.offset, at);
+    const uint32_t c = uint32_t(cls) - 2u;
+    if (c >= kColumnClassCount) [[unlikely]] {
+        if (is_empty_class(cls)) return false;
+        array = &agent.heap.elements.values(cls);
+        return array->slots.slot_at(storage, site.offset, at);
+    }
+    array = &agent.heap.elements.stored_values(c);
+    at = column_storage_slot(*array, kColumnShift[c], storage, site.offset,
+                             "a global property site");
+    return true;
 }
 [[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site,
                                                              Value& out) {

@@ -216,16 +216,6 @@ namespace {
     return add_in_slot(agent, memo, agent.heap.objects.items()[object - 1], slot, value);
 }
 
-// The classes below the boxed ones keep their storages in one column (keys
-// 2 .. 9), in rows of 1 << kColumnShift[key - 2] slots.
-constexpr uint32_t kColumnClassCount = uint32_t(kFirstBoxedClass) - 2u;
-constexpr auto kColumnShift = [] {
-    std::array<uint8_t, kColumnClassCount> shifts{};
-    for (uint32_t c = 0; c < kColumnClassCount; ++c)
-        shifts[c] = uint8_t(std::countr_zero(elements_detail::kCapacity[c + 2]));
-    return shifts;
-}();
-
 }  // namespace
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,

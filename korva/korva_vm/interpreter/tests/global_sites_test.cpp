@@ -64,6 +64,44 @@ TEST_F(GlobalSitesTest, FunctionsReadAndWriteGlobalsAsTheChainDoes) {
     expect_each(cases);
 }
 
+// Sites read and write the global object's storage in place while its
+// stamp holds: they must follow the storage when keys are added in place or
+// move it to a larger class, when objects of its class grow the column it
+// lies in, when the global object's prototype changes, and when a global
+// is deleted and made again or made read-only; also with a collection at
+// every safepoint, which renumbers the objects and their storages.
+TEST_F(GlobalSitesTest, SitesFollowTheGlobalObjectsStorage) {
+    using test_engine::NamedCase;
+    const char* prelude =
+        "var a = 1, b = 2; function f(n) { var s = 0; for (var i = 0; i < n; i++) {"
+        " s += a * 10 + b; b = b + 1; } return s + ':' + b; }";
+    const NamedCase cases[] = {
+        {"keys added in place and past the class",
+         "var r = f(2); for (var k = 0; k < 200; k++) { globalThis['x' + k] = k;"
+         " if (k % 50 == 0) r += '|' + f(1); } r + '|' + f(2) + '|' + x199",
+         "'25:4|14:5|15:6|16:7|17:8|37:10|199'"},
+        // (Not collecting: a collection at each of its safepoints would
+        // make the case slow and add nothing the other cases lack.)
+        {"objects of many sizes made between",
+         "var r = f(2); var keep = []; for (var j = 0; j < 40; j++) { var o = {};"
+         " for (var k = 0; k < 40 + j % 3 * 60; k++) o['k' + k] = k; keep.push(o); }"
+         " r + '|' + f(2) + '|' + keep[38].k159",
+         "'25:4|29:6|159'", false},
+        {"the prototype changed",
+         "var r = f(1); Object.setPrototypeOf(globalThis,"
+         " Object.create(Object.getPrototypeOf(globalThis))); r + '|' + f(1)",
+         "'12:3|13:4'"},
+        {"a global deleted and made again",
+         "globalThis.c = 5; function g() { return c; } var r = '' + g() + g();"
+         " delete globalThis.c; globalThis.c = 6; r + g() + g()",
+         "'5566'"},
+        {"a global made read-only",
+         "var r = f(1); Object.defineProperty(globalThis, 'b', {writable: false}); r + '|' + f(2)",
+         "'12:3|26:3'"},
+    };
+    test_engine::expect_completions_collecting(prelude, cases);
+}
+
 // A lexical binding that a later script declares shadows the global
 // object's property the site was filled for.
 TEST_F(GlobalSitesTest, ALaterLexicalDeclarationShadowsTheGlobalProperty) {
