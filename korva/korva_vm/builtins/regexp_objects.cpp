@@ -600,12 +600,25 @@ Value regexp_create_literal(Agent& agent, Value template_regexp) {
 
 namespace {
 
-bool holder_memo_holds(Agent& agent, Value holder) {
+// The values of the remembered holder, read in place, when the memo holds
+// for `holder`; empty when it does not. They cover the remembered slots.
+std::span<const Value> remembered_holder_values(Agent& agent, Value holder) {
     const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
-    return !memo.holder.is_empty() && memo.holder.same_handle(holder) &&
-           memo.collections == agent.collection_counter &&
-           memo.write_epoch == agent.heap.property_write_epoch &&
-           OrdinaryObject::record(agent, holder.heap_index()).shape == memo.shape;
+    if (memo.holder.is_empty() || !memo.holder.same_handle(holder) ||
+        memo.collections != agent.collection_counter ||
+        memo.write_epoch != agent.heap.property_write_epoch)
+        return {};
+    const OrdinaryObject& o = agent.heap.objects.in_line(OrdinaryObjectIndex{holder.heap_index()});
+    if (o.shape != memo.shape) return {};
+    const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
+    Value* base = nullptr;
+    uint64_t count = 0;
+    if (!agent.heap.elements.element_span(ElementsVector{s.key_count, o.values, s.values_class, 0},
+                                          base, count) ||
+        memo.exec_slot >= count ||
+        (memo.replace_slot != Agent::RegExpHolderMemo::kNoSlot && memo.replace_slot >= count))
+        panic("a remembered slot lies outside its holder");
+    return {base, size_t(count)};
 }
 
 // Remembers an ordinary holder whose keys were all found as its own
@@ -638,7 +651,7 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
                                 replace_slot};
 }
 
-bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour behaviour) {
+inline bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour behaviour) {
     if (function.tag() != Tag::BuiltinFunction) return false;
     const auto& builtins = agent.heap.functions.builtin;
     const HeapIndex<BuiltinFunctionKind> index{function.heap_index()};
@@ -664,12 +677,9 @@ bool is_pristine_regexp(Agent& agent, Value value) {
         const std::optional<Value> prototype = regexp_prototype_without_backing(agent);
         if (!prototype) return false;
         holder = *prototype;
-        if (holder_memo_holds(agent, holder)) {
-            const ElementsVector values = OrdinaryObject::values_vector(agent, holder.heap_index());
-            const uint32_t slot = agent.regexp_holder_memo.exec_slot;
-            if (slot >= values.len) panic("the remembered exec slot lies outside its holder");
-            return agent.heap.elements.get(values)[slot].same_handle(intrinsic_exec(agent));
-        }
+        if (const std::span<const Value> stored = remembered_holder_values(agent, holder);
+            !stored.empty())
+            return stored[agent.regexp_holder_memo.exec_slot].same_handle(intrinsic_exec(agent));
     }
     const PropertyKey exec_key = intrinsic_key(agent, "exec");
     const TryGetResult exec = Object::try_get(agent, holder, exec_key, value);
@@ -708,9 +718,11 @@ bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {
     const Value prototype = default_prototype(realm, ProtoIntrinsic::RegExp);
     if (!prototype.is_object()) return false;
     // Without a remembered holder the full check runs once and leaves one.
-    if (!holder_memo_holds(agent, prototype)) {
+    std::span<const Value> stored = remembered_holder_values(agent, prototype);
+    if (stored.empty()) {
         if (!is_pristine_regexp(agent, regexp)) return false;
-        if (!holder_memo_holds(agent, prototype)) {
+        stored = remembered_holder_values(agent, prototype);
+        if (stored.empty()) {
             const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
             const TryGetResult method = Object::try_get(agent, prototype, key, regexp);
             return method.kind == TryGetResult::Kind::Value &&
@@ -719,10 +731,6 @@ bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {
     }
     const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
     if (memo.replace_slot == Agent::RegExpHolderMemo::kNoSlot) return false;
-    const ElementsVector values = OrdinaryObject::values_vector(agent, prototype.heap_index());
-    if (memo.exec_slot >= values.len || memo.replace_slot >= values.len)
-        panic("a remembered slot lies outside its holder");
-    const std::span<Value> stored = agent.heap.elements.get(values);
     return stored[memo.exec_slot].same_handle(
                realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec)) &&
            is_builtin_with(agent, stored[memo.replace_slot], regexp_prototype_symbol_replace);

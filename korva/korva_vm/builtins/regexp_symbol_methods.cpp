@@ -217,6 +217,11 @@ struct ReplaceOutput {
 };
 
 bool contains_dollar(Agent& agent, Value text) {
+    // A short text is read in its value, whose unused bytes are 0xFF.
+    if (text.is_small_string()) {
+        const uint8_t* bytes = text.small_string_text();
+        return std::find(bytes, bytes + kSmallStringMax, uint8_t('$')) != bytes + kSmallStringMax;
+    }
     NoGc scope(agent);
     const StringText bytes(scope, text);
     return std::memchr(bytes.text().data, '$', bytes.text().length) != nullptr;
@@ -560,23 +565,23 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     if (!subject.is_string() || !replacement.is_string() || regexp.tag() != Tag::RegExp ||
         agent.heap.realms.size() != 1)
         return std::nullopt;
+    uint8_t flag_bits = 0;
     {
         RegExpRecord& record = regexp_record(agent, regexp);
         if (record.backing_object != 0 || record.last_index == kLastIndexUnset) return std::nullopt;
         regexp_compile_matcher(record, agent);
         if (record.matcher != RegExpMatcherState::Compiled || !record.program->group_names.empty())
             return std::nullopt;
+        flag_bits = record.flag_bits;
     }
     // String.prototype.replace calls the pattern's Symbol.replace: the
     // intrinsic one, read without script, on which the fast path runs
     // (lastIndex is in the record, checked above).
-    if ((regexp_record(agent, regexp).flag_bits & re::kFlagSticky) != 0 ||
-        !is_pristine_regexp_for_replace(agent, regexp))
+    if ((flag_bits & re::kFlagSticky) != 0 || !is_pristine_regexp_for_replace(agent, regexp))
         return std::nullopt;
     if (contains_dollar(agent, replacement)) return std::nullopt;
     const uint32_t length = string_utf16_len(agent, subject);
     if (length > kDirectReplaceUnits) return std::nullopt;
-    const uint8_t flag_bits = regexp_record(agent, regexp).flag_bits;
     const bool global = (flag_bits & re::kFlagGlobal) != 0;
     const bool full_unicode = (flag_bits & kFullUnicode) != 0;
     // The walk of the fast path; a run the budget stops declines, so that
@@ -619,18 +624,19 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         found > kLocalMatches ? std::span<const Span>(more) : std::span<const Span>(local, found);
     // The refusals of the built text (its length, the heap limit), which
     // the call throws, decline before anything changed.
-    const uint64_t bound = uint64_t(String::len(agent, subject)) +
-                           uint64_t(String::len(agent, replacement)) * matches.size();
+    const uint32_t subject_bytes = String::len(agent, subject);
+    const uint32_t replacement_bytes = String::len(agent, replacement);
+    const uint64_t bound = uint64_t(subject_bytes) + uint64_t(replacement_bytes) * matches.size();
     if (bound > kMaxStringLength) return std::nullopt;
     if (agent.heap_limit && uint64_t(heap_estimate(agent)) + bound > *agent.heap_limit)
         return std::nullopt;
     Value answer = subject;
-    if (!matches.empty() && String::len(agent, subject) == length) {
+    if (!matches.empty() && subject_bytes == length) {
         // One byte per unit: the pieces of the subject are byte ranges of
         // its text, read once (nothing here collects until the string is
         // made). With a replacement of one byte per unit too the result is
         // ASCII, and a new string knows its length without a scan.
-        const bool ascii = String::len(agent, replacement) == string_utf16_len(agent, replacement);
+        const bool ascii = replacement_bytes == string_utf16_len(agent, replacement);
         wtf8::TextBuffer buffer;
         {
             NoGc scope(agent);

@@ -796,6 +796,8 @@ TEST_F(RegExpScripts, GlobalReplaceWalks) {
         // Results shorter, longer and of many more matches than the local
         // spans hold; a pair joined where two replacements meet.
         {"'aaa'.replace(/a/g, '') + '|'", "|"},
+        // A short replacement is read in its value: a "$" in its last byte.
+        {"'aXb'.replace(/X/g, 'abcde$&') + 'aXb'.replace(/X/g, 'abcdef$')", "aabcdeXbaabcdef$b"},
         {"'abc'.replace(/b/g, 'xyzxyzxyz')", "axyzxyzxyzc"},
         {"'ab'.replace(/(?:)/g, 'long-long')", "long-longalong-longblong-long"},
         {"'a'.repeat(20).replace(/a/g, 'bc') === 'bc'.repeat(20)", "true"},
