@@ -224,7 +224,10 @@ std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document,
         RenderItemId block = children[i];
         if (is_block_level(d) && ce.style->float_side == 0 && !out_of_flow(ce.style)) {
             // This child is the split point.
-        } else if (!render_arena::get(document.render, children[i]).children.empty()) {
+        } else if (d == kInline && ce.style->float_side == 0 && !out_of_flow(ce.style) &&
+                   !render_arena::get(document.render, children[i]).children.empty()) {
+            // An inline box in the flow may hold one further down; an atomic
+            // inline, a float or a positioned box keeps its blocks inside.
             inner = split_inlines(document, context, children[i]);
             if (!inner) continue;
             block = (*inner)[1];

@@ -67,6 +67,21 @@ TEST_F(TreeTest, TheBlockRisesThroughNestedInlineBoxes) {
     EXPECT_EQ(kind(d, children(d, span_last)[0]), BoxKind::Inline);
 }
 
+TEST_F(TreeTest, ABoxOfItsOwnInAnInlineBoxKeepsItsBlocks) {
+    // An atomic inline, a float or a positioned box between the inline box
+    // and the block holds the block: nothing is split.
+    for (const char* holder : {"display:inline-block", "display:inline-flex", "display:inline-grid",
+                               "float:left", "position:absolute"}) {
+        Document d = build(std::string("<div id=o><span id=s>A<span id=h style='") + holder +
+                           "'><div id=b></div></span>C</span></div>");
+        const RenderItemId o = item_of(d, "o");
+        EXPECT_EQ(kind(d, o), BoxKind::InlineContent) << holder;
+        ASSERT_EQ(children(d, o).size(), 1u) << holder;
+        EXPECT_EQ(children(d, o).front(), item_of(d, "s")) << holder;
+        EXPECT_EQ(children(d, item_of(d, "h")).front(), item_of(d, "b")) << holder;
+    }
+}
+
 TEST_F(TreeTest, CollapsibleSpaceBetweenBlocksIsDroppedButPreIsKept) {
     Document d = build(
         "<div id=o>\n <div></div>\n <div></div>\n</div><div id=p style='white-space:pre'> "
