@@ -640,19 +640,31 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
 JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle,
                                               ColdInstruction in) {
     // Object and array literals made whole from the stack, the most common
-    // cold instructions where data is built, are tested first so that they
-    // do not pay for the frame the others need.
-    if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) {
-        if (auto done = execute_object_instruction(agent, vm, handle, in); !done)
-            return std::unexpected(done.error());
-        return ColdResult::Continue;
+    // cold instructions where data is built, and those that make a call's
+    // bindings, closures and parameters, go to their executors first so that
+    // they do not pay for the frame and the family tests the others need.
+    switch (Instruction(in.opcode)) {
+        case Instruction::ObjectCreateWithShape:
+            if (auto done = execute_object_instruction(agent, vm, handle, in); !done)
+                return std::unexpected(done.error());
+            return ColdResult::Continue;
+        case Instruction::ArrayFromStack:
+            if (auto done = execute_array_literal_instruction(agent, vm, in); !done)
+                return std::unexpected(done.error());
+            return ColdResult::Continue;
+        case Instruction::CreateBinding:
+            execute_create_binding(agent, vm, handle, in);
+            return ColdResult::Continue;
+        case Instruction::InstantiateArrowFunctionExpression:
+        case Instruction::InstantiateOrdinaryFunctionExpression:
+            if (auto done = execute_class_instruction(agent, vm, handle, in); !done)
+                return std::unexpected(done.error());
+            return ColdResult::Continue;
+        case Instruction::BeginSimpleArrayBindingPattern:
+            return execute_binding_pattern(agent, vm, handle, in);
+        default:
+            return execute_other_cold_instruction(agent, vm, handle, in);
     }
-    if (Instruction(in.opcode) == Instruction::ArrayFromStack) {
-        if (auto done = execute_array_literal_instruction(agent, vm, in); !done)
-            return std::unexpected(done.error());
-        return ColdResult::Continue;
-    }
-    return execute_other_cold_instruction(agent, vm, handle, in);
 }
 
 // --- the operations table -----------------------------------------------------------

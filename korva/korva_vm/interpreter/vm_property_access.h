@@ -832,5 +832,7 @@ bool is_reference_instruction(uint8_t opcode);
 // instruction.
 JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t executable,
                                                    ColdInstruction instruction);
+// CreateBinding alone, for the executor's dispatch that takes it first.
+void execute_create_binding(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
 
 }  // namespace korva

@@ -1414,6 +1414,10 @@ bool is_reference_instruction(uint8_t op) {
     }
 }
 
+void execute_create_binding(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    declare_binding(agent, vm, identifier_at(agent, handle, in.b()), in.a());
+}
+
 JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t handle,
                                                    ColdInstruction in) {
     const Instruction op = Instruction(in.opcode);
