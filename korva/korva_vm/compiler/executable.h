@@ -148,7 +148,6 @@ struct PropertySiteMemo {
 // them (`code` and `length` with the 8 padding bytes). They stay valid
 // until a collection, which may free or renumber the record.
 struct LoadedCode {
-    const ExecutableCode* code_block = nullptr;
     const uint8_t* code = nullptr;
     const Value* constants = nullptr;
     const uint32_t* caches = nullptr;
@@ -156,7 +155,7 @@ struct LoadedCode {
     // The Executable's binding-site table, whose entries are written in
     // place and never move while the record lives.
     const BindingSiteCache* binding_sites = nullptr;
-    uint64_t seen_collections = 0;
+    uint64_t seen_collections = 0;  // the collection count it was read under
     uint32_t handle = 0;
     uint32_t length = 0;
     uint32_t constant_count = 0;
@@ -165,16 +164,17 @@ struct LoadedCode {
 };
 
 // An Executable's own `LoadedCode`, read once per collection by the first
-// call that runs it. A copied or moved record starts without one, since
-// its memos may lie elsewhere.
+// call that runs it; it holds while `code.seen_collections` is the present
+// count. A copied or moved record starts without one, since its memos may
+// lie elsewhere.
 struct LoadedCodeMemo {
+    static constexpr uint64_t kUnread = UINT64_MAX;
     LoadedCode code;
-    uint64_t collections = UINT64_MAX;  // the collection count it was read under
 
-    LoadedCodeMemo() = default;
-    LoadedCodeMemo(const LoadedCodeMemo&) noexcept {}
+    LoadedCodeMemo() { code.seen_collections = kUnread; }
+    LoadedCodeMemo(const LoadedCodeMemo&) noexcept : LoadedCodeMemo() {}
     LoadedCodeMemo& operator=(const LoadedCodeMemo&) noexcept {
-        collections = UINT64_MAX;
+        code.seen_collections = kUnread;
         return *this;
     }
 };

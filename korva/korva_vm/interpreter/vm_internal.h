@@ -520,7 +520,6 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
         panic("interpreter: the running Executable was freed");
     const std::vector<uint8_t>& instructions = *exe.instructions;
     const bytecode::ExecutableCode* block = exe.code.get();
-    running.code_block = block;
     running.code = instructions.data();
     running.length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions.size()));
     uint32_t cache_count = 0;
@@ -549,13 +548,12 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 [[gnu::always_inline]] inline void load_memoised_code(Agent& agent, bytecode::Executable& code,
                                                       RunningCode& running) {
     bytecode::LoadedCodeMemo& memo = code.loaded;
-    if (memo.collections == agent.collection_counter) [[likely]] {
+    if (memo.code.seen_collections == agent.collection_counter) [[likely]] {
         static_cast<bytecode::LoadedCode&>(running) = memo.code;
         return;
     }
     load_running_code(agent, running);
     memo.code = running;
-    memo.collections = agent.collection_counter;
 }
 // The same, `running.handle` naming the Executable.
 [[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {

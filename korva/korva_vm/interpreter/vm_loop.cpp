@@ -2758,7 +2758,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // The tables by address: a copy of their shared handle would take two
     // atomic count changes a switch.
     const std::vector<bytecode::CaseTableEntry>* tables =
-        f.code_block ? executable_at(agent, f.handle).case_tables.get() : nullptr;
+        executable_at(agent, f.handle).case_tables.get();
     if (!tables || table_index >= tables->size()) return false;
     const bytecode::CaseTableEntry& table = (*tables)[table_index];
     if (v.tag() == Tag::Integer && !table.dense.empty()) {

@@ -331,7 +331,6 @@ struct GeneratorFrameEnds : GeneratorSteps {
         const uint32_t caller = compile("0");
         ASSERT_NE(caller, 0u);
         running.handle = caller;
-        running.code_block = executable_at(agent, caller).code.get();
         running.code = executable_at(agent, caller).instructions->data();
         vm.stack = {Value::integer(7), Value::integer(8)};
         vm.iterator_stack.push_back(VmIteratorRecord::generic(generator, next));
