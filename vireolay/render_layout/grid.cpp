@@ -982,11 +982,12 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     // shared: at its min-content width every track keeps its base size; at
     // its max-content width every track grows to its limit and every fr
     // track takes its factor of one fr size, the largest of each fr track's
-    // max-content size over its factor (over 1 below a factor of 1).
+    // max-content size, or its base when larger (a minmax() minimum), over
+    // its factor (over 1 below a factor of 1).
     float fr_size = 0;
     for (const GridTrack& t : cols) {
         if (!t.collapsed && is_fr(t))
-            fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
+            fr_size = std::max(fr_size, std::max(t.max_content, t.base) / std::max(t.flex, 1.0f));
     }
     // An item spanning fr tracks asks for what its max-content width needs
     // beyond the other tracks it spans, over the factors it spans (whatever

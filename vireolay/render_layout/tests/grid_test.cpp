@@ -231,6 +231,11 @@ const GridCase kGridCases[] = {
      grid("grid-template-columns:100px", item("a", "height:10px;margin:5px")),
      "a",
      {5, 5, 90, 10}},
+    {"a minmax() minimum of an fr column counts in the max-content width",
+     "<div style='float:left;display:grid;grid-template-columns:minmax(60px,2fr) 1fr'>" +
+         item("", "height:10px") + item("b", "height:10px") + "</div>",
+     "b",
+     {60, 0, 30, 10}},
     // Right to left, the columns run from the right edge of the content box.
     {"right to left, the first column at the right",
      grid("direction:rtl;grid-template-columns:100px 50px;padding-right:7px",
