@@ -277,7 +277,7 @@ class Raster {
                 break;
             case DisplayRecordKind::Image:
                 fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)},
-                     false, image_paint(d), &d);
+                     false, image_paint(d, false, false), &d);
                 break;
             case DisplayRecordKind::LinearGradient:
             case DisplayRecordKind::RadialGradient:
@@ -326,6 +326,27 @@ class Raster {
                 backdrop(d);
                 break;
         }
+    }
+
+    // Tiles of one image, the records from `run` on (see `tile_run`), as one
+    // pattern: the union of the tiles filled with the image repeated, so
+    // that the filter reads across the seams between tiles as across the
+    // image's own pixels, and the seams take no partial coverage twice.
+    void tiles(std::span<const DisplayRecord> run) {
+        const DisplayRecord& first = run.front();
+        const double w = first.rect.width, h = first.rect.height;
+        std::vector<Polygon> union_of;
+        union_of.reserve(run.size());
+        bool across = false, down = false;
+        for (const DisplayRecord& t : run) {
+            const double i = std::round((t.rect.x - first.rect.x) / w);
+            const double j = std::round((t.rect.y - first.rect.y) / h);
+            across = across || i != 0;
+            down = down || j != 0;
+            const double x = first.rect.x + i * w, y = first.rect.y + j * h;
+            union_of.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+        }
+        fill(union_of, false, image_paint(first, across, down), &first);
     }
 
     Rgba8Image finish() {
@@ -624,25 +645,39 @@ class Raster {
     }
 
     // The decoded image stretched over the record's rectangle, sampled
-    // bilinearly; the flat colour without one.
-    Paint image_paint(const DisplayRecord& d) const {
+    // bilinearly, repeated beyond it along the axes asked (else its edge
+    // pixels stand for what lies beyond); the flat colour without one.
+    Paint image_paint(const DisplayRecord& d, bool repeat_x, bool repeat_y) const {
         const Rgba8Image* img = o_.images ? o_.images->image(d.image_id) : nullptr;
         if (img == nullptr || img->width == 0 || img->height == 0 || d.rect.width <= 0 ||
             d.rect.height <= 0)
             return solid(o_.image_color);
         const auto inverse = invert(transforms_.back()).value_or(document::kIdentity);
         const document::Rect r = d.rect;
-        return [img, inverse, r](double x, double y) {
+        // The two pixels of one axis a sample falls between, and the
+        // weight of the second.
+        struct Pair {
+            uint32_t a = 0, b = 0;
+            double f = 0;
+        };
+        const auto pair = [](double at, uint32_t n, bool repeat) {
+            if (!repeat) {
+                const double u = std::clamp(at, 0.0, n - 1.0);
+                const auto a = uint32_t(u);
+                return Pair{a, std::min(a + 1, n - 1), u - a};
+            }
+            const double whole = std::floor(at);
+            const double a = whole - n * std::floor(whole / n);
+            const auto ia = std::min(uint32_t(a), n - 1);
+            return Pair{ia, ia + 1 == n ? 0 : ia + 1, at - whole};
+        };
+        return [img, inverse, r, pair, repeat_x, repeat_y](double x, double y) {
             const Pt p = apply(inverse, {x, y});
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Color{};
-            const double u =
-                std::clamp((p.x - r.x) / r.width * img->width - 0.5, 0.0, img->width - 1.0);
-            const double v =
-                std::clamp((p.y - r.y) / r.height * img->height - 0.5, 0.0, img->height - 1.0);
-            const uint32_t x0 = uint32_t(u), y0 = uint32_t(v);
-            const uint32_t x1 = std::min(x0 + 1, img->width - 1),
-                           y1 = std::min(y0 + 1, img->height - 1);
-            const double fx = u - x0, fy = v - y0;
+            const Pair px = pair((p.x - r.x) / r.width * img->width - 0.5, img->width, repeat_x);
+            const Pair py = pair((p.y - r.y) / r.height * img->height - 0.5, img->height, repeat_y);
+            const uint32_t x0 = px.a, x1 = px.b, y0 = py.a, y1 = py.b;
+            const double fx = px.f, fy = py.f;
             Color c;
             auto add = [&](uint32_t px, uint32_t py, double wgt) {
                 const uint8_t* s = &img->pixels[(size_t(py) * img->width + px) * 4];
@@ -946,6 +981,34 @@ class Raster {
     std::vector<std::vector<float>> clips_;
 };
 
+// How many records from `i` on are tiles of one image at one scale, laid
+// out as a repeated background lays them (one after the other along its
+// rows, each the tile's size away from the first); 1 for any other record.
+size_t tile_run(std::span<const DisplayRecord> records, size_t i) {
+    const DisplayRecord& f = records[i];
+    const double w = f.rect.width, h = f.rect.height;
+    if (f.kind != DisplayRecordKind::Image || !(w > 0) || !(h > 0) || !f.radii.all_zero()) return 1;
+    double last_i = 0, last_j = 0;
+    size_t n = 1;
+    for (; i + n < records.size(); ++n) {
+        const DisplayRecord& t = records[i + n];
+        if (t.kind != DisplayRecordKind::Image || t.image_id != f.image_id ||
+            t.canvas_id != f.canvas_id || t.rect.width != f.rect.width ||
+            t.rect.height != f.rect.height || !t.radii.all_zero() || t.clipped != f.clipped ||
+            (f.clipped && (t.clip.x != f.clip.x || t.clip.y != f.clip.y ||
+                           t.clip.width != f.clip.width || t.clip.height != f.clip.height)))
+            break;
+        const double ti = (t.rect.x - f.rect.x) / w, tj = (t.rect.y - f.rect.y) / h;
+        const double ri = std::round(ti), rj = std::round(tj);
+        if (std::fabs(ti - ri) > 1e-3 || std::fabs(tj - rj) > 1e-3) break;
+        // A tile at or before the last one starts another layer.
+        if (rj < last_j || (rj == last_j && ri <= last_i)) break;
+        last_i = ri;
+        last_j = rj;
+    }
+    return n;
+}
+
 bool near_edge(const Rgba8Image& img, uint32_t x, uint32_t y, uint8_t tolerance) {
     const uint8_t* c = &img.pixels[(size_t(y) * img.width + x) * 4];
     for (int dy = -1; dy <= 1; ++dy) {
@@ -966,7 +1029,15 @@ bool near_edge(const Rgba8Image& img, uint32_t x, uint32_t y, uint8_t tolerance)
 Rgba8Image rasterize(std::span<const document::DisplayRecord> records,
                      const RasterOptions& options) {
     Raster r(options);
-    for (const DisplayRecord& d : records) r.draw(d);
+    for (size_t i = 0; i < records.size();) {
+        const size_t n = tile_run(records, i);
+        if (n > 1) {
+            r.tiles(records.subspan(i, n));
+        } else {
+            r.draw(records[i]);
+        }
+        i += n;
+    }
     return r.finish();
 }
 

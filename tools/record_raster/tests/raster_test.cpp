@@ -440,6 +440,68 @@ TEST(Raster, ImagesAreDrawnFromTheirSourceUnderTheTransform) {
     }
 }
 
+// Tiles of one image at one scale, as a repeated background lays them, are
+// one pattern: the filter reads across their seams, and a seam inside a
+// pixel lets nothing through. Other images keep their edge colours.
+TEST(Raster, TilesOfOneImageAreOnePattern) {
+    const TwoPixels source;
+    const auto tile = [](float x, float y, uint32_t id = 4) {
+        DisplayRecord d(DisplayRecordKind::Image);
+        d.rect = {x, y, 10, 10};
+        d.image_id = id;
+        return d;
+    };
+    constexpr std::array<uint8_t, 4> kBlue{0, 0, 200, 255};
+    // The image scaled five times: 0.4 of a pixel from the seam on either side.
+    constexpr std::array<uint8_t, 4> kMostlyBlue{80, 0, 120, 255}, kMostlyRed{120, 0, 80, 255};
+    struct Case {
+        const char* name;
+        std::vector<DisplayRecord> records;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"side by side: the filter reads across the seam and the outer edges",
+         {tile(0, 0), tile(10, 0)},
+         {{9, 5, kMostlyBlue}, {10, 5, kMostlyRed}, {0, 5, kMostlyRed}, {19, 5, kMostlyBlue}}},
+        {"one tile alone keeps its edge colours", {tile(0, 0)}, {{0, 5, kRed}, {9, 5, kBlue}}},
+        {"tiles of two images each keep their edges",
+         {tile(0, 0), tile(10, 0, 5)},
+         {{9, 5, kBlue}, {10, 5, {160, 160, 160, 255}}}},
+        {"a seam half way down a pixel row lets no background through",
+         {tile(0, 0.5f), tile(0, 10.5f)},
+         {{2, 10, kRed}, {2, 5, kRed}}},
+        {"a second layer at the same place is drawn again over the first",
+         {tile(0, 0, 6), tile(0, 0, 6)},
+         {{5, 5, {214, 64, 64, 255}}}},
+    };
+    class WithHalfRed final : public ImageSource {
+      public:
+        explicit WithHalfRed(const ImageSource& two) : two_(two) {
+            half_.width = 1;
+            half_.height = 1;
+            half_.pixels = {200, 0, 0, 128};
+        }
+        const Rgba8Image* image(uint32_t id) const override {
+            return id == 6 ? &half_ : two_.image(id);
+        }
+
+      private:
+        const ImageSource& two_;
+        Rgba8Image half_;
+    };
+    const WithHalfRed images(source);
+    for (const Case& c : cases) {
+        RasterOptions o = small();
+        o.images = &images;
+        const Rgba8Image img = rasterize(c.records, o);
+        for (const Probe& p : c.probes) {
+            const auto got = pixel(img, p.x, p.y);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[size_t(k)], p.color[size_t(k)], 2)
+                    << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
+        }
+    }
+}
+
 TEST(Raster, DifferingShareLeavesOutTheEdgeBand) {
     RasterOptions o = small();
     const Rgba8Image a = rasterize(std::vector{fill(10, 10, 10, 10, kRedRgba)}, o);
