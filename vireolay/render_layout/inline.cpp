@@ -168,6 +168,11 @@ bool preserves_spaces(uint32_t white_space) {
     return white_space == ws::kPre || white_space == ws::kPreWrap ||
            white_space == ws::kBreakSpaces;
 }
+
+bool is_preserved_tab(const Element& e) {
+    return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style->white_space);
+}
+
 bool wraps(uint32_t white_space) {
     return white_space != ws::kNowrap && white_space != ws::kPre;
 }
@@ -925,6 +930,22 @@ bool reorder(Document& d, LineBox& line) {
             dir = before == after ? before : base;
         }
         tokens[t].level = dir == 1 ? 1 : line.rtl ? 2 : 0;
+    }
+    // A preserved tab ends a segment of the paragraph: it and the white
+    // space just before it take the line's own level, so the texts between
+    // tabs are ordered each on its own from the line's start.
+    const auto element_at = [&](size_t t) -> const Element* {
+        const size_t k = tokens[t].item;
+        return k != kNone && line.items[k].kind == 0 ? &element(d, line.items[k].item) : nullptr;
+    };
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const Element* e = element_at(t);
+        if (e == nullptr || !is_preserved_tab(*e)) continue;
+        for (size_t j = t + 1; j-- > 0;) {
+            const Element* s = element_at(j);
+            if (s == nullptr || s->kind != ElementKind::Space) break;
+            tokens[j].level = line.rtl ? 1 : 0;
+        }
     }
     std::vector<size_t> order(tokens.size());
     for (size_t t = 0; t < order.size(); ++t) order[t] = t;
@@ -2196,10 +2217,6 @@ void refit_line(Placer& p, uint32_t side) {
         it.x = it.y = 0;
         place_item(p, it);
     }
-}
-
-bool is_preserved_tab(const Element& e) {
-    return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style->white_space);
 }
 
 // A preserved tab reaches the next tab stop: stops lie every tab-size

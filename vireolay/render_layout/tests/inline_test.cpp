@@ -1090,6 +1090,26 @@ TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
          "<div style='width:200px'><span id=p>ab</span> <span id=q>cd</span></div>",
          {0, 0, 10, 0},
          {15, 0, 10, 0}},
+        {"a tab on a right-to-left line parts the Latin before it from the Latin after it",
+         "<div style='width:200px;direction:rtl;white-space:pre'><span id=p>ab</span>\t<span "
+         "id=q>cd</span></div>",
+         {190, 0, 10, 0},
+         {150, 0, 10, 0}},
+        {"the spaces before a tab go with the tab, not with the Latin before them",
+         "<div style='width:200px;direction:rtl;white-space:pre'><span id=p>ab</span>  \t<span "
+         "id=q>cd</span></div>",
+         {190, 0, 10, 0},
+         {150, 0, 10, 0}},
+        {"a tab on a left-to-right line parts two Hebrew runs",
+         "<div style='width:200px;white-space:pre'><span id=p>\xd7\x90\xd7\x91</span>\t<span "
+         "id=q>\xd7\x92\xd7\x93</span></div>",
+         {0, 0, 20, 0},
+         {40, 0, 20, 0}},
+        {"a tab collapsed to a space does not part the runs",
+         "<div style='width:200px;direction:rtl'><span id=p>ab</span>\t<span "
+         "id=q>cd</span></div>",
+         {175, 0, 10, 0},
+         {190, 0, 10, 0}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
