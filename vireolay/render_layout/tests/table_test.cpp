@@ -248,6 +248,13 @@ const TableCase kTableCases[] = {
          "</tr></table>",
      "a",
      {0, 0, 58, 24}},
+    // An empty cell's content is as tall as it needs, whatever its height:
+    // its baseline is its top, and its 30 px come below a's (10).
+    {"an empty cell's height comes below the row's baseline",
+     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10, "style='padding-bottom:5px'") +
+         "<td style='height:30px'></td></tr></table>",
+     "a",
+     {0, 0, 50, 40}},
     {"a spanning cell widens the columns it covers",
      "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" +
          cell("a", 20, 5) + cell("b", 20, 5) + "</tr></table>",
