@@ -36,6 +36,84 @@ void define_on_fresh(Agent& agent, Value object, PropertyKey key,
         panic("internal error: entered unreachable code: a definition on a fresh object failed");
 }
 
+// A function whose prototype is not the realm's Function.prototype, or
+// whose parameter count does not fit the record's length byte, has a
+// backing object from the start: it takes "length" and the (still empty)
+// name from the record, and a count past the length byte is written in
+// full.
+[[gnu::noinline]] void give_backing_object(Agent& agent, Value function,
+                                           const FunctionCreationParams& params) {
+    const uint32_t realm =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+            .realm;
+    const Value function_prototype = agent.heap.realms[RealmIndex{realm}].function_prototype;
+    const bool other_prototype =
+        !params.prototype.is_empty() && !params.prototype.same_handle(function_prototype);
+    if (!other_prototype && params.parameter_count <= 255) return;
+    const uint32_t backing = Object::create_backing_object(agent, function);
+    if (other_prototype) Object::internal_set_prototype(agent, function, params.prototype);
+    if (params.parameter_count > 255) {
+        auto set = PropertyStorage::set(
+            agent, backing, function, length_key(),
+            PropertyDescriptor::data(Value::integer(int64_t(params.parameter_count)), false, false,
+                                     true));
+        if (!set) panic("Should perform GC here");
+    }
+}
+
+// The name SetFunctionName gives for a key that is not a string taken as
+// it is: a prefixed string, a symbol's description in brackets, or an
+// integer's digits.
+[[gnu::noinline]] Value prefixed_function_name(Agent& agent, PropertyKey key,
+                                               FunctionNamePrefix prefix) {
+    const std::string_view prefix_text =
+        prefix == FunctionNamePrefix::None ? "" : kPrefixes[uint8_t(prefix)];
+    switch (key.tag()) {
+        case Tag::String:
+        case Tag::SmallString:
+            return String::concat(agent, String::from_str(agent, prefix_text), key.value);
+        case Tag::Symbol: {
+            Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
+            if (description.is_empty()) return String::from_str(agent, prefix_text);
+            Value open = String::from_str(agent, std::string(prefix_text) + "[");
+            return String::concat(agent, String::concat(agent, open, description),
+                                  String::from_str(agent, "]"));
+        }
+        case Tag::Integer:
+            return String::from_str(
+                agent, std::string(prefix_text) + std::to_string(key.value.signed_payload()));
+        default:
+            panic("SetFunctionName of a key that is neither a string, a symbol nor an integer");
+    }
+}
+
+[[gnu::noinline]] void set_backing_name(Agent& agent, uint32_t backing, Value function,
+                                        Value name) {
+    auto set = PropertyStorage::set(agent, backing, function, name_key(),
+                                    PropertyDescriptor::data(name, false, false, true));
+    if (!set) panic("Failed to allocate memory for the function name");
+}
+
+// MakeConstructor's definitions: a "prototype" object made now (or the one
+// given), and the function's "prototype" property.
+[[gnu::noinline]] void define_prototype(Agent& agent, Value function, bool writable_prototype,
+                                        Value prototype) {
+    RootScope scope(agent);
+    ScopedValue held = ScopedValue::scope(agent, function);
+    if (prototype.is_empty()) {
+        const uint32_t realm = current_realm(agent);
+        prototype = OrdinaryObject::value_of(
+            create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].object_prototype));
+        define_on_fresh(agent, prototype, intrinsic_key(agent, "constructor"),
+                        PropertyDescriptor::data(held.get(agent), true, false, true));
+    }
+    define_on_fresh(agent, held.get(agent), intrinsic_key(agent, "prototype"),
+                    PropertyDescriptor::data(prototype, writable_prototype, false, false));
+    // Set once "prototype" is defined: a base constructor without a backing
+    // object would read as one whose prototype object is still to be made.
+    function_at(agent, held.get(agent)).constructor_status = 1;
+}
+
 }  // namespace
 
 ScriptOrModule running_script_or_module(const Agent& agent) {
@@ -86,91 +164,35 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
     f.source_start = params.source_start;
     f.source_end = params.source_end;
     agent.add_allocated(kScriptFunctionRecordBytes);
-    const Value function =
-        Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
-
-    const Value function_prototype = agent.heap.realms[RealmIndex{f.realm}].function_prototype;
-    const bool other_prototype =
-        !params.prototype.is_empty() && !params.prototype.same_handle(function_prototype);
-    if (other_prototype || params.parameter_count > 255) {
-        // The backing object takes "length" and the (still empty) name
-        // from the record; a count past the length byte is written in full.
-        const uint32_t backing = Object::create_backing_object(agent, function);
-        if (other_prototype) Object::internal_set_prototype(agent, function, params.prototype);
-        if (params.parameter_count > 255) {
-            auto set = PropertyStorage::set(
-                agent, backing, function, length_key(),
-                PropertyDescriptor::data(Value::integer(int64_t(params.parameter_count)), false,
-                                         false, true));
-            if (!set) panic("Should perform GC here");
-        }
-    }
+    const Value function = Value::heap(Tag::ECMAScriptFunction,
+                                       agent.heap.functions.ecmascript.push_in_line(f).one_based);
+    if (!params.prototype.is_empty() || params.parameter_count > 255) [[unlikely]]
+        give_backing_object(agent, function, params);
     return function;
 }
 
 void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNamePrefix prefix) {
-    const std::string_view prefix_text =
-        prefix == FunctionNamePrefix::None ? "" : kPrefixes[uint8_t(prefix)];
-    Value name;
-    switch (key.tag()) {
-        case Tag::String:
-        case Tag::SmallString:
-            name = prefix_text.empty()
-                       ? key.value
-                       : String::concat(agent, String::from_str(agent, prefix_text), key.value);
-            break;
-        case Tag::Symbol: {
-            Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
-            if (description.is_empty()) {
-                name = String::from_str(agent, prefix_text);
-            } else {
-                Value open = String::from_str(agent, std::string(prefix_text) + "[");
-                name = String::concat(agent, String::concat(agent, open, description),
-                                      String::from_str(agent, "]"));
-            }
-            break;
-        }
-        case Tag::Integer:
-            name = String::from_str(
-                agent, std::string(prefix_text) + std::to_string(key.value.signed_payload()));
-            break;
-        default:
-            panic("SetFunctionName of a key that is neither a string, a symbol nor an integer");
-    }
+    const Value name = prefix == FunctionNamePrefix::None && key.value.is_string()
+                           ? key.value
+                           : prefixed_function_name(agent, key, prefix);
     ECMAScriptFunctionRecord& f = function_at(agent, function);
     if (!f.name.is_empty()) panic("assertion failed: function.name.is_none()");
     f.name = name;
-    if (f.backing_object != 0) {
-        const uint32_t backing = f.backing_object;
-        auto set = PropertyStorage::set(agent, backing, function, name_key(),
-                                        PropertyDescriptor::data(name, false, false, true));
-        if (!set) panic("Failed to allocate memory for the function name");
-    }
+    if (f.backing_object != 0) set_backing_name(agent, f.backing_object, function, name);
 }
 
 void make_constructor(Agent& agent, Value function, bool writable_prototype, Value prototype) {
-    if (prototype.is_empty() && writable_prototype && function.tag() == Tag::ECMAScriptFunction &&
-        function_at(agent, function).backing_object == 0) {
+    if (prototype.is_empty() && writable_prototype && function.tag() == Tag::ECMAScriptFunction) {
         // Most functions made this way are never read for their
         // "prototype": its object, and the backing object that holds it,
         // are made when first needed (object/backing_objects.cpp).
-        function_at(agent, function).constructor_status = 1;
-        return;
+        ECMAScriptFunctionRecord& f = function_at(agent, function);
+        if (f.backing_object == 0) {
+            f.constructor_status = 1;
+            return;
+        }
     }
-    RootScope scope(agent);
-    ScopedValue held = ScopedValue::scope(agent, function);
-    if (prototype.is_empty()) {
-        const uint32_t realm = current_realm(agent);
-        prototype = OrdinaryObject::value_of(
-            create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].object_prototype));
-        define_on_fresh(agent, prototype, intrinsic_key(agent, "constructor"),
-                        PropertyDescriptor::data(held.get(agent), true, false, true));
-    }
-    define_on_fresh(agent, held.get(agent), intrinsic_key(agent, "prototype"),
-                    PropertyDescriptor::data(prototype, writable_prototype, false, false));
-    // Set once "prototype" is defined: a base constructor without a backing
-    // object would read as one whose prototype object is still to be made.
-    function_at(agent, held.get(agent)).constructor_status = 1;
+    define_prototype(agent, function, writable_prototype, prototype);
 }
 
 void make_generator_prototype(Agent& agent, Value function, bool async) {
