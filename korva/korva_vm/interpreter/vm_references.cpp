@@ -1265,18 +1265,24 @@ JsResult<> keyed_read(Agent& agent, Vm& vm, Value base, Value key) {
 
 // --- environments -----------------------------------------------------------------
 
-// CreateBinding in the running lexical environment: a declarative record's
-// table takes its room and the binding at once; an undefined one leaves the
-// registers empty, as its resolve and initialization would.
+// CreateBinding's binding in a declarative record, whose table takes its
+// room and the binding at once.
+void declare_in_record(Agent& agent, uint32_t record, Value name, uint16_t flags) {
+    const bool undefined = (flags & bytecode::kCreateUndefined) != 0;
+    DeclarativeEnvironment::declare_binding(
+        agent, record, name, (flags & bytecode::kCreateImmutable) != 0,
+        undefined ? Value::undefined() : Value::empty(), flags >> bytecode::kCreateRoomShift);
+}
+
+// CreateBinding in the running lexical environment; an undefined binding
+// leaves the registers empty, as its resolve and initialization would.
 void declare_binding(Agent& agent, Vm& vm, Value name, uint16_t flags) {
     const EnvironmentIndex env = script_context(agent).lexical_environment;
     const bool immutable = (flags & bytecode::kCreateImmutable) != 0;
     const bool undefined = (flags & bytecode::kCreateUndefined) != 0;
     const Value value = undefined ? Value::undefined() : Value::empty();
     if (env.kind == EnvironmentKind::Declarative || env.kind == EnvironmentKind::Function) {
-        DeclarativeEnvironment::declare_binding(agent, own_declarative_record(agent, env), name,
-                                                immutable, value,
-                                                flags >> bytecode::kCreateRoomShift);
+        declare_in_record(agent, own_declarative_record(agent, env), name, flags);
     } else {
         const bool created =
             immutable ? Environment::create_immutable_binding(agent, env, name).has_value()
@@ -1415,7 +1421,37 @@ bool is_reference_instruction(uint8_t op) {
 }
 
 void execute_create_binding(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
-    declare_binding(agent, vm, identifier_at(agent, handle, in.b()), in.a());
+    const EnvironmentIndex env = script_context(agent).lexical_environment;
+    if (agent.trace ||
+        (env.kind != EnvironmentKind::Declarative && env.kind != EnvironmentKind::Function)) {
+        declare_binding(agent, vm, identifier_at(agent, handle, in.b()), in.a());
+        return;
+    }
+    // A call's declarations come in runs into its record: the CreateBinding
+    // instructions that follow are taken here too (a traced run shows each
+    // one), and the registers are left empty once if any binding is
+    // undefined.
+    const uint32_t record = own_declarative_record(agent, env);
+    const bytecode::Executable& exe = executable_at(agent, handle);
+    const uint8_t* code = exe.code_begin();
+    const uint32_t end = exe.code_length();
+    constexpr uint32_t length = bytecode::instruction_length(Instruction::CreateBinding);
+    uint16_t flags = in.a();
+    uint16_t identifier = in.b();
+    uint16_t seen = 0;
+    for (;;) {
+        declare_in_record(agent, record, identifier_at(agent, handle, identifier), flags);
+        seen |= flags;
+        if (uint64_t(vm.ip) + length > end || code[vm.ip] != uint8_t(Instruction::CreateBinding))
+            break;
+        flags = bytecode::read_u16(code + vm.ip + 1);
+        identifier = bytecode::read_u16(code + vm.ip + 3);
+        vm.ip += length;
+    }
+    if ((seen & bytecode::kCreateUndefined) != 0) {
+        vm.reference.reset();
+        vm.result.reset();
+    }
 }
 
 JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t handle,

@@ -208,6 +208,34 @@ TEST(LanguageScriptsTest, CapturedPatternBindingsTakeTheirValues) {
     });
 }
 
+// A call's captured declarations of every kind, made one after another in
+// its record (past the size that takes an index in the last case), each
+// with its own start: undefined, uninitialized or a function.
+TEST(LanguageScriptsTest, DeclarationsKeptByClosuresStartAsTheirKindSays) {
+    expect_cases({
+        {"function f() { var a, b = 2; let c = 3; const d = 4;"
+         " function g() { return [a, b, c, d, typeof g].join(); } return g; } f()()",
+         ",2,3,4,function"},
+        {"function f() { function g() { try { return c; } catch (e) { return e.name; } }"
+         " var r = g(); let c = 1; return r + c; } f()",
+         "ReferenceError1"},
+        {"function f() { const k = 1; function set() { k = 2; }"
+         " try { set(); } catch (e) { return e.name + k; } } f()",
+         "TypeError1"},
+        {"function f(p) { var p; var q = p; function h() { return p + q; } return h(); } f(5)",
+         "10"},
+        {"function f() { function d() { return 1; } function d() { return 2; }"
+         " return () => d(); } f()()",
+         "2"},
+        {"function f() { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, "
+         "v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, v10 = 10, v11 = 11, v12 = 12, "
+         "v13 = 13, v14 = 14, v15 = 15, v16 = 16, v17 = 17, v18 = 18, v19 = 19;"
+         " let w = 'w'; return () => [v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11,"
+         " v12, v13, v14, v15, v16, v17, v18, v19].join('') + w; } f()()",
+         "012345678910111213141516171819w"},
+    });
+}
+
 // The tie survives collections that move the arguments object and the
 // parameters' record, and goes with them when neither is reachable.
 TEST(LanguageScriptsTest, MappedArgumentsSurviveCollections) {
