@@ -1,6 +1,7 @@
 // Worst-case latency of a "too complex" stop, the steps of a pattern of many
 // groups (with its optional parts there or left out), the throughput of the single-character loop
-// scanner and the fixed cost of short searches on a kept matcher.
+// scanner, the fixed cost of short searches on a kept matcher and the pass
+// over the units that cannot begin a match.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -109,13 +110,11 @@ void BM_CharLoopScanUtf16(benchmark::State& state) {
 }
 BENCHMARK(BM_CharLoopScanUtf16)->Unit(benchmark::kMillisecond);
 
-// Many short searches on one kept matcher, as a script's test() in a loop
-// gives: the URL pattern's eleven groups, each search restarted for the same
-// program, most of them failing at their first start position.
-void BM_KeptMatcherShortSearches(benchmark::State& state) {
-    auto program = compile_pattern(
-        "^(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?x$", 0);
-    const std::string subjects[] = {"uggc://jjj.pbz/", "n=1&o=2", "ybtva.cuc#gbcx", "#"};
+// Searches of four byte subjects in turn on one kept matcher, restarted for
+// each; `matching` of them match.
+void search_four_on_kept_matcher(benchmark::State& state, const char* pattern,
+                                 const std::string (&subjects)[4], uint64_t matching) {
+    auto program = compile_pattern(pattern, 0);
     Backtracker kept(program, StepBudget{});
     uint64_t matches = 0;
     for (auto _ : state) {
@@ -126,11 +125,31 @@ void BM_KeptMatcherShortSearches(benchmark::State& state) {
             matches += regex_search_bytes(kept, in, 0, false).matched;
         }
     }
-    if (matches != static_cast<uint64_t>(state.iterations()))
-        state.SkipWithError("one subject in four should match");
+    if (matches != static_cast<uint64_t>(state.iterations()) * matching)
+        state.SkipWithError("another number of subjects matched");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);
 }
+
+// Many short searches on one kept matcher, as a script's test() in a loop
+// gives: the URL pattern's eleven groups, each search restarted for the same
+// program, most of them failing at their first start position.
+void BM_KeptMatcherShortSearches(benchmark::State& state) {
+    const std::string subjects[4] = {"uggc://jjj.pbz/", "n=1&o=2", "ybtva.cuc#gbcx", "#"};
+    search_four_on_kept_matcher(
+        state, "^(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?x$", subjects,
+        1);
+}
 BENCHMARK(BM_KeptMatcherShortSearches)->Unit(benchmark::kNanosecond);
+
+// Short searches whose start positions come from the first-unit table (a
+// class of first units, no sole unit): most of each subject is passed over
+// before the one position that can begin a match.
+void BM_FirstUnitTableShortSubjects(benchmark::State& state) {
+    const std::string subjects[4] = {"ybtva.cuc?n=1&o=2q7", "jjj.snprobbx.pbz/k42", "abcdefgz1",
+                                     "uggc://jjj.pbz/ybtva.cuc#gbc"};
+    search_four_on_kept_matcher(state, "[qxz]\\d+", subjects, 2);
+}
+BENCHMARK(BM_FirstUnitTableShortSubjects)->Unit(benchmark::kNanosecond);
 
 // One kept matcher taken by a different program for each short search, as a
 // script that tries many RegExps on one string in turn gives: each reset

@@ -546,7 +546,16 @@ uint32_t next_admitted(const StartFilter& filter, const In& in, uint32_t pos) {
             return hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - in.data) : length;
         }
         const uint8_t* data = in.data;
-        while (pos < length && !filter.first_table[data[pos]]) ++pos;
+        const bool* admits = filter.first_table.data();
+        // Four bytes to a bound test; the last of them are read one by one.
+        const uint32_t blocks_end = length < 4 ? 0 : length - 3;
+        for (; pos < blocks_end; pos += 4) {
+            if (admits[data[pos]]) return pos;
+            if (admits[data[pos + 1]]) return pos + 1;
+            if (admits[data[pos + 2]]) return pos + 2;
+            if (admits[data[pos + 3]]) return pos + 3;
+        }
+        while (pos < length && !admits[data[pos]]) ++pos;
     } else {
         const uint16_t* data = in.data;
         const bool beyond = filter.first.beyond;

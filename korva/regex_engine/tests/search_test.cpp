@@ -155,6 +155,29 @@ TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
     }
 }
 
+// The pass over units that cannot begin a match reads a byte subject in
+// blocks: a unit that can is found at every offset inside a block and past
+// the last whole one, from every start before it, and none is found where
+// there is none.
+TEST(RegexSearch, FirstUnitScanFindsEachOffset) {
+    auto program = compile_pattern("[cd]", 0);
+    ASSERT_TRUE(program);
+    for (uint32_t length = 0; length <= 10; ++length) {
+        const std::u16string none(length, u'a');
+        EXPECT_EQ(render(exec(program, none, 0)), "none") << length;
+        for (uint32_t at = 0; at < length; ++at) {
+            std::u16string subject = none;
+            subject[at] = u'd';
+            const std::string expected =
+                "[" + std::to_string(at) + "," + std::to_string(at + 1) + ")";
+            for (uint32_t start = 0; start <= at; ++start)
+                EXPECT_EQ(render(exec(program, subject, start)), expected)
+                    << length << " " << at << " " << start;
+            EXPECT_EQ(render(exec(program, subject, at + 1)), "none") << length << " " << at;
+        }
+    }
+}
+
 TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
     const char* const patterns[] = {
         "[a-z]+@[a-z]+", "(\\w+)\\s+\\1",    "a+b|b+a",        "(?:ab|a)+c", "^a+$",
