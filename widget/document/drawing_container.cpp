@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vireolay/css_length/css_length.h"
-#include "vireolay/document/build.h"
+#include "vireolay/render_layout/words.h"
 #include "widget/canvas/path_geometry.h"
 #include "widget/document/path_shape.h"
 
@@ -478,8 +478,10 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
         return drawing(self).charge_document(DrawingContainer::kElementBytes + tag.size() +
                                              DrawingContainer::attribute_bytes(attributes));
     };
-    // The layout engine's own split into runs of space and of other bytes,
-    // each piece charged; past the limit the rest of the text is dropped.
+    // The layout engine's own split into words and white-space characters
+    // (a line breaks only between its pieces, after a hyphen between letters
+    // or beside an ideograph too), each piece charged; past the limit the
+    // rest of the text is dropped.
     ops.split_text = [](void* self, std::string_view text, void* sink_context,
                         vireolay::TextPieceSink sink) {
         struct Charged {
@@ -487,9 +489,8 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
             void* context;
             vireolay::TextPieceSink sink;
         } charged{&drawing(self), sink_context, sink};
-        vireolay::split_text_pieces(
-            vireolay::PatchOptions{}, text, &charged,
-            [](void* context, std::string_view piece, bool space) {
+        vireolay::split_words(
+            text, &charged, [](void* context, std::string_view piece, bool space) {
                 auto& c = *static_cast<Charged*>(context);
                 if (c.container->charge_document(DrawingContainer::kTextPieceBytes +
                                                  piece.size() * DrawingContainer::kTextCopies))

@@ -179,14 +179,14 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
         });
     };
     split("ab  cd");
-    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "_  ", "cd"}));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "_ ", "_ ", "cd"}));
     // Text and values are paid for each copy the renderer keeps of them.
     const uint64_t text = DrawingContainer::kTextCopies;
-    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kTextPieceBytes + 6 * text);
+    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kTextPieceBytes + 6 * text);
     std::string tag = "div";
     vireolay::AttributeMap attributes{{"id", "x"}};
     EXPECT_TRUE(ops.admit_element(&c, tag, false, attributes));
-    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kTextPieceBytes +
+    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kTextPieceBytes +
                                     DrawingContainer::kElementBytes + 6 * text + 3 + 2 + text);
     const uint64_t before = c.document_bytes;
     vireolay::AttributeMap styled{{"style", "color:red"}};
@@ -204,6 +204,37 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
     EXPECT_EQ(c.memory_refused, 1);
     EXPECT_FALSE(ops.admit_element(&c, tag, false, attributes));
     EXPECT_EQ(c.document_bytes, DrawingContainer::kDocumentMemoryLimit);
+}
+
+// The container cuts text where a line may break: between white-space
+// characters and words, after a hyphen between letters or a question mark
+// between other characters, and on either side of an ideograph. A line
+// breaks only between these pieces, so a word kept whole here never wraps.
+TEST(DrawingContainerText, TextIsCutWhereALineMayBreak) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"command-line tools", {"command-", "line", "_ ", "tools"}},
+        {"a-1 -b c- x--y", {"a-1", "_ ", "-b", "_ ", "c-", "_ ", "x--y"}},
+        {"what?no ?", {"what?", "no", "_ ", "?"}},
+        // Three ideographs with a word between the last two.
+        {"\xe4\xb8\xad\xe6\x96\x87"
+         "ab\xe5\xad\x97",
+         {"\xe4\xb8\xad", "\xe6\x96\x87", "ab", "\xe5\xad\x97"}},
+        {"a\tb\n\nc", {"a", "_\t", "b", "_\n", "_\n", "c"}},
+    };
+    for (const Case& t : cases) {
+        DrawingContainer c;
+        std::vector<std::string> pieces;
+        DrawingContainer::kOps.split_text(
+            &c, t.text, &pieces, [](void* context, std::string_view piece, bool space) {
+                static_cast<std::vector<std::string>*>(context)->push_back((space ? "_" : "") +
+                                                                           std::string(piece));
+            });
+        EXPECT_EQ(pieces, t.pieces) << t.text;
+    }
 }
 
 }  // namespace
