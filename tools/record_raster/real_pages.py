@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Draws documentation pages installed on this machine with the reference
-browser and with this engine (picture-check, as the picture stage draws) and
-reports each page's share of differing pixels and their distribution.
+"""Draws documentation pages (those installed on this machine, and the ones
+real_pages/ holds, written alike) with the reference browser and with this
+engine (picture-check, as the picture stage draws) and reports each page's
+share of differing pixels and their distribution.
 
     /usr/bin/python3 tools/record_raster/real_pages.py [options] [LIST...]
 
-    LIST           files naming one page a line (a path or a glob; "#" starts
-                   a comment; default real_pages.txt beside this script)
+    LIST           files naming one page a line (a path or a glob, relative
+                   to the list's folder; "#" starts a comment; default
+                   real_pages.txt beside this script)
     --size WxH     the window, and the picture cut at its bottom (800x600)
     --check PATH   the picture-check program
                    (default build/default/bin/picture-check)
@@ -107,7 +109,7 @@ KEEP_WORDS = 4000
 
 def read_list(paths):
     """The pages the lists name, in order, each once; a glob takes its
-    first match."""
+    first match, and a relative path is read from the list's folder."""
     pages, missing = [], []
     for path in paths:
         with open(path, encoding="utf-8") as f:
@@ -115,7 +117,8 @@ def read_list(paths):
                 line = line.split("#", 1)[0].strip()
                 if not line:
                     continue
-                found = sorted(glob.glob(os.path.expanduser(line)))
+                found = sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(path)),
+                                                      os.path.expanduser(line))))
                 if not found:
                     missing.append(line)
                 if found and found[0] not in pages:
