@@ -96,10 +96,9 @@ struct CollapseFrame {
     Joined assumed;
     bool first = false;
     bool cleared = false;
-    // The floats recorded before the block was laid out: those after them
-    // are inside it and move with it.
-    size_t left_floats = 0;
-    size_t right_floats = 0;
+    // The floats placed before the block was laid out (by `order`): those
+    // after them are inside it and move with it.
+    uint32_t floats_before = 0;
 };
 
 namespace {
@@ -121,45 +120,37 @@ float container_step(const CollapseFrame& frame, Joined& top) {
 
 constexpr float kNoFloat = std::numeric_limits<float>::lowest();
 
-// The lowest bottom of the floats on the `clear` sides among the left floats
-// [left_from, left_end) and the right ones [right_from, right_end), in
-// context coordinates; kNoFloat without any.
-float lowest_bottom(const FormattingContext& fc, uint32_t clear, size_t left_from, size_t left_end,
-                    size_t right_from, size_t right_end) {
+// The lowest bottom of the floats on the `clear` sides placed from the
+// `from`th float to before the `end`th, in context coordinates; kNoFloat
+// without any.
+float lowest_bottom(const FormattingContext& fc, uint32_t clear, uint32_t from, uint32_t end) {
     float bottom = kNoFloat;
-    if ((clear & 1) != 0) {
-        for (size_t i = left_from; i < left_end; ++i) {
-            const Rect& b = fc.left_floats[i].box;
-            bottom = std::max(bottom, b.y + b.height);
+    const auto side = [&](const std::vector<FloatBox>& list) {
+        for (const FloatBox& f : list) {
+            if (f.order >= from && f.order < end) bottom = std::max(bottom, f.box.y + f.box.height);
         }
-    }
-    if ((clear & 2) != 0) {
-        for (size_t i = right_from; i < right_end; ++i) {
-            const Rect& b = fc.right_floats[i].box;
-            bottom = std::max(bottom, b.y + b.height);
-        }
-    }
+    };
+    if ((clear & 1) != 0) side(fc.left_floats);
+    if ((clear & 2) != 0) side(fc.right_floats);
     return bottom;
 }
 
 // The lowest bottom, against the container's content top, of the floats on
 // the `clear` sides, when the container's top margin ends as `top`: a float
 // outside a block that moves stays where it is, one inside moves with it.
-// Only the floats before `left_end` and `right_end` count, those placed
-// before the child: kNoFloat without any. A bottom above the content top
-// still holds a child that a negative margin lifts above it.
+// Only the floats placed before the `end`th count, those placed before the
+// child: kNoFloat without any. A bottom above the content top still holds a
+// child that a negative margin lifts above it.
 float cleared_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
-                     Joined top, size_t left_end, size_t right_end) {
+                     Joined top, uint32_t end) {
     float lowest = kNoFloat;
     float shift = 0;
     for (;;) {
-        const size_t left_from = frame != nullptr ? frame->left_floats : 0;
-        const size_t right_from = frame != nullptr ? frame->right_floats : 0;
-        const float bottom = lowest_bottom(fc, clear, left_from, left_end, right_from, right_end);
+        const uint32_t from = frame != nullptr ? frame->floats_before : 0;
+        const float bottom = lowest_bottom(fc, clear, from, end);
         if (bottom != kNoFloat) lowest = std::max(lowest, bottom - fc.origin_y - shift);
         if (frame == nullptr) break;
-        left_end = left_from;
-        right_end = right_from;
+        end = from;
         shift += container_step(*frame, top);
         frame = frame->up;
     }
@@ -170,18 +161,16 @@ float cleared_bottom(const FormattingContext& fc, uint32_t clear, const Collapse
 // the `clear` sides that move with the container's first child whatever
 // margins join its top: those inside the container, and inside each block
 // above it for as long as the one below is that block's first child, placed
-// before the child (before `left_end` and `right_end`). kNoFloat without any.
+// before the child (before the `end`th). kNoFloat without any.
 float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const CollapseFrame* frame,
-                       size_t left_end, size_t right_end) {
+                       uint32_t end) {
     float lowest = kNoFloat;
     for (;;) {
-        const size_t left_from = frame != nullptr ? frame->left_floats : 0;
-        const size_t right_from = frame != nullptr ? frame->right_floats : 0;
-        const float bottom = lowest_bottom(fc, clear, left_from, left_end, right_from, right_end);
+        const uint32_t from = frame != nullptr ? frame->floats_before : 0;
+        const float bottom = lowest_bottom(fc, clear, from, end);
         if (bottom != kNoFloat) lowest = std::max(lowest, bottom - fc.origin_y);
         if (frame == nullptr || !frame->first || frame->cleared) break;
-        left_end = left_from;
-        right_end = right_from;
+        end = from;
         frame = frame->up;
     }
     return lowest;
@@ -198,19 +187,19 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
 // it meet even when the floats have no height: it is not past them.
 [[gnu::noinline]] float clear_floats(const Document& document, const FormattingContext& fc,
                                      RenderItemId child, const CollapseFrame* up,
-                                     float floats_bottom, const size_t (&ends)[2], float plain,
+                                     float floats_bottom, uint32_t end, float plain,
                                      const Joined& margin, bool first, const Joined& top_before,
                                      Joined& container_top, bool& cleared) {
     const uint32_t clear = render_tree::element_of(document, child).style->clear;
     if (clear == 0) return plain;
     const auto bottom = [&](const Joined& top) {
-        return up == nullptr ? floats_bottom : cleared_bottom(fc, clear, up, top, ends[0], ends[1]);
+        return up == nullptr ? floats_bottom : cleared_bottom(fc, clear, up, top, end);
     };
     const float edge = plain + margin.sum();
     cleared = edge < bottom(container_top) - kEps;
     float adjoining = kNoFloat;
     if (!cleared && first) {
-        adjoining = adjoining_bottom(fc, clear, up, ends[0], ends[1]);
+        adjoining = adjoining_bottom(fc, clear, up, end);
         cleared = adjoining != kNoFloat && !exceeds(edge, adjoining);
     }
     if (!cleared) return plain;
@@ -278,14 +267,8 @@ float predicted_margin_shift(Document& document, const LayoutContext& context, R
                                                const Joined& container_top, const Joined& pending,
                                                const Joined& assumed, bool first, bool cleared) {
     const CollapseFrame* const up = fc.collapse_frame;
-    const CollapseFrame frame{up,
-                              container_top,
-                              pending,
-                              assumed,
-                              first,
-                              cleared,
-                              fc.left_floats.size(),
-                              fc.right_floats.size()};
+    const CollapseFrame frame{up,    container_top, pending,         assumed,
+                              first, cleared,       fc.floats_placed};
     const bool floats = fc.has_floats();
     fc.collapse_frame = floats ? &frame : nullptr;
     // A block that its auto margins move along its line meets the floats
@@ -392,18 +375,15 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     const bool floats_about = floats_bottom != kNoFloat || (may_collapse_first && fc.has_floats());
     // The floats placed before the child; placed again after its layout, it
     // does not clear those inside it.
-    size_t ends[2] = {0, 0};
-    if (floats_about) {
-        ends[0] = fc.left_floats.size();
-        ends[1] = fc.right_floats.size();
-    }
+    uint32_t end = 0;
+    if (floats_about) end = fc.floats_placed;
     const CollapseFrame* const up = fc.collapse_frame;
     const auto place = [&](const Joined& margin, Joined& container_top) {
         container_top = top_before;
         const float plain =
             placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
         if (!floats_about) return plain;
-        return clear_floats(document, fc, child, up, floats_bottom, ends, plain, margin,
+        return clear_floats(document, fc, child, up, floats_bottom, end, plain, margin,
                             may_collapse_first, top_before, container_top, cleared);
     };
     Joined container_top = top_before;

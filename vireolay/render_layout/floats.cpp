@@ -165,11 +165,12 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     FloatBox record;
     record.box = {m.x + origin_x, m.y + origin_y, m.width, m.height};
     record.item = item;
-    record.side = side;
-    record.clear = e.style->clear;
+    record.side = static_cast<uint8_t>(side);
+    record.clear = static_cast<uint8_t>(e.style->clear);
     record.depth = constraints.depth;
     record.width = w0;
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
+    record.order = floats_placed++;
     if (side == 1) {
         const auto at =
             std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {

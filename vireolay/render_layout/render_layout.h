@@ -23,14 +23,17 @@ struct FloatBox {
     static constexpr float kNoRoom = -std::numeric_limits<float>::infinity();
     Rect box;  // margin box
     RenderItemId item;
-    uint32_t side = 0;   // 1 left, 2 right
-    uint32_t clear = 0;  // the element's clear
+    uint8_t side = 0;   // 1 left, 2 right
+    uint8_t clear = 0;  // the element's clear
     uint32_t depth = 0;
     float width = 0;
     // How far down from its top the float keeps lines and other boxes
     // away: its margin box's height, or kNoRoom when that box has no area
     // (no width or no height), which needs no room beside it.
     float room = kNoRoom;
+    // Where the float comes in the order of placement within its context:
+    // the lists keep their floats ordered by their outer edges instead.
+    uint32_t order = 0;
 };
 
 // How far the block being laid out will move once the margins that
@@ -42,6 +45,9 @@ struct CollapseFrame;
 struct FormattingContext {
     float origin_x = 0;
     float origin_y = 0;
+    // How many floats were placed here, those removed since included: the
+    // next float's `order`.
+    uint32_t floats_placed = 0;
     std::vector<FloatBox> left_floats;
     std::vector<FloatBox> right_floats;
     // The last answers of the edge queries, in context coordinates: the

@@ -324,6 +324,32 @@ const BoxCase kBoxCases[] = {
      "style='clear:left;margin-top:-6px;height:4px'></div></div></div>",
      "a",
      {0, 0, 400, 4}},
+    // A cleared block clears the floats placed before it, not the wider
+    // ones inside it, which stand first among the floats of their side.
+    {"a cleared block holding a wider right float leaves its container in place",
+     "#f{float:right} #c{clear:both}",
+     "<div id=o><div id=f></div><div id=c><div style='margin-bottom:-5px'></div>"
+     "<div style='float:right;width:42px'></div></div></div>",
+     "o",
+     {0, 0, 400, 0}},
+    {"one holding a wider left float is not pushed down by its child's margin",
+     "#f{float:left} #c{clear:left}",
+     "<div><div id=f></div><div id=c><div style='margin-top:8px'></div>"
+     "<div style='float:left;width:26px'></div></div></div>",
+     "c",
+     {0, 0, 400, 0}},
+    {"nor is the block after it lifted by its child's negative margin",
+     "#f{float:left} #c{clear:left}",
+     "<div><div id=f></div><div id=c><div style='margin-top:-8px'></div>"
+     "<div style='float:left;width:26px'></div></div><div id=n style='height:5px'></div></div>",
+     "n",
+     {0, 0, 400, 5}},
+    {"a cleared block inside another stands at the bottom of the float outside both",
+     "#f{float:left;width:10px;height:10px} #c{clear:left}",
+     "<div><div id=f></div><div><div id=c><div style='margin-top:8px'></div>"
+     "<div style='float:left;width:30px;height:5px'></div></div></div></div>",
+     "c",
+     {0, 10, 400, 0}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
