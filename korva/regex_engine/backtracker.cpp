@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -53,6 +54,13 @@ inline uint32_t backref_fold(const ByteInput& in, uint32_t c) {
 template <typename In>
 inline uint32_t backref_fold(const In& in, uint32_t c) {
     return in.unicode ? fold_unicode(c) : fold_canonical(c);
+}
+
+// The operand of an instruction whose kind the caller has dispatched on.
+template <typename T>
+inline const T& operand(const Insn* at) {
+    if (!std::holds_alternative<T>(at->data)) __builtin_unreachable();
+    return *std::get_if<T>(&at->data);
 }
 
 inline uint32_t saturating_add(uint32_t a, uint32_t b) {
@@ -177,8 +185,7 @@ bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip,
 
 template <typename In, bool Backward>
 bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
-                                 uint32_t loop_ip, uint32_t& min_pos, uint32_t& max_pos) {
-    const Insn& body = program_->instructions[loop_ip + 1];
+                                 const Insn& body, uint32_t& min_pos, uint32_t& max_pos) {
     auto scan = [&](auto&& accepts) {
         if constexpr (!std::is_same_v<In, Utf16Input>) {
             // One unit per character: count the accepted units in place, up
@@ -429,18 +436,22 @@ bool Backtracker::unwind(const In& in, uint32_t& ip, uint32_t& pos) {
 }
 
 template <typename In, bool Backward>
-RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
-    // ip and pos stay in registers: the helpers that move them get copies.
-    // The code is read through a local pointer, which no store here can
-    // change. Every index a run reaches lies inside the program (the
-    // targets were checked when the program was built or handed over), so
-    // the instructions are read without a bounds check.
+RunResult Backtracker::run(const In& input, uint32_t start, uint32_t pos) {
+    // The subject, the position and the instruction stay in registers: the
+    // helpers that move them get copies, and those out of line read the
+    // caller's subject. The code is read through a local
+    // pointer, which no store here can change. Every index a run reaches lies
+    // inside the program (the targets were checked when the program was built
+    // or handed over), so the instructions are read without a bounds check.
+    const In in = input;
     const Insn* const code = program_->instructions.data();
+    const Insn* ip = code + start;
+    const auto index_of = [code](const Insn* at) { return static_cast<uint32_t>(at - code); };
     // The steps left in the budget's chunk, counted in a register: written
     // back before anything else reads the budget and read again after.
     uint64_t left = budget_.chunk;
     auto charge_here = [&](uint64_t n) {
-        if (n < left) {
+        if (n < left) [[likely]] {
             left -= n;
             return true;
         }
@@ -449,260 +460,226 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         left = budget_.chunk;
         return ok;
     };
-    for (;;) {
-        if (!charge_here(1)) {
-            stack_.truncate(1);
-            records_dirty_ = true;
-            return {false, 0};
-        }
-        const Insn& insn = code[ip];
-        bool ok = true;
-        uint32_t c = 0, width = 1;
-        const InsnKind kind = insn.kind();
-        // An instruction always holds one of its alternatives: they are
-        // trivially copyable, so the variant is never valueless.
-        if (static_cast<size_t>(kind) >= std::variant_size_v<Insn::Data>) __builtin_unreachable();
-        switch (kind) {
-            case InsnKind::Goal:
-                stack_.truncate(1);
-                records_dirty_ = true;
-                budget_.chunk = left;
-                return {true, pos};
-            case InsnKind::Char:
-                ok = next_char<In, Backward>(in, pos, c, width) &&
-                     c == insn.as<insn::Char>().code_point;
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            case InsnKind::CharSet:
-                ok = next_char<In, Backward>(in, pos, c, width) &&
-                     char_set_matches(insn.as<insn::CharSet>(), c);
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            case InsnKind::Bracket: {
-                const uint32_t index = insn.as<insn::Bracket>().index;
-                if (index >= program_->bracket_table.size())
-                    regex_fatal("matcher: bracket index past the table");
-                ok = next_char<In, Backward>(in, pos, c, width) &&
-                     bracket_matches(program_->bracket_table[index], c);
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            }
-            case InsnKind::AsciiBracket:
-                ok = next_char<In, Backward>(in, pos, c, width) &&
-                     insn.as<insn::AsciiBracket>().bitmap.contains(c);
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            case InsnKind::MatchAny:
-                ok = next_char<In, Backward>(in, pos, c, width);
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            case InsnKind::MatchAnyExceptLineTerminator:
-                ok = next_char<In, Backward>(in, pos, c, width) && !is_line_terminator(c);
-                if (ok) {
-                    pos = step<Backward>(pos, width);
-                    ++ip;
-                }
-                break;
-            case InsnKind::StartOfLine:
-                ok = pos == 0 || (insn.as<insn::StartOfLine>().multiline &&
-                                  is_line_terminator(unit_at(in, pos - 1)));
-                ++ip;
-                break;
-            case InsnKind::EndOfLine:
-                ok = pos == in.length ||
-                     (insn.as<insn::EndOfLine>().multiline && is_line_terminator(unit_at(in, pos)));
-                ++ip;
-                break;
-            case InsnKind::WordBoundary: {
-                const bool a = pos > 0 && is_word_char(unit_at(in, pos - 1));
-                const bool b = pos < in.length && is_word_char(unit_at(in, pos));
-                ok = (a != b) != insn.as<insn::WordBoundary>().invert;
-                ++ip;
-                break;
-            }
-            case InsnKind::WordBoundaryUnicodeICase: {
-                const bool a = pos > 0 && is_word_char_unicode_icase(unit_at(in, pos - 1));
-                const bool b = pos < in.length && is_word_char_unicode_icase(unit_at(in, pos));
-                ok = (a != b) != insn.as<insn::WordBoundaryUnicodeICase>().invert;
-                ++ip;
-                break;
-            }
-            case InsnKind::Jump:
-                ip = insn.as<insn::Jump>().target;
-                break;
-            case InsnKind::Alt: {
-                const insn::Alt& alt = insn.as<insn::Alt>();
-                if constexpr (!Backward) {
-                    if (alt.guard != kNoGuard && !guard_admits(in, alt.guard, pos)) {
-                        ip = alt.secondary;
-                        break;
-                    }
-                }
-                push({BacktrackKind::Resume, 0, alt.secondary, pos, 0, 0});
-                ++ip;
-                break;
-            }
-            case InsnKind::BeginCaptureGroup: {
-                const uint16_t g = insn.as<insn::BeginCaptureGroup>().group;
-                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
-                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-                (Backward ? groups_[g].end : groups_[g].start) = pos;
-                ++ip;
-                break;
-            }
-            case InsnKind::EndCaptureGroup: {
-                const uint16_t g = insn.as<insn::EndCaptureGroup>().group;
-                if (g >= group_count_) regex_fatal("matcher: group index past the group records");
-                // Undone on backtracking: an alternative inside the group tried after
-                // this close must not see the capture (a back-reference there matches
-                // the empty text).
-                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-                (Backward ? groups_[g].start : groups_[g].end) = pos;
-                ++ip;
-                break;
-            }
-            case InsnKind::ResetCaptureGroup: {
-                // A loop's iteration begins with the resets of all its groups, one after
-                // another: they are taken together, each charged as a step of its own.
-                for (;;) {
-                    const uint16_t g = code[ip].as<insn::ResetCaptureGroup>().group;
-                    if (g >= group_count_)
-                        regex_fatal("matcher: group index past the group records");
-                    // An unset group needs neither the reset nor its undo.
-                    if (groups_[g].start != kUnsetPosition || groups_[g].end != kUnsetPosition) {
-                        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0,
-                              0});
-                        groups_[g] = GroupData{};
-                    }
-                    ++ip;
-                    if (code[ip].kind() != InsnKind::ResetCaptureGroup) break;
-                    if (!charge_here(1)) {
-                        stack_.truncate(1);
-                        records_dirty_ = true;
-                        return {false, 0};
-                    }
-                }
-                break;
-            }
-            case InsnKind::BackRef: {
-                uint32_t after = pos;
-                budget_.chunk = left;
-                const Step outcome =
-                    back_reference<In, Backward>(in, insn.as<insn::BackRef>(), after);
-                left = budget_.chunk;
-                pos = after;
-                if (outcome == Step::Stop) {
-                    stack_.truncate(1);
-                    records_dirty_ = true;
-                    return {false, 0};
-                }
-                ok = outcome == Step::Advance;
-                if (ok) ++ip;
-                break;
-            }
-            case InsnKind::EnterLoop: {
-                const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-                if (fields.loop_id >= loop_count_)
-                    regex_fatal("matcher: loop id past the loop records");
-                // A loop entered again (inside an enclosing loop) still holds the count
-                // of its previous instance, which backtracking into that instance
-                // needs back: save it before the count starts over.
-                LoopData& record = loops_[fields.loop_id];
-                if (record.iters != 0)
-                    push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0,
-                          0});
-                record.iters = 0;
-                uint32_t next = ip;
-                ok = run_loop(fields, pos, ip, next);
-                ip = next;
-                break;
-            }
-            case InsnKind::LoopAgain: {
-                const uint32_t begin = insn.as<insn::LoopAgain>().begin;
-                if (code[begin].kind() != InsnKind::EnterLoop) {
-                    regex_unreachable("EnterLoop should always refer to loop field");
-                }
-                uint32_t next = ip;
-                ok = run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, next);
-                ip = next;
-                break;
-            }
-            case InsnKind::Loop1CharBody: {
-                const auto& loop = insn.as<insn::Loop1CharBody>();
-                uint32_t min_pos = pos, max_pos = pos;
-                ok = scan_char_loop<In, Backward>(in, pos, loop.min_iters,
-                                                  loop.greedy ? loop.max_iters : loop.min_iters, ip,
-                                                  min_pos, max_pos);
-                if (!ok) break;
-                if (!loop.greedy && loop.max_iters > loop.min_iters) {
-                    uint32_t ignored;
-                    scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters,
-                                                 ip, ignored, max_pos);
-                }
-                if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) {
-                    stack_.truncate(1);
-                    records_dirty_ = true;
-                    return {false, 0};
-                }
-                const uint32_t continuation = ip + 2;
-                if (min_pos != max_pos) {
-                    push({loop.greedy ? BacktrackKind::GreedyCharLoop
-                                      : BacktrackKind::NonGreedyCharLoop,
-                          0, continuation, min_pos, max_pos, loop.guard});
-                }
-                pos = loop.greedy ? max_pos : min_pos;
-                ip = continuation;
-                if constexpr (!Backward) {
-                    // The continuation cannot go on from here: give back at once.
-                    if (loop.guard != kNoGuard && !guard_admits(in, loop.guard, pos)) ok = false;
-                }
-                break;
-            }
-            case InsnKind::Lookahead: {
-                const auto& l = insn.as<insn::Lookahead>();
-                budget_.chunk = left;
-                ok = run_lookaround(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
-                left = budget_.chunk;
-                if (ok) ip = l.continuation;
-                break;
-            }
-            case InsnKind::Lookbehind: {
-                const auto& l = insn.as<insn::Lookbehind>();
-                budget_.chunk = left;
-                ok = run_lookbehind(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
-                left = budget_.chunk;
-                if (ok) ip = l.continuation;
-                break;
-            }
-            case InsnKind::JustFail:
-                ok = false;
-                break;
-        }
-        if (!ok) {
-            uint32_t resume_ip = ip, resume_pos = pos;
-            if (!unwind<In, Backward>(in, resume_ip, resume_pos)) {
-                budget_.chunk = left;
-                return {false, 0};
-            }
-            ip = resume_ip;
-            pos = resume_pos;
+    // A group's start or end at pos. Undone on backtracking: an alternative
+    // inside a group tried after its close must not see the capture (a
+    // back-reference there matches the empty text).
+    const auto set_group_edge = [&](uint16_t g, bool start_edge) {
+        if (g >= group_count_) regex_fatal("matcher: group index past the group records");
+        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
+        (start_edge ? groups_[g].start : groups_[g].end) = pos;
+    };
+    // Each instruction kind's handler, in InsnKind's order. A handler ends by
+    // going on to the next instruction's, charging its step first; an
+    // instruction always holds one of its alternatives (they are trivially
+    // copyable, so the variant is never valueless).
+    static const void* const kHandlers[] = {
+        &&goal,        &&char_one,      &&start_of_line,
+        &&end_of_line, &&match_any,     &&match_any_except_line_terminator,
+        &&enter_loop,  &&loop_again,    &&loop_1_char_body,
+        &&jump,        &&alt,           &&begin_group,
+        &&end_group,   &&reset_group,   &&back_ref,
+        &&bracket,     &&ascii_bracket, &&lookahead,
+        &&lookbehind,  &&word_boundary, &&word_boundary_unicode_icase,
+        &&char_set,    &&just_fail,
+    };
+    static_assert(std::size(kHandlers) == std::variant_size_v<Insn::Data>);
+#define KORVA_REGEX_NEXT()                                 \
+    do {                                                   \
+        if (!charge_here(1)) [[unlikely]]                  \
+            goto stopped;                                  \
+        goto* kHandlers[static_cast<uint8_t>(ip->kind())]; \
+    } while (0)
+// Steps over the character just read when `matches`, else backtracks.
+#define KORVA_REGEX_READ(...)             \
+    do {                                  \
+        if (!(__VA_ARGS__)) [[unlikely]]  \
+            goto fail;                    \
+        pos = step<Backward>(pos, width); \
+        ++ip;                             \
+        KORVA_REGEX_NEXT();               \
+    } while (0)
+#define KORVA_REGEX_TEST(...)          \
+    do {                               \
+        if (!(__VA_ARGS__)) goto fail; \
+        ++ip;                          \
+        KORVA_REGEX_NEXT();            \
+    } while (0)
+
+    uint32_t c = 0, width = 1;
+    KORVA_REGEX_NEXT();
+
+goal:
+    stack_.truncate(1);
+    records_dirty_ = true;
+    budget_.chunk = left;
+    return {true, pos};
+char_one:
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
+                     c == operand<insn::Char>(ip).code_point);
+char_set:
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
+                     char_set_matches(operand<insn::CharSet>(ip), c));
+bracket : {
+    const uint32_t index = operand<insn::Bracket>(ip).index;
+    if (index >= program_->bracket_table.size())
+        regex_fatal("matcher: bracket index past the table");
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
+                     bracket_matches(program_->bracket_table[index], c));
+}
+ascii_bracket:
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
+                     operand<insn::AsciiBracket>(ip).bitmap.contains(c));
+match_any:
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width));
+match_any_except_line_terminator:
+    KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) && !is_line_terminator(c));
+start_of_line:
+    KORVA_REGEX_TEST(pos == 0 || (operand<insn::StartOfLine>(ip).multiline &&
+                                  is_line_terminator(unit_at(in, pos - 1))));
+end_of_line:
+    KORVA_REGEX_TEST(pos == in.length || (operand<insn::EndOfLine>(ip).multiline &&
+                                          is_line_terminator(unit_at(in, pos))));
+word_boundary : {
+    const bool a = pos > 0 && is_word_char(unit_at(in, pos - 1));
+    const bool b = pos < in.length && is_word_char(unit_at(in, pos));
+    KORVA_REGEX_TEST((a != b) != operand<insn::WordBoundary>(ip).invert);
+}
+word_boundary_unicode_icase : {
+    const bool a = pos > 0 && is_word_char_unicode_icase(unit_at(in, pos - 1));
+    const bool b = pos < in.length && is_word_char_unicode_icase(unit_at(in, pos));
+    KORVA_REGEX_TEST((a != b) != operand<insn::WordBoundaryUnicodeICase>(ip).invert);
+}
+jump:
+    ip = code + operand<insn::Jump>(ip).target;
+    KORVA_REGEX_NEXT();
+alt : {
+    const insn::Alt& a = operand<insn::Alt>(ip);
+    if constexpr (!Backward) {
+        if (a.guard != kNoGuard && !guard_admits(in, a.guard, pos)) {
+            ip = code + a.secondary;
+            KORVA_REGEX_NEXT();
         }
     }
+    push({BacktrackKind::Resume, 0, a.secondary, pos, 0, 0});
+    ++ip;
+    KORVA_REGEX_NEXT();
+}
+begin_group:
+    set_group_edge(operand<insn::BeginCaptureGroup>(ip).group, !Backward);
+    ++ip;
+    KORVA_REGEX_NEXT();
+end_group:
+    set_group_edge(operand<insn::EndCaptureGroup>(ip).group, Backward);
+    ++ip;
+    KORVA_REGEX_NEXT();
+reset_group:
+    // A loop's iteration begins with the resets of all its groups, one after
+    // another: they are taken together, each charged as a step of its own.
+    for (;;) {
+        const uint16_t g = operand<insn::ResetCaptureGroup>(ip).group;
+        if (g >= group_count_) regex_fatal("matcher: group index past the group records");
+        // An unset group needs neither the reset nor its undo.
+        if (groups_[g].start != kUnsetPosition || groups_[g].end != kUnsetPosition) {
+            push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
+            groups_[g] = GroupData{};
+        }
+        ++ip;
+        if (ip->kind() != InsnKind::ResetCaptureGroup) break;
+        if (!charge_here(1)) goto stopped;
+    }
+    KORVA_REGEX_NEXT();
+back_ref : {
+    uint32_t after = pos;
+    budget_.chunk = left;
+    const Step outcome = back_reference<In, Backward>(in, operand<insn::BackRef>(ip), after);
+    left = budget_.chunk;
+    pos = after;
+    if (outcome == Step::Stop) goto stopped;
+    KORVA_REGEX_TEST(outcome == Step::Advance);
+}
+enter_loop : {
+    const LoopFields& fields = operand<insn::EnterLoop>(ip).fields;
+    if (fields.loop_id >= loop_count_) regex_fatal("matcher: loop id past the loop records");
+    // A loop entered again (inside an enclosing loop) still holds the count
+    // of its previous instance, which backtracking into that instance
+    // needs back: save it before the count starts over.
+    LoopData& record = loops_[fields.loop_id];
+    if (record.iters != 0)
+        push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0, 0});
+    record.iters = 0;
+    uint32_t next = 0;
+    if (!run_loop(fields, pos, index_of(ip), next)) goto fail;
+    ip = code + next;
+    KORVA_REGEX_NEXT();
+}
+loop_again : {
+    const uint32_t begin = operand<insn::LoopAgain>(ip).begin;
+    if (code[begin].kind() != InsnKind::EnterLoop) {
+        regex_unreachable("EnterLoop should always refer to loop field");
+    }
+    uint32_t next = 0;
+    if (!run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, next)) goto fail;
+    ip = code + next;
+    KORVA_REGEX_NEXT();
+}
+loop_1_char_body : {
+    const auto& loop = operand<insn::Loop1CharBody>(ip);
+    uint32_t min_pos = pos, max_pos = pos;
+    if (!scan_char_loop<In, Backward>(in, pos, loop.min_iters,
+                                      loop.greedy ? loop.max_iters : loop.min_iters, ip[1], min_pos,
+                                      max_pos))
+        goto fail;
+    if (!loop.greedy && loop.max_iters > loop.min_iters) {
+        uint32_t ignored;
+        scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip[1],
+                                     ignored, max_pos);
+    }
+    if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) goto stopped;
+    ip += 2;
+    if (min_pos != max_pos) {
+        push({loop.greedy ? BacktrackKind::GreedyCharLoop : BacktrackKind::NonGreedyCharLoop, 0,
+              index_of(ip), min_pos, max_pos, loop.guard});
+    }
+    pos = loop.greedy ? max_pos : min_pos;
+    if constexpr (!Backward) {
+        // The continuation cannot go on from here: give back at once.
+        if (loop.guard != kNoGuard && !guard_admits(in, loop.guard, pos)) goto fail;
+    }
+    KORVA_REGEX_NEXT();
+}
+lookahead:
+lookbehind : {
+    const bool behind = ip->kind() == InsnKind::Lookbehind;
+    const insn::Lookaround& l =
+        behind ? static_cast<const insn::Lookaround&>(operand<insn::Lookbehind>(ip))
+               : operand<insn::Lookahead>(ip);
+    budget_.chunk = left;
+    const bool holds =
+        run_nested(in, behind, index_of(ip) + 1, pos, l.start_group, l.end_group, l.negate);
+    left = budget_.chunk;
+    if (!holds) goto fail;
+    ip = code + l.continuation;
+    KORVA_REGEX_NEXT();
+}
+just_fail:
+fail : {
+    // The entry taken sets both.
+    uint32_t resume_ip = 0, resume_pos = pos;
+    if (!unwind<In, Backward>(in, resume_ip, resume_pos)) {
+        budget_.chunk = left;
+        return {false, 0};
+    }
+    ip = code + resume_ip;
+    pos = resume_pos;
+    KORVA_REGEX_NEXT();
+}
+stopped:
+    stack_.truncate(1);
+    records_dirty_ = true;
+    return {false, 0};
+#undef KORVA_REGEX_TEST
+#undef KORVA_REGEX_READ
+#undef KORVA_REGEX_NEXT
 }
 
 }  // namespace korva::regex_engine

@@ -152,21 +152,11 @@ class Backtracker {
     // Lookahead and lookbehind: the body runs as a nested match with a stack of
     // its own and never backtracks into; answers whether the assertion holds.
     template <typename In>
-    bool run_lookaround(const In& in, uint32_t body, uint32_t pos, uint16_t start_group,
-                        uint16_t end_group, bool negate) {
-        return run_nested(in, false, body, pos, start_group, end_group, negate);
-    }
-    template <typename In>
-    bool run_lookbehind(const In& in, uint32_t body, uint32_t pos, uint16_t start_group,
-                        uint16_t end_group, bool negate) {
-        return run_nested(in, true, body, pos, start_group, end_group, negate);
-    }
-    template <typename In>
     bool run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
                     uint16_t end_group, bool negate);
     bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
     template <typename In, bool Backward>
-    bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip,
+    bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, const Insn& body,
                         uint32_t& min_pos, uint32_t& max_pos);
     enum class Step : uint8_t { Fail, Advance, Stop };
     template <typename In, bool Backward>
