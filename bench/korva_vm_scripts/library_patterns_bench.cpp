@@ -216,6 +216,17 @@ void BM_ParametersKeptByClosures(benchmark::State& state) {
         5000);
 }
 
+// A maker whose closure keeps two of its four parameters while the maker
+// alone reads the other two, called with three arguments: 5,000 calls.
+void BM_ParameterListsOfMixedKinds(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var make = function(a, b, c, d) { var t = b + (d === undefined ? 1 : d);"
+                         " return function() { return a + c + t; }; };",
+                         "(function(){ var s = 0; for (var i = 0; i < 5000; i++)"
+                         " s = (s + make(i, 1, 2)()) & 0xffff; return s; })()",
+                         5000);
+}
+
 // A maker as a library's large closures are: each of the 2,000 calls binds
 // its two kept parameters, declares twenty vars and two functions that its
 // closures keep (an environment past the size that takes an index) and makes
@@ -263,5 +274,6 @@ BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);

@@ -335,10 +335,19 @@ void DeclarativeEnvironment::declare_binding(Agent& agent, uint32_t record, Valu
 
 void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name,
                                                 Value value) {
-    uint32_t position = bound_position(agent, record, name);
+    if (!initialize_held_binding(agent, record, BindingKey::of(name), value))
+        panic("the binding does not exist in its DeclarativeEnvironment");
+}
+
+bool DeclarativeEnvironment::initialize_held_binding(Agent& agent, uint32_t record, BindingKey key,
+                                                     Value value) {
     DeclarativeEnvironmentRecord& r = declarative_record(agent, record);
-    r.bindings[position].value = value;
-    if (r.bindings[position].mapped_element != 0) write_mapped_element(agent, r, position, value);
+    const std::optional<uint32_t> position = find_key_index(r, key);
+    if (!position) return false;
+    Binding& binding = r.bindings[*position];
+    binding.value = value;
+    if (binding.mapped_element != 0) write_mapped_element(agent, r, *position, value);
+    return true;
 }
 
 JsResult<Value> DeclarativeEnvironment::get_binding_value(Agent& agent, uint32_t record,

@@ -78,6 +78,9 @@ struct DeclarativeEnvironment {
                                 Value value, uint32_t room);
     // The binding must exist.
     static void initialize_binding(Agent& agent, uint32_t record, Value name, Value value);
+    // InitializeBinding of `key` where the record holds it; false (nothing
+    // written) where it does not.
+    static bool initialize_held_binding(Agent& agent, uint32_t record, BindingKey key, Value value);
     static JsResult<Value> get_binding_value(Agent& agent, uint32_t record, Value name);
     // SetMutableBinding of a declarative record.
     static JsResult<> set_mutable_binding(Agent& agent, uint32_t record, Value name, Value value,

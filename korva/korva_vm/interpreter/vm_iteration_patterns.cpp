@@ -83,13 +83,17 @@ Value& slot_at(Vm& vm, uint32_t index) {
 // lexical environment, or none (assignment through PutValue).
 using PatternEnvironment = std::optional<uint32_t>;
 
-PatternEnvironment lexical_environment_of(Agent& agent, uint16_t flag, const char* not_boolean) {
-    if (flag > 1) panic(not_boolean);
-    if (flag == 0) return std::nullopt;
+EnvironmentIndex running_lexical_environment(const Agent& agent) {
     if (agent.execution_context_stack.empty() ||
         !agent.execution_context_stack.back().runs_script())
         panic("Agent is corrupted");
-    return scope_environment(agent, agent.execution_context_stack.back().lexical_environment);
+    return agent.execution_context_stack.back().lexical_environment;
+}
+
+PatternEnvironment lexical_environment_of(Agent& agent, uint16_t flag, const char* not_boolean) {
+    if (flag > 1) panic(not_boolean);
+    if (flag == 0) return std::nullopt;
+    return scope_environment(agent, running_lexical_environment(agent));
 }
 
 // Resolves the identifier; the reference is kept on the reference stack
@@ -133,10 +137,8 @@ bool initialized_in_own_record(Agent& agent, Value name, Value value, PatternEnv
     if (!env) return false;
     const EnvironmentIndex e = scoped_environment(agent, *env);
     if (e.kind != EnvironmentKind::Declarative && e.kind != EnvironmentKind::Function) return false;
-    const uint32_t record = own_declarative_record(agent, e);
-    if (!find_key_index(declarative_record(agent, record), BindingKey::of(name))) return false;
-    DeclarativeEnvironment::initialize_binding(agent, record, name, value);
-    return true;
+    return DeclarativeEnvironment::initialize_held_binding(agent, own_declarative_record(agent, e),
+                                                           BindingKey::of(name), value);
 }
 
 JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16_t identifier,
@@ -177,7 +179,8 @@ JsResult<std::optional<Value>> step_top(Agent& agent, Vm& vm) {
     });
 }
 
-JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, PatternEnvironment env);
+JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, PatternEnvironment env,
+                                     bool done);
 JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value object,
                                       PatternEnvironment env);
 
@@ -195,7 +198,7 @@ JsResult<> run_nested_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
         parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
     KORVA_RETURN_IF_ERROR(record);
     vm.iterator_stack.push_back(std::move(*record));
-    JsResult<> bound = run_array_binding_pattern(agent, vm, handle, env);
+    JsResult<> bound = run_array_binding_pattern(agent, vm, handle, env, false);
     if (!bound && VmIterator::needs_close(agent, top_iterator(vm))) {
         // A throw completion: the error of the pattern wins over the close.
         RootScope scope(agent);
@@ -221,9 +224,10 @@ JsResult<> finish_array_pattern(Agent& agent, Vm& vm, bool done) {
     return {};
 }
 
-JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
-                                     PatternEnvironment env) {
-    bool done = false;
+// From the element at `vm.ip`; `done` tells whether the iterator has
+// already reported its end.
+JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, PatternEnvironment env,
+                                     bool done) {
     for (;;) {
         const PatternInstruction in = read_instruction(agent, handle, vm);
         switch (in.op) {
@@ -276,6 +280,81 @@ JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
                 panic("internal error: entered unreachable code");
         }
     }
+}
+
+// How far the pass over an argument list took an array pattern.
+struct ArgumentPass {
+    bool finished = false;  // the whole pattern is bound
+    bool done = false;      // the list has run out
+};
+
+// An array pattern over an argument list (most are parameter lists), read
+// from the code in one pass while each element is a name that `record`
+// holds, a register or a hole. None of these runs script or collects, so
+// the code, the constants and the list are read in place. The pass stops
+// before any other element (or a name the record does not hold, which the
+// resolution must find), and the general loop goes on from there.
+ArgumentPass bind_from_argument_list(Agent& agent, Vm& vm, uint32_t handle, uint32_t record) {
+    ArgumentPass pass;
+    const VmIteratorRecord& top = top_iterator(vm);
+    if (top.kind != VmIteratorKind::SliceIterator && top.kind != VmIteratorKind::EmptySliceIterator)
+        return pass;
+    ScopedCollection* list = nullptr;
+    if (top.kind == VmIteratorKind::SliceIterator)
+        list = &live_argument_list(agent, top.index);
+    else
+        pass.done = true;
+    const bytecode::Executable& exe = executable_at(agent, handle);
+    if (!exe.code) panic("index out of bounds: the constant table of an Executable");
+    const uint8_t* code = exe.code_begin();
+    const uint32_t end = exe.code_length();
+    const std::vector<Value>& constants = exe.code->constants;
+    // The next value, and the step past it.
+    auto next_value = [&] {
+        return !pass.done && list->taken < list->values.size() ? list->values[list->taken]
+                                                               : Value::undefined();
+    };
+    auto step = [&] {
+        if (pass.done) return;
+        if (list->taken < list->values.size())
+            ++list->taken;
+        else
+            pass.done = true;
+    };
+    uint32_t ip = vm.ip;
+    for (;;) {
+        if (ip >= end) panic("interpreter: the code ended inside a binding pattern");
+        const Instruction op = Instruction(code[ip]);
+        const uint32_t length = bytecode::instruction_length(op);
+        if (uint64_t(ip) + length > end) panic("Invalid bytecode instruction");
+        if (op == Instruction::BindingPatternBind) {
+            if (record == 0) break;
+            const uint16_t identifier = bytecode::read_u16(code + ip + 1);
+            if (identifier >= constants.size())
+                panic("index out of bounds: the constant table of an Executable");
+            const Value name = constants[identifier];
+            if (!name.is_string()) panic("Invalid identifier index: Value was not a String");
+            if (!DeclarativeEnvironment::initialize_held_binding(
+                    agent, record, BindingKey::of(name), next_value()))
+                break;
+            step();
+        } else if (op == Instruction::BindingPatternBindToIndex) {
+            slot_at(vm, bytecode::read_u16(code + ip + 1)) = next_value();
+            step();
+        } else if (op == Instruction::BindingPatternSkip) {
+            step();
+        } else if (op == Instruction::FinishBindingPattern) {
+            // An argument list needs no closing.
+            pass.finished = true;
+            ip += length;
+            break;
+        } else {
+            break;
+        }
+        ip += length;
+    }
+    vm.ip = ip;
+    return pass;
 }
 
 // The value of `key` on the pattern's source, read with the Vm parked.
@@ -379,12 +458,26 @@ bool is_binding_pattern_instruction(uint8_t opcode) {
 
 JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
                                              ColdInstruction in) {
+    const bool array = in.opcode == uint8_t(Instruction::BeginSimpleArrayBindingPattern);
+    ArgumentPass pass;
+    if (array && !agent.trace) {
+        // (A traced run shows every element instruction.)
+        if (in.b() > 1) panic("Second argument was not a boolean");
+        uint32_t record = 0;
+        if (in.b() == 1) {
+            const EnvironmentIndex e = running_lexical_environment(agent);
+            if (e.kind == EnvironmentKind::Declarative || e.kind == EnvironmentKind::Function)
+                record = own_declarative_record(agent, e);
+        }
+        pass = bind_from_argument_list(agent, vm, handle, record);
+        if (pass.finished) return ColdResult::Continue;
+    }
     RootScope scope(agent);
     JsResult<> bound;
-    if (in.opcode == uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
+    if (array) {
         PatternEnvironment env =
             lexical_environment_of(agent, in.b(), "Second argument was not a boolean");
-        bound = run_array_binding_pattern(agent, vm, handle, env);
+        bound = run_array_binding_pattern(agent, vm, handle, env, pass.done);
     } else if (in.opcode == uint8_t(Instruction::BeginSimpleObjectBindingPattern)) {
         PatternEnvironment env =
             lexical_environment_of(agent, in.a(), "First argument was not a boolean");

@@ -205,6 +205,29 @@ TEST(LanguageScriptsTest, CapturedPatternBindingsTakeTheirValues) {
          " return gs.map((h) => h()).join(); } f(3)",
          "0,1,2"},
         {"function f(a, b) { b = a + b; return () => a + ',' + b; } f(1, 2)()", "1,3"},
+        // Lists whose later elements are a rest, a nested pattern or an
+        // uncaptured parameter, called with too few, none or more arguments.
+        {"function f(a, b, ...r) { return () => [a, b, r.length, r[0]].join(); }"
+         " f(1)() + '|' + f(1, 2, 3, 4)()",
+         "1,,0,|1,2,2,3"},
+        {"function f(a, x, [b, c], d) { var s = x * 2; return () => [a, s, b, c, d].join(); }"
+         " f(1, 2, [3, 4], 5)()",
+         "1,4,3,4,5"},
+        {"function f(a, x, [b, c]) { return () => a; } try { f(1, 2); } catch (e) { e.name }",
+         "TypeError"},
+        {"function f(a, {b}, c) { return () => a + b + c; } f(1, {b: 2}, 3)()", "6"},
+        {"function f(a, b) { return () => typeof a + typeof b; } f()()", "undefinedundefined"},
+        // Duplicate names bind in order; the last one wins.
+        {"function f(a, a) { return () => a; } f(1, 2)() + ',' + f(1)()", "2,undefined"},
+        {"function f(a) { function a() {} return () => typeof a; } f(1)()", "function"},
+        {"function* g(a, b) { yield () => a + b; } g(1, 2).next().value()", "3"},
+        {"function f(a, b) { var g = () => a + b; arguments[1] = 'y'; return g(); } f('x', 'z')",
+         "xy"},
+        // A list long enough for its record to take an index.
+        {"function f(p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16,"
+         " p17, p18, p19) { return () => [p0, p9, p16, p19].join(); }"
+         " f(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18)()",
+         "0,9,16,"},
     });
 }
 
