@@ -2561,6 +2561,19 @@ struct Tail {
     static constexpr uint32_t kNoTab = UINT32_MAX;
 };
 
+// Whether the edge entry `i` stands between a text and a br: the box entry
+// `next_box` is a br, and the last box entry before `i` a text.
+[[gnu::noinline, gnu::cold]] bool text_then_break_around(const Document& d,
+                                                         const std::vector<Entry>& entries,
+                                                         size_t i, size_t next_box) {
+    if (next_box >= entries.size() || element(d, entries[next_box].id).kind != ElementKind::Break)
+        return false;
+    while (i-- > 0) {
+        if (entries[i].kind == 0) return element(d, entries[i].id).kind == ElementKind::Text;
+    }
+    return false;
+}
+
 std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                                  const std::vector<Entry>& entries, float available,
                                  uint32_t container_ws) {
@@ -2578,8 +2591,12 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
             continue;
         }
         if (entry.kind == 1) {
-            closing = 0;
-            between += start_edges(d, entry.id);
+            const float edges = start_edges(d, entry.id);
+            // The line may not break before a br: the start edges between
+            // it and a text before them stay with the text, as the text's
+            // closing edges do.
+            closing = text_then_break_around(d, entries, i, next_box) ? closing + edges : 0;
+            between += edges;
             opportunity = opportunity || is_wbr(element(d, entry.id));
             continue;
         }

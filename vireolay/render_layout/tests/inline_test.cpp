@@ -665,6 +665,21 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "cccc</span></div>",
          20,
          {{0, 0, 27, 0}, {0, 10, 20, 0}}},
+        {"the start edge of a box that holds a br stays with the word before it",
+         "<div id=c style='width:60px'>aaaa bbbb<span id=s style='padding-left:20px'><br>c"
+         "</span></div>",
+         30,
+         {{20, 10, 20, 0}, {0, 20, 5, 0}}},
+        {"an empty box before a br stays with the word before it",
+         "<div id=c style='width:60px'>aaaa bbbb<span id=s style='padding-right:20px'></span>"
+         "<br>c</div>",
+         30,
+         {{20, 10, 20, 0}}},
+        {"a box before a br that fits with the word stays on its line",
+         "<div id=c style='width:65px'>aaaa bbbb<span id=s style='padding-right:20px'></span>"
+         "<br>c</div>",
+         20,
+         {{45, 0, 20, 0}}},
         {"a right-aligned line that overflows keeps its start",
          "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
          "5px'>aaaaaaaaaa bb</span></div>",
