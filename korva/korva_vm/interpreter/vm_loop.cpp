@@ -3330,13 +3330,20 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     jump(word);
                 }
                 continue;
-            case Instruction::JumpIfTrue:
+            case Instruction::JumpIfTrue: {
                 ip += 5;
-                if (boolean_of(agent, f.take_result())) {
+                // A Boolean is answered here, ahead of boolean_of. With the
+                // test only inside boolean_of, GCC's jump threading of its
+                // Integer case on 32-bit x86 leaves a block without an
+                // estimated count on a path back to the loop's head, and the
+                // head then misses the line alignment (see CMakeLists.txt).
+                const Value v = f.take_result();
+                if (v.tag() == Tag::Boolean ? v.as_boolean() : boolean_of(agent, v)) {
                     if (f.trace) trace_line("Comparison succeeded, jumping to ", word);
                     jump(word);
                 }
                 continue;
+            }
             case Instruction::JumpIfTrueKeep:
             case Instruction::JumpIfNotKeep:
             case Instruction::JumpIfNotNullishKeep: {
