@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 1: {
                 vireolay::BackgroundPaint layer{in.rect(), in.radii(),     in.rect(), in.rect(),
-                                                0,         in.byte() % 4u, 0};
+                                                0,         in.byte() % 4u, 0,         {}};
+                // Sides that hide the tiles under them: any widths at all.
+                if (in.byte() & 1)
+                    layer.opaque_border = {in.number(), in.number(), in.number(), in.number()};
                 h.ops->draw_background_image(h.self, {}, layer, (in.byte() & 1) ? "a" : "s", "");
                 if (clip_depth(c) != depth) std::abort();
                 if (c.display.borrow()->list.size() - before > 4096) std::abort();

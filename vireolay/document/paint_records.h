@@ -62,6 +62,9 @@ struct BackgroundPaint {
     uint32_t attachment = 0;
     uint32_t repeat = background_repeat::kRepeat;
     uint8_t is_root = 0;
+    // The widths of the border sides that hide what lies under them (solid
+    // and opaque), left, top, right, bottom; 0 for the others.
+    std::array<float, 4> opaque_border{};
 };
 
 // The stops and four geometry numbers of a gradient fill: linear start x,
@@ -73,7 +76,7 @@ struct GradientArgs {
 };
 
 namespace border_style {
-inline constexpr uint32_t kNone = 0, kHidden = 1, kDotted = 2, kDashed = 3, kDouble = 5;
+inline constexpr uint32_t kNone = 0, kHidden = 1, kDotted = 2, kDashed = 3, kSolid = 4, kDouble = 5;
 }
 
 struct BorderSide {

@@ -79,9 +79,10 @@ void draw_shadows(const PaintContext& context, SurfaceHandle surface, const Elem
 // Paints the background layers bottom-up: the colour, then the image
 // layers from the last to the first. `radii`, when given, replaces the
 // element's radii in every layer; `root_clip` replaces the border and clip
-// boxes of the root's layers.
+// boxes of the root's layers. `opaque_border` goes into every image layer.
 void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
-                      const BorderRadii* radii, const std::optional<Rect>& root_clip) {
+                      const BorderRadii* radii, const std::optional<Rect>& root_clip,
+                      const std::array<float, 4>& opaque_border = {}) {
     if (source == nullptr) return;
     const int32_t n = static_cast<int32_t>(source->background_image.size());
     const bool images = !layered(box.context, box.element);
@@ -104,6 +105,7 @@ void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rec
         paint.border_box = snap_rect(paint.border_box, ratio);
         paint.clip_box = snap_rect(paint.clip_box, ratio);
         paint.image_rect = snap_rect(paint.image_rect, ratio);
+        if (index < n) paint.opaque_border = opaque_border;
         draw_background_layer(*source, box.context, box.surface, index, paint);
     }
 }
@@ -301,8 +303,26 @@ void draw_box_decorations(const BoxPaint& box) {
                         *box.context.shadow_exempt_element == box.element;
     if (!exempt) draw_shadows(box.context, box.surface, style, false, snapped, radii);
 
+    const bool table =
+        style.display == display_value::kTable || style.display == display_value::kInlineTable;
+    const bool borders = table ? style.border_collapse == 1 && item.cell_borders_by_table == 0
+                               : item.cell_borders_by_table != 1;
+    // The solid opaque sides this box draws over its background (a table's
+    // borders and the root's background reach further: neither is told).
+    std::array<float, 4> opaque_border{};
+    if (borders && !table && !is_root) {
+        const std::array<BorderSide, 4> sides = element_border_sides(style);
+        const float used[4] = {item.border.left, item.border.top, item.border.right,
+                               item.border.bottom};
+        for (size_t i = 0; i < 4; ++i) {
+            const BorderSide& side = sides[i];
+            if ((item.collapsed_border_mask & (1u << i)) == 0 &&
+                side.style == border_style::kSolid && side.color.alpha == 255)
+                opaque_border[i] = std::min(side.width, used[i]);
+        }
+    }
     draw_backgrounds(box, background, background_content, nullptr,
-                     is_root && box.clip ? box.clip : std::nullopt);
+                     is_root && box.clip ? box.clip : std::nullopt, opaque_border);
 
     bool any_inset = false;
     for (const Shadow& s : style.box_shadows) any_inset = any_inset || s.inset;
@@ -322,10 +342,6 @@ void draw_box_decorations(const BoxPaint& box) {
         draw_shadows(box.context, box.surface, style, true, padding, inner);
     }
 
-    const bool table =
-        style.display == display_value::kTable || style.display == display_value::kInlineTable;
-    const bool borders = table ? style.border_collapse == 1 && item.cell_borders_by_table == 0
-                               : item.cell_borders_by_table != 1;
     if (borders) draw_item_borders(box.document, box.context, box.item, box.surface, border_box);
 
     if (outline) {

@@ -282,18 +282,25 @@ void DrawingContainer::push_layer_tiles(DisplayRecord base, const BackgroundPain
     const Rect clip = intersection(layer.border_box, layer.clip_box);
     base.clip = clip;
     base.clipped = 1;
+    // A tile wholly under an opaque border side cannot be seen: only the
+    // tiles that meet the rest of the clip are drawn, and a lone one is
+    // drawn as such, not as a repeated pattern.
+    const Rect& box = layer.border_box;
+    const auto& hidden = layer.opaque_border;
+    const Rect seen = intersection(
+        clip, Rect{box.x + hidden[0], box.y + hidden[1], box.width - hidden[0] - hidden[2],
+                   box.height - hidden[1] - hidden[3]});
     if (layer.radii.all_zero()) {
-        push_image_tiles(std::move(base), layer, clip);
+        push_image_tiles(std::move(base), layer, seen);
         return;
     }
     // Rounded corners cut the tiles along the curve of the clip box's own
     // edge: the border box's radii less the edges between the two. A
     // record's radii would round each tile's own rectangle instead.
-    const Rect& box = layer.border_box;
     push_clip(clip, reduced(layer.radii, clip.x - box.x, clip.y - box.y,
                             box.x + box.width - clip.x - clip.width,
                             box.y + box.height - clip.y - clip.height));
-    push_image_tiles(std::move(base), layer, clip);
+    push_image_tiles(std::move(base), layer, seen);
     pop_clip();
 }
 

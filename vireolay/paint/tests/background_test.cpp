@@ -88,6 +88,28 @@ TEST_F(BackgroundTest, LayerGeometry) {
     }
 }
 
+// An image layer knows the sides of its box's border that hide what lies
+// under them: solid and opaque, drawn by the box itself.
+TEST_F(BackgroundTest, ImageLayersKnowTheSidesThatHideThem) {
+    container_data.images["i.png"] = {10, 10};
+    const LayerCase cases[] = {
+        {"four solid sides", "border:4px solid #000", " opaque 4 4 4 4"},
+        {"a translucent colour", "border:4px solid rgba(0,0,0,0.5)", ""},
+        {"dashed sides", "border:4px dashed #000", ""},
+        {"one solid side", "border-left:3px solid #000", " opaque 3 0 0 0"},
+        {"a transparent side", "border:4px solid #000;border-top-color:transparent",
+         " opaque 4 0 4 4"},
+        {"a table draws no border of its own here", "display:table;border:4px solid #000", ""},
+    };
+    for (const LayerCase& c : cases) {
+        const Calls calls = box_calls(std::string("background:url(i.png);") + c.css);
+        ASSERT_EQ(calls.size(), 2u) << c.name;  // the image and the borders
+        const std::string& image = calls[0];
+        const size_t at = image.find(" opaque");
+        EXPECT_EQ(at == std::string::npos ? "" : image.substr(at), c.call) << c.name;
+    }
+}
+
 // The areas of one layer taken as a whole: the painting area by
 // background-clip, the positioning area by background-origin.
 TEST_F(BackgroundTest, LayerAreasFollowClipAndOrigin) {

@@ -49,6 +49,10 @@ inline std::string layer_text(const BackgroundPaint& p) {
         s += " image " + rect_text(p.image_rect);
     if (p.repeat != 0) s += " repeat " + std::to_string(p.repeat);
     if (p.is_root != 0) s += " root";
+    if (p.opaque_border != std::array<float, 4>{}) {
+        s += " opaque";
+        for (const float w : p.opaque_border) s += " " + num(w);
+    }
     return s;
 }
 inline std::string gradient_text(const GradientArgs& g) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "widget/document/drawing_container.h"
 
@@ -134,6 +135,55 @@ INSTANTIATE_TEST_SUITE_P(
         TileCase{"TooManyTiles", {0, 0, 1, 1}, 0, 1, {0, 0, 1, 1}},
         TileCase{"HalfPixelTile", {0, 0, 0.5f, 10}, 0, 1, {0, 0, 0.5f, 10}},
         TileCase{"NoRepeat", {20, 30, 10, 10}, 3, 1, {20, 30, 10, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tiles wholly under an opaque border side are left out, so that a tile
+// that fills the padding box is drawn alone: a 100 px border box with 8 px
+// sides and an 84 px tile on the padding box.
+struct HiddenTileCase {
+    const char* name;
+    Rect tile;
+    std::array<float, 4> opaque;  // left, top, right, bottom
+    CornerRadii radii;
+    size_t images;
+    Rect first;
+};
+
+class TilesUnderOpaqueSides : public Decorations,
+                              public ::testing::WithParamInterface<HiddenTileCase> {};
+
+TEST_P(TilesUnderOpaqueSides, AreLeftOut) {
+    const HiddenTileCase& c = GetParam();
+    container.images.borrow_mut()->emplace("img", document::ImageEntry{4, 0, 84, 84, 0});
+    BackgroundPaint layer;
+    layer.border_box = layer.clip_box = {0, 0, 100, 100};
+    layer.image_rect = c.tile;
+    layer.opaque_border = c.opaque;
+    layer.radii = c.radii;
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    const auto list = container.take_list();
+    std::vector<DisplayRecord> images;
+    for (const auto& r : list) {
+        if (r.kind == Kind::Image) images.push_back(r);
+    }
+    ASSERT_EQ(images.size(), c.images);
+    EXPECT_EQ(images[0].rect.x, c.first.x);
+    EXPECT_EQ(images[0].rect.y, c.first.y);
+    // The clip stays the border box: the border is drawn over the rest.
+    EXPECT_EQ(images[0].clip.width, 100);
+    EXPECT_EQ(images[0].clip.height, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TilesUnderOpaqueSides,
+    ::testing::Values(
+        HiddenTileCase{"NoOpaqueSide", {8, 8, 84, 84}, {}, {}, 9, {-76, -76}},
+        HiddenTileCase{"FourOpaqueSides", {8, 8, 84, 84}, {8, 8, 8, 8}, {}, 1, {8, 8}},
+        HiddenTileCase{"ASeeThroughLeftSide", {8, 8, 84, 84}, {0, 8, 8, 8}, {}, 2, {-76, 8}},
+        HiddenTileCase{"RoundedCorners", {8, 8, 84, 84}, {8, 8, 8, 8}, all_radii(10), 1, {8, 8}},
+        HiddenTileCase{
+            "SmallTilesMeetingThePaddingBox", {8, 8, 10, 10}, {8, 8, 8, 8}, {}, 81, {8, 8}},
+        HiddenTileCase{"NarrowerOpaqueSides", {8, 8, 84, 84}, {4, 4, 4, 4}, {}, 9, {-76, -76}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A gradient is tiled as an image of its tile's size: each copy's points
