@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -61,6 +62,42 @@ template <typename T>
 inline const T& operand(const Insn* at) {
     if (!std::holds_alternative<T>(at->data)) __builtin_unreachable();
     return *std::get_if<T>(&at->data);
+}
+
+// The steps a run counts down in a register of the machine's word, taken
+// out of the budget's chunk, and their return. Where the word holds any
+// chunk, the count stands for the whole chunk; else the part past the
+// word's range stays in the chunk.
+inline size_t take_chunk_steps(StepBudget& budget) {
+    if constexpr (sizeof(size_t) >= sizeof(uint64_t)) {
+        return static_cast<size_t>(budget.chunk);
+    } else {
+        const size_t steps = static_cast<size_t>(
+            std::min<uint64_t>(budget.chunk, std::numeric_limits<size_t>::max()));
+        budget.chunk -= steps;
+        return steps;
+    }
+}
+inline void put_back_chunk_steps(StepBudget& budget, size_t steps) {
+    if constexpr (sizeof(size_t) >= sizeof(uint64_t)) {
+        budget.chunk = steps;
+    } else {
+        budget.chunk += steps;
+    }
+}
+
+// A charge of n steps that the steps taken out do not cover: they go back
+// into the chunk, the budget is charged, and what is then left is taken out
+// again.
+struct ChunkCharge {
+    bool ok;
+    size_t left;
+};
+[[gnu::noinline]] ChunkCharge charge_past_chunk(StepBudget& budget, size_t left, uint32_t n,
+                                                uint32_t stack_length) {
+    put_back_chunk_steps(budget, left);
+    const bool ok = charge_steps(budget, n, stack_length);
+    return {ok, take_chunk_steps(budget)};
 }
 
 inline uint32_t saturating_add(uint32_t a, uint32_t b) {
@@ -447,18 +484,19 @@ RunResult Backtracker::run(const In& input, uint32_t start, uint32_t pos) {
     const Insn* const code = program_->instructions.data();
     const Insn* ip = code + start;
     const auto index_of = [code](const Insn* at) { return static_cast<uint32_t>(at - code); };
-    // The steps left in the budget's chunk, counted in a register: written
-    // back before anything else reads the budget and read again after.
-    uint64_t left = budget_.chunk;
-    auto charge_here = [&](uint64_t n) {
+    // The steps left in the budget's chunk, counted in a register of the
+    // machine's word: taken out of the budget and put back before anything
+    // else reads it.
+    size_t left = take_chunk_steps(budget_);
+    const auto charge_here = [&](uint32_t n) {
         if (n < left) [[likely]] {
             left -= n;
             return true;
         }
-        budget_.chunk = left;
-        const bool ok = charge(n);
-        left = budget_.chunk;
-        return ok;
+        const ChunkCharge charged =
+            charge_past_chunk(budget_, left, n, static_cast<uint32_t>(stack_.size()));
+        left = charged.left;
+        return charged.ok;
     };
     // A group's start or end at pos. Undone on backtracking: an alternative
     // inside a group tried after its close must not see the capture (a
@@ -511,7 +549,7 @@ RunResult Backtracker::run(const In& input, uint32_t start, uint32_t pos) {
 goal:
     stack_.truncate(1);
     records_dirty_ = true;
-    budget_.chunk = left;
+    put_back_chunk_steps(budget_, left);
     return {true, pos};
 char_one:
     KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
@@ -590,9 +628,9 @@ reset_group:
     KORVA_REGEX_NEXT();
 back_ref : {
     uint32_t after = pos;
-    budget_.chunk = left;
+    put_back_chunk_steps(budget_, left);
     const Step outcome = back_reference<In, Backward>(in, operand<insn::BackRef>(ip), after);
-    left = budget_.chunk;
+    left = take_chunk_steps(budget_);
     pos = after;
     if (outcome == Step::Stop) goto stopped;
     KORVA_REGEX_TEST(outcome == Step::Advance);
@@ -653,10 +691,10 @@ lookbehind : {
     const insn::Lookaround& l =
         behind ? static_cast<const insn::Lookaround&>(operand<insn::Lookbehind>(ip))
                : operand<insn::Lookahead>(ip);
-    budget_.chunk = left;
+    put_back_chunk_steps(budget_, left);
     const bool holds =
         run_nested(in, behind, index_of(ip) + 1, pos, l.start_group, l.end_group, l.negate);
-    left = budget_.chunk;
+    left = take_chunk_steps(budget_);
     if (!holds) goto fail;
     ip = code + l.continuation;
     KORVA_REGEX_NEXT();
@@ -666,7 +704,7 @@ fail : {
     // The entry taken sets both.
     uint32_t resume_ip = 0, resume_pos = pos;
     if (!unwind<In, Backward>(in, resume_ip, resume_pos)) {
-        budget_.chunk = left;
+        put_back_chunk_steps(budget_, left);
         return {false, 0};
     }
     ip = code + resume_ip;
@@ -674,6 +712,7 @@ fail : {
     KORVA_REGEX_NEXT();
 }
 stopped:
+    put_back_chunk_steps(budget_, left);
     stack_.truncate(1);
     records_dirty_ = true;
     return {false, 0};

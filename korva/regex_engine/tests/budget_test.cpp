@@ -133,6 +133,42 @@ TEST(MatchBudget, FailedAttemptsSpendTheSharedBudget) {
               6u + 2u + 3u + 1u);  // 6 instructions, the back-reference, the loop, Goal
 }
 
+// A chunk past the range of a 32-bit word: the matcher counts its steps in
+// a word of the machine's and leaves the rest in the chunk, so each run (a
+// nested lookahead run, a back-reference's charge, a character loop's)
+// spends as many steps as with the standard chunk.
+TEST(MatchBudget, ChunkPastAWordLosesNoSteps) {
+    const struct {
+        const char* name;
+        RegexNode (*tree)();
+        std::u16string subject;
+    } cases[] = {
+        {"b[cd]",
+         [] {
+             return seq_of(ch('b'), bracket({{'c', 'd'}}));
+         },
+         u"abbc"},
+        {"(ab)\\1x*",
+         [] { return seq_of(group(0, text("ab")), backref(1), loop1(ch('x'), 0, std::nullopt)); },
+         u"ababxxx"},
+        {"a(?=b*c)",
+         [] {
+             return seq_of(ch('a'), look(seq_of(loop(ch('b'), 0, std::nullopt), ch('c')), false));
+         },
+         u"aabbbc"},
+    };
+    for (const auto& c : cases) {
+        auto program = compile_tree(c.tree());
+        const ExecResult standard = exec(program, c.subject);
+        ASSERT_NE(render(standard), "none") << c.name;
+        for (const uint64_t chunk : {uint64_t{1} << 32, (uint64_t{1} << 33) + 5, UINT64_MAX}) {
+            const ExecResult wide = exec(program, c.subject, 0, false, small_budget(chunk, 0));
+            EXPECT_EQ(render(wide), render(standard)) << c.name << " " << chunk;
+            EXPECT_EQ(wide.steps_used, standard.steps_used) << c.name << " " << chunk;
+        }
+    }
+}
+
 TEST(MatchBudget, BackReferenceLengthCanExhaustTheSteps) {
     auto program = compile_tree(seq_of(group(0, text("aaaa")), backref(1)));
     const std::u16string subject(8, u'a');
