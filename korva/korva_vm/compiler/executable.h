@@ -5,6 +5,7 @@
 // never changes after it is made. The instruction array and the code block
 // are shared (atomically counted), since compiled code may be handed to
 // another Agent.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -147,6 +148,9 @@ struct PropertySiteMemo {
 // The code and tables of an Executable as the interpreter's loop reads
 // them (`code` and `length` with the 8 padding bytes). They stay valid
 // until a collection, which may free or renumber the record.
+// The widest field comes last, so that the record ends without padding: a
+// record that extends it begins its own fields past its end, and a copy
+// of the whole record (in wide pieces) leaves them alone.
 struct LoadedCode {
     const uint8_t* code = nullptr;
     const Value* constants = nullptr;
@@ -155,13 +159,14 @@ struct LoadedCode {
     // The Executable's binding-site table, whose entries are written in
     // place and never move while the record lives.
     const BindingSiteCache* binding_sites = nullptr;
-    uint64_t seen_collections = 0;  // the collection count it was read under
     uint32_t handle = 0;
     uint32_t length = 0;
     uint32_t constant_count = 0;
     uint32_t cache_count = 0;
     uint32_t binding_site_count = 0;
+    uint64_t seen_collections = 0;  // the collection count it was read under
 };
+static_assert(sizeof(LoadedCode) == offsetof(LoadedCode, seen_collections) + sizeof(uint64_t));
 
 // An Executable's own `LoadedCode`, read once per collection by the first
 // call that runs it; it holds while `code.seen_collections` is the present

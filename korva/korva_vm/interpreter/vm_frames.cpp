@@ -23,6 +23,7 @@
 #include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
+#include "korva/korva_vm/interpreter/vm_plain_calls.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_answers.h"
@@ -36,15 +37,6 @@ namespace {
 
 constexpr uint32_t kFrameStackCapacity = 32;
 
-// `p` as a value the compiler cannot see through: the reads through it then
-// share one base register, where the compiler would otherwise rebuild the
-// address from the index it came from before each of them.
-template <class T>
-[[gnu::always_inline]] inline T* opaque_pointer(T* p) {
-    asm("" : "+r"(p));
-    return p;
-}
-
 // The length of the code a forwarding function without parameters begins
 // with when its argument list's slot is its first stack slot:
 // ArgumentsOfForwardingCall of slot 0 at the entry (5 bytes) puts the
@@ -52,7 +44,6 @@ template <class T>
 // and IteratorPop drops the list's iterator. 0 for any other code. The
 // forwarding entry leaves the state those instructions leave, with the
 // arguments below the frame in place of the list.
-constexpr uint32_t kForwardingEntryLength = 7;
 uint32_t forwarding_entry_length(const bytecode::Executable& exe) {
     using bytecode::Instruction;
     constexpr uint32_t kLength = kForwardingEntryLength;
@@ -63,13 +54,6 @@ uint32_t forwarding_entry_length(const bytecode::Executable& exe) {
                        code[5] == uint8_t(Instruction::Load) &&
                        code[6] == uint8_t(Instruction::IteratorPop);
     return entry ? kLength : 0;
-}
-
-// The bytes `v` has room for beyond its length.
-template <class Stack>
-[[gnu::always_inline]] inline size_t spare_bytes(const Stack& v) {
-    return size_t(reinterpret_cast<const char*>(v.data() + v.capacity()) -
-                  reinterpret_cast<const char*>(v.data() + v.size()));
 }
 
 }  // namespace
@@ -166,7 +150,7 @@ namespace {
                                                  InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.shares_stack = false;
-    slot.caller = running;
+    copy_in_pieces(slot.caller, running);
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     slot.caller.scoped_height = scoped_height;
     slot.caller.collections_height = uint32_t(agent.scoped_collections.size());
@@ -177,37 +161,6 @@ namespace {
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
     ++vm.depth;
     vm.ip = 0;
-}
-
-// The this value of an in-loop call whose arguments start at `first` in
-// the caller's stack, worked out from the reference in place, which is
-// used up; `cut` is set to the height the caller's stack keeps, below the
-// this slot of a call on this and below the callee otherwise.
-[[gnu::always_inline]] inline Value take_call_this(Agent& agent, Vm& vm, uint8_t selector,
-                                                   const ValueStack& caller, size_t first,
-                                                   size_t& cut) {
-    Value this_value = Value::undefined();
-    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
-        if (first >= 2) [[likely]] {
-            this_value = caller[first - 2];
-            cut = first - 2;
-        } else {
-            cut = 0;
-        }
-    } else {
-        if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
-            if (!vm.reference_stack.empty()) {
-                this_value = call_this_value(agent, &vm.reference_stack.back());
-                vm.reference_stack.pop_back();
-            }
-        } else {
-            this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
-        }
-        if (first == 0) panic("interpreter: an in-loop call without its callee");
-        cut = first - 1;
-    }
-    vm.reference.reset();
-    return this_value;
 }
 
 // The callee's `count` parameters onto `stack`, which has room for them:
@@ -543,8 +496,8 @@ namespace {
     memo.parameter_bytes = uint32_t(sizeof(Value));
 }
 
-// A memo as eight 16-byte pieces, which a copy moves in as many wide loads
-// and stores; a copy of the record goes by the string instructions.
+// A memo as eight 16-byte pieces, which a swap trades in as many wide
+// loads and stores; a copy of the record goes by the string instructions.
 using MemoPiece = unsigned char __attribute__((vector_size(16), may_alias));
 static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
               sizeof(ScriptCallMemo) == 8 * sizeof(MemoPiece));
@@ -565,14 +518,6 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
 }
 
-// Copies the record of the memo `from` into `to`.
-[[gnu::always_inline]] inline void copy_call_memo(ScriptCallMemo& to, const ScriptCallMemo& from) {
-    MemoPiece* x = memo_pieces(to);
-    const MemoPiece* y = reinterpret_cast<const MemoPiece*>(&from);
-#pragma GCC unroll 8
-    for (size_t i = 0; i < 8; ++i) x[i] = y[i];
-}
-
 // Counts the memo `memo`, which holds and which a fill puts out of its
 // entry for another function's, and makes the spilled ones when that
 // count reaches kSpillsBeforeTable between two collections.
@@ -584,13 +529,13 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
     if (++pools.memos_put_out < kSpillsBeforeTable) return;
     pools.spilled_calls = std::make_unique<SpilledCallMemos>();
-    copy_call_memo((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
+    copy_in_pieces((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
 }
 
 // Keeps the memo `memo`, which holds, among the spilled ones.
 [[gnu::always_inline]] inline void spill_call_memo(SpilledCallMemos& spilled,
                                                    const ScriptCallMemo& memo) {
-    copy_call_memo(spilled[memo.function % kSpilledCallMemos], memo);
+    copy_in_pieces(spilled[memo.function % kSpilledCallMemos], memo);
 }
 
 // Puts the memo of the entry `memo` out for `function`'s, which runs the
@@ -620,7 +565,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     ScriptCallMemo& displaced = pools.displaced_calls[outgoing % kDisplacedCallMemos];
     if (spilled && displaced.function != 0 && displaced.collections == agent.collection_counter)
         spill_call_memo(*spilled, displaced);
-    copy_call_memo(displaced, memo);
+    copy_in_pieces(displaced, memo);
 }
 
 // Takes the spilled memo of `function` into its entry `memo` when the table
@@ -634,11 +579,11 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         return false;
     // Out of the table first: the entry's memo may go to the same place.
     ScriptCallMemo taken;
-    copy_call_memo(taken, spilled);
+    copy_in_pieces(taken, spilled);
     spilled.function = 0;
     put_out_call_memo(agent, pools, memo, function, taken.executable);
     const uint32_t put_out = memo.put_out;
-    copy_call_memo(memo, taken);
+    copy_in_pieces(memo, taken);
     memo.put_out = put_out;
     return true;
 }
@@ -691,9 +636,6 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
 
 }  // namespace
 
-namespace {
-
-// The collection that became due at an entry, and the registers after it.
 [[gnu::noinline]] SwitchedRegisters collect_after_entry(Agent& agent, Vm& vm, RunningCode& running,
                                                         uint32_t carried) {
     uint32_t ip = 0;
@@ -706,6 +648,8 @@ namespace {
     switch_registers(agent, vm, running, carried, ip, limit, bound);
     return SwitchedRegisters{1, ip, limit, bound};
 }
+
+namespace {
 
 // The loop's registers after a call entered the callee's frame, with a
 // collection run first when one became due at the entry.
@@ -759,96 +703,6 @@ namespace {
 
 namespace {
 
-// The plain entry of a call or construct of the function whose memo is
-// `memo`, from the instruction at `at` (3 bytes) with `argument_count`
-// arguments on top of the caller's stack: the arguments become the
-// callee's first stack slots in the free slot `slot` of the pool, whose
-// buffer has room for every parameter, and its context is the memo's.
-// `take_this(caller, first, cut)` answers the this value, with the
-// caller's stack and the position of its first argument, and sets the
-// height that stack keeps.
-// The forwarding entry (`kForwarding`, for a memo that `forwards`) leaves
-// the arguments where they are: the callee's frame begins above them with
-// their count in its one slot, where its forwarding calls read them, and
-// its code runs from past the instructions that would have kept its list.
-// They go with the caller's values above the cut when the callee returns.
-template <bool kForwarding = false, class TakeThis>
-[[gnu::always_inline]] inline SwitchedRegisters enter_plain_frame(
-    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
-    const ScriptCallMemo& memo, InlineFrameKind kind, uint32_t at, uint16_t argument_count,
-    uint32_t limit, TakeThis take_this) {
-    const uint32_t next = at + 3;
-    const uint32_t carried = budget_left(next, limit);
-    vm.limit = limit;
-    constexpr uint32_t start = kForwarding ? kForwardingEntryLength : 0;
-
-    // The callee's frame begins at its first argument on the caller's
-    // stack, which keeps the values below the cut when the callee returns.
-    ValueStack& stack = vm.stack;
-    const size_t n = argument_count;
-    // The loop has checked that the callee lies below the arguments.
-    const size_t first = stack.size() - n;
-
-    // The this value's source and the cut point of the caller's stack.
-    size_t cut;
-    const Value this_value = take_this(stack, first, cut);
-
-    slot->reference_bytes = byte_length(vm.reference_stack);
-    slot->iterator_bytes = byte_length(vm.iterator_stack);
-    slot->caller_handler_base = vm.handler_base;
-    vm.handler_base = uint32_t(vm.exception_handler_stack.size());
-
-    // The parameters are the arguments, padded with undefined in the room
-    // checked above.
-    const size_t caller_base = stack.base_offset();
-    slot->caller_base = caller_base;
-    slot->caller_top = caller_base + cut;
-    slot->shares_stack = true;
-    if constexpr (kForwarding) {
-        stack.enter_frame(first + n, 1);
-        stack[0] = arguments_below_frame(uint32_t(n));
-        // The instructions left out would leave the result register empty.
-        vm.result.reset();
-    } else {
-        stack.enter_frame(first, memo.parameter_count);
-    }
-
-    // The caller waits in the slot with the root heights at the call; the
-    // callee starts with the same heights.
-    slot->return_ip = next;
-    slot->caller = running;
-    const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
-    const uint32_t collections_height = uint32_t(agent.scoped_collections.size());
-    slot->caller.scoped_height = scoped_height;
-    slot->caller.collections_height = collections_height;
-    slot->kind = kind;
-    slot->function_environment = 0;
-    ++pools.frames_in_use;
-    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
-    ++vm.depth;
-    vm.ip = start;
-    running.scoped_height = scoped_height;
-
-    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
-                               this_value);
-
-    // The callee's code, as of the present collection count: only a
-    // collection run at the entry makes it stale. The memo's fill has
-    // checked the handle.
-    const uint32_t executable = memo.executable;
-    vm.executable = executable;
-    running.handle = executable;
-    load_memoised_code(agent, agent.executables[executable - 1], running);
-    running.collections_height = collections_height;
-    if (collection_due(agent)) [[unlikely]]
-        return collect_after_entry(agent, vm, running, carried);
-    // The callee starts at its first instruction (past the forwarding
-    // function's beginning, which then uses none of the budget).
-    const uint32_t callee_limit = kForwarding ? checked_offset(start, carried) : carried;
-    return SwitchedRegisters{1, start, callee_limit,
-                             agent.trace ? 0 : std::min(callee_limit, running.length)};
-}
-
 // The forwarding entry of a call from the instruction at `at` whose opcode
 // `selector` gives the this value, in the free slot `slot`, which fits.
 [[gnu::noinline]] SwitchedRegisters call_forwarder(Agent& agent, VmBufferPools& pools, Vm& vm,
@@ -900,15 +754,6 @@ template <bool kForwarding = false, class TakeThis>
     }
     return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root)
         .value_or(Value::empty());
-}
-
-// Whether `slot` is a free slot of the pool and the Vm's stack has room
-// for the parameters of the memo's function.
-[[gnu::always_inline]] inline bool slot_fits(const VmBufferPools& pools, const Vm& vm,
-                                             const InlineCallFrame* slot,
-                                             const ScriptCallMemo& memo) {
-    return slot != pools.frames.data() + pools.frames.size() &&
-           spare_bytes(vm.stack) >= memo.parameter_bytes;
 }
 
 // The forwarding entry of the call instruction at `ip` (3 bytes) when the

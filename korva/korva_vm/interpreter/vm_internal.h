@@ -2,9 +2,11 @@
 // Pieces the loop and the executors of the interpreter share.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -252,6 +254,24 @@ struct VmBufferPools {
         uint32_t holder = 0;
     } string_holder;
 };
+
+// Copies the record `from` into `to` in 16-byte pieces and the smaller
+// ones its size leaves. The compiler's own copy of a record of a few
+// dozen bytes goes by the string instructions in code it takes for cold,
+// which in the loop is most of it; these cost several times less.
+template <class T>
+[[gnu::always_inline]] inline void copy_in_pieces(T& to, const T& from) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    unsigned char* const d = reinterpret_cast<unsigned char*>(&to);
+    const unsigned char* const s = reinterpret_cast<const unsigned char*>(&from);
+    constexpr size_t kWhole = sizeof(T) / 16 * 16;
+#pragma GCC unroll 16
+    for (size_t i = 0; i < kWhole; i += 16) __builtin_memcpy(d + i, s + i, 16);
+    if constexpr (sizeof(T) % 16 >= 8) __builtin_memcpy(d + kWhole, s + kWhole, 8);
+    if constexpr (sizeof(T) % 8 >= 4)
+        __builtin_memcpy(d + sizeof(T) / 8 * 8, s + sizeof(T) / 8 * 8, 4);
+    static_assert(sizeof(T) % 4 == 0);
+}
 
 // Whether a collection became due: the loop runs it at its safepoints,
 // and a call once its callee's frame is entered.
@@ -549,11 +569,11 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
                                                       RunningCode& running) {
     bytecode::LoadedCodeMemo& memo = code.loaded;
     if (memo.code.seen_collections == agent.collection_counter) [[likely]] {
-        static_cast<bytecode::LoadedCode&>(running) = memo.code;
+        copy_in_pieces<bytecode::LoadedCode>(running, memo.code);
         return;
     }
     load_running_code(agent, running);
-    memo.code = running;
+    copy_in_pieces<bytecode::LoadedCode>(memo.code, running);
 }
 // The same, `running.handle` naming the Executable.
 [[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {

@@ -22,6 +22,7 @@
 #include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
+#include "korva/korva_vm/interpreter/vm_plain_calls.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/array_create.h"
@@ -4530,6 +4531,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     continue;
                 }
                 if (callee.tag() == Tag::ECMAScriptFunction) {
+                    if (call_plain_in_line(agent, vm, f, callee.heap_index(), op,
+                                           first_operand(word), ip, limit, bound)) [[likely]]
+                        continue;
                     const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
                     if (!entered.switched) break;
                     ip = entered.ip;
