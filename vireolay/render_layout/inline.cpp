@@ -2561,13 +2561,16 @@ struct Tail {
     static constexpr uint32_t kNoTab = UINT32_MAX;
 };
 
-// Whether the edge entry `i` stands between a text and a br: the box entry
-// `next_box` is a br, and the last box entry before `i` a text.
+// Whether the edge entry `i` stands where the line may not break between
+// a text and what follows: the last box entry before `i` is a text, and
+// the box entry `next_box` a forced break (a br or a kept line feed) or
+// white space, after which the line breaks.
 [[gnu::noinline, gnu::cold]] bool text_then_break_around(const Document& d,
                                                          const std::vector<Entry>& entries,
                                                          size_t i, size_t next_box) {
-    if (next_box >= entries.size() || element(d, entries[next_box].id).kind != ElementKind::Break)
-        return false;
+    if (next_box >= entries.size()) return false;
+    const Element& next = element(d, entries[next_box].id);
+    if (next.kind != ElementKind::Space && !is_line_break(next)) return false;
     while (i-- > 0) {
         if (entries[i].kind == 0) return element(d, entries[i].id).kind == ElementKind::Text;
     }
@@ -2592,10 +2595,11 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
         }
         if (entry.kind == 1) {
             const float edges = start_edges(d, entry.id);
-            // The line may not break before a br: the start edges between
-            // it and a text before them stay with the text, as the text's
-            // closing edges do.
-            closing = text_then_break_around(d, entries, i, next_box) ? closing + edges : 0;
+            // The line may not break before a forced break or a space: the
+            // start edges between it and a text before them stay with the
+            // text, as the text's closing edges do.
+            if (edges != 0 || closing != 0)
+                closing = text_then_break_around(d, entries, i, next_box) ? closing + edges : 0;
             between += edges;
             opportunity = opportunity || is_wbr(element(d, entry.id));
             continue;

@@ -675,6 +675,16 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "<br>c</div>",
          30,
          {{20, 10, 20, 0}}},
+        {"the start edge of a box before a space stays with the word before it",
+         "<div id=c style='width:60px'>aaaa bbbb<span id=s style='padding-left:20px'> c"
+         "</span></div>",
+         20,
+         {{20, 10, 30, 0}}},
+        {"the start edge of a box before a kept line feed stays with the word before it",
+         "<div id=c style='width:60px;white-space:pre-line'>aaaa bbbb<span id=s "
+         "style='padding-left:20px'>\nc</span></div>",
+         30,
+         {{20, 10, 20, 0}, {0, 20, 5, 0}}},
         {"a box before a br that fits with the word stays on its line",
          "<div id=c style='width:65px'>aaaa bbbb<span id=s style='padding-right:20px'></span>"
          "<br>c</div>",
