@@ -861,8 +861,10 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
             right_limit = std::min(right_limit, f.box.x);
             // A right float that starts left of the box (past the left
             // floats' edge) leaves it no room either, unless it lies wholly
-            // left of the container.
-            const bool passed = exceeds(x, f.box.x) && exceeds(f.box.x + f.box.width, fc.origin_x);
+            // left of the container; a left float may not stand right of it
+            // even then.
+            const bool passed = exceeds(x, f.box.x) &&
+                                (request.floated || exceeds(f.box.x + f.box.width, fc.origin_x));
             if (passed || rects_intersect(f.box, Rect{x, top, bw, request.height}, true)) {
                 out.affected = true;
                 const float below = f.box.y + f.box.height;

@@ -350,6 +350,14 @@ const BoxCase kBoxCases[] = {
      "<div style='float:left;width:30px;height:5px'></div></div></div></div>",
      "c",
      {0, 10, 400, 0}},
+    // A left float may not stand right of a right float beside it, even
+    // one that ends before its container starts.
+    {"a left float goes below a right float that ends before its container",
+     "#f{float:right;width:20px;height:20px} #u{float:left;width:10px;height:5px}",
+     "<div style='width:200px'><div style='width:50px'><div id=f></div></div>"
+     "<div style='margin-left:60px'><div id=u></div></div></div>",
+     "u",
+     {60, 20, 10, 5}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
