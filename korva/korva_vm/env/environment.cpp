@@ -61,7 +61,15 @@ void BindingMap::grow(const std::vector<Binding>& bindings) {
 
 void BindingMap::insert(const std::vector<Binding>& bindings, uint32_t position) {
     if (size_t(count_ + 1) * 2 > slots_.size()) grow(bindings);
-    place(bindings, position);
+    // A held key is in the run of entries from its home slot to the first
+    // free one: the run this probe walks.
+    const BindingKey& key = bindings[position].name;
+    const uint32_t mask = uint32_t(slots_.size() - 1);
+    uint32_t at = slot_of(key);
+    for (; slots_[at] != 0; at = (at + 1) & mask)
+        if (bindings[slots_[at] - 1].name == key)
+            panic("assertion failed: !self.has_binding(name)");
+    slots_[at] = position + 1;
     ++count_;
     uint32_t bit = filter_bit(bindings[position].name);
     filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
@@ -329,7 +337,8 @@ void DeclarativeEnvironment::declare_binding(Agent& agent, uint32_t record, Valu
         r.last_hit = uint32_t(size);
         return;
     }
-    if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
+    // An index finds a name bound already as it places the new one.
+    if (!r.index && find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
     append_binding(agent, r, Binding{key, value, 0, 1, 0});
 }
 

@@ -138,7 +138,8 @@ class BindingMap {
         uint32_t bit = filter_bit(key);
         return (filter_[bit >> 6] >> (bit & 63)) & 1;
     }
-    // Adds the binding at `position`, whose key the map does not hold yet.
+    // Adds the binding at `position`, whose key the map does not hold yet:
+    // a key it holds stops the process.
     void insert(const std::vector<Binding>& bindings, uint32_t position);
     std::optional<uint32_t> find(const std::vector<Binding>& bindings,
                                  const BindingKey& key) const {

@@ -809,17 +809,24 @@ const bytecode::Executable& code_of(const Agent& agent, uint32_t handle) {
     return exe;
 }
 
-Value constant_at(const Agent& agent, uint32_t handle, uint32_t index) {
-    const auto& constants = code_of(agent, handle).code->constants;
+Value constant_in(const std::vector<Value>& constants, uint32_t index) {
     if (index >= constants.size())
         panic("index out of bounds: the constant table of an Executable");
     return constants[index];
 }
 
-Value identifier_at(const Agent& agent, uint32_t handle, uint32_t index) {
-    Value v = constant_at(agent, handle, index);
+Value constant_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    return constant_in(code_of(agent, handle).code->constants, index);
+}
+
+Value identifier_in(const std::vector<Value>& constants, uint32_t index) {
+    Value v = constant_in(constants, index);
     if (!v.is_string()) panic("Invalid identifier index: Value was not a String");
     return v;
+}
+
+Value identifier_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    return identifier_in(code_of(agent, handle).code->constants, index);
 }
 
 PropertyKey property_key_at(const Agent& agent, uint32_t handle, uint32_t index) {
@@ -1430,24 +1437,27 @@ void execute_create_binding(Agent& agent, Vm& vm, uint32_t handle, ColdInstructi
     // A call's declarations come in runs into its record: the CreateBinding
     // instructions that follow are taken here too (a traced run shows each
     // one), and the registers are left empty once if any binding is
-    // undefined.
+    // undefined. Declaring runs no script and does not collect: the code
+    // and its constants are read in place.
     const uint32_t record = own_declarative_record(agent, env);
-    const bytecode::Executable& exe = executable_at(agent, handle);
+    const bytecode::Executable& exe = code_of(agent, handle);
     const uint8_t* code = exe.code_begin();
     const uint32_t end = exe.code_length();
+    const std::vector<Value>& constants = exe.code->constants;
     constexpr uint32_t length = bytecode::instruction_length(Instruction::CreateBinding);
     uint16_t flags = in.a();
     uint16_t identifier = in.b();
     uint16_t seen = 0;
+    uint32_t ip = vm.ip;
     for (;;) {
-        declare_in_record(agent, record, identifier_at(agent, handle, identifier), flags);
+        declare_in_record(agent, record, identifier_in(constants, identifier), flags);
         seen |= flags;
-        if (uint64_t(vm.ip) + length > end || code[vm.ip] != uint8_t(Instruction::CreateBinding))
-            break;
-        flags = bytecode::read_u16(code + vm.ip + 1);
-        identifier = bytecode::read_u16(code + vm.ip + 3);
-        vm.ip += length;
+        if (uint64_t(ip) + length > end || code[ip] != uint8_t(Instruction::CreateBinding)) break;
+        flags = bytecode::read_u16(code + ip + 1);
+        identifier = bytecode::read_u16(code + ip + 3);
+        ip += length;
     }
+    vm.ip = ip;
     if ((seen & bytecode::kCreateUndefined) != 0) {
         vm.reference.reset();
         vm.result.reset();
