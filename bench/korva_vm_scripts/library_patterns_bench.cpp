@@ -134,6 +134,18 @@ void BM_PositionsSetOnNodesAndLists(benchmark::State& state) {
         4000);
 }
 
+// A walker that reads the positions kept on a parser's node lists, arrays
+// with named properties of their own: 200 lists, each read 20 times.
+void BM_PositionsReadOffNodeLists(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var lists = []; for (var i = 0; i < 200; i++) { var l = [i, i + 1]; l.pos = i;"
+        " l.end = i + 2; lists.push(l); } var width = function(l) { return l.end - l.pos; };",
+        "(function(){ var n = 0; for (var r = 0; r < 20; r++) for (var i = 0; i < 200; i++)"
+        " n += width(lists[i]); return n; })()",
+        4000);
+}
+
 // A parser's nodes of many kinds, each made by one constructor and given
 // fields of its own after, so that they share the first fields' slots but
 // no shape: 4,000 visits of 24 kinds in turn, each reading three of the
@@ -268,6 +280,7 @@ BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);

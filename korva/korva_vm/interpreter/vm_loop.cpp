@@ -141,8 +141,9 @@ struct Frame : RunningCode {
     // A cached read at cache site `site`, of the key constant `key`, of a
     // receiver that is no ordinary object: an array's "length" (an own data
     // property whatever the array's prototype), and the named properties
-    // of an array without a backing object and of a function with one
-    // through the site's memo; the rest as `cached_read_of_value` answers.
+    // of an array, of an arguments object and of a function with a backing
+    // object through the site's memo; the rest as `cached_read_of_value`
+    // answers.
     [[gnu::always_inline]] bool value_site_read(Value receiver, uint32_t site, uint32_t cache,
                                                 Value key, Value& out) {
         switch (receiver.tag()) {
@@ -152,9 +153,20 @@ struct Frame : RunningCode {
                         agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
                     return true;
                 }
-                if (plain_named_key(key) &&
-                    agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()}) == 0)
-                    return array_site_read(agent, receiver, cache, site_memos[site], out);
+                if (plain_named_key(key)) {
+                    // Properties added to an array live in its backing object.
+                    const uint32_t backing =
+                        agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
+                    return backing == 0
+                               ? array_site_read(agent, receiver, cache, site_memos[site], out)
+                               : ordinary_site_read(backing, site, out);
+                }
+                break;
+            case Tag::Arguments:
+                // An arguments object keeps its indexes itself; its other
+                // properties are those of its ordinary record.
+                if (plain_named_key(key))
+                    return ordinary_site_read(receiver.heap_index(), site, out);
                 break;
             case Tag::ECMAScriptFunction:
                 // A function answers its "length" and "name" itself; a key

@@ -134,6 +134,45 @@ TEST(ReceiverKindReadsTest, KeyedCollectionsReadTheirPrototypes) {
     test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
+// Named properties of arrays and arguments objects read at one site: an
+// array's own ones (in its backing object) and its prototypes', beside
+// arrays that have none of their own; an arguments object's own ones and
+// the accessor "callee" of strict code.
+TEST(ReceiverKindReadsTest, ArraysAndArgumentsReadTheirNamedProperties) {
+    const ReceiverKindReadsCase cases[] = {
+        {"an array's own property changed and deleted, then the prototype's",
+         "var a = [1, 2]; a.foo = 'own'; var b = [3]; warm(rd, a); warm(rd, b);"
+         " var r = [rd(a), rd(b)]; a.foo = 'changed'; r.push(rd(a)); delete a.foo; r.push(rd(a));"
+         " Array.prototype.foo = 'proto'; r.push(rd(a), rd(b)); a.foo = 'again'; r.push(rd(a));"
+         " delete Array.prototype.foo; r.push(rd(b)); String(r)",
+         "'own,,changed,,proto,proto,again,'"},
+        {"an own getter sees the array",
+         "var a = []; a.bar = 1; Object.defineProperty(a, 'foo', {get: function () {"
+         " log.push(this.length); return 'g'; }, configurable: true}); warm(rd, a); a.push(5);"
+         " rd(a) + log.join('')",
+         "'g00001'"},
+        {"arrays of many shapes",
+         "var arrs = []; for (var i = 0; i < 12; i++) { var x = [i]; x['k' + i] = i;"
+         " x.foo = i * 2; arrs.push(x); } arrs.map(rd).join()",
+         "'0,2,4,6,8,10,12,14,16,18,20,22'"},
+        {"an arguments object's own property deleted, then Object.prototype's",
+         "function f() { arguments.foo = 'af'; warm(rd, arguments); var r = [rd(arguments)];"
+         " delete arguments.foo; r.push(rd(arguments)); Object.prototype.foo = 'op';"
+         " r.push(rd(arguments)); delete Object.prototype.foo; return String(r); } f(1, 2)",
+         "'af,,op'"},
+        {"callee of sloppy and strict arguments",
+         "function cal(v) { return v.callee; } function g() { warm(cal, arguments);"
+         " return cal(arguments) === g; } function s() { 'use strict'; try { cal(arguments);"
+         " return 'no'; } catch (e) { return e.name; } } g() + ',' + s()",
+         "'true,TypeError'"},
+        {"arguments objects with and without an own property",
+         "function f() { return arguments; } var a1 = f(1), a2 = f(2, 3); a2.foo = 'x';"
+         " warm(rd, a1); warm(rd, a2); rd(a1) + ',' + rd(a2)",
+         "'undefined,x'"},
+    };
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
+}
+
 // Elements missing from arrays (holes, indexes past the end, a sparse
 // table's gaps) read at one site, with the array in a local (`at`) and as
 // a computed base (`atv`): undefined while neither the array nor its chain
