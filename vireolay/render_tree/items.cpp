@@ -22,23 +22,6 @@ float pt_to_px(const void* host, float points) {
 
 }  // namespace
 
-bool is_block_level(uint32_t d) {
-    using namespace display_value;
-    return d == kBlock || d == kFlowRoot || d == kListItem || d == kTable || d == kFlex ||
-           d == kGrid;
-}
-
-bool is_inline_level(uint32_t d) {
-    using namespace display_value;
-    return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText ||
-           d == kInlineFlex || d == kInlineGrid;
-}
-
-bool is_table_display(uint32_t d) {
-    using namespace display_value;
-    return d == kInlineTable || (d >= kTable && d <= kTableRowGroup);
-}
-
 bool is_collapsible_space(const Element& e) {
     const uint32_t ws = e.style->white_space;
     return e.kind == ElementKind::Space && (ws == 0 || ws == 1 || ws == 3);

@@ -47,10 +47,23 @@ namespace contain_bits {
 inline constexpr uint32_t kSize = 0x01, kInlineSize = 0x02, kLayout = 0x04, kPaint = 0x10;
 }
 
-bool is_block_level(uint32_t display);
-bool is_inline_level(uint32_t display);
+// Tests of a display value, run for every box the render tree builds and
+// lays out: kept in line.
+inline bool is_block_level(uint32_t d) {
+    using namespace display_value;
+    return d == kBlock || d == kFlowRoot || d == kListItem || d == kTable || d == kFlex ||
+           d == kGrid;
+}
+inline bool is_inline_level(uint32_t d) {
+    using namespace display_value;
+    return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText ||
+           d == kInlineFlex || d == kInlineGrid;
+}
 bool is_flex_or_grid(uint32_t display);
-bool is_table_display(uint32_t display);
+inline bool is_table_display(uint32_t d) {
+    using namespace display_value;
+    return d == kInlineTable || (d >= kTable && d <= kTableRowGroup);
+}
 // A white-space run whose white-space is normal, nowrap or pre-line.
 bool is_collapsible_space(const Element& element);
 bool is_replaced(const Element& element);  // img, canvas and svg
