@@ -5,6 +5,7 @@
 // at the start of the text into one four-byte character, so the content stays
 // well-formed WTF-8.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korva::wtf8 {
@@ -52,6 +53,14 @@ class TextBuffer {
     void push_text(std::string_view text) {
         push_text(reinterpret_cast<const uint8_t*>(text.data()),
                   static_cast<uint32_t>(text.size()));
+    }
+    // Appends text that holds no surrogate (ASCII, say) as it is, in line:
+    // such text has nothing to join.
+    void push_without_surrogates(const uint8_t* text, uint32_t length) {
+        if (length > capacity_ - length_) [[unlikely]]
+            reserve_for(length);
+        if (length != 0) std::memcpy(data_ + length_, text, length);
+        length_ += length;
     }
     // Appends the encoding of one code point without looking at the bytes
     // before it.

@@ -649,15 +649,21 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
             // makes the text shorter.
             buffer = wtf8::TextBuffer::with_capacity(
                 uint32_t(s.length - matched_units + uint64_t(r.length) * matches.size()));
+            // The subject's pieces are ASCII, and so is an ASCII
+            // replacement: neither has a surrogate to join.
             uint32_t next = 0;
             for (const Span& m : matches) {
                 ++polls;
                 if (m.start < next) continue;
-                buffer.push_text(s.data + next, m.start - next);
-                buffer.push_text(r.data, r.length);
+                buffer.push_without_surrogates(s.data + next, m.start - next);
+                if (ascii) {
+                    buffer.push_without_surrogates(r.data, r.length);
+                } else {
+                    buffer.push_text(r.data, r.length);
+                }
                 next = m.end;
             }
-            buffer.push_text(s.data + next, s.length - next);
+            buffer.push_without_surrogates(s.data + next, s.length - next);
         }
         answer = ascii ? String::from_ascii_buffer(agent, std::move(buffer))
                        : String::from_buffer(agent, std::move(buffer));

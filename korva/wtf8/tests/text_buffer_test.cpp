@@ -94,6 +94,23 @@ TEST(TextBuffer, ExactCapacityIsKeptWhenTheTextFits) {
     EXPECT_EQ(buffer.view(), "abcde");
 }
 
+// Text with no surrogate goes in as push_text puts it, growing the buffer
+// the same way, from an empty buffer and from an exact capacity.
+TEST(TextBuffer, PushWithoutSurrogatesMatchesPushTextOnAscii) {
+    const std::string chunks[] = {"", "ab", "cdefghij", std::string(40, 'x'), "", "y"};
+    for (const uint32_t capacity : {0u, 5u, 51u}) {
+        TextBuffer joined = TextBuffer::with_capacity(capacity);
+        TextBuffer plain = TextBuffer::with_capacity(capacity);
+        for (const std::string& chunk : chunks) {
+            joined.push_text(chunk);
+            plain.push_without_surrogates(reinterpret_cast<const uint8_t*>(chunk.data()),
+                                          uint32_t(chunk.size()));
+            EXPECT_EQ(plain.view(), joined.view()) << capacity;
+            EXPECT_EQ(plain.capacity(), joined.capacity()) << capacity;
+        }
+    }
+}
+
 TEST(Wtf8, Utf16LengthCountsSupplementaryCharactersTwice) {
     EXPECT_EQ(korva::wtf8::utf16_length(reinterpret_cast<const uint8_t*>(kGrin.data()), 4), 2u);
     std::string mixed = "a" + bytes({0xC3, 0xA9}) + kLead + kGrin;
