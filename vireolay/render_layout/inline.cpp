@@ -191,8 +191,9 @@ bool is_line_break(const Element& e) {
            preserves_newlines(e.style->white_space) && e.text == "\n";
 }
 
-// White space that collapses: not a line feed that pre-line keeps.
-bool collapses(const Element& e) {
+// White space that collapses: not a line feed that pre-line keeps. Asked of
+// every item the lines take, so kept in line at each call.
+[[gnu::always_inline]] inline bool collapses(const Element& e) {
     return e.kind == ElementKind::Space && is_collapsing(e.style->white_space) && !is_line_break(e);
 }
 
@@ -536,6 +537,9 @@ bool splits_off_space(const Element& a, const Element& b) {
 // browser's layout unit allows (95 px of text fits a 94.984375 px box).
 constexpr float kFitSlack = 1.0f / 64;
 
+bool breaks_after_atomic(const Document& d, const LineBox& line, const InlineItem& br,
+                         uint32_t container_ws);
+
 bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item,
           uint32_t container_ws) {
     const Element& e = element(d, item.item);
@@ -552,9 +556,10 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
     if (last == nullptr) return true;
     const Element& le = element(d, last->item);
     if (is_line_break(le) && le.style->clear == 0) return false;
+    if (br) return !breaks_after_atomic(d, line, item, container_ws);
     // White space that collapses stays behind the last word: the line's end
     // drops it, so it never opens a line of its own.
-    if (br || collapses(e)) return true;
+    if (collapses(e)) return true;
     const RenderItem& r = render_arena::get(d.render, item.item);
     bool wbr = false;
     for (auto it = line.items.rbegin(); it != line.items.rend() && it->kind != 0; ++it) {
@@ -809,6 +814,38 @@ float item_advance(const Document& d, const InlineItem& it) {
     if (it.kind == 0) return render_arena::get(d.render, it.item).margin_box_width();
     return it.kind == 2 ? 0.0f : it.width;
 }
+// The right edge of an item on its line.
+float item_right(const Document& d, const InlineItem& it) {
+    if (it.kind == 1 || it.kind == 2) return it.x;
+    if (it.kind == 3) return it.x + it.width;
+    return item_left(d, it) + render_arena::get(d.render, it.item).margin_box_width();
+}
+
+// Whether forced break `br` goes to a line of its own, the line before it
+// ending right after an atomic box: the line may break after one whatever
+// follows, and does where the edges of the inline boxes that come after it
+// (and spaces among them) pass the line's end. The starts of the boxes that
+// hold the break go with it; boxes that close before it stay.
+[[gnu::noinline, gnu::cold]] bool breaks_after_atomic(const Document& d, const LineBox& line,
+                                                      const InlineItem& br, uint32_t container_ws) {
+    bool edges = false;
+    for (size_t k = line.items.size(); k-- > 0;) {
+        const InlineItem& it = line.items[k];
+        if (it.kind == 1 || it.kind == 3) {
+            if (!edges && !exceeds(item_right(d, it), line.right + kFitSlack)) return false;
+            edges = true;
+            continue;
+        }
+        if (it.kind != 0) return false;
+        if (collapses(element(d, it.item))) continue;
+        if (!edges || !is_atomic_box(d, it.item)) return false;
+        return wraps(white_space_between(d, render_arena::get(d.render, it.item).element,
+                                         render_arena::get(d.render, br.item).element,
+                                         container_ws));
+    }
+    return false;
+}
+
 void move_x(Document& d, InlineItem& it, float dx) {
     if (it.kind == 0)
         item_of(d, it.item).pos.x += dx;
@@ -2666,11 +2703,12 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     if (tail.text) tail.before_tab = closing;
                 }
             } else if (tails[next_box].to_end >= 0 && !collapses(a) && !opportunity &&
-                       a.style->float_side == 0 && is_inline_display(a.style->display) &&
+                       a.style->float_side == 0 && !is_atomic_box(d, entry.id) &&
                        !is_line_break(a)) {
                 // Spaces that the line's end drops, then the end of the
                 // content or a forced break: the edges of the boxes they
-                // close stay on this line with the word.
+                // close stay on this line with the word. The line may break
+                // after an atomic box whatever follows it.
                 tail.width = std::max(tail.width, between + tails[next_box].to_end);
             }
         }
@@ -2688,13 +2726,6 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
         opportunity = false;
     }
     return tails;
-}
-
-// The right edge of an item on its line.
-float item_right(const Document& d, const InlineItem& it) {
-    if (it.kind == 1 || it.kind == 2) return it.x;
-    if (it.kind == 3) return it.x + it.width;
-    return item_left(d, it) + render_arena::get(d.render, it.item).margin_box_width();
 }
 
 bool ascii_space(char c) {

@@ -690,6 +690,27 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "<br>c</div>",
          20,
          {{45, 0, 20, 0}}},
+        // The inline-block ends at 45: the line may break after it.
+        {"the start edge of a box that holds a br goes to the next line after an inline-block",
+         "<div id=c style='width:60px'>aaaa <b style='display:inline-block;width:20px;"
+         "height:8px'></b><span id=s style='padding-left:20px'><br>c</span></div>",
+         30,
+         {{0, 10, 20, 0}, {0, 20, 5, 0}}},
+        {"so does one after a space after an inline-block",
+         "<div id=c style='width:60px'>aaaa <b style='display:inline-block;width:20px;"
+         "height:8px'></b> <span id=s style='padding-left:20px'><br>c</span></div>",
+         30,
+         {{0, 10, 20, 0}, {0, 20, 5, 0}}},
+        {"an empty box after an inline-block stays, the br on a line of its own",
+         "<div id=c style='width:60px'>aaaa <b style='display:inline-block;width:20px;"
+         "height:8px'></b><span id=s style='padding-left:20px'></span> <br>c</div>",
+         30,
+         {{45, 0, 20, 0}}},
+        {"a box after an inline-block stays where no forced break follows",
+         "<div id=c style='width:60px'>aaaa <b style='display:inline-block;width:20px;"
+         "height:8px'></b><span id=s style='padding-left:20px'> </span></div>",
+         10,
+         {{45, 0, 20, 0}}},
         {"a right-aligned line that overflows keeps its start",
          "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
          "5px'>aaaaaaaaaa bb</span></div>",
