@@ -990,6 +990,9 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     const ElementStyle& cs = render_tree::element_of(document, container).style;
     const Gaps gaps = gaps_of(cs, row, c.content_width.value);
     const float w = c.content_width.value;
+    const size_t count = lines.size();
+    // A row container's max-content width is all its items on one line, so
+    // the gaps where the lines broke count as well.
     float reported = 0;
     if (row) {
         for (const FlexLine& line : lines) {
@@ -998,8 +1001,8 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
                 if (f.max_contribution >= 0) reported += f.max_contribution - f.target_size;
             }
         }
+        if (count > 1) reported += static_cast<float>(count - 1) * gaps.main;
     }
-    const size_t count = lines.size();
     const float cross_gaps = count < 2 ? 0.0f : static_cast<float>(count - 1) * gaps.cross;
     float sum = 0;
     float largest_main = 0;

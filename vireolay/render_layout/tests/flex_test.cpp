@@ -401,6 +401,22 @@ const FlexCase kFlexCases[] = {
           box("a", "margin-left:7px;width:10px;height:5px") + box("b", "width:10px;height:5px")),
      "b",
      {7, 5, 10, 5}},
+    {"a wrapped float's width counts the gaps where its lines broke",
+     "<div style='width:177px'>" +
+         flex("float:left;flex-wrap:wrap;column-gap:6px", box("a", "width:116px;height:5px") +
+                                                              box("b", "width:10px;height:5px") +
+                                                              box("d", "width:42px;height:5px")) +
+         "</div>",
+     "c",
+     {0, 0, 177, 10}},
+    {"a wrapped inline container's width counts the gaps where its lines broke",
+     "<div style='width:177px'>" +
+         flex("display:inline-flex;vertical-align:top;flex-wrap:wrap-reverse;gap:3px 6px",
+              box("a", "width:116px;height:5px") + box("b", "width:10px;height:5px") +
+                  box("d", "width:42px;height:5px")) +
+         "</div>",
+     "c",
+     {0, 0, 177, 13}},
     {"a basis the item may neither grow nor shrink from counts itself",
      flex("float:left",
           "<div id=a style='flex:0 0 20px;min-width:0;height:5px'><div "
