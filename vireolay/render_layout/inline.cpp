@@ -1491,10 +1491,15 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     // line's top to its baseline.
     float down = 0;
     const bool strut = has_text || (has_box && d.mode == 0) || strut_only;
+    // Boxes aligned to the top or the bottom that are taller than the rest
+    // leave the baseline's place open; as the browser does, the tallest of
+    // them decides: the line grows down below a top-aligned one, up above a
+    // bottom-aligned one as tall or taller.
     const auto grow_to_groups = [&] {
         const float tallest = std::max(top_height, bottom_height);
         if (!exceeds(tallest, line.height)) return;
-        if (has_bottom) down += std::max(0.0f, bottom_height - line.height);
+        if (has_bottom && !exceeds(top_height, bottom_height))
+            down += std::max(0.0f, bottom_height - line.height);
         line.height = tallest;
     };
     if (strut) {

@@ -966,6 +966,20 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
         {"top: at the line's top, the line grows", line("vertical-align:top", "30"), 30, 0, 4},
         {"bottom: at the line's bottom, the baseline moves down",
          line("vertical-align:bottom", "30"), 30, 0, 24},
+        // The tallest of the boxes aligned to the top and to the bottom
+        // decides where the baseline goes.
+        {"a top box taller than a bottom box keeps the baseline at the top",
+         "<div id=c style='width:100px'>x<span id=x class=b style='width:10px;height:30px;"
+         "vertical-align:top'></span><span class=b style='width:10px;height:20px;"
+         "vertical-align:bottom'></span><span id=y class=b style='width:10px;height:4px'></span>"
+         "</div>",
+         30, 0, 4},
+        {"a bottom box as tall as a top box takes the baseline down",
+         "<div id=c style='width:100px'>x<span id=x class=b style='width:10px;height:20px;"
+         "vertical-align:top'></span><span class=b style='width:10px;height:20px;"
+         "vertical-align:bottom'></span><span id=y class=b style='width:10px;height:4px'></span>"
+         "</div>",
+         20, 0, 14},
         {"a baseline box in a superscript span rises with it",
          "<div id=c style='width:100px'>x<span style='vertical-align:super'><span id=x class=b "
          "style='width:10px;height:10px'></span></span><span id=y class=b "
