@@ -1,7 +1,8 @@
 // Worst-case latency of a "too complex" stop, the steps of a pattern of many
 // groups (with its optional parts there or left out), the throughput of the single-character loop
-// scanner, the fixed cost of short searches on a kept matcher and the pass
-// over the units that cannot begin a match.
+// scanner (over long runs and over short ones), the fixed cost of short
+// searches on a kept matcher and the pass over the units that cannot begin a
+// match.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -150,6 +151,15 @@ void BM_FirstUnitTableShortSubjects(benchmark::State& state) {
     search_four_on_kept_matcher(state, "[qxz]\\d+", subjects, 2);
 }
 BENCHMARK(BM_FirstUnitTableShortSubjects)->Unit(benchmark::kNanosecond);
+
+// Short searches made mostly of short greedy loops over classes with code
+// points past ASCII (the pieces of a query string): each loop is one scan
+// of a few units, so the scan's call and set-up weigh as much as its reads.
+void BM_ShortBracketLoops(benchmark::State& state) {
+    const std::string subjects[4] = {"n=1&o=22&", "xrl=inyhr&cntr=3&", "d=&", "ybtva.cuc"};
+    search_four_on_kept_matcher(state, "[^=&]+=[^&]*&[^=&]*", subjects, 3);
+}
+BENCHMARK(BM_ShortBracketLoops)->Unit(benchmark::kNanosecond);
 
 // One kept matcher taken by a different program for each short search, as a
 // script that tries many RegExps on one string in turn gives: each reset

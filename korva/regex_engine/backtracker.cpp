@@ -221,9 +221,10 @@ bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip,
 }
 
 template <typename In, bool Backward>
-bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
-                                 const Insn& body, uint32_t& min_pos, uint32_t& max_pos) {
-    auto scan = [&](auto&& accepts) {
+Backtracker::CharRun Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min,
+                                                 uint32_t max, const Insn& body) {
+    constexpr CharRun kNoRun{kUnsetPosition, 0};
+    auto scan = [&](auto&& accepts) -> CharRun {
         if constexpr (!std::is_same_v<In, Utf16Input>) {
             // One unit per character: count the accepted units in place, up
             // to the bound or the end of the subject.
@@ -234,28 +235,29 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
             if constexpr (Backward) {
                 while (n < cap && accepts(uint32_t{data[pos - 1 - n]})) ++n;
             } else {
-                while (n < cap && accepts(uint32_t{data[pos + n]})) ++n;
+                const auto* const from = data + pos;
+                const auto* const end = from + cap;
+                const auto* at = from;
+                while (at != end && accepts(uint32_t{*at})) ++at;
+                n = static_cast<uint32_t>(at - from);
             }
-            if (n < min) return false;
-            min_pos = step<Backward>(pos, min);
-            max_pos = step<Backward>(pos, n);
-            return true;
+            if (n < min) return kNoRun;
+            return {step<Backward>(pos, min), step<Backward>(pos, n)};
         }
         uint32_t n = 0;
         uint32_t p = pos;
         uint32_t c = 0, width = 1;
         while (n < min) {
-            if (!next_char<In, Backward>(in, p, c, width) || !accepts(c)) return false;
+            if (!next_char<In, Backward>(in, p, c, width) || !accepts(c)) return kNoRun;
             p = step<Backward>(p, width);
             ++n;
         }
-        min_pos = p;
+        const uint32_t min_pos = p;
         while (n < max && next_char<In, Backward>(in, p, c, width) && accepts(c)) {
             p = step<Backward>(p, width);
             ++n;
         }
-        max_pos = p;
-        return true;
+        return {min_pos, p};
     };
     switch (body.kind()) {
         case InsnKind::Char: {
@@ -267,10 +269,7 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
             return scan([&set](uint32_t c) { return char_set_matches(set, c); });
         }
         case InsnKind::Bracket: {
-            const uint32_t index = body.as<insn::Bracket>().index;
-            if (index >= program_->bracket_table.size())
-                regex_fatal("matcher: bracket index past the table");
-            const BracketEntry& entry = program_->bracket_table[index];
+            const BracketEntry& entry = bracket_at(body.as<insn::Bracket>());
             return scan([&entry](uint32_t c) { return bracket_matches(entry, c); });
         }
         case InsnKind::AsciiBracket: {
@@ -285,11 +284,9 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
             } else {
                 // One unit per character: take what is left, up to the bound.
                 const uint32_t left = Backward ? pos : in.length - pos;
-                if (left < min) return false;
+                if (left < min) return kNoRun;
                 const uint32_t take = std::min(left, max);
-                min_pos = Backward ? pos - min : pos + min;
-                max_pos = Backward ? pos - take : pos + take;
-                return true;
+                return {step<Backward>(pos, min), step<Backward>(pos, take)};
             }
         default: {
             std::string message = "Missing SCM: " + describe_insn(body);
@@ -557,13 +554,9 @@ char_one:
 char_set:
     KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
                      char_set_matches(operand<insn::CharSet>(ip), c));
-bracket : {
-    const uint32_t index = operand<insn::Bracket>(ip).index;
-    if (index >= program_->bracket_table.size())
-        regex_fatal("matcher: bracket index past the table");
+bracket:
     KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
-                     bracket_matches(program_->bracket_table[index], c));
-}
+                     bracket_matches(bracket_at(operand<insn::Bracket>(ip)), c));
 ascii_bracket:
     KORVA_REGEX_READ(next_char<In, Backward>(in, pos, c, width) &&
                      operand<insn::AsciiBracket>(ip).bitmap.contains(c));
@@ -662,15 +655,15 @@ loop_again : {
 }
 loop_1_char_body : {
     const auto& loop = operand<insn::Loop1CharBody>(ip);
-    uint32_t min_pos = pos, max_pos = pos;
-    if (!scan_char_loop<In, Backward>(in, pos, loop.min_iters,
-                                      loop.greedy ? loop.max_iters : loop.min_iters, ip[1], min_pos,
-                                      max_pos))
-        goto fail;
+    const CharRun run = scan_char_loop<In, Backward>(
+        in, pos, loop.min_iters, loop.greedy ? loop.max_iters : loop.min_iters, ip[1]);
+    if (run.min_pos == kUnsetPosition) goto fail;
+    const uint32_t min_pos = run.min_pos;
+    uint32_t max_pos = run.max_pos;
     if (!loop.greedy && loop.max_iters > loop.min_iters) {
-        uint32_t ignored;
-        scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip[1],
-                                     ignored, max_pos);
+        max_pos =
+            scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip[1])
+                .max_pos;
     }
     if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) goto stopped;
     ip += 2;

@@ -155,9 +155,17 @@ class Backtracker {
     bool run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
                     uint16_t end_group, bool negate);
     bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
+    // The characters a single-character loop's body takes from pos: the
+    // position after the first `min` and the one after at most `max`; the
+    // first is kUnsetPosition when there are fewer than `min`. Both come
+    // back in one register.
+    struct CharRun {
+        uint32_t min_pos;
+        uint32_t max_pos;
+    };
     template <typename In, bool Backward>
-    bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, const Insn& body,
-                        uint32_t& min_pos, uint32_t& max_pos);
+    CharRun scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
+                           const Insn& body);
     enum class Step : uint8_t { Fail, Advance, Stop };
     template <typename In, bool Backward>
     Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
@@ -165,6 +173,11 @@ class Backtracker {
     template <typename In>
     bool guard_admits(const In& in, uint32_t guard, uint32_t pos) const {
         return pos < in.length && program_->guards[guard].admits(in.data[pos]);
+    }
+    // Every bracket's index lies inside the table: the program was checked
+    // when the matcher took it.
+    const BracketEntry& bracket_at(const insn::Bracket& b) const {
+        return program_->bracket_table.data()[b.index];
     }
     bool charge(uint64_t n) {
         return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size()));

@@ -101,12 +101,17 @@ const char* target_fault(const RegexProgram& program) {
     const size_t size = code.size();
     if (size == 0) return "matcher: a program without instructions";
     bool outside = false;
+    bool bracket_outside = false;
     for (size_t ip = 0; ip < size; ++ip) {
         for_each_successor(code[ip], static_cast<uint32_t>(ip), [&](Successor, uint64_t target) {
             outside = outside || target >= size;
         });
+        if (code[ip].kind() == InsnKind::Bracket)
+            bracket_outside = bracket_outside ||
+                              code[ip].as<insn::Bracket>().index >= program.bracket_table.size();
     }
-    return outside ? "matcher: instruction index past the end of the program" : nullptr;
+    if (outside) return "matcher: instruction index past the end of the program";
+    return bracket_outside ? "matcher: bracket index past the table" : nullptr;
 }
 
 void check_targets(const RegexProgram& program) {

@@ -307,10 +307,11 @@ void for_each_successor(const Insn& insn, uint32_t ip, F&& f) {
 }
 
 // What is wrong, or none, unless every index at which a run can go on lies
-// inside the program: the next instruction after each one that falls
+// inside the program (the next instruction after each one that falls
 // through, and each jump, loop exit, loop begin, loop body and
-// continuation. The matcher reads instructions without a bounds check, so
-// it takes no program with a fault.
+// continuation) and every bracket's index inside its table. The matcher
+// reads instructions and brackets without a bounds check, so it takes no
+// program with a fault.
 const char* target_fault(const RegexProgram& program);
 // Stops the process on a program with a fault.
 void check_targets(const RegexProgram& program);

@@ -681,30 +681,45 @@ TEST(BacktrackerDeathTest, BrokenProgramsStopTheProcess) {
 }
 
 // A program with an index that leads outside it is refused when a matcher
-// takes it, at construction or at a reset, before any run reads past it.
+// takes it, at construction or at a reset, before any run reads past it;
+// so is one with a bracket past its table (a loop's body included, which
+// only the loop reads).
 TEST(BacktrackerDeathTest, ProgramsThatLeadOutsideThemselvesStopTheProcess) {
     LoopFields exit_past;
     exit_past.exit = 9;
     insn::Lookahead ahead{};
     ahead.continuation = 7;
-    const std::vector<Insn> broken[] = {
-        {},
-        {insn::Char{'a'}},
-        {insn::Jump{5}, insn::Goal{}},
-        {insn::Alt{4}, insn::Goal{}},
-        {insn::EnterLoop{exit_past}, insn::Char{'a'}, insn::LoopAgain{0}, insn::Goal{}},
-        {insn::LoopAgain{3}, insn::Goal{}},
-        {insn::Goal{}, insn::Loop1CharBody{0, 3, true}, insn::Char{'a'}},
-        {ahead, insn::Goal{}, insn::Goal{}},
+    constexpr const char* kEmpty = "a program without instructions";
+    constexpr const char* kOutside = "instruction index past the end of the program";
+    constexpr const char* kBracket = "bracket index past the table";
+    struct Case {
+        std::vector<Insn> code;
+        size_t brackets;
+        const char* message;
+    };
+    const Case broken[] = {
+        {{}, 0, kEmpty},
+        {{insn::Char{'a'}}, 0, kOutside},
+        {{insn::Jump{5}, insn::Goal{}}, 0, kOutside},
+        {{insn::Alt{4}, insn::Goal{}}, 0, kOutside},
+        {{insn::EnterLoop{exit_past}, insn::Char{'a'}, insn::LoopAgain{0}, insn::Goal{}},
+         0,
+         kOutside},
+        {{insn::LoopAgain{3}, insn::Goal{}}, 0, kOutside},
+        {{insn::Goal{}, insn::Loop1CharBody{0, 3, true}, insn::Char{'a'}}, 0, kOutside},
+        {{ahead, insn::Goal{}, insn::Goal{}}, 0, kOutside},
+        {{insn::Bracket{0}, insn::Goal{}}, 0, kBracket},
+        {{insn::Bracket{0}, insn::Bracket{2}, insn::Goal{}}, 2, kBracket},
+        {{insn::Loop1CharBody{0, 3, true}, insn::Bracket{1}, insn::Goal{}}, 1, kBracket},
     };
     auto good = std::make_shared<RegexProgram>();
     good->instructions = {insn::Char{'a'}, insn::Goal{}};
     for (size_t i = 0; i < std::size(broken); ++i) {
         auto p = std::make_shared<RegexProgram>();
-        p->instructions = broken[i];
+        p->instructions = broken[i].code;
+        p->bracket_table.resize(broken[i].brackets);
         const std::shared_ptr<const RegexProgram> program = p;
-        const char* message = i == 0 ? "a program without instructions"
-                                     : "instruction index past the end of the program";
+        const char* message = broken[i].message;
         EXPECT_DEATH({ Backtracker bt(program, StepBudget{}); }, message) << i;
         EXPECT_DEATH(
             {
