@@ -121,9 +121,15 @@ struct Frame : RunningCode {
         if (i >= cache_count) panic("index out of bounds: the lookup cache table of an Executable");
         return site_memos[i];
     }
+    // The site reads below take the loop's own `agent`, which hides the
+    // member: the member is a second copy of the pointer that the loop,
+    // which cannot tell the two apart, would load from the frame and on
+    // 32-bit x86 spill to another slot of it on every hit.
+    //
     // A cached read of an ordinary object at cache site `site`: through the
     // site's memo first; the site's cache is read only when the memo misses.
-    [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, Value& out) {
+    [[gnu::always_inline]] bool ordinary_site_read(Agent& agent, uint32_t object, uint32_t site,
+                                                   Value& out) {
         bytecode::PropertySiteMemo& memo = site_memo(site);
         return memo_read(agent, memo, object, out) ||
                cached_ordinary_read_noting(agent, object, caches[site], memo, out);
@@ -144,8 +150,8 @@ struct Frame : RunningCode {
     // of an array, of an arguments object and of a function with a backing
     // object through the site's memo; the rest as `cached_read_of_value`
     // answers.
-    [[gnu::always_inline]] bool value_site_read(Value receiver, uint32_t site, uint32_t cache,
-                                                Value key, Value& out) {
+    [[gnu::always_inline]] bool value_site_read(Agent& agent, Value receiver, uint32_t site,
+                                                uint32_t cache, Value key, Value& out) {
         switch (receiver.tag()) {
             case Tag::Array:
                 if (key.bits_equal(kLengthKey)) {
@@ -159,14 +165,14 @@ struct Frame : RunningCode {
                         agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
                     return backing == 0
                                ? array_site_read(agent, receiver, cache, site_memos[site], out)
-                               : ordinary_site_read(backing, site, out);
+                               : ordinary_site_read(agent, backing, site, out);
                 }
                 break;
             case Tag::Arguments:
                 // An arguments object keeps its indexes itself; its other
                 // properties are those of its ordinary record.
                 if (plain_named_key(key))
-                    return ordinary_site_read(receiver.heap_index(), site, out);
+                    return ordinary_site_read(agent, receiver.heap_index(), site, out);
                 break;
             case Tag::ECMAScriptFunction:
                 // A function answers its "length" and "name" itself; a key
@@ -177,7 +183,7 @@ struct Frame : RunningCode {
                             agent.heap.functions.ecmascript
                                 .in_line(HeapIndex<ECMAScriptFunctionKind>{receiver.heap_index()})
                                 .backing_object)
-                        return ordinary_site_read(backing, site, out);
+                        return ordinary_site_read(agent, backing, site, out);
                 break;
             case Tag::String:
             case Tag::SmallString:
@@ -4019,11 +4025,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (!vm.result) break;
                 const Value receiver = *vm.result;
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v;
-                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
-                             : f.value_site_read(receiver, second_operand(word),
-                                                 f.cache(second_operand(word)),
-                                                 f.constant(first_operand(word)), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
+                                                             second_operand(word), v)
+                                      : f.value_site_read(agent, receiver, second_operand(word),
+                                                          f.cache(second_operand(word)),
+                                                          f.constant(first_operand(word)), v)) {
                     ip += 5;
                     empty_reference(vm);
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -4045,11 +4051,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 Value receiver;
                 if (!recorded_this_value(agent, receiver)) break;
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v;
-                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
-                             : f.value_site_read(receiver, second_operand(word),
-                                                 f.cache(second_operand(word)),
-                                                 f.constant(first_operand(word)), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
+                                                             second_operand(word), v)
+                                      : f.value_site_read(agent, receiver, second_operand(word),
+                                                          f.cache(second_operand(word)),
+                                                          f.constant(first_operand(word)), v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         empty_reference(vm);
@@ -4227,11 +4233,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     break;
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v;
-                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
-                             : f.value_site_read(receiver, second_operand(word),
-                                                 f.cache(second_operand(word)),
-                                                 f.constant(first_operand(word)), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
+                                                             second_operand(word), v)
+                                      : f.value_site_read(agent, receiver, second_operand(word),
+                                                          f.cache(second_operand(word)),
+                                                          f.constant(first_operand(word)), v)) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:
