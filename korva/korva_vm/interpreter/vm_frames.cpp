@@ -855,7 +855,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         // without a frame when it can, and enters its frame otherwise.
         if (memo.leaf.form != LeafForm::None) {
             const SwitchedRegisters answered =
-                answered_leaf_call(agent, vm, running, memo, ip, limit);
+                answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
             // Made field by field: a copy of the whole record goes by one
             // wide load of the narrow stores just made, which on 32-bit
             // x86 (where the record is returned in memory) waits for them
@@ -991,13 +991,10 @@ SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& ru
                              });
 }
 
-SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
-                                     uint32_t limit) {
-    // The argument count and the constructor below the arguments, as the
-    // loop has checked them.
+SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t function,
+                                     uint32_t ip, uint32_t limit) {
     const uint32_t at = ip;
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count,
                                                 uint8_t(bytecode::Instruction::EvaluateCall));

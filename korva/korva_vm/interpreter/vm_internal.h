@@ -325,14 +325,14 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
                                            uint16_t slot, uint16_t call, uint32_t ip,
                                            uint32_t limit);
-// A construct instruction at `ip` (3 bytes; its constructor, a script
-// function, below its arguments): when the function's memo lets a base
-// constructor run in place and its "prototype" is read without script,
-// the this object is made and waits below the callee's frame (of kind
-// Construct) on the caller's stack, and the frame is entered as a call of
-// the memo's function is; nothing is done otherwise.
-SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
-                                     uint32_t limit);
+// A construct instruction at `ip` (3 bytes) of the script function
+// `function`, which lies below its arguments: when the function's memo
+// lets a base constructor run in place and its "prototype" is read without
+// script, the this object is made and waits below the callee's frame (of
+// kind Construct) on the caller's stack, and the frame is entered as a
+// call of the memo's function is; nothing is done otherwise.
+SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t function,
+                                     uint32_t ip, uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this

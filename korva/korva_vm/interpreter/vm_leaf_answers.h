@@ -26,8 +26,9 @@ namespace korva {
 // and the ordinary call runs them.
 inline constexpr uint32_t kLeafBoundMargin = 16;
 
-// A call instruction at `ip` (3 bytes) of the function whose memo `memo`
-// names a form other than None, answered without a frame: when every read
+// A call instruction at `ip` (3 bytes, opcode `selector`, with
+// `argument_count` arguments) of the function whose memo `memo` names a
+// form other than None, answered without a frame: when every read
 // of the callee's code hits its site memos as its own instructions would
 // read them, the callee, its arguments and the this value's source are
 // popped, the value is in the result register and the registers go on
@@ -36,10 +37,9 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
 // Written so that few values stay live across the reads: the stack height
 // the call leaves, the this value's source and the key are worked out
 // first.
-[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(Agent& agent, Vm& vm,
-                                                                   const RunningCode& running,
-                                                                   const ScriptCallMemo& memo,
-                                                                   uint32_t ip, uint32_t limit) {
+[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(
+    Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, uint8_t selector,
+    uint16_t argument_count, uint32_t ip, uint32_t limit) {
     // Trace mode and a termination take the ordinary call, whose
     // instructions print and stop.
     if (agent.trace || agent.termination_state != kTerminationRunning) return {};
@@ -48,9 +48,6 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     // The bound must reach past the call by the callee's code and the
     // margin; in 64 bits, where no sum of 32-bit words wraps.
     if (uint64_t(limit) < uint64_t(next) + code_length + kLeafBoundMargin) return {};
-
-    const uint8_t selector = running.code[ip];
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
 
     // The this value, from the slot below the callee of a call on this or
     // from a property reference; every other source takes the ordinary

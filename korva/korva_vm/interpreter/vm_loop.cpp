@@ -4604,7 +4604,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 Value constructor = vm.stack[length - first_operand(word) - 1];
                 if (constructor.tag() != Tag::ECMAScriptFunction) break;
                 if (!memo_refuses_construct(agent, constructor.heap_index())) {
-                    const SwitchedRegisters entered = construct_in_place(agent, vm, f, ip, limit);
+                    const SwitchedRegisters entered =
+                        construct_in_place(agent, vm, f, constructor.heap_index(), ip, limit);
                     if (entered.switched) {
                         ip = entered.ip;
                         limit = entered.limit;
