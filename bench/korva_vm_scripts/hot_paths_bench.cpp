@@ -4,13 +4,13 @@
 // calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
-// float elements, array element reads and writes, Integer digit arithmetic on array elements,
-// products and sums of Integers, remainders of Integers, relations of Integers that decide
-// jumps, strict equality jumps on locals, filling the holes of new Array(n), push,
-// forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
-// objects, object and array literals, closures, arguments objects), calls of new closures, calls
-// of two functions that share a call memo entry, calls that declare several captured locals,
-// declarations of a captured var in a loop and strings joined from parts.
+// float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
+// writes, Integer digit arithmetic on array elements, products and sums of Integers, remainders of
+// Integers, relations of Integers that decide jumps, strict equality jumps on locals, filling the
+// holes of new Array(n), push, forEach and map callbacks, a sort with a comparator, the objects
+// made most often (constructed objects, object and array literals, closures, arguments objects),
+// calls of new closures, calls of two functions that share a call memo entry, calls that declare
+// several captured locals, declarations of a captured var in a loop and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
@@ -271,6 +271,17 @@ void BM_FloatArrayRelaxation(benchmark::State& state) {
         " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; })()",
         1021);
 }
+// The same step over arrays past 4,096 elements, whose storages are kept
+// one vector each (a fluid solver's grids are that large).
+void BM_FloatGridRelaxation(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var gx = [], gx0 = []; for (var i = 0; i < 8192; i++) { gx.push(i * 0.37 + 0.01);"
+        " gx0.push(i * 0.11 + 0.03); }",
+        "(function(){ var l = gx[0], c = 1, p = 0, n = 2; for (var i = 1; i < 8190; i++)"
+        " l = gx[c] = (gx0[c] + 0.3 * (l + gx[++c] + gx[++p] + gx[++n])) * 0.7; return l; })()",
+        8189);
+}
 void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
     run_script_benchmark(
         state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
@@ -509,6 +520,7 @@ BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);

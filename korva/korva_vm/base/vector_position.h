@@ -13,8 +13,8 @@ namespace korva {
 // is compared with the count, which never wraps (the byte length is an
 // exact multiple of the width, so the count is a shift and at most one
 // multiply, fewer steps than bounding the offset first).
-template <class T>
-[[gnu::always_inline]] inline bool holds_position(const std::vector<T>& v, uint64_t i) {
+template <class T, class A>
+[[gnu::always_inline]] inline bool holds_position(const std::vector<T, A>& v, uint64_t i) {
     if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
         if (i >> 32) return false;
         return size_t(i) < v.size();
@@ -29,8 +29,8 @@ template <class T>
 
 // The byte length of `v`: a height kept in bytes is taken and compared
 // without a division.
-template <class T>
-[[gnu::always_inline]] inline size_t byte_length(const std::vector<T>& v) {
+template <class T, class A>
+[[gnu::always_inline]] inline size_t byte_length(const std::vector<T, A>& v) {
     return size_t(reinterpret_cast<const char*>(v.data() + v.size()) -
                   reinterpret_cast<const char*>(v.data()));
 }

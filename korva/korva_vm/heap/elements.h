@@ -22,6 +22,7 @@
 
 #include "korva/korva_meter/meter.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -378,7 +379,7 @@ struct SlotStore {
         if (boxed()) {
             // Storage 0 wraps past every box: one compare bounds both.
             const uint32_t b = i - 1u;
-            if (b >= boxes.size()) return false;
+            if (!holds_position(boxes, b)) return false;
             SlotVector<Slot>& box = boxes.data()[b];
             base = box.data();
             room = box.size();
@@ -422,7 +423,7 @@ struct SlotStore {
         }
         // A boxed store: the storage's bound (as in `locate`) and its box's.
         const uint32_t b = i - 1u;
-        if (b >= boxes.size()) return false;
+        if (!holds_position(boxes, b)) return false;
         SlotVector<Slot>& box = boxes.data()[b];
         if (k >= box.size()) return false;
         slot = box.data() + k;
