@@ -136,7 +136,7 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
     stack_.push(kExhaustedEntry);
 }
 
-void Backtracker::reset_program(const RegexProgram& program, const StepBudget& budget) noexcept {
+void Backtracker::take_program(const RegexProgram& program) noexcept {
     if (!program.targets_checked) check_targets(program);
     clean_records();
     if (owner_) owner_.reset();
@@ -147,7 +147,6 @@ void Backtracker::reset_program(const RegexProgram& program, const StepBudget& b
     if (program.group_count > groups_.size()) groups_.resize(program.group_count);
     loop_count_ = program.loop_count;
     group_count_ = program.group_count;
-    restart(budget);
 }
 
 void Backtracker::clean_dirty_records() noexcept {
@@ -165,13 +164,13 @@ void Backtracker::restart_stacks() noexcept {
     for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
 }
 
-RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept {
+RunResult Backtracker::run_bytes(ByteInput in, uint32_t ip, uint32_t pos) noexcept {
     return run<ByteInput, false>(in, ip, pos);
 }
-RunResult Backtracker::run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept {
+RunResult Backtracker::run_utf16(Utf16Input in, uint32_t ip, uint32_t pos) noexcept {
     return run<Utf16Input, false>(in, ip, pos);
 }
-RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept {
+RunResult Backtracker::run_ucs2(Ucs2Input in, uint32_t ip, uint32_t pos) noexcept {
     return run<Ucs2Input, false>(in, ip, pos);
 }
 
@@ -221,10 +220,13 @@ bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip,
 }
 
 template <typename In, bool Backward>
-Backtracker::CharRun Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min,
-                                                 uint32_t max, const Insn& body) {
-    constexpr CharRun kNoRun{kUnsetPosition, 0};
-    auto scan = [&](auto&& accepts) -> CharRun {
+uint64_t Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
+                                     const Insn& body) {
+    const auto span = [](uint32_t min_pos, uint32_t max_pos) {
+        return uint64_t{max_pos} << 32 | min_pos;
+    };
+    constexpr uint64_t kNoRun = kUnsetPosition;
+    auto scan = [&](auto&& accepts) -> uint64_t {
         if constexpr (!std::is_same_v<In, Utf16Input>) {
             // One unit per character: count the accepted units in place, up
             // to the bound or the end of the subject.
@@ -242,7 +244,7 @@ Backtracker::CharRun Backtracker::scan_char_loop(const In& in, uint32_t pos, uin
                 n = static_cast<uint32_t>(at - from);
             }
             if (n < min) return kNoRun;
-            return {step<Backward>(pos, min), step<Backward>(pos, n)};
+            return span(step<Backward>(pos, min), step<Backward>(pos, n));
         }
         uint32_t n = 0;
         uint32_t p = pos;
@@ -257,7 +259,7 @@ Backtracker::CharRun Backtracker::scan_char_loop(const In& in, uint32_t pos, uin
             p = step<Backward>(p, width);
             ++n;
         }
-        return {min_pos, p};
+        return span(min_pos, p);
     };
     switch (body.kind()) {
         case InsnKind::Char: {
@@ -286,7 +288,7 @@ Backtracker::CharRun Backtracker::scan_char_loop(const In& in, uint32_t pos, uin
                 const uint32_t left = Backward ? pos : in.length - pos;
                 if (left < min) return kNoRun;
                 const uint32_t take = std::min(left, max);
-                return {step<Backward>(pos, min), step<Backward>(pos, take)};
+                return span(step<Backward>(pos, min), step<Backward>(pos, take));
             }
         default: {
             std::string message = "Missing SCM: " + describe_insn(body);
@@ -470,14 +472,13 @@ bool Backtracker::unwind(const In& in, uint32_t& ip, uint32_t& pos) {
 }
 
 template <typename In, bool Backward>
-RunResult Backtracker::run(const In& input, uint32_t start, uint32_t pos) {
+RunResult Backtracker::run(const In in, uint32_t start, uint32_t pos) {
     // The subject, the position and the instruction stay in registers: the
     // helpers that move them get copies, and those out of line read the
-    // caller's subject. The code is read through a local
+    // run's own copy of the subject. The code is read through a local
     // pointer, which no store here can change. Every index a run reaches lies
     // inside the program (the targets were checked when the program was built
     // or handed over), so the instructions are read without a bounds check.
-    const In in = input;
     const Insn* const code = program_->instructions.data();
     const Insn* ip = code + start;
     const auto index_of = [code](const Insn* at) { return static_cast<uint32_t>(at - code); };
@@ -655,15 +656,15 @@ loop_again : {
 }
 loop_1_char_body : {
     const auto& loop = operand<insn::Loop1CharBody>(ip);
-    const CharRun run = scan_char_loop<In, Backward>(
+    const uint64_t run = scan_char_loop<In, Backward>(
         in, pos, loop.min_iters, loop.greedy ? loop.max_iters : loop.min_iters, ip[1]);
-    if (run.min_pos == kUnsetPosition) goto fail;
-    const uint32_t min_pos = run.min_pos;
-    uint32_t max_pos = run.max_pos;
+    const uint32_t min_pos = static_cast<uint32_t>(run);
+    if (min_pos == kUnsetPosition) goto fail;
+    uint32_t max_pos = static_cast<uint32_t>(run >> 32);
     if (!loop.greedy && loop.max_iters > loop.min_iters) {
-        max_pos =
-            scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip[1])
-                .max_pos;
+        max_pos = static_cast<uint32_t>(
+            scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip[1]) >>
+            32);
     }
     if (!charge_here(Backward ? pos - max_pos : max_pos - pos)) goto stopped;
     ip += 2;

@@ -110,12 +110,16 @@ class Backtracker {
         // that needs no more records than the buffers hold takes them as
         // they are.
         if (!program.targets_checked || owner_ || program.loop_count > loops_.size() ||
-            program.group_count > groups_.size()) [[unlikely]]
-            return reset_program(program, budget);
-        clean_records();
-        program_ = &program;
-        loop_count_ = program.loop_count;
-        group_count_ = program.group_count;
+            program.group_count > groups_.size()) [[unlikely]] {
+            take_program(program);
+        } else {
+            clean_records();
+            program_ = &program;
+            loop_count_ = program.loop_count;
+            group_count_ = program.group_count;
+        }
+        // In line on both paths: a budget the caller has just made is
+        // stored here in place.
         restart(budget);
     }
     static constexpr size_t kKeptEntries = 4096;
@@ -131,10 +135,11 @@ class Backtracker {
     }
 
     // One run from instruction ip at position pos. Without a match the budget's
-    // status tells a normal failure (still running) from a stop.
-    RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept;
-    RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept;
-    RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept;
+    // status tells a normal failure (still running) from a stop. The subject
+    // comes in registers, not as a record the caller may have just written.
+    RunResult run_bytes(ByteInput in, uint32_t ip, uint32_t pos) noexcept;
+    RunResult run_utf16(Utf16Input in, uint32_t ip, uint32_t pos) noexcept;
+    RunResult run_ucs2(Ucs2Input in, uint32_t ip, uint32_t pos) noexcept;
 
     // The captures of the last successful run, kept in the matcher until the
     // next build_match (its storage is reused); clears the groups.
@@ -146,7 +151,7 @@ class Backtracker {
 
   private:
     template <typename In, bool Backward>
-    RunResult run(const In& in, uint32_t ip, uint32_t pos);
+    RunResult run(In in, uint32_t ip, uint32_t pos);
     template <typename In, bool Backward>
     bool unwind(const In& in, uint32_t& ip, uint32_t& pos);
     // Lookahead and lookbehind: the body runs as a nested match with a stack of
@@ -156,16 +161,13 @@ class Backtracker {
                     uint16_t end_group, bool negate);
     bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
     // The characters a single-character loop's body takes from pos: the
-    // position after the first `min` and the one after at most `max`; the
-    // first is kUnsetPosition when there are fewer than `min`. Both come
-    // back in one register.
-    struct CharRun {
-        uint32_t min_pos;
-        uint32_t max_pos;
-    };
+    // position after the first `min` in the low half, kUnsetPosition when
+    // there are fewer, and the one after at most `max` in the high half.
+    // One word comes back in registers on every target (a record of two
+    // would come back through memory on 32-bit ones).
     template <typename In, bool Backward>
-    CharRun scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
-                           const Insn& body);
+    uint64_t scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
+                            const Insn& body);
     enum class Step : uint8_t { Fail, Advance, Stop };
     template <typename In, bool Backward>
     Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
@@ -184,9 +186,9 @@ class Backtracker {
     }
     void push(const BacktrackEntry& e) { stack_.push(e); }
 
-    // The reset that checks the program, lets go of the one the matcher was
-    // built for and makes room for more records.
-    void reset_program(const RegexProgram& program, const StepBudget& budget) noexcept;
+    // The program change of a reset that checks the program, lets go of the
+    // one the matcher was built for and makes room for more records.
+    void take_program(const RegexProgram& program) noexcept;
     // Sets the loop and group records the last run may have changed back to
     // the values a run starts from.
     void clean_records() noexcept {

@@ -506,7 +506,7 @@ void compute_search_tables(RegexProgram& program) noexcept {
 namespace {
 
 template <typename In>
-RunResult run_at(Backtracker& bt, const In& in, uint32_t pos) {
+RunResult run_at(Backtracker& bt, In in, uint32_t pos) {
     if constexpr (std::is_same_v<In, ByteInput>) {
         return bt.run_bytes(in, 0, pos);
     } else if constexpr (std::is_same_v<In, Utf16Input>) {
@@ -683,7 +683,7 @@ class LiteralGate {
 };
 
 template <typename In>
-SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, StepScope scope) {
+SearchResult search(Backtracker& bt, In in, uint32_t start, bool sticky, StepScope scope) {
     if (start > in.length) return {};
     auto attempt = [&](uint32_t pos, SearchResult& out) {
         StepBudget& budget = bt.budget();
@@ -799,15 +799,15 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
 
 }  // namespace
 
-SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky,
+SearchResult regex_search_bytes(Backtracker& bt, ByteInput in, uint32_t start, bool sticky,
                                 StepScope scope) noexcept {
     return search(bt, in, start, sticky, scope);
 }
-SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky,
+SearchResult regex_search_utf16(Backtracker& bt, Utf16Input in, uint32_t start, bool sticky,
                                 StepScope scope) noexcept {
     return search(bt, in, start, sticky, scope);
 }
-SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky,
+SearchResult regex_search_ucs2(Backtracker& bt, Ucs2Input in, uint32_t start, bool sticky,
                                StepScope scope) noexcept {
     return search(bt, in, start, sticky, scope);
 }

@@ -39,11 +39,11 @@ enum class StepScope : uint8_t { Search, EachStart };
 // index above the length finds nothing. Without a match the budget's status
 // tells a normal failure from a stop. The captures of a match are read with
 // Backtracker::build_match.
-SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky,
+SearchResult regex_search_bytes(Backtracker& bt, ByteInput in, uint32_t start, bool sticky,
                                 StepScope scope = StepScope::Search) noexcept;
-SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky,
+SearchResult regex_search_utf16(Backtracker& bt, Utf16Input in, uint32_t start, bool sticky,
                                 StepScope scope = StepScope::Search) noexcept;
-SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky,
+SearchResult regex_search_ucs2(Backtracker& bt, Ucs2Input in, uint32_t start, bool sticky,
                                StepScope scope = StepScope::Search) noexcept;
 
 }  // namespace korva::regex_engine

@@ -141,8 +141,13 @@ bool interrupt_check(void* data) {
 inline void MatcherLease::lend(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
                                const re::StepBudget& budget) {
     if (matcher_) panic("a matcher lent twice to one lease");
-    if (agent.regexp_matcher_lent || !agent.regexp_matcher) [[unlikely]]
-        return lend_fresh(agent, program, budget);
+    // The budget is stored in line on both paths: the caller's, just made,
+    // is never read back from its own record.
+    if (agent.regexp_matcher_lent || !agent.regexp_matcher) [[unlikely]] {
+        lend_fresh(agent, program);
+        matcher_->budget() = budget;
+        return;
+    }
     agent.regexp_matcher->reset(*program, budget);
     matcher_ = agent.regexp_matcher.get();
     lent_ = &agent.regexp_matcher_lent;
@@ -151,13 +156,13 @@ inline void MatcherLease::lend(Agent& agent, const std::shared_ptr<const re::Reg
 
 // A matcher of the run's own while the kept one is out, else the kept one,
 // made on first use.
-void MatcherLease::lend_fresh(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
-                              const re::StepBudget& budget) {
+void MatcherLease::lend_fresh(Agent& agent,
+                              const std::shared_ptr<const re::RegexProgram>& program) {
     if (agent.regexp_matcher_lent) {
-        matcher_ = new re::Backtracker(program, budget);
+        matcher_ = new re::Backtracker(program, re::StepBudget{});
         return;
     }
-    agent.regexp_matcher = std::make_shared<re::Backtracker>(program, budget);
+    agent.regexp_matcher = std::make_shared<re::Backtracker>(program, re::StepBudget{});
     matcher_ = agent.regexp_matcher.get();
     lent_ = &agent.regexp_matcher_lent;
     *lent_ = true;
@@ -167,19 +172,22 @@ void MatcherLease::drop_own() noexcept {
     delete matcher_;
 }
 
+inline re::StepBudget PatternSearch::limits() {
+    return {.interrupt = re::InterruptCallback{&context_, &interrupt_check},
+            .stack_cap = stack_cap_};
+}
+
 PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     : no_gc_(agent),
       // The heap's size is asked only under a limit, the one thing it serves.
       context_{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
-               agent.allocated_since_collection > 0},
-      limits_{.interrupt = re::InterruptCallback{&context_, &interrupt_check}} {
-    if (agent.heap_limit)
-        limits_.stack_cap = re::regex_stack_cap(*agent.heap_limit, context_.heap_use);
+               agent.allocated_since_collection > 0} {
+    if (agent.heap_limit) stack_cap_ = re::regex_stack_cap(*agent.heap_limit, context_.heap_use);
     RegExpRecord& record = regexp_record(agent, regexp);
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
     unicode_ = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
-    matcher_.lend(agent, record.program, limits_);
+    matcher_.lend(agent, record.program, limits());
     // A subject of one byte per unit is matched on its own text: a short
     // one on a copy of the bytes its value holds.
     if (subject.is_small_string()) {
@@ -208,7 +216,7 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
 
 RegExpRun::Kind PatternSearch::search(uint32_t start, bool sticky, re::StepScope step_scope) {
     re::Backtracker& bt = *matcher_;
-    if (!fresh_) bt.restart(limits_);
+    if (!fresh_) bt.restart(limits());
     fresh_ = false;
     match_ = nullptr;
     interrupted_ = false;

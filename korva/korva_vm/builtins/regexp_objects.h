@@ -117,9 +117,9 @@ class MatcherLease {
         matcher_ = nullptr;
     }
     [[gnu::noinline, gnu::cold]] void drop_own() noexcept;
+    // A new matcher for `program`; the caller sets its budget.
     [[gnu::noinline]] void lend_fresh(
-        Agent& agent, const std::shared_ptr<const regex_engine::RegexProgram>& program,
-        const regex_engine::StepBudget& budget);
+        Agent& agent, const std::shared_ptr<const regex_engine::RegexProgram>& program);
 
     regex_engine::Backtracker* matcher_ = nullptr;
     // The agent's mark while its kept matcher is out; null for a matcher
@@ -181,9 +181,15 @@ class PatternSearch {
     };
 
   private:
+    // The budget each search starts from: the standard steps, the stack cap
+    // of the heap limit and the interrupt test of the context. Made where
+    // the matcher takes it, so that it is stored there in place, not copied
+    // from a record just written.
+    regex_engine::StepBudget limits();
+
     NoGc no_gc_;
     Context context_;
-    regex_engine::StepBudget limits_;
+    uint32_t stack_cap_ = regex_engine::kMaxStackCap;
     MatcherLease matcher_;
     const regex_engine::RegexMatch* match_ = nullptr;
     // The subject as the matcher reads it: its own bytes when each is one
