@@ -207,6 +207,18 @@ void BM_MethodsOfMapsAndSets(benchmark::State& state) {
         12000);
 }
 
+// Methods read off builtin functions, as a library calls the builtins it
+// keeps: 4,000 rounds each reading hasOwnProperty's call (inherited from
+// Function.prototype) and a static of Array (its own).
+void BM_MethodsOfBuiltinFunctions(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var hasOwn = Object.prototype.hasOwnProperty; var o = {a: 1}; var keys = ['a', 'c'];",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) {"
+        " if (hasOwn.call(o, keys[i & 1])) n++; if (Array.isArray(keys)) n++; } return n; })()",
+        6000);
+}
+
 // Sparse tables indexed by id, as a checker keeps its links per node: 4,000
 // reads under computed keys, most past the end of an array or of an
 // object's entries, answered undefined along the chain.
@@ -285,6 +297,7 @@ BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MethodsOfBuiltinFunctions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);

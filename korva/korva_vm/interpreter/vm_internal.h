@@ -236,15 +236,21 @@ struct VmBufferPools {
     // lookups that would have filled it), and the ways its fills put out.
     uint32_t shared_ways_probes = 0;
     uint32_t shared_ways_conflicts = 0;
-    // The shape under which the RegExps without a backing object of realm
-    // `realm` are cached (their prototype's root shape), valid while the
-    // collection counter is `collections`: shapes keep their numbers until
-    // a collection.
-    struct RegExpShapeMemo {
+    // The shapes under which the objects without a backing object of the
+    // kinds whose prototype is then realm `realm`'s default one for the
+    // kind (the builtin functions, the keyed collections, RegExps, typed
+    // arrays, DataViews and ArrayBuffers) are cached, by tag from the first
+    // of them (0: not yet known): their prototypes' root shapes, valid while
+    // the collection counter is `collections`, as shapes keep their numbers
+    // until a collection.
+    static constexpr Tag kFirstKindShapeTag = Tag::BuiltinFunction;
+    static constexpr uint32_t kKindShapes =
+        uint32_t(Tag::Float64Array) - uint32_t(kFirstKindShapeTag) + 1;
+    struct KindShapeMemo {
         uint64_t collections = UINT64_MAX;
         uint32_t realm = 0;
-        uint32_t shape = 0;
-    } regexp_shape;
+        std::array<uint32_t, kKindShapes> shapes{};
+    } kind_shapes;
     // The ordinary object that holds the named properties of realm
     // `realm`'s String.prototype (the wrapper's backing object), valid
     // while the collection counter is `collections`.

@@ -147,9 +147,9 @@ struct Frame : RunningCode {
     // A cached read at cache site `site`, of the key constant `key`, of a
     // receiver that is no ordinary object: an array's "length" (an own data
     // property whatever the array's prototype), and the named properties
-    // of an array, of an arguments object and of a function with a backing
-    // object through the site's memo; the rest as `cached_read_of_value`
-    // answers.
+    // of an array, of an arguments object, of a function with a backing
+    // object, of a builtin function, a keyed collection and a RegExp
+    // through the site's memo; the rest as `cached_read_of_value` answers.
     [[gnu::always_inline]] bool value_site_read(Agent& agent, Value receiver, uint32_t site,
                                                 uint32_t cache, Value key, Value& out) {
         switch (receiver.tag()) {
@@ -192,10 +192,21 @@ struct Frame : RunningCode {
                     return true;
                 }
                 return string_site_read(agent, receiver, key, cache, site_memos[site], out);
+            case Tag::BuiltinFunction:
+            case Tag::BuiltinConstructorFunction:
+                // As a script function, a builtin answers its "length" and
+                // "name" itself until it has a backing object.
+                if ((plain_named_key(key) && !key.bits_equal(kNameKey)) || key.tag() == Tag::String)
+                    return kind_site_read(agent, receiver, cache, site_memos[site], out);
+                break;
             case Tag::RegExp:
+            case Tag::Map:
+            case Tag::Set:
+            case Tag::WeakMap:
+            case Tag::WeakSet:
                 // "lastIndex" is no plain key.
                 if (plain_named_key(key))
-                    return regexp_site_read(agent, receiver, cache, site_memos[site], out);
+                    return kind_site_read(agent, receiver, cache, site_memos[site], out);
                 break;
             default:
                 break;

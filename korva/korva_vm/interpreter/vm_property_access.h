@@ -718,12 +718,14 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cach
 bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo,
                      Value& out);
 
-// A cached read of a named property of a RegExp through the site's memo:
-// of its backing object when it has one, else under its prototype's root
-// shape, recording there what it found (out of line). The key is a plain
-// named key (never "lastIndex", which the record may hold).
-bool regexp_site_read(Agent& agent, Value regexp, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                      Value& out);
+// A cached read of a named property of a builtin function, a keyed
+// collection or a RegExp through the site's memo: of its backing object
+// when it has one, else under its prototype's root shape, recording there
+// what it found (out of line). The key is none the object answers from its
+// record without a backing object (a function's "length" and "name", a
+// RegExp's "lastIndex").
+bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                    Value& out);
 // A cached read of a named property of a string primitive other than
 // "length" and the indexes, through the site's memo of the running
 // realm's String.prototype holder; false on a miss or for those keys (out

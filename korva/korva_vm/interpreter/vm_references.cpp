@@ -483,10 +483,41 @@ bool keeps_key(Agent& agent, Value object, PropertyKey key) {
     return kind_keeps_key(agent, object.tag(), key) || reads_pending_prototype(agent, object, key);
 }
 
+// Whether an object of kind `tag` without a backing object is cached under
+// the running realm's default prototype for its kind: every cached kind but
+// ECMAScript functions (their own realm's), bound functions (their
+// target's), and arrays and arguments objects (cached otherwise).
+bool takes_running_realm_prototype(Tag tag) {
+    switch (tag) {
+        case Tag::Arguments:
+        case Tag::Array:
+        case Tag::BoundFunction:
+        case Tag::ECMAScriptFunction:
+            return false;
+        default:
+            return cached_through_kind(tag);
+    }
+}
+
+// The shape of `object`, of a kind in the range of the pools' memo, noted
+// there when its prototype is the running realm's (out of line: the memo
+// is filled anew after each collection).
+[[gnu::noinline]] uint32_t note_kind_shape(Agent& agent, Value object, uint32_t slot) {
+    const uint32_t realm = agent.execution_context_stack.back().realm;
+    VmBufferPools::KindShapeMemo& memo = vm_pools(agent).kind_shapes;
+    if (memo.collections != agent.collection_counter || memo.realm != realm)
+        memo = {agent.collection_counter, realm, {}};
+    const uint32_t shape = Object::object_shape(agent, object) & ~kNonExtensibleBit;
+    if (takes_running_realm_prototype(object.tag())) memo.shapes[slot] = shape;
+    return shape;
+}
+
 // The shape under which an object of a cached kind without a backing
 // object is cached: for arrays the running realm's array root shape (0
 // when the realm has no run of root shapes), else its prototype's root
-// shape; a RegExp's through the pools' memo of the running realm's.
+// shape; for the kinds whose prototype is the running realm's, through the
+// pools' memo of the running realm's (only those kinds get a shape there,
+// so a hit needs no test of the kind).
 uint32_t named_property_shape(Agent& agent, Value object) {
     if (object.tag() == Tag::Array) {
         const uint32_t first =
@@ -494,15 +525,16 @@ uint32_t named_property_shape(Agent& agent, Value object) {
                 .intrinsic_shapes;
         return first == 0 ? 0 : first + 1;
     }
-    if (object.tag() == Tag::RegExp && !agent.execution_context_stack.empty()) {
-        const uint32_t realm = agent.execution_context_stack.back().realm;
-        VmBufferPools::RegExpShapeMemo& memo = vm_pools(agent).regexp_shape;
-        if (memo.collections == agent.collection_counter && memo.realm == realm) return memo.shape;
-        const uint32_t shape = Object::object_shape(agent, object) & ~kNonExtensibleBit;
-        memo = {agent.collection_counter, realm, shape};
-        return shape;
+    const uint32_t slot = uint32_t(object.tag()) - uint32_t(VmBufferPools::kFirstKindShapeTag);
+    if (slot >= VmBufferPools::kKindShapes || agent.execution_context_stack.empty())
+        return Object::object_shape(agent, object) & ~kNonExtensibleBit;
+    if (const VmBufferPools* pools = agent.vm_buffer_pools.get()) {
+        const VmBufferPools::KindShapeMemo& memo = pools->kind_shapes;
+        if (memo.collections == agent.collection_counter &&
+            memo.realm == agent.execution_context_stack.back().realm && memo.shapes[slot] != 0)
+            return memo.shapes[slot];
     }
-    return Object::object_shape(agent, object) & ~kNonExtensibleBit;
+    return note_kind_shape(agent, object, slot);
 }
 
 // The realm's prototype of a primitive's kind holds its named properties in
@@ -597,15 +629,17 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
 
-bool regexp_site_read(Agent& agent, Value regexp, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                      Value& out) {
+bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                    Value& out) {
     if (agent.execution_context_stack.empty()) return false;
-    const RegExpRecord& record =
-        agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
-    if (const uint32_t backing = record.backing_object; backing != 0)
+    const uint32_t backing =
+        object.tag() == Tag::RegExp
+            ? agent.heap.exotics.regexps[HeapIndex<RegExpKind>{object.heap_index()}].backing_object
+            : Object::backing_object(agent, object);
+    if (backing != 0)
         return memo_read(agent, memo, backing, out) ||
                cached_ordinary_read_noting(agent, backing, cache, memo, out);
-    const uint32_t shape = named_property_shape(agent, regexp);
+    const uint32_t shape = named_property_shape(agent, object);
     return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }

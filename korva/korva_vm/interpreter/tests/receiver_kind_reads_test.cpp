@@ -134,6 +134,61 @@ TEST(ReceiverKindReadsTest, KeyedCollectionsReadTheirPrototypes) {
     test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
+// Named properties of builtin functions read at one site: from
+// Function.prototype's root shape while a builtin has no backing object,
+// else from its backing object; "name" and "length" stay the builtin's
+// own. The last case reads objects of every such kind at one site.
+TEST(ReceiverKindReadsTest, BuiltinFunctionsReadTheirNamedProperties) {
+    const ReceiverKindReadsCase cases[] = {
+        {"Function.prototype's call off builtins of every sort",
+         "function cl(v) { return v.call; } warm(cl, Math.max); warm(cl, parseInt);"
+         " var fc = Function.prototype.call; [cl(Math.max) === fc, cl(parseInt) === fc,"
+         " cl(Object) === fc, cl([].push) === fc, cl(Math.max.bind(null)) === fc].join()",
+         "'true,true,true,true,true'"},
+        {"a property added to Function.prototype, shadowed on one builtin, then deleted",
+         "warm(rd, Math.max); var r = [rd(Math.max)]; Function.prototype.foo = 'p';"
+         " r.push(rd(Math.max), rd(Math.min), rd(Object)); Math.max.foo = 'own';"
+         " r.push(rd(Math.max), rd(Math.min)); delete Math.max.foo; r.push(rd(Math.max));"
+         " delete Function.prototype.foo; r.push(rd(Math.max), rd(Object)); String(r)",
+         "',p,p,p,own,p,p,,'"},
+        {"name and length with and without a backing object",
+         "function nm(v) { return v.name; } function ln(v) { return v.length; }"
+         " warm(nm, Math.max); warm(ln, Math.max); var r = [nm(Math.max), nm(parseInt), nm(Map),"
+         " ln(Math.max), ln(parseInt), ln(Map)]; Math.max.foo = 1; r.push(nm(Math.max),"
+         " ln(Math.max)); Object.defineProperty(Math.min, 'name', {value: 'least'});"
+         " r.push(nm(Math.min)); r.join()",
+         "'max,parseInt,Map,2,2,0,max,2,least'"},
+        {"name and length after an object of Function.prototype's root shape",
+         "function nm(v) { return v.name; } function ln(v) { return v.length; }"
+         " var o = Object.create(Function.prototype); warm(nm, o); warm(ln, o); warm(nm, Math.max);"
+         " warm(ln, Math.max); [nm(o), ln(o), nm(Math.max), ln(Math.max), nm(parseInt),"
+         " ln(parseInt), nm(Object), ln(Object), nm(o)].join()",
+         "',0,max,2,parseInt,2,Object,1,'"},
+        {"a constructor's statics and prototype, and long keys",
+         "function ks(v) { return v.keys; } function pr(v) { return v.prototype; }"
+         " function ho(v) { return v.hasOwnProperty; } warm(ks, Object); warm(pr, Map);"
+         " warm(ho, Math.max); [ks(Object) === Object.keys, ks(Map), pr(Map) === Map.prototype,"
+         " pr(Math.max), pr(Object) === Object.prototype,"
+         " ho(Math.max) === Object.prototype.hasOwnProperty, ho(Object) === ho(parseInt)].join()",
+         "'true,,true,,true,true,true'"},
+        {"a builtin's prototype replaced and put back",
+         "warm(rd, Math.max); Function.prototype.foo = 'p'; Object.setPrototypeOf(Math.max,"
+         " {foo: 'mine'}); var r = [rd(Math.max), rd(Math.min)];"
+         " Object.setPrototypeOf(Math.max, Function.prototype); r.push(rd(Math.max)); String(r)",
+         "'mine,p,p'"},
+        {"collections, regular expressions and builtins at one site",
+         "Map.prototype.foo = 'm'; Set.prototype.foo = 's'; RegExp.prototype.foo = 'r';"
+         " Function.prototype.foo = 'f'; WeakMap.prototype.foo = 'wm'; WeakSet.prototype.foo = "
+         "'ws';"
+         " var vs = [new Map(), new Set(), /a/, Math.max, new WeakMap(), new WeakSet(), parseInt,"
+         " Object, new Map()]; vs.forEach(function (v) { warm(rd, v); }); var r = vs.map(rd);"
+         " Function.prototype.foo = 'g'; delete Set.prototype.foo; r = r.concat(vs.map(rd));"
+         " r.join()",
+         "'m,s,r,f,wm,ws,f,f,m,m,,r,g,wm,ws,g,g,m'"},
+    };
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
+}
+
 // Named properties of arrays and arguments objects read at one site: an
 // array's own ones (in its backing object) and its prototypes', beside
 // arrays that have none of their own; an arguments object's own ones and
