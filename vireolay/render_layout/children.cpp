@@ -490,7 +490,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                 render_layout::layout(document, {placed.left, placed.top}, context, child, cc, &fc,
                                       0);
             }
-            if (!placed.affected || round == kPlacementRounds) break;
+            // Narrowed by a right float alone, the box was not moved, yet
+            // it may have grown into floats below that band all the same.
+            const bool narrowed = exceeds(w, placed.available_width);
+            if ((!placed.affected && !narrowed) || round == kPlacementRounds) break;
             const float height =
                 std::max(render_arena::get(document.render, child).margin_box_height(), kMinBand);
             if (height <= request.height + kEps) break;
@@ -498,8 +501,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             request.y = placed.top;
             const FloatPlacement again = place_beside_floats(fc, request);
             charge_float_scans(document.render, again);
-            if (!again.affected || (std::fabs(again.top - placed.top) < kEps &&
-                                    std::fabs(again.available_width - laid_width) < kEps))
+            // Left where it was, it is laid out again only when narrower.
+            if ((!again.affected && !exceeds(laid_width, again.available_width)) ||
+                (std::fabs(again.top - placed.top) < kEps &&
+                 std::fabs(again.available_width - laid_width) < kEps))
                 break;
             placed = again;
         }

@@ -358,6 +358,15 @@ const BoxCase kBoxCases[] = {
      "<div style='margin-left:60px'><div id=u></div></div></div>",
      "u",
      {60, 20, 10, 5}},
+    // Narrowed beside the right float, the flex box wraps to two lines and
+    // would reach over the left float below it: it goes down beside that.
+    {"a box narrowed by a right float alone is placed again when it grows",
+     "#r{float:right;width:150px;height:10px} #l{float:left;width:100px;height:20px}"
+     "#b{display:flex;flex-wrap:wrap} #b div{width:30px;height:10px}",
+     "<div style='width:200px'><div id=r></div><div id=l></div>"
+     "<div id=b><div></div><div></div></div></div>",
+     "b",
+     {100, 10, 100, 10}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
