@@ -710,6 +710,16 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
             i.max_contribution = r.preferred;
             i.min_contribution = r.minimum;
             if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
+            // Either contribution is held to a given max-width.
+            const CssLength& most = s.max_width;
+            if (!most.is_predefined && most.unit != css_unit::kPercent &&
+                most.unit != css_unit::kCalc) {
+                const RenderItem& ri = render_arena::get(document.render, i.item);
+                const float m = hsum(ri) + std::max(0.0f, length(most, grid.width) -
+                                                              (s.box_sizing == 1 ? hpb(ri) : 0.0f));
+                i.max_contribution = std::min(i.max_contribution, m);
+                i.min_contribution = std::min(i.min_contribution, m);
+            }
         }
         i.min_width_auto = s.min_width.is_predefined;
         if (!i.min_width_auto) {

@@ -322,6 +322,18 @@ const GridCase kGridCases[] = {
                                               "justify-self:self-start")),
      "a",
      {90, 0, 10, 10}},
+    {"an item's contributions are held to its max-width",
+     grid("float:left",
+          "<div style='max-width:100px'><div style='width:300px;height:10px'>"
+          "</div></div>"),
+     "g",
+     {0, 0, 100, 10}},
+    {"an auto track under a max-width leaves the rest to the flexible ones",
+     grid("grid-template-columns:1fr auto 1fr;width:400px",
+          item("a") + "<div style='max-width:100px'><div style='width:300px;height:10px'>" +
+              "</div></div>" + item("c")),
+     "c",
+     {250, 0, 150, 10}},
 };
 
 TEST_P(GridBoxes, ByHand) {
