@@ -5,7 +5,10 @@
 // through the general builtin call.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench/script_bench.h"
+#include "korva/korva_vm/gc/collector.h"
 
 namespace {
 
@@ -282,6 +285,31 @@ void BM_SparseArraysById(benchmark::State& state) {
                          1000);
 }
 
+// A large library's code in the collector: 2,000 functions, each with
+// constants that are heap strings and two nested function expressions,
+// half of them run once and their closures kept; each iteration is one
+// full collection.
+void BM_CollectionsOverLoadedCode(benchmark::State& state) {
+    korva::testing_script::ScriptRunner runner;
+    korva::heap_gc::install_collector(runner.agent);
+    std::string source = "(function(){ var kept = globalThis.kept = [];";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(i);
+        source += " function f" + n + "(a) { var k = 'the key of " + n +
+                  "'; return [function (b) { return b[k] + 'the text of " + n +
+                  "'; }, (c) => c.name + k + 'the other text of " + n + "']; }";
+        if (i % 2 == 0) source += " kept.push(f" + n + "(" + n + "));";
+    }
+    source += " return kept.length; })()";
+    const uint32_t setup = runner.compile(source);
+    if (setup == 0 || runner.run_compiled(setup).kind != korva::ExecutionResultKind::Return) {
+        state.SkipWithError("the setup failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(runner.agent.gc()));
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -302,4 +330,5 @@ BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);

@@ -490,12 +490,22 @@ void drain_queues(Agent& agent, Marker& m) {
                 continue;
             }
             const KindRow& r = row(kind);
+            // The kind's bits are read once for its run: tracing queues
+            // more items but lays out no bits. An item past the range
+            // (never queued by a sound heap) is passed over, as
+            // `test_and_set` does.
+            const BitRange range = m.bits.ranges[kind];
+            const uint32_t length = range.length();
+            uint8_t* const bits = m.bits.bits.data();
             while (!queue.empty()) {
-                uint32_t i = queue.back();
+                const uint32_t i = queue.back();
                 queue.pop_back();
                 progress = true;
-                if (!m.bits.test_and_set(kind, i)) continue;
-                r.trace(agent, i, m);
+                if (i - 1u >= length) {
+                    if (i == 0) panic("drain_queues: an item of index 0 was queued");
+                    continue;
+                }
+                if (HeapBits::set_bit(bits, range.start + (i - 1))) r.trace(agent, i, m);
             }
         }
     }

@@ -279,8 +279,22 @@ struct Marker {
     void mark_binding_key(const BindingKey& key) {
         if (key.bytes[0] == 0) push(KindString, uint32_t(key.number()) + 1);
     }
+    // Most values of a constant table or a saved stack that name an item
+    // are strings: their bits are set here, with the strings' range read
+    // once for the whole span.
     void mark_values(std::span<const Value> values) {
-        for (Value v : values) mark_value(v);
+        if (values.empty()) return;
+        const BitRange strings = bits.ranges[KindString];
+        uint8_t* const data = bits.bits.data();
+        const uint32_t strings_length = strings.length();
+        for (Value v : values) {
+            const uint32_t index = v.heap_index() - 1u;
+            if (v.tag() != Tag::String || index >= strings_length) {
+                mark_value(v);
+                continue;
+            }
+            (void)HeapBits::set_bit(data, strings.start + index);
+        }
     }
     // Whether a weak key's item is marked. A revoker key names no item and
     // never dies; a key of a kind without a row gives the collection up.

@@ -70,11 +70,14 @@ struct HeapBits {
             panic("mark bit of index 0");
         const BitRange range = ranges[kind];
         if (one_based > range.length()) return false;
-        const uint32_t bit = range.start + (one_based - 1);
+        return set_bit(bits.data(), range.start + (one_based - 1));
+    }
+    // Sets bit `bit` of the bits at `data` and answers whether it was clear:
+    // for a caller that sets many and reads the layout once.
+    [[gnu::always_inline]] static bool set_bit(uint8_t* data, uint32_t bit) {
         const uint8_t mask = uint8_t(1u << (bit % 8));
-        uint8_t& byte = bits[bit / 8];
-        if (byte & mask) return false;
-        byte = uint8_t(byte | mask);
+        if (data[bit / 8] & mask) return false;
+        data[bit / 8] = uint8_t(data[bit / 8] | mask);
         return true;
     }
 };
