@@ -824,21 +824,23 @@ float item_right(const Document& d, const InlineItem& it) {
 // Whether forced break `br` goes to a line of its own, the line before it
 // ending right after an atomic box: the line may break after one whatever
 // follows, and does where the edges of the inline boxes that come after it
-// (and spaces among them) pass the line's end. The starts of the boxes that
-// hold the break go with it; boxes that close before it stay.
+// (and spaces among them) pass the line's end and a box starts among them:
+// the ends of the boxes around the atomic box close with it. The starts of
+// the boxes that hold the break go with it; boxes that close before it stay.
 [[gnu::noinline, gnu::cold]] bool breaks_after_atomic(const Document& d, const LineBox& line,
                                                       const InlineItem& br, uint32_t container_ws) {
-    bool edges = false;
+    bool edges = false, starts = false;
     for (size_t k = line.items.size(); k-- > 0;) {
         const InlineItem& it = line.items[k];
         if (it.kind == 1 || it.kind == 3) {
             if (!edges && !exceeds(item_right(d, it), line.right + kFitSlack)) return false;
             edges = true;
+            starts = starts || it.kind == 1;
             continue;
         }
         if (it.kind != 0) return false;
         if (collapses(element(d, it.item))) continue;
-        if (!edges || !is_atomic_box(d, it.item)) return false;
+        if (!starts || !is_atomic_box(d, it.item)) return false;
         return wraps(white_space_between(d, render_arena::get(d.render, it.item).element,
                                          render_arena::get(d.render, br.item).element,
                                          container_ws));

@@ -716,6 +716,21 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "5px'>aaaaaaaaaa bb</span></div>",
          20,
          {{0, 0, 55, 0}, {25, 10, 15, 0}}},
+        {"the end of a box around an inline-block wider than the line closes with it before a br",
+         "<div id=c style='width:35px'><span id=s><b class=b style='width:40px;height:8px'></b>"
+         "</span><br>c</div>",
+         20,
+         {{0, 0, 40, 0}}},
+        {"with its padding",
+         "<div id=c style='width:35px'><span id=s style='padding-right:6px'><b class=b "
+         "style='width:40px;height:8px'></b></span><br>c</div>",
+         20,
+         {{0, 0, 46, 0}}},
+        {"a box that starts after such an inline-block goes to the next line with the br",
+         "<div id=c style='width:35px'><b class=b style='width:40px;height:8px'></b><span id=s "
+         "style='padding-left:4px'><br>c</span></div>",
+         30,
+         {{0, 10, 4, 0}, {0, 20, 5, 0}}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
