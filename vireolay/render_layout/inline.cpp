@@ -1110,6 +1110,24 @@ void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     return std::max(x1, x0 + margins);
 }
 
+// The white-space texts of a justified line that take a share of its room:
+// not those that hang at its end (`hanging` of them), nor a last one that
+// does not hang: widened, it would leave a gap before the line's end.
+[[gnu::noinline]] size_t justified_spaces(const Document& d, const LineBox& line, size_t hanging) {
+    size_t spaces = 0;
+    for (const InlineItem& it : line.items) {
+        if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
+    }
+    size_t ending = std::max<size_t>(hanging, 1);
+    for (auto it = line.items.rbegin(); it != line.items.rend() && ending > 0; ++it) {
+        if (it->kind != 0) continue;
+        if (element(d, it->item).kind != ElementKind::Space) break;
+        --spaces;
+        --ending;
+    }
+    return spaces;
+}
+
 std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox& line, bool is_last,
                                float base_width, float base_height) {
     std::vector<InlineItem> carry;
@@ -1264,10 +1282,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     // Justification widens the spaces between words: each white-space text
     // on the line takes an equal share, and what follows it moves along.
     size_t spaces = 0;
-    for (const InlineItem& it : line.items) {
-        if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
-    }
-    spaces -= hanging_spaces;
+    if (justify) spaces = justified_spaces(d, line, hanging_spaces);
     if (spaces == 0) justify = false;
     const float gap = justify ? extra / static_cast<float>(spaces) : 0;
     size_t spaces_before = 0;
@@ -1310,7 +1325,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             move_item(d, it, dx, 0);
         else
             it.x += dx;
-        if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
+        if (justify && it.kind == 0 && element(d, it.item).kind == ElementKind::Space)
+            ++spaces_before;
     }
     // The last item ends exactly on the right edge of a line that fits; one
     // that overflows keeps its items where they are.

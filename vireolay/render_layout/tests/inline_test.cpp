@@ -557,6 +557,23 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
          "<div style='white-space:pre-wrap;text-align:justify;width:50px'><span id=s>"
          "aa  bb cc dd</span></div>",
          {{0, 0, 55, 0}, {0, 10, 10, 0}}},
+        // 35 px over the three spaces before the last: 35 / 3 each.
+        {"under break-spaces the space that ends a justified line takes no share",
+         "<div style='white-space:break-spaces;text-align:justify;width:100px'><span id=s>a "
+         "</span>b c dddddd eeeeeeee</div>",
+         {{0, 0, 10 + 35.0f / 3, 0}}},
+        {"nor does the last of two, the other one does",
+         "<div style='white-space:break-spaces;text-align:justify;width:100px'><span id=s>a "
+         "</span>b c ddddd  eeeeeeee</div>",
+         {{0, 0, 10 + 35.0f / 4, 0}}},
+        {"nor one that ends a padded box at the line's end",
+         "<div style='white-space:break-spaces;text-align:justify;width:100px'>a b c <span "
+         "id=s style='padding-right:5px'>ddddd </span>eeeeeeee</div>",
+         {{30 + 3 * 35.0f / 3, 0, 35, 0}}},
+        {"a line whose only space ends it stays as it is",
+         "<div style='white-space:break-spaces;text-align:justify;width:58px'>aaaaaaa <span "
+         "id=s>bbbbb </span>ccccccccccc</div>",
+         {{0, 10, 30, 0}}},
         {"spaces before a forced break take part in alignment",
          "<div style='white-space:pre-wrap;text-align:right;width:60px'><span id=s>ab  "
          "<br>cd</span></div>",
