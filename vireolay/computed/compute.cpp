@@ -443,6 +443,8 @@ DecorationLook own_decoration(const StyleContext& context, const ElementStyle& s
     }
     look.style = own.style;
     look.color = own.color;
+    look.font_size = style.font_metrics.font_size;
+    look.ascent = style.font_metrics.ascent;
     return look;
 }
 

@@ -123,6 +123,10 @@ std::string description_key(const FontDescription& d) {
     for (const DecorationLook& inherited : d.inherited_decorations) {
         append_decoration(key, ":i", inherited.lines, nullptr, inherited.thickness, inherited.style,
                           inherited.color);
+        key += ":ifs=";
+        append_float(key, inherited.font_size);
+        key += ":ia=";
+        append_float(key, inherited.ascent);
     }
     key += ":ephs=";
     key += d.emphasis_style;

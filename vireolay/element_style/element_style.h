@@ -60,6 +60,10 @@ struct DecorationLook {
     uint32_t lines = 0;   // text-decoration-line bits
     uint32_t style = 0;   // text-decoration-style keyword
     WebColor color = WebColor{0, 0, 0, 0, 0};
+    // The box's font size and ascent: every text under the box draws the
+    // lines in the box's thickness and offsets.
+    float font_size = 0;
+    float ascent = 0;
 };
 
 // The request of an element's font step.

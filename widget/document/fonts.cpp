@@ -103,15 +103,15 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     for (const vireolay::DecorationLook& inherited : d.inherited_decorations) {
         const uint32_t lines = inherited.lines & d.decoration_line;
         if (lines == 0) continue;
-        entry.decorations.push_back(
-            {lines, inherited.style, std::max(inherited.thickness, 0.0f), inherited.color});
+        entry.decorations.push_back({lines, inherited.style, std::max(inherited.thickness, 0.0f),
+                                     inherited.color, inherited.font_size, inherited.ascent});
         from_ancestors |= lines;
     }
     const uint32_t own =
         (d.decoration_line & ~from_ancestors) | (d.declared_decoration_line & d.decoration_line);
     if (own != 0) {
-        entry.decorations.push_back(
-            {own, d.decoration_style, entry.decoration_thickness, d.decoration_color});
+        entry.decorations.push_back({own, d.decoration_style, entry.decoration_thickness,
+                                     d.decoration_color, d.size, record.metrics.ascent});
     }
     state->handles.emplace(handle, entry);
 

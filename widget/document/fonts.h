@@ -57,6 +57,10 @@ struct DecorationLine {
     uint32_t style = 0;   // decoration_style::kSolid ... kWavy
     float thickness = 0;  // px; 0 takes the font size's own
     CssColor color;
+    // The decorating box's font size and ascent, whose lines these are; 0
+    // takes the text's own.
+    float font_size = 0;
+    float ascent = 0;
 };
 
 struct FontHandleEntry {

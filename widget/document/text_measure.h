@@ -50,7 +50,10 @@ struct DecorationLines {
 namespace decoration_style {
 inline constexpr uint32_t kSolid = 0, kDouble = 1, kDotted = 2, kDashed = 3, kWavy = 4;
 }
-DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness);
+// The lines over a text whose top is `text_top` (its font's `ascent`), for a
+// decorating box of `font_size` and `box_ascent` (`thickness` 0: auto).
+DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness,
+                                 float box_ascent);
 
 // Character boundaries, ascending from 0 to the text's length: every byte
 // of printable ASCII, otherwise the starts of characters (marks, joiners

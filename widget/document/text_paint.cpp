@@ -119,8 +119,12 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
             const uint32_t bits = d.lines & wanted_lines;
             if (bits == 0) continue;
             const Rgba line_color = rgba_of(d.color.kind == 0 ? d.color : color);
-            const DecorationLines lines = decoration_lines(baseline - e.metrics.ascent,
-                                                           e.metrics.ascent, e.size, d.thickness);
+            // The lines keep the decorating box's thickness and offsets on
+            // every text under it, whatever the text's own font.
+            const bool boxed = d.font_size > 0;
+            const DecorationLines lines = decoration_lines(
+                baseline - e.metrics.ascent, e.metrics.ascent, boxed ? d.font_size : e.size,
+                d.thickness, boxed ? d.ascent : e.metrics.ascent);
             if (bits & 1)
                 paint_decoration_line(d.style, lines, lines.underline, lines.underline, 1, box.x,
                                       length, line_color);
@@ -245,20 +249,24 @@ void DrawingContainer::paint_decoration_line(uint32_t style, const DecorationLin
     }
 }
 
-DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness) {
-    // Without a thickness of its own the line is a tenth of the font size,
-    // drawn in whole pixels. Lines sit on whole pixels below the text's top:
-    // the underline half its thickness (at least 1 px) under the baseline,
-    // the line-through centred two thirds of the ascent down, the overline
-    // just above the text.
+DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness,
+                                 float box_ascent) {
+    // Without a thickness of its own the line is a tenth of the decorating
+    // box's font size, drawn in whole pixels. Lines sit on whole pixels
+    // against the text as its glyphs stand (on a whole pixel, the text's top
+    // its whole ascent above): the underline half its thickness (at least
+    // 1 px) under the baseline, the line-through two thirds of the box's
+    // whole ascent below the top less half the thickness, the overline just
+    // above the text.
     const float wanted = thickness > 0 ? thickness : font_size / 10;
     DecorationLines out;
     out.thickness = std::max(std::floor(wanted), 1.0f);
-    const float top = std::round(text_top);
-    const float whole_ascent = std::round(ascent);
-    out.underline = top + whole_ascent + std::max(std::ceil(wanted / 2), 1.0f);
-    out.line_through_exact = text_top + whole_ascent * 2 / 3 - wanted / 2;
-    out.line_through = std::round(out.line_through_exact);
+    const float baseline = std::round(text_top + ascent);
+    const float top = baseline - std::round(ascent);
+    out.underline = baseline + std::max(std::ceil(wanted / 2), 1.0f);
+    const float through = std::round(box_ascent) * 2 / 3 - wanted / 2;
+    out.line_through_exact = text_top + through;
+    out.line_through = top + std::round(through);
     out.overline = top - out.thickness;
     out.exact = wanted;
     return out;

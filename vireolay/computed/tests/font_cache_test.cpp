@@ -67,17 +67,21 @@ TEST_F(FontCacheTest, KeysTellDescriptionsApart) {
     shadowed.shadows[0].color.alpha = 0;
     EXPECT_EQ(font_cache::description_key(shadowed).find(":ts="), std::string::npos);
 
-    // Each ancestor's lines in its look, in order, and the lines declared.
+    // Each ancestor's lines in its look and its font's size and ascent, in
+    // order, and the lines declared.
     FontDescription inherited = sized(16);
-    inherited.inherited_decorations.push_back({2.5f, 1, 4, WebColor{}});
-    inherited.inherited_decorations.push_back({0, 2, 0, WebColor{0, 0, 0, 255, 255}});
+    inherited.inherited_decorations.push_back({2.5f, 1, 4, WebColor{}, 20, 16});
+    inherited.inherited_decorations.push_back({0, 2, 0, WebColor{0, 0, 0, 255, 255}, 10, 8});
     const std::string two = font_cache::description_key(inherited);
-    EXPECT_NE(
-        two.find(":idl=1:idt=2.500000:ids=4:idc=000000FF:idl=2:idt=0.000000:ids=0:idc=0000FFFF"),
-        std::string::npos)
+    EXPECT_NE(two.find(":idl=1:idt=2.500000:ids=4:idc=000000FF:ifs=20.000000:ia=16.000000:idl=2:"
+                       "idt=0.000000:ids=0:idc=0000FFFF:ifs=10.000000:ia=8.000000"),
+              std::string::npos)
         << two;
     std::swap(inherited.inherited_decorations[0], inherited.inherited_decorations[1]);
     EXPECT_NE(font_cache::description_key(inherited), two);
+    const std::string swapped = font_cache::description_key(inherited);
+    inherited.inherited_decorations[0].font_size = 12;
+    EXPECT_NE(font_cache::description_key(inherited), swapped);
     FontDescription declared = sized(16);
     declared.decoration_line = 1;
     const std::string undeclared = font_cache::description_key(declared);

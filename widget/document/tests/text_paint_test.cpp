@@ -140,7 +140,8 @@ TEST(DecorationLines, SitOnWholePixelsAsTheBrowserDrawsThem) {
         {20, 160, 5, 5, 179, 0, 0}, {20, 160, 3, 3, 0, 0, 157},
     };
     for (const auto& c : cases) {
-        const DecorationLines lines = decoration_lines(c.top, c.size * 0.8f, c.size, c.thickness);
+        const DecorationLines lines =
+            decoration_lines(c.top, c.size * 0.8f, c.size, c.thickness, c.size * 0.8f);
         const std::string name = std::to_string(c.size) + " px at " + std::to_string(c.top);
         EXPECT_EQ(lines.thickness, c.drawn) << name;
         if (c.underline != 0) {
@@ -280,6 +281,34 @@ TEST_F(PaintFixture, EachDecoratingBoxDrawsItsLinesInItsLook) {
     d.decoration_line = 1;
     d.declared_decoration_line = 0;
     EXPECT_EQ(decorations_of("abcd", create(d).font, {10, 20, 40, 18}).size(), 2u);
+}
+
+// A text of another size than its decorating box draws the box's lines in
+// the box's thickness, the line-through the box's offset below the text's
+// top; a line without the box's size takes the text's own. The 40 px text
+// stands on 34 with its top at 24.
+TEST_F(PaintFixture, LinesKeepTheThicknessAndOffsetsOfTheirDecoratingBox) {
+    const struct {
+        float box_size, box_ascent;
+        float thickness, underline, overline, line_through;
+    } cases[] = {
+        {16, 12, 1, 35, 23, 31},  // 16 / 10 drawn 1 px; 12 * 2 / 3 - 0.8 below the top
+        {0, 0, 4, 36, 20, 29},    // 40 / 10; 10 * 2 / 3 - 2 below the top
+    };
+    for (const auto& c : cases) {
+        vireolay::FontDescription d = described("Inter", 40);
+        d.decoration_line = 1 | 2 | 4;
+        d.inherited_decorations = {{0, 1 | 2 | 4, decoration_style::kSolid,
+                                    vireolay::WebColor::rgba(200, 0, 0), c.box_size, c.box_ascent}};
+        const std::vector<DisplayRecord> list =
+            decorations_of("abcd", create(d).font, {10, 20, 40, 18});
+        ASSERT_EQ(list.size(), 3u) << c.box_size;
+        const float ys[] = {c.underline, c.overline, c.line_through};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(list[i].rect.y, ys[i]) << c.box_size << " line " << i;
+            EXPECT_EQ(list[i].rect.height, c.thickness) << c.box_size << " line " << i;
+        }
+    }
 }
 
 TEST_F(PaintFixture, AWaveTooLongToDrawIsASolidLine) {
