@@ -72,7 +72,11 @@ struct ColdInstruction {
 
 // What the end of an in-loop frame does with the callee's completion: a
 // call keeps it as the result, a setter call drops it; constructs, super
-// calls and generator steps complete through their own rules.
+// calls and generator steps complete through their own rules. A
+// forwarded construct is a base constructor's construct whose frame, a
+// forwarder's that ended in its forwarding call, its target took over:
+// the target's completion is dropped for the this object, and the
+// forwarder's context waits below the target's until the frame ends.
 enum class InlineFrameKind : uint8_t {
     Call = 0,
     SetterCall = 1,
@@ -81,6 +85,7 @@ enum class InlineFrameKind : uint8_t {
     SuperCall = 4,
     DerivedSuperCall = 5,
     GeneratorStep = 6,
+    ForwardedConstruct = 7,
 };
 
 // The code a frame of the loop runs: its Executable, its code and tables

@@ -400,6 +400,9 @@ namespace {
     --vm.depth;
     if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
+    // The forwarder's context, which waited below its target's.
+    if (slot.kind == InlineFrameKind::ForwardedConstruct && !agent.execution_context_stack.empty())
+        agent.execution_context_stack.pop_back();
 
     restore_caller_stack(vm, slot);
 
@@ -445,7 +448,8 @@ EndedFrame ended_frame(Vm& vm, InlineCallFrame& slot) {
         ended.reference_pushed = slot.reference_pushed;
         slot.generator = 0;
     }
-    if (ended.kind == InlineFrameKind::Construct || ended.kind == InlineFrameKind::SuperCall) {
+    if (ended.kind == InlineFrameKind::Construct || ended.kind == InlineFrameKind::SuperCall ||
+        ended.kind == InlineFrameKind::ForwardedConstruct) {
         if (!vm.stack.empty()) {
             ended.created = vm.stack.back();
             vm.stack.pop_back();
@@ -942,6 +946,72 @@ namespace {
     }
 }
 
+// The slot of the running frame when it is a forwarder's, entered for a
+// construct by the forwarding entry with its `count` arguments between its
+// caller's top and its own base, and its target may take the frame over
+// from the forwarding call that ends at `next`: the forwarder then only
+// returns undefined, none of its handlers waits, its roots stand at the
+// entry's heights and the stack has room for the target's parameters from
+// the first argument on. Null otherwise.
+[[gnu::always_inline]] inline InlineCallFrame* construct_to_hand_on(
+    const Agent& agent, VmBufferPools& pools, const Vm& vm, const RunningCode& running,
+    const ScriptCallMemo& memo, size_t count, uint32_t next) {
+    using bytecode::Instruction;
+    const uint32_t in_use = pools.frames_in_use;
+    if (in_use == 0) return nullptr;
+    InlineCallFrame& slot = pools.frames[in_use - 1];
+    if (slot.kind != InlineFrameKind::Construct || !memo.plain || agent.trace) return nullptr;
+    const ValueStack& stack = vm.stack;
+    if (!slot.shares_stack || stack.base_offset() != slot.caller_top + count ||
+        slot.caller_top + memo.parameter_count > stack.base_offset() + stack.capacity())
+        return nullptr;
+    if (vm.exception_handler_stack.size() != vm.handler_base ||
+        agent.scoped_roots.size() != running.scoped_height ||
+        agent.scoped_collections.size() != running.collections_height)
+        return nullptr;
+    // StoreConstant of undefined (3 bytes), then Return.
+    if (running.length < next + 4) return nullptr;
+    const uint8_t* const code = running.code + next;
+    if (code[0] != uint8_t(Instruction::StoreConstant) || code[3] != uint8_t(Instruction::Return))
+        return nullptr;
+    const uint16_t constant = bytecode::read_u16(code + 1);
+    if (constant >= running.constant_count || !running.constants[constant].is_undefined())
+        return nullptr;
+    return &slot;
+}
+
+// The frame of `construct_to_hand_on`'s forwarder taken over by the target
+// whose memo is `memo`, called on the this argument on top of the stack:
+// the forwarder's stacks end as its return would end them, the target's
+// frame begins at the first of the `count` arguments, and its context goes
+// above the forwarder's, which the frame's end takes off with it.
+[[gnu::always_inline]] inline SwitchedRegisters hand_on_construct(
+    Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, const ScriptCallMemo& memo,
+    size_t count, uint32_t next, uint32_t limit) {
+    const uint32_t carried = budget_left(next, limit);
+    vm.limit = limit;
+    ValueStack& stack = vm.stack;
+    const Value this_value = stack.back();
+    truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
+    truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
+    vm.reference.reset();
+    stack.leave_frame(slot.caller_base, slot.caller_top + count);
+    stack.enter_frame(slot.caller_top - slot.caller_base, memo.parameter_count);
+    slot.kind = InlineFrameKind::ForwardedConstruct;
+    vm.ip = 0;
+    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
+                               this_value);
+    // The memo's fill has checked the handle; the root heights stay the
+    // forwarder's, which are the entry's.
+    const uint32_t executable = memo.executable;
+    vm.executable = executable;
+    running.handle = executable;
+    load_memoised_code(agent, agent.executables[executable - 1], running);
+    if (collection_due(agent)) [[unlikely]]
+        return collect_after_entry(agent, vm, running, carried);
+    return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
+}
+
 }  // namespace
 
 SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
@@ -968,14 +1038,21 @@ SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& ru
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
     if (!held) return SwitchedRegisters{};
     const ScriptCallMemo& memo = *held;
-    if (below >= 0) [[likely]]
-        place_below_frame_values(vm, argument_count);
-    else
-        place_forwarding_call(vm, *forwarding);
     // The call goes on past the instruction, its Load and the call it
     // stands for (5, 1 and 3 bytes): the entries take the call's 3 bytes
     // as ending there.
     const uint32_t at = ip + 5 + 1;
+    if (below >= 0) [[likely]] {
+        // A construct's forwarder that only returns after the call hands
+        // its frame on to the target.
+        if (InlineCallFrame* const ending =
+                construct_to_hand_on(agent, pools, vm, running, memo, argument_count, at + 3))
+            return hand_on_construct(agent, vm, running, *ending, memo, argument_count, at + 3,
+                                     limit);
+        place_below_frame_values(vm, argument_count);
+    } else {
+        place_forwarding_call(vm, *forwarding);
+    }
     InlineCallFrame* const frame = pools.frames.data() + pools.frames_in_use;
     if (!memo.plain || !slot_fits(pools, vm, frame, memo)) [[unlikely]] {
         if (memo.forwards && slot_fits(pools, vm, frame, memo))
@@ -1080,6 +1157,20 @@ namespace {
     return SwitchedRegisters{1, ip, limit, bound};
 }
 
+// The end of a forwarded construct's frame at its target's return: the
+// forwarder's context goes with the target's, and the forwarder's result,
+// undefined, completes the construct to its this object.
+[[gnu::noinline]] SwitchedRegisters return_from_forwarded_construct(
+    Agent& agent, VmBufferPools& pools, InlineCallFrame& slot, uint32_t in_use, Vm& vm,
+    RunningCode& running, uint32_t ip, uint32_t limit) {
+    uint32_t bound = 0;
+    if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
+    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    vm.result.reset();
+    complete_construct_return(agent, vm);
+    return SwitchedRegisters{1, ip, limit, bound};
+}
+
 }  // namespace
 
 SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
@@ -1096,6 +1187,8 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
     }
     if (kind == InlineFrameKind::Construct)
         return return_from_construct(agent, pools, slot, in_use, vm, running, ip, limit);
+    if (kind == InlineFrameKind::ForwardedConstruct)
+        return return_from_forwarded_construct(agent, pools, slot, in_use, vm, running, ip, limit);
     if (kind != InlineFrameKind::SetterCall) return SwitchedRegisters{};
     return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
@@ -1123,6 +1216,11 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
                 vm.result = created;
                 note_constructed_object(agent, created);
             }
+            break;
+        case InlineFrameKind::ForwardedConstruct:
+            // The forwarder returned undefined.
+            vm.result = created;
+            note_constructed_object(agent, created);
             break;
         case InlineFrameKind::SuperCall:
             if (!vm.result || !vm.result->is_object()) vm.result = created;

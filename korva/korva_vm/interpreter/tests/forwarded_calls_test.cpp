@@ -475,5 +475,87 @@ TEST_F(ScriptFixture, ForwardersKeepTheirArgumentsAcrossCollections) {
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
+// Constructors of the class-library shape, whose only statement hands
+// their arguments to an initializer: the object made is the construct's
+// result whatever the initializer does or returns, and every way out of it
+// leaves the caller as a forwarder that returned would.
+constexpr std::string_view kClass =
+    "var Class = { create: function () { return function () {"
+    " this.initialize.apply(this, arguments); }; } };";
+const Case kForwardedConstructs[] = {
+    // the initializer's this, arguments (fewer, as many and more than its
+    // parameters), new.target and result
+    {"var C = Class.create(); C.prototype = { initialize: function (a, b) { this.a = a; this.b = b;"
+     " this.t = new.target === undefined; return {other: true}; } }; var r = [];"
+     " for (var i = 0; i < 3; i++) { var o = new C(i), p = new C(i, 2, 3), q = new C();"
+     " r.push(o instanceof C, o.other, o.a, o.b, p.a + p.b, q.a, o.t); } r.join()",
+     "true,,0,,2,,true,true,,1,,3,,true,true,,2,,4,,true"},
+    // a this argument other than the object made, primitive ones for
+    // sloppy and strict targets
+    {"var seen = []; var o = { k: 'o', init: function (a) { seen.push(this.k + a); } };"
+     " function s() { 'use strict'; seen.push(typeof this); } function p() { seen.push(typeof "
+     "this); }"
+     " var A = function () { o.init.apply(o, arguments); }; var S = function () { s.apply(5, "
+     "arguments); };"
+     " var P = function () { p.apply(5, arguments); };"
+     " for (var i = 0; i < 2; i++) seen.push(new A(i) instanceof A, new S() instanceof S, new P() "
+     "instanceof P);"
+     " seen.join()",
+     "o0,number,object,true,true,true,o1,number,object,true,true,true"},
+    // errors of the initializer reach the construct's caller, or the
+    // forwarder's own handler, and constructs go on after them
+    {"var C = Class.create(); C.prototype.initialize = function (x) { if (x) throw 'bad' + x;"
+     " this.ok = 1; }; var r = [];"
+     " for (var i = 0; i < 3; i++) { try { new C(i); r.push('made'); } catch (e) { r.push(e); } }"
+     " r.push(new C(0).ok); r.join()",
+     "made,bad1,bad2,1"},
+    {"var C = function () { try { this.initialize.apply(this, arguments); } catch (e) { this.e = "
+     "e; "
+     "} };"
+     " C.prototype.initialize = function (x) { throw 'in' + x; }; var c = new C(1); c.e + (c "
+     "instanceof C)",
+     "in1true"},
+    // a forwarder that does more after its call, one called without new,
+    // and initializers that construct in turn
+    {"var C = function () { this.initialize.apply(this, arguments); this.after = this.n + 1; };"
+     " C.prototype.initialize = function (n) { this.n = n; return 7; }; var c = new C(2);"
+     " var o = { initialize: function (n) { this.m = n; return 9; }, f: Class.create() };"
+     " [c.n, c.after, o.f(3), o.m].join()",
+     "2,3,,3"},
+    {"var Inner = Class.create(); Inner.prototype.initialize = function (a, b) { this.s = a + b; };"
+     " var Outer = Class.create(); Outer.prototype.initialize = function (n) {"
+     " this.inner = n > 0 ? new Outer(n - 1) : new Inner(n, 10); };"
+     " var o = new Outer(5); var d = 0; while (o.inner instanceof Outer) { o = o.inner; d++; }"
+     " d + ' ' + o.inner.s",
+     "5 10"},
+    // a recursion through forwarded constructs ends in a RangeError at
+    // the depth of one through forwarders that keep their frames
+    {"var n = 0, m = 0; var C = Class.create(); C.prototype.initialize = function () { n++; new "
+     "C(); "
+     "};"
+     " var D = function () { this.initialize.apply(this, arguments); this.after; };"
+     " D.prototype.initialize = function () { m++; new D(); }; var r = [];"
+     " try { new C(); } catch (e) { r.push(e.constructor.name); }"
+     " try { new D(); } catch (e) { r.push(e.constructor.name); }"
+     " r.push(n === m, n > 100); r.join()",
+     "RangeError,RangeError,true,true"},
+};
+
+TEST_F(ScriptFixture, ForwardedConstructsCompleteToTheirObject) {
+    const size_t contexts = agent.execution_context_stack.size();
+    for (const Case& c : kForwardedConstructs) {
+        EXPECT_EQ(eval(std::string(kClass) + std::string(c.source)), c.expected) << c.source;
+        EXPECT_EQ(vm_pools(agent).frames_in_use, 0u) << c.source;
+        EXPECT_EQ(agent.execution_context_stack.size(), contexts) << c.source;
+    }
+}
+
+TEST_F(ScriptFixture, ForwardedConstructsAcrossCollections) {
+    collect_at_every_safepoint();
+    for (const Case& c : kForwardedConstructs)
+        EXPECT_EQ(eval(std::string(kClass) + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
 }  // namespace
 }  // namespace korva::testing_script
