@@ -46,8 +46,11 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     const uint32_t next = ip + 3;
     const uint32_t code_length = memo.leaf.code_length;
     // The bound must reach past the call by the callee's code and the
-    // margin; in 64 bits, where no sum of 32-bit words wraps.
-    if (uint64_t(limit) < uint64_t(next) + code_length + kLeafBoundMargin) return {};
+    // margin. Their sum is far below 2^32 and `limit` is compared with
+    // `ip` first, so no difference wraps: 32-bit words, one register each
+    // where the word is 32 bits.
+    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
+    if (limit < ip || limit - ip < reach) return {};
 
     // The this value, from the slot below the callee of a call on this or
     // from a property reference; every other source takes the ordinary
