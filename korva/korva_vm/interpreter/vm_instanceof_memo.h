@@ -12,11 +12,12 @@
 namespace korva {
 
 // The first slot of the pair in the instanceof memo table for a target and
-// the shape of the left operand.
+// the shape of the left operand. Mixed in 32-bit words, one multiply each
+// where the machine word is 32 bits too.
 inline size_t instanceof_memo_pair(Value target, uint32_t shape) {
-    const uint64_t key = (uint64_t(target.heap_index()) << 32 | shape) ^ uint64_t(target.tag());
-    return size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - VmBufferPools::kInstanceofMemoBits)) &
-           ~size_t(1);
+    const uint32_t key =
+        ((target.heap_index() ^ uint32_t(target.tag()) << 24) * 0x9E3779B9u) ^ shape;
+    return size_t((key * 0x85EBCA6Bu) >> (32 - VmBufferPools::kInstanceofMemoBits)) & ~size_t(1);
 }
 
 // instanceof answered from the memo of its target and the left operand's
