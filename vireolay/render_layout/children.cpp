@@ -33,6 +33,20 @@ bool is_zero(float v) {
     return std::fabs(v) < kEps;
 }
 
+// A box moved down to `top` beside the floats may be wider there, and so
+// shorter than it was in the band it left: it takes the widest band at that
+// top again, and is laid out there to see whether it fits.
+[[gnu::noinline]] FloatPlacement place_from_the_top(RenderTree& tree, const FormattingContext& fc,
+                                                    PlacementRequest& request, float top) {
+    request.height = kMinBand;
+    request.y = top;
+    FloatPlacement placed = place_beside_floats(fc, request);
+    charge_float_scans(tree, placed);
+    placed.affected = true;
+    placed.moved_down = true;
+    return placed;
+}
+
 // Margins that adjoin collapse to the largest positive one plus the most
 // negative one; the two are kept apart so that later margins join them.
 struct Joined {
@@ -499,8 +513,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             if (height <= request.height + kEps) break;
             request.height = height;
             request.y = placed.top;
-            const FloatPlacement again = place_beside_floats(fc, request);
+            FloatPlacement again = place_beside_floats(fc, request);
             charge_float_scans(document.render, again);
+            if (again.affected && exceeds(again.top, placed.top))
+                again = place_from_the_top(document.render, fc, request, again.top);
             // Left where it was, it is laid out again only when narrower.
             if ((!again.affected && !exceeds(laid_width, again.available_width)) ||
                 (std::fabs(again.top - placed.top) < kEps &&

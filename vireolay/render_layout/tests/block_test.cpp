@@ -367,6 +367,25 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {100, 10, 100, 10}},
+    // Beside the left float the flex box wraps to two lines, too tall for
+    // its band; a line lower, one line fits the wider band above the second
+    // right float, so it keeps that width there.
+    {"a box moved down keeps the wider band its shorter height fits",
+     "#l{float:left;width:150px;height:10px} #r1{float:right;width:100px;height:10px}"
+     "#r2{float:right;width:150px;height:10px}"
+     "#b{display:flex;flex-wrap:wrap} #b div{width:30px;height:10px}",
+     "<div style='width:200px'><div id=l></div><div id=r1></div><div id=r2></div>"
+     "<div id=b><div></div><div></div></div></div>",
+     "b",
+     {0, 10, 100, 10}},
+    {"and so does one moved down past a right float",
+     "#r{float:right;width:150px;height:10px} #l1{float:left;width:100px;height:10px}"
+     "#l2{float:left;width:150px;height:10px}"
+     "#b{display:flex;flex-wrap:wrap} #b div{width:30px;height:10px}",
+     "<div style='width:200px'><div id=r></div><div id=l1></div><div id=l2></div>"
+     "<div id=b><div></div><div></div></div></div>",
+     "b",
+     {100, 10, 100, 10}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
