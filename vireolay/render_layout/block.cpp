@@ -15,6 +15,7 @@ namespace vireolay {
 namespace {
 
 using namespace display_value;
+using render_layout::item_edges::is_fixed_length;
 
 constexpr float kEps = 1e-4f;
 constexpr float kLimit = 33554432.0f;
@@ -49,10 +50,6 @@ float vertical_pb(const RenderItem& i) {
 
 [[gnu::noinline]] bool atomic_inline(uint32_t display) {
     return display == kInlineBlock || display == kInlineFlex || display == kInlineGrid;
-}
-
-bool is_length(const CssLength& l) {
-    return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
 }
 
 // A border box's given height holds its padding and border: its content, and
@@ -113,9 +110,9 @@ float children_bottom(const Document& document, const RenderItem& item) {
 void hold_to_limits(LayoutResult& result, float edges, const LayoutConstraints& s,
                     const ElementStyle& style) {
     for (float* v : {&result.preferred, &result.minimum}) {
-        if (is_length(style.max_width) && exceeds(*v - edges, s.max_width.value))
+        if (is_fixed_length(style.max_width) && exceeds(*v - edges, s.max_width.value))
             *v = s.max_width.value + edges;
-        if (is_length(style.min_width) && exceeds(s.min_width.value, *v - edges))
+        if (is_fixed_length(style.min_width) && exceeds(s.min_width.value, *v - edges))
             *v = s.min_width.value + edges;
     }
 }
@@ -218,7 +215,8 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                (c.flags & item_edges::kPercentHeightBase) == 0 &&
                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
-                (parent->style->display == kTableCell && !is_length(parent->style->height))) &&
+                (parent->style->display == kTableCell &&
+                 !is_fixed_length(parent->style->height))) &&
                st.position != position_value::kAbsolute && st.position != position_value::kFixed;
     };
     if (st.display != kTableCell) {
@@ -248,7 +246,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             if (!s.width.is_auto()) s.width.value -= horizontal_pb(item);
             if (!s.height.is_auto()) s.height.value -= vertical_pb(item);
         }
-    } else if (is_length(st.height)) {
+    } else if (is_fixed_length(st.height)) {
         // A cell's height stays its content's, but its own length height is
         // what percentages in it are taken of.
         SizeValue h = s.height;

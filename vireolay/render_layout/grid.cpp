@@ -695,8 +695,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
         const Element& e = render_tree::element_of(document, i.item);
         const ElementStyle& s = e.style;
         const CssLength& width = s.layout_width;
-        const bool plain = !width.is_predefined && width.unit != css_unit::kPercent &&
-                           width.unit != css_unit::kCalc;
+        const bool plain = is_fixed_length(width);
         i.width_given = plain;
         if (plain) {
             render_layout::layout(document, {0, 0}, context, i.item,
@@ -712,8 +711,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
             if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
             // Either contribution is held to a given max-width.
             const CssLength& most = s.max_width;
-            if (!most.is_predefined && most.unit != css_unit::kPercent &&
-                most.unit != css_unit::kCalc) {
+            if (is_fixed_length(most)) {
                 const RenderItem& ri = render_arena::get(document.render, i.item);
                 const float m = hsum(ri) + std::max(0.0f, length(most, grid.width) -
                                                               (s.box_sizing == 1 ? hpb(ri) : 0.0f));
@@ -721,6 +719,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
                 i.min_contribution = std::min(i.min_contribution, m);
             }
         }
+        i.min_content = i.min_contribution;
         i.min_width_auto = s.min_width.is_predefined;
         if (!i.min_width_auto) {
             const RenderItem& ri = render_arena::get(document.render, i.item);
@@ -955,8 +954,8 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
     }
     // Items spanning several tracks; those crossing an fr track grow only
-    // the fr tracks' bases, and only when their min-width or width is a
-    // length (else their minimum counts as 0).
+    // the fr tracks' bases, by their min-width or width when that is a
+    // length, else by their edges alone (their automatic minimum is 0).
     std::vector<Spanning> spanning;
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2) continue;
@@ -969,8 +968,10 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     grow_for_spans(cols, spanning, gap);
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2 || !crosses_fr(cols, i.column, i.column_span)) continue;
-        if (i.min_width_auto && !i.width_given) continue;
-        grow_fr_bases(cols, i.column, i.column_span, i.min_contribution, gap);
+        const float least = i.min_width_auto && !i.width_given
+                                ? hsum(render_arena::get(document.render, i.item))
+                                : i.min_contribution;
+        grow_fr_bases(cols, i.column, i.column_span, least, gap);
     }
     int32_t open = 0;
     bool any_fr = false;
@@ -1189,7 +1190,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             // width within the area, never below its min-content width.
             float room = area;
             if (!stretches(js) || auto_margin)
-                room = std::min(i.max_contribution, std::max(i.min_contribution, area));
+                room = std::min(i.max_contribution, std::max(i.min_content, area));
             render_layout::layout(document, {0, 0}, context, i.item,
                                   for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
                                   &fc, 0);
@@ -1316,13 +1317,19 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     grow_for_spans(rows, spanning, gap);
     for (const GridItem& i : grid.items) {
         if (i.row_span < 2 || !crosses_fr(rows, i.row, i.row_span)) continue;
-        // As for the columns, an auto minimum counts as 0.
+        // As for the columns: without a height its min-height counts, and
+        // an auto one leaves the edges alone.
         const ElementStyle& is = render_tree::element_of(document, i.item).style;
-        const bool height_given = !is.height.is_predefined &&
-                                  is.height.unit != css_unit::kPercent &&
-                                  is.height.unit != css_unit::kCalc;
-        if (is.min_height.is_predefined && !height_given) continue;
-        grow_fr_bases(rows, i.row, i.row_span, i.outer_height, gap);
+        float least = i.outer_height;
+        if (!is_fixed_length(is.height) &&
+            (is.min_height.is_predefined || is_fixed_length(is.min_height))) {
+            const RenderItem& ri = render_arena::get(document.render, i.item);
+            least = vsum(ri);
+            if (!is.min_height.is_predefined)
+                least += std::max(0.0f, length(is.min_height, grid.height) -
+                                            (is.box_sizing == 1 ? vpb(ri) : 0.0f));
+        }
+        grow_fr_bases(rows, i.row, i.row_span, least, gap);
     }
     for (GridTrack& t : rows) {
         if (t.limit_infinite) t.limit = t.base;

@@ -36,6 +36,7 @@ struct GridItem {
     int32_t row_span = 1;
     float min_contribution = 0;
     float max_contribution = 0;
+    float min_content = 0;  // its min-content width, whatever its min-width says
     float outer_width = 0;
     float outer_height = 0;
     float baseline =

@@ -23,6 +23,11 @@ inline float vsum(const RenderItem& i) {
     return i.margin.top + i.margin.bottom + vpb(i);
 }
 
+// A length known without a base: neither a percentage nor a calc().
+inline bool is_fixed_length(const CssLength& l) {
+    return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
+}
+
 // A length against `base`; a result that is not finite counts as 0.
 inline float length(const CssLength& l, float base) {
     const float v = css_length::value_against(l, base);

@@ -334,6 +334,34 @@ const GridCase kGridCases[] = {
               "</div></div>" + item("c")),
      "c",
      {250, 0, 150, 10}},
+    // An item over an fr track has no automatic minimum: with an auto
+    // min-width it asks the fr tracks for its edges alone, by their factors.
+    {"an item over an fr column grows it by its edges",
+     grid("grid-template-columns:50px auto 1fr;width:40px",
+          "<div style='grid-column:2 / span 2;border:2px solid;padding:0 3px'>" +
+              item("", "width:30px;height:10px") + "</div>" +
+              item("b", "grid-column:1 / span 3;height:5px")),
+     "b",
+     {0, 14, 60, 5}},
+    {"and shares them among the fr columns by their factors",
+     grid("grid-template-columns:50px 1fr 3fr;width:40px",
+          "<div style='grid-column:2 / span 2;padding:0 4px'>" + item("") + "</div>" +
+              item("b", "grid-column:2;height:5px")),
+     "b",
+     {50, 10, 2, 5}},
+    {"an item over an fr row grows it by its min-height and edges",
+     grid("grid-template-columns:50px 50px;grid-template-rows:30px auto 1fr;height:20px",
+          "<div style='grid-column:1;grid-row:2 / span 2;border:2px solid;min-height:5px'>" +
+              item("") + "</div>" + item("b", "grid-column:2;grid-row:1 / span 3;width:5px")),
+     "b",
+     {50, 0, 5, 39}},
+    {"an aligned item over a min-width keeps its min-content width",
+     grid("grid-template-columns:50px auto 1fr;width:40px",
+          "<div id=a style='grid-column:2 / span 2;min-width:12px;border:2px solid;"
+          "justify-self:end'>" +
+              item("", "width:15px;height:10px") + "</div>"),
+     "a",
+     {47, 0, 19, 14}},
 };
 
 TEST_P(GridBoxes, ByHand) {
