@@ -453,7 +453,9 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         const float v = border_box && !reduces_border_box_height(e) ? vertical_pb(*item) : 0.0f;
         if (s.height.kind == SizeValue::kLength) {
             item->size.height = s.height.value;
-        } else if (s.height.value >= kEps) {
+        } else if (s.height.value >= kEps || !constraints.height.is_auto()) {
+            // A percentage of a definite height may be 0 (or leave a border
+            // box no content); of an auto one, a 0 is no height at all.
             item->size.height = s.height.value;
         }
         item->size.height = border_box ? std::max(0.0f, item->size.height - v) : item->size.height;

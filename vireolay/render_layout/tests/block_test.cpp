@@ -367,6 +367,16 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {100, 10, 100, 10}},
+    {"a percentage height may leave a border box no content",
+     "#o{height:44px} #a{height:7%;box-sizing:border-box;border:3px solid}",
+     "<div id=o><div id=a><div style='height:10px'></div></div></div>",
+     "a",
+     {0, 0, 400, 6}},
+    {"and a percentage that comes to 0 is a height of 0",
+     "#o{height:44px} #a{height:0%;border:2px solid}",
+     "<div id=o><div id=a><div style='height:10px'></div></div></div>",
+     "a",
+     {0, 0, 400, 4}},
     // Beside the left float the flex box wraps to two lines, too tall for
     // its band; a line lower, one line fits the wider band above the second
     // right float, so it keeps that width there.
