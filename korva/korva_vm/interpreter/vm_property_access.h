@@ -367,7 +367,8 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
 }
 
 // A cached read of an ordinary object that records what it found in the
-// site's memo: the miss path of a memo read, out of line.
+// site's memo: the miss path of a memo read, out of line, on an object the
+// memo read was tried on (a live one: see `live_record`).
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
                                  bytecode::PropertySiteMemo& memo, Value& out);
 

@@ -4,8 +4,10 @@
 // parks the Vm only for the full form, which may run script and collect.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
@@ -53,10 +55,34 @@ bool holds_other_ways(const VmBufferPools::OtherWays& other, uint32_t cache,
 // After a hit of one of the site's other ways: it becomes the site's memo,
 // and the memo takes its place, so that the inline paths (and calls
 // answered without a frame) take it while the site keeps meeting its shape.
-void swap_in_other_way(bytecode::PropertySiteMemo& way, bytecode::PropertySiteMemo& memo) {
-    const bytecode::PropertySiteMemo first = memo;
-    memo = way;
-    way = first;
+// The records are swapped whole, padding and all, in moves of 16 bytes
+// (and one of 8 for the rest) held in registers.
+[[gnu::always_inline]] inline void swap_in_other_way(bytecode::PropertySiteMemo& way,
+                                                     bytecode::PropertySiteMemo& memo) {
+    constexpr size_t kSize = sizeof(bytecode::PropertySiteMemo);
+    constexpr size_t kWide = kSize / 16;
+    static_assert(std::is_trivially_copyable_v<bytecode::PropertySiteMemo> && kSize % 8 == 0);
+    using Wide = uint64_t __attribute__((vector_size(16)));
+    auto* const a = reinterpret_cast<unsigned char*>(&memo);
+    auto* const b = reinterpret_cast<unsigned char*>(&way);
+    Wide wide_a[kWide], wide_b[kWide];
+    uint64_t rest_a = 0, rest_b = 0;
+    for (size_t k = 0; k < kWide; ++k) {
+        std::memcpy(&wide_a[k], a + 16 * k, 16);
+        std::memcpy(&wide_b[k], b + 16 * k, 16);
+    }
+    if constexpr (kSize % 16 != 0) {
+        std::memcpy(&rest_a, a + 16 * kWide, 8);
+        std::memcpy(&rest_b, b + 16 * kWide, 8);
+    }
+    for (size_t k = 0; k < kWide; ++k) {
+        std::memcpy(a + 16 * k, &wide_b[k], 16);
+        std::memcpy(b + 16 * k, &wide_a[k], 16);
+    }
+    if constexpr (kSize % 16 != 0) {
+        std::memcpy(a + 16 * kWide, &rest_b, 8);
+        std::memcpy(b + 16 * kWide, &rest_a, 8);
+    }
 }
 
 // Before a miss notes a way in the site's memo: the way it holds, while it
@@ -135,24 +161,19 @@ void memo_receiver_panic(uint32_t object) {
 }
 #endif
 
-bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
-                                 bytecode::PropertySiteMemo& memo, Value& out) {
+namespace {
+
+// The rest of `cached_ordinary_read_noting` once the site's other ways
+// have not answered: the shared ways, then the lookup.
+[[gnu::noinline]] bool read_noting_past_other_ways(Agent& agent, uint32_t object, uint32_t cache,
+                                                   bytecode::PropertySiteMemo& memo, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return false;
     const uint32_t shape = o->shape & ~kNonExtensibleBit;
     VmBufferPools& pools = vm_pools(agent);
     VmBufferPools::OtherWays& other = other_ways(pools, memo);
-    if (holds_other_ways(other, cache, memo)) {
-        // The object's record and shape once for all the ways: a way for
-        // another shape is passed over on its shape word alone.
-        for (bytecode::PropertySiteMemo& way : other.ways)
-            if (read_through_way(agent, way, shape, *o, out)) {
-                swap_in_other_way(way, memo);
-                return true;
-            }
-    }
-    // A site of more shapes than that: the way another read of the key on
-    // this shape found becomes the site's memo.
+    // A site of more shapes than its other ways hold: the way another read
+    // of the key on this shape found becomes the site's memo.
     VmBufferPools::SharedWay* shared = nullptr;
     if (!pools.shared_ways.empty()) {
         ++pools.shared_ways_probes;
@@ -173,6 +194,40 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
             *slot = {cache, memo};
     }
     return true;
+}
+
+}  // namespace
+
+// A site of a few shapes meets one of its other ways here: the entry keeps
+// to the registers a call may take, and leaves every other case to
+// `read_noting_past_other_ways` as its last act (a jump), so that such a
+// hit saves and restores none.
+bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
+                                 bytecode::PropertySiteMemo& memo, Value& out) {
+    if (agent.vm_buffer_pools) [[likely]] {
+        VmBufferPools::OtherWays& other = other_ways(*agent.vm_buffer_pools, memo);
+        if (holds_other_ways(other, cache, memo)) {
+            // The object's record and shape once for all the ways: a way
+            // for another shape is passed over on its shape word alone
+            // (the receivers' shape, with or without the inherited bit).
+            // The ways are valid memos tried on it, as the site's memo was.
+            const OrdinaryObject& o = live_record(agent, object);
+            const uint32_t shape = o.shape & ~kNonExtensibleBit;
+            const uint32_t values = o.values;
+#pragma GCC unroll 3
+            for (bytecode::PropertySiteMemo& way : other.ways) {
+                if (memo_receiver_shape(way) != shape || !memo_valid(agent, way)) continue;
+                if (way.shape == shape
+                        ? memo_slot_value(way, values, out, "an own read of another way")
+                        : memo_read_inherited(agent, way, out)) {
+                    swap_in_other_way(way, memo);
+                    return true;
+                }
+            }
+            return read_noting_past_other_ways(agent, object, other.cache, memo, out);
+        }
+    }
+    return read_noting_past_other_ways(agent, object, cache, memo, out);
 }
 
 namespace {
