@@ -32,13 +32,10 @@ ScopedCollection& live_list(std::vector<ScopedCollection>& collections, uint32_t
 // "length", "callee", Symbol.iterator, then the indexes.
 AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t count) {
     ArgumentsShapeCache& cache = vm_pools(agent).arguments_shapes;
-    const bool cacheable = count < cache.size();
-    if (cacheable) {
-        const ArgumentsShapeCache::value_type& slot = cache[count];
-        if (slot.shape != 0 && slot.stamp == agent.collection_counter &&
-            slot.prototype.same_handle(prototype))
-            return slot.shape;
-    }
+    const bool cacheable = count < ArgumentsShapeCache::kCounts;
+    if (cacheable && cache.shapes[count] != 0 && cache.stamp == agent.collection_counter &&
+        cache.prototypes[count].same_handle(prototype))
+        return cache.shapes[count];
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
     auto add = [&](PropertyKey key) -> AllocResult<> {
         KORVA_TRY(next, ObjectShape::add_property(agent, shape, key));
@@ -53,7 +50,11 @@ AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t co
         return std::unexpected(r.error());
     for (uint32_t i = 0; i < count; ++i)
         if (auto r = add(PropertyKey{Value::integer(i)}); !r) return std::unexpected(r.error());
-    if (cacheable) cache[count] = {agent.collection_counter, prototype, shape};
+    if (cacheable) {
+        if (cache.stamp != agent.collection_counter) cache = {agent.collection_counter, {}, {}};
+        cache.prototypes[count] = prototype;
+        cache.shapes[count] = shape;
+    }
     return shape;
 }
 
@@ -224,9 +225,9 @@ std::optional<std::span<const Value>> arguments_values_in_place(Agent& agent, ui
     // The keys: those of the shape it was made with, as the shape cache
     // still knows it, or else read one by one.
     const ArgumentsShapeCache& cache = vm_pools(agent).arguments_shapes;
-    const bool made_shape = count < cache.size() && cache[count].shape != 0 &&
-                            cache[count].stamp == agent.collection_counter &&
-                            cache[count].shape == (record.shape & ~kNonExtensibleBit);
+    const bool made_shape = count < ArgumentsShapeCache::kCounts && cache.shapes[count] != 0 &&
+                            cache.stamp == agent.collection_counter &&
+                            cache.shapes[count] == (record.shape & ~kNonExtensibleBit);
     if (!made_shape) {
         const std::span<const PropertyKey> keys =
             agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);

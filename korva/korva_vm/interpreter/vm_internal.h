@@ -20,14 +20,15 @@
 
 namespace korva {
 
-// The shapes of arguments objects with 0 to 8 values: valid while the
-// collection counter equals `stamp` and for that very prototype.
-struct ArgumentsShapeSlot {
+// The shapes of arguments objects with 0 to 8 values, by count (0: not
+// known), each for the prototype beside it: valid while the collection
+// counter equals `stamp`.
+struct ArgumentsShapeCache {
+    static constexpr uint32_t kCounts = 9;
     uint64_t stamp = 0;
-    Value prototype = Value::empty();
-    uint32_t shape = 0;
+    std::array<Value, kCounts> prototypes{};
+    std::array<uint32_t, kCounts> shapes{};
 };
-using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 
 // The whole code of a script function that is one read off its this
 // value: `return this.NAME;` (Own), `return this.NAME.NAME2;` (Named,
@@ -239,13 +240,11 @@ struct VmBufferPools {
     // The shapes under which the objects without a backing object of the
     // kinds whose prototype is then realm `realm`'s default one for the
     // kind (the builtin functions, the keyed collections, RegExps, typed
-    // arrays, DataViews and ArrayBuffers) are cached, by tag from the first
-    // of them (0: not yet known): their prototypes' root shapes, valid while
-    // the collection counter is `collections`, as shapes keep their numbers
-    // until a collection.
-    static constexpr Tag kFirstKindShapeTag = Tag::BuiltinFunction;
-    static constexpr uint32_t kKindShapes =
-        uint32_t(Tag::Float64Array) - uint32_t(kFirstKindShapeTag) + 1;
+    // arrays, DataViews and ArrayBuffers) are cached, a slot for each of
+    // those kinds (0: not yet known; the slots are `kKindShapeSlots`): their
+    // prototypes' root shapes, valid while the collection counter is
+    // `collections`, as shapes keep their numbers until a collection.
+    static constexpr uint32_t kKindShapes = 21;
     struct KindShapeMemo {
         uint64_t collections = UINT64_MAX;
         uint32_t realm = 0;

@@ -486,7 +486,7 @@ bool array_index_of(Value key, uint32_t& index) {
 // typed arrays, DataViews, ArrayBuffers, regular expressions, the keyed
 // collections and arguments objects, through their backing objects (an
 // arguments object is its own) or their prototypes' root shapes.
-bool cached_through_kind(Tag tag) {
+constexpr bool cached_through_kind(Tag tag) {
     switch (tag) {
         case Tag::Arguments:
         case Tag::ArrayBuffer:
@@ -542,7 +542,7 @@ bool keeps_key(Agent& agent, Value object, PropertyKey key) {
 // the running realm's default prototype for its kind: every cached kind but
 // ECMAScript functions (their own realm's), bound functions (their
 // target's), and arrays and arguments objects (cached otherwise).
-bool takes_running_realm_prototype(Tag tag) {
+constexpr bool takes_running_realm_prototype(Tag tag) {
     switch (tag) {
         case Tag::Arguments:
         case Tag::Array:
@@ -554,16 +554,28 @@ bool takes_running_realm_prototype(Tag tag) {
     }
 }
 
-// The shape of `object`, of a kind in the range of the pools' memo, noted
-// there when its prototype is the running realm's (out of line: the memo
-// is filled anew after each collection).
+// The slot of the pools' kind memo for each tag: the kinds that take the
+// running realm's prototype in turn, kNoKindShape for the others.
+constexpr uint8_t kNoKindShape = 0xFF;
+constexpr std::array<uint8_t, 256> kKindShapeSlots = [] {
+    std::array<uint8_t, 256> slots{};
+    uint8_t next = 0;
+    for (uint32_t t = 0; t < slots.size(); ++t)
+        slots[t] = takes_running_realm_prototype(Tag(t)) ? next++ : kNoKindShape;
+    return slots;
+}();
+static_assert(kKindShapeSlots[uint8_t(Tag::Float64Array)] == VmBufferPools::kKindShapes - 1 &&
+              kKindShapeSlots.back() == kNoKindShape);
+
+// The shape of `object`, of a kind with a slot in the pools' memo, noted
+// there (out of line: the memo is filled anew after each collection).
 [[gnu::noinline]] uint32_t note_kind_shape(Agent& agent, Value object, uint32_t slot) {
     const uint32_t realm = agent.execution_context_stack.back().realm;
     VmBufferPools::KindShapeMemo& memo = vm_pools(agent).kind_shapes;
     if (memo.collections != agent.collection_counter || memo.realm != realm)
         memo = {agent.collection_counter, realm, {}};
     const uint32_t shape = Object::object_shape(agent, object) & ~kNonExtensibleBit;
-    if (takes_running_realm_prototype(object.tag())) memo.shapes[slot] = shape;
+    memo.shapes[slot] = shape;
     return shape;
 }
 
@@ -580,8 +592,8 @@ uint32_t named_property_shape(Agent& agent, Value object) {
                 .intrinsic_shapes;
         return first == 0 ? 0 : first + 1;
     }
-    const uint32_t slot = uint32_t(object.tag()) - uint32_t(VmBufferPools::kFirstKindShapeTag);
-    if (slot >= VmBufferPools::kKindShapes || agent.execution_context_stack.empty())
+    const uint32_t slot = kKindShapeSlots[uint8_t(object.tag())];
+    if (slot == kNoKindShape || agent.execution_context_stack.empty())
         return Object::object_shape(agent, object) & ~kNonExtensibleBit;
     if (const VmBufferPools* pools = agent.vm_buffer_pools.get()) {
         const VmBufferPools::KindShapeMemo& memo = pools->kind_shapes;

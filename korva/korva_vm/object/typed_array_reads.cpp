@@ -85,11 +85,6 @@ Value float32_value(float f) {
 
 }  // namespace
 
-bool is_typed_array_tag(Tag tag) {
-    uint8_t t = uint8_t(tag);
-    return (t >= 41 && t <= 49) || t == 51 || t == 52;
-}
-
 uint32_t typed_array_element_width(Tag tag) {
     switch (tag) {
         case Tag::Int8Array:

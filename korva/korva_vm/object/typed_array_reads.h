@@ -12,7 +12,10 @@ namespace korva {
 
 struct Agent;
 
-bool is_typed_array_tag(Tag tag);
+constexpr bool is_typed_array_tag(Tag tag) {
+    const uint8_t t = uint8_t(tag);
+    return (t >= 41 && t <= 49) || t == 51 || t == 52;
+}
 // The element width of a typed-array tag in bytes.
 uint32_t typed_array_element_width(Tag tag);
 // The intrinsic (constructor and prototype) of a typed-array kind.

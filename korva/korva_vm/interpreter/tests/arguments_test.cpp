@@ -143,7 +143,7 @@ TEST_F(ArgumentsTest, UpToEightArgumentsShareAShapeAndMoreBuildTheirOwn) {
     // Nine values are past the cache: the shape is walked again each time
     // and lands on the same tree shape.
     EXPECT_EQ(shape_of(call(f, 9)), shape_of(call(f, 9)));
-    EXPECT_EQ(vm_pools(agent).arguments_shapes[8].shape, shape_of(call(f, 8)));
+    EXPECT_EQ(vm_pools(agent).arguments_shapes.shapes[8], shape_of(call(f, 8)));
     // Another prototype is another shape.
     Value first = call(f, 1);
     agent.heap.realms[RealmIndex{e.realm}].object_prototype = object();
