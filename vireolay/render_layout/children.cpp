@@ -314,6 +314,22 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
     return out;
 }
 
+// Lays a box that keeps its own context out again in the room beside the
+// floats. Past the container's edge that room may be less than the box's
+// own edges: its content box is then empty, never negative.
+[[gnu::noinline]] LayoutConstraints lay_out_in_room(Document& document,
+                                                    const LayoutContext& context,
+                                                    RenderItemId child,
+                                                    const LayoutConstraints& constraints,
+                                                    float room, Point at, FormattingContext& fc) {
+    const RenderItem& item = render_arena::get(document.render, child);
+    const float edges = item.margin.left + item.border.left + item.padding.left +
+                        item.padding.right + item.border.right + item.margin.right;
+    const LayoutConstraints cc = child_constraints(constraints, std::max(room, edges));
+    render_layout::layout(document, at, context, child, cc, &fc, 0);
+    return cc;
+}
+
 // Whether a block's top or bottom margin adjoins its first or last child's:
 // no border or padding between them, and no formatting context of its own
 // (a flex or grid item, an inline-block, a cell, a float keep their
@@ -500,9 +516,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             if (!cs.layout_width.is_predefined) break;
             if (std::fabs(placed.available_width - laid_width) >= kEps) {
                 laid_width = placed.available_width;
-                cc = child_constraints(constraints, laid_width);
-                render_layout::layout(document, {placed.left, placed.top}, context, child, cc, &fc,
-                                      0);
+                cc = lay_out_in_room(document, context, child, constraints, laid_width,
+                                     {placed.left, placed.top}, fc);
             }
             // Narrowed by a right float alone, the box was not moved, yet
             // it may have grown into floats below that band all the same.

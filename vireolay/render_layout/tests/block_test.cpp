@@ -367,6 +367,15 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {100, 10, 100, 10}},
+    // Beside a float wider than the container the box has no room at all:
+    // its content box is empty at the float's edge (its left margin lies
+    // over the float), and its right float ends there.
+    {"a right float in a box past its container's edge ends at the box",
+     "#l{float:left;width:85px;height:18px} #b{overflow:hidden;margin:0 6px}"
+     "#f{float:right;width:49px;height:30px}",
+     "<div style='width:60px'><div id=l></div><div id=b><div id=f></div></div></div>",
+     "f",
+     {36, 0, 49, 30}},
     {"a percentage height may leave a border box no content",
      "#o{height:44px} #a{height:7%;box-sizing:border-box;border:3px solid}",
      "<div id=o><div id=a><div style='height:10px'></div></div></div>",
