@@ -341,51 +341,26 @@ JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
     return create_data_property_or_throw(agent, object, key, value);
 }
 
-// The shape of a match array's backing object over `prototype`: "index",
-// "input" and "groups", in that order, as the defines would make it.
-AllocResult<uint32_t> match_array_shape(Agent& agent, Value prototype) {
+// The shape of a match array's backing object in the running realm:
+// "index", "input" and "groups", in that order, over the realm's
+// Array.prototype, as the defines on a fresh array would make it. None
+// while the realm has no Array.prototype.
+std::optional<uint32_t> match_array_shape(Agent& agent) {
     Agent::MatchArrayShapeMemo& memo = agent.match_array_shape_memo;
-    if (memo.shape != 0 && memo.collections == agent.collection_counter &&
-        memo.prototype.same_handle(prototype))
+    const uint32_t realm = current_realm(agent);
+    if (memo.shape != 0 && memo.collections == agent.collection_counter && memo.realm == realm)
         return memo.shape;
+    const Value prototype = default_prototype(realm_record(agent, realm), ProtoIntrinsic::Array);
+    if (!prototype.is_object()) return std::nullopt;
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
     for (const char* name : {"index", "input", "groups"}) {
         AllocResult<uint32_t> next =
             ObjectShape::add_property(agent, shape, PropertyKey{Value::small_string(name)});
-        if (!next) return next;
+        if (!next) return std::nullopt;
         shape = *next;
     }
-    memo = {prototype, agent.collection_counter, shape};
+    memo = {realm, agent.collection_counter, shape};
     return shape;
-}
-
-// "index", "input" and "groups" on a fresh array that has no named
-// property yet: its backing object is made at once with the remembered
-// shape, or, where that cannot be had, by the three defines.
-JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value subject,
-                                   Value groups) {
-    uint32_t& backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
-    // Without a backing object an array's prototype is the running realm's
-    // Array.prototype, as Object::internal_prototype answers it.
-    const Value prototype =
-        backing == 0
-            ? default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::Array)
-            : Value::undefined();
-    if (prototype.is_object()) {
-        if (AllocResult<uint32_t> shape = match_array_shape(agent, prototype)) {
-            // Plain data properties: the values go in as they are, with the
-            // default attributes.
-            const Value values[3] = {index, subject, groups};
-            const uint32_t made = OrdinaryObject::create_with_values(agent, *shape, values);
-            agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}) = made;
-            return {};
-        }
-    }
-    if (auto d = define(agent, array, PropertyKey{Value::small_string("index")}, index); !d)
-        return d;
-    if (auto d = define(agent, array, PropertyKey{Value::small_string("input")}, subject); !d)
-        return d;
-    return define(agent, array, PropertyKey{Value::small_string("groups")}, groups);
 }
 
 // The match array: elements, "index", "input" and "groups". Nothing here
@@ -396,7 +371,8 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
     constexpr size_t kLocalElements = 16;
     Value local[kLocalElements];
     std::vector<Value> wide;
-    const size_t count = m.captures.size() + 1;
+    const std::span<const re::RegexCapture> captures(m.captures);
+    const size_t count = captures.size() + 1;
     if (count > kLocalElements) wide.resize(count);
     const std::span<Value> elements =
         count > kLocalElements ? std::span<Value>(wide) : std::span<Value>(local, count);
@@ -423,8 +399,8 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
             return substring_utf16(agent, subject, from, to);
         };
         elements[0] = piece(m.start, m.end);
-        for (size_t i = 0; i < m.captures.size(); ++i) {
-            const re::RegexCapture& c = m.captures[i];
+        for (size_t i = 0; i < captures.size(); ++i) {
+            const re::RegexCapture& c = captures[i];
             elements[i + 1] = c.present ? piece(c.start, c.end) : Value::undefined();
         }
     }
@@ -434,20 +410,30 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
         // first of its groups that took part in the match.
         groups = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
         std::vector<std::string_view> recorded;
-        for (size_t i = 0; i < m.captures.size(); ++i) {
+        for (size_t i = 0; i < captures.size(); ++i) {
             if (m.group_names[i].empty()) continue;
             const std::string_view name = m.group_names[i];
             if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
-            if (m.captures[i].present) recorded.push_back(name);
+            if (captures[i].present) recorded.push_back(name);
             if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)},
                                 elements[i + 1]);
                 !d)
                 return fail(d.error());
         }
     }
+    const Value index = Value::integer(m.start);
+    if (const std::optional<uint32_t> shape = match_array_shape(agent)) [[likely]] {
+        // Plain data properties: the values go in as they are, with the
+        // default attributes.
+        const Value named[3] = {index, subject, groups};
+        return create_array_with_named_values(agent, elements, *shape, named);
+    }
     const Value array = create_array_from_list(agent, elements);
-    if (auto d = define_match_properties(agent, array, Value::integer(m.start), subject, groups);
-        !d)
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("index")}, index); !d)
+        return fail(d.error());
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("input")}, subject); !d)
+        return fail(d.error());
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("groups")}, groups); !d)
         return fail(d.error());
     return array;
 }

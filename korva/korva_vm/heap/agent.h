@@ -308,9 +308,10 @@ struct Agent {
     };
     RegExpHolderMemo regexp_holder_memo;
     // The shape of a match array's backing object ("index", "input",
-    // "groups" over `prototype`), valid while no collection ran.
+    // "groups" over the Array.prototype of `realm`), valid while no
+    // collection ran.
     struct MatchArrayShapeMemo {
-        Value prototype = Value::empty();
+        uint32_t realm = 0;
         uint64_t collections = 0;
         uint32_t shape = 0;
     };

@@ -276,17 +276,30 @@ class SlotColumn {
     bool fits(size_t more) const { return more <= capacity_ - size_; }
     // Appends `slots`, then copies of `fill` up to `count` slots in all,
     // within the room (`fits(count)`): nothing is allocated.
-    void append_in_room(std::span<const T> slots, size_t count, T fill) {
+    // A storage of up to 8 slots that the copies leave short is filled
+    // whole in stores of a size known here and the copies go over it: the
+    // library's fill of the few slots past the copies costs more than both.
+    // (Larger fills of a known size become a string store, which costs
+    // more again.)
+    [[gnu::always_inline]] void append_in_room(std::span<const T> slots, size_t count, T fill) {
         T* out = data_ + size_;
-        for (size_t k = 0; k < slots.size(); ++k) out[k] = slots[k];
-        for (size_t k = slots.size(); k < count; ++k) out[k] = fill;
+        if (count <= 8) {
+            if (slots.size() < count) fill_slots(out, count, fill);
+            for (size_t k = 0; k < slots.size(); ++k) out[k] = slots[k];
+        } else {
+            for (size_t k = 0; k < slots.size(); ++k) out[k] = slots[k];
+            for (size_t k = slots.size(); k < count; ++k) out[k] = fill;
+        }
         size_ += count;
     }
     // Appends `count` copies of `fill` within the room (`fits(count)`).
+    [[gnu::always_inline]] void append_filled_in_room(size_t count, T fill) {
+        fill_slots(data_ + size_, count, fill);
+        size_ += count;
+    }
     // The small counts are stores of a size known here, which cost less
     // than the library's fill for a few slots.
-    [[gnu::always_inline]] void append_filled_in_room(size_t count, T fill) {
-        T* out = data_ + size_;
+    [[gnu::always_inline]] static void fill_slots(T* out, size_t count, T fill) {
         switch (count) {
             case 2:
                 std::fill_n(out, 2, fill);
@@ -304,7 +317,6 @@ class SlotColumn {
                 std::fill_n(out, count, fill);
                 break;
         }
-        size_ += count;
     }
     // Appends, growing to twice the room when full.
     void push_back(T slot) {
@@ -647,17 +659,26 @@ class ElementArrays {
     // out in the caller; the others take `push_plain_general`.
     [[gnu::always_inline]] AllocResult<uint32_t> push_plain(ElementArrayKey cls,
                                                             std::span<const Value> source) {
-        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
-        if (c < kStoredClassCount) [[likely]] {
-            SlotStore<Value>& s = values_[c].slots;
-            const size_t n = size_t(s.n);
-            if (!s.boxed() && source.size() <= n && s.column.fits(n) &&
-                s.column.size() + n <= UINT32_MAX) [[likely]] {
-                s.column.append_in_room(source, n, Value::empty());
-                return storage_number(s.column.size(), n);
-            }
-        }
+        uint32_t index;
+        if (push_plain_in_room(cls, source, index)) [[likely]]
+            return index;
         return push_plain_general(cls, source);
+    }
+    // The common case of `push_plain`, as `push_vacant_in_room` is of
+    // `push_vacant`.
+    [[gnu::always_inline]] bool push_plain_in_room(ElementArrayKey cls,
+                                                   std::span<const Value> source, uint32_t& index) {
+        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
+        if (c >= kStoredClassCount) [[unlikely]]
+            return false;
+        SlotStore<Value>& s = values_[c].slots;
+        const size_t n = size_t(s.n);
+        if (s.boxed() || source.size() > n || !s.column.fits(n) || s.column.size() + n > UINT32_MAX)
+            [[unlikely]]
+            return false;
+        s.column.append_in_room(source, n, Value::empty());
+        index = storage_number(s.column.size(), n);
+        return true;
     }
     [[gnu::noinline]] AllocResult<uint32_t> push_plain_general(ElementArrayKey cls,
                                                                std::span<const Value> source);

@@ -91,4 +91,24 @@ Value create_array_from_list(Agent& agent, std::span<const Value> values) {
     return *made;
 }
 
+Value create_array_with_named_values(Agent& agent, std::span<const Value> elements, uint32_t shape,
+                                     std::span<const Value> named) {
+    const uint32_t backing = OrdinaryObject::create_with_values(agent, shape, named);
+    // A storage of an unboxed class with room in its column is laid out
+    // here; every other array is made as any list's.
+    if (!elements.empty() && elements.size() <= kUncheckedCapacity) [[likely]] {
+        const auto n = uint32_t(elements.size());
+        const ElementArrayKey cls = smallest_class(n);
+        uint32_t storage;
+        if (agent.heap.elements.push_plain_in_room(cls, elements, storage)) [[likely]] {
+            charge_element_slots(agent, n);
+            return Array::value_of(Array::allocate(
+                agent, ElementsVector{n, storage, cls, kArrayLengthWritable}, backing));
+        }
+    }
+    const Value array = create_array_from_list(agent, elements);
+    agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}) = backing;
+    return array;
+}
+
 }  // namespace korva

@@ -35,4 +35,12 @@ void charge_element_slots(Agent& agent, uint64_t count);
 // memory) and an empty array is answered.
 Value create_array_from_list(Agent& agent, std::span<const Value> values);
 
+// `create_array_from_list` of `elements` with its backing object made at
+// once: an ordinary object of `shape` holding `named` (the shape's keys'
+// values, in order, data properties with the default attributes), which
+// also gives the array its prototype. What defining those properties on the
+// fresh array makes, without the defines.
+Value create_array_with_named_values(Agent& agent, std::span<const Value> elements, uint32_t shape,
+                                     std::span<const Value> named);
+
 }  // namespace korva

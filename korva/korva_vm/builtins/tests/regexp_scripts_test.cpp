@@ -13,6 +13,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 #include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 
 namespace korva {
 namespace {
@@ -175,6 +176,30 @@ TEST_F(RegExpScripts, MatchArrays) {
          "'));"
          " m.slice(1).join() === w.join() && m[0] === w.join(' ')",
          "true"},
+    });
+}
+
+// A match array takes the Array.prototype of the realm whose exec made it,
+// whichever realm made the one before it; its properties are the same.
+TEST_F(RegExpScripts, MatchArraysTakeTheArrayPrototypeOfTheirRealm) {
+    const uint32_t other = create_realm(agent);
+    ASSERT_TRUE(create_data_property_or_throw(agent, realm_record(agent, realm).global_object,
+                                              intrinsic_key(agent, "other"),
+                                              realm_record(agent, other).global_object)
+                    .has_value());
+    expect_cases({
+        {"var exec = other.RegExp.prototype.exec; var seen = [];"
+         " for (var i = 0; i < 4; i++) {"
+         "  var m = i & 1 ? exec.call(/(b)/, 'ab') : /(a)/.exec('ab');"
+         "  seen.push((Object.getPrototypeOf(m) === (i & 1 ? other : this).Array.prototype) + '/' +"
+         "   Object.keys(m).join('.') + '/' + m.index); }"
+         " seen.join()",
+         "true/0.1.index.input.groups/0,true/0.1.index.input.groups/1,"
+         "true/0.1.index.input.groups/0,true/0.1.index.input.groups/1"},
+        {"var m = other.Function('return /(?<x>c)/.exec(\"abc\")')(); (m instanceof other.Array)"
+         " + ':' + (m instanceof Array) + ':' + Array.isArray(m) + ':' + m.groups.x + m.index +"
+         " ':' + (Object.getPrototypeOf(/c/.exec('c')) === Array.prototype)",
+         "true:false:true:c2:true"},
     });
 }
 
