@@ -1135,62 +1135,81 @@ namespace {
     switch_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
-[[gnu::noinline]] SwitchedRegisters return_from_setter_or_construct(Agent& agent,
-                                                                    VmBufferPools& pools, Vm& vm,
-                                                                    RunningCode& running,
-                                                                    InlineFrameKind kind,
-                                                                    uint32_t ip, uint32_t limit) {
+// The innermost slot of the pools, in use at a return.
+[[gnu::always_inline]] inline InlineCallFrame& innermost_slot(VmBufferPools& pools) {
+    return *opaque_pointer(&pools.frames[pools.frames_in_use - 1]);
+}
+
+// The ends of the innermost frame at a return, by its kind, each out of
+// line with the return's own operands, so that the return's test of the
+// kind goes on to them without a frame of its own.
+[[gnu::noinline]] SwitchedRegisters return_from_setter_call(Agent& agent, Vm& vm,
+                                                            RunningCode& running, uint32_t ip,
+                                                            uint32_t limit) {
     uint32_t bound = 0;
-    return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
+    return_from_frame(agent, *agent.vm_buffer_pools, vm, running, InlineFrameKind::SetterCall, ip,
+                      limit, bound);
     return SwitchedRegisters{1, ip, limit, bound};
 }
 
-// The end of a base constructor's frame at a return: the plain call's end,
-// then the completion.
-[[gnu::noinline]] SwitchedRegisters return_from_construct(Agent& agent, VmBufferPools& pools,
-                                                          InlineCallFrame& slot, uint32_t in_use,
-                                                          Vm& vm, RunningCode& running, uint32_t ip,
+// A plain call's end of the innermost frame, and the loop's registers.
+[[gnu::always_inline]] inline SwitchedRegisters end_innermost_call(Agent& agent, Vm& vm,
+                                                                   RunningCode& running,
+                                                                   uint32_t ip, uint32_t limit) {
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    uint32_t bound = 0;
+    return_from_call(agent, pools, innermost_slot(pools), pools.frames_in_use, vm, running, ip,
+                     limit, bound);
+    return SwitchedRegisters{1, ip, limit, bound};
+}
+
+[[gnu::noinline]] SwitchedRegisters return_from_plain_frame(Agent& agent, Vm& vm,
+                                                            RunningCode& running, uint32_t ip,
+                                                            uint32_t limit) {
+    return end_innermost_call(agent, vm, running, ip, limit);
+}
+
+// A base constructor's frame: the plain call's end, then the completion.
+[[gnu::noinline]] SwitchedRegisters return_from_construct(Agent& agent, Vm& vm,
+                                                          RunningCode& running, uint32_t ip,
                                                           uint32_t limit) {
-    uint32_t bound = 0;
-    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    const SwitchedRegisters back = end_innermost_call(agent, vm, running, ip, limit);
     complete_construct_return(agent, vm);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return back;
 }
 
-// The end of a forwarded construct's frame at its target's return: the
-// forwarder's context goes with the target's, and the forwarder's result,
-// undefined, completes the construct to its this object.
-[[gnu::noinline]] SwitchedRegisters return_from_forwarded_construct(
-    Agent& agent, VmBufferPools& pools, InlineCallFrame& slot, uint32_t in_use, Vm& vm,
-    RunningCode& running, uint32_t ip, uint32_t limit) {
-    uint32_t bound = 0;
+// A forwarded construct's frame at its target's return: the forwarder's
+// context goes with the target's, and the forwarder's result, undefined,
+// completes the construct to its this object.
+[[gnu::noinline]] SwitchedRegisters return_from_forwarded_construct(Agent& agent, Vm& vm,
+                                                                    RunningCode& running,
+                                                                    uint32_t ip, uint32_t limit) {
     if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
-    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    const SwitchedRegisters back = end_innermost_call(agent, vm, running, ip, limit);
     vm.result.reset();
     complete_construct_return(agent, vm);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return back;
 }
 
 }  // namespace
 
 SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                   uint32_t limit) {
-    VmBufferPools& pools = vm_pools(agent);
-    const uint32_t in_use = pools.frames_in_use;
-    if (in_use == 0) return SwitchedRegisters{};
-    InlineCallFrame& slot = *opaque_pointer(&pools.frames[in_use - 1]);
-    const InlineFrameKind kind = slot.kind;
-    if (kind == InlineFrameKind::Call) [[likely]] {
-        uint32_t bound = 0;
-        return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
-        return SwitchedRegisters{1, ip, limit, bound};
+    // Pools not made yet have no frame in use.
+    if (!agent.vm_buffer_pools || agent.vm_buffer_pools->frames_in_use == 0)
+        return SwitchedRegisters{};
+    switch (innermost_slot(*agent.vm_buffer_pools).kind) {
+        case InlineFrameKind::Call:
+            return return_from_plain_frame(agent, vm, running, ip, limit);
+        case InlineFrameKind::Construct:
+            return return_from_construct(agent, vm, running, ip, limit);
+        case InlineFrameKind::ForwardedConstruct:
+            return return_from_forwarded_construct(agent, vm, running, ip, limit);
+        case InlineFrameKind::SetterCall:
+            return return_from_setter_call(agent, vm, running, ip, limit);
+        default:
+            return SwitchedRegisters{};
     }
-    if (kind == InlineFrameKind::Construct)
-        return return_from_construct(agent, pools, slot, in_use, vm, running, ip, limit);
-    if (kind == InlineFrameKind::ForwardedConstruct)
-        return return_from_forwarded_construct(agent, pools, slot, in_use, vm, running, ip, limit);
-    if (kind != InlineFrameKind::SetterCall) return SwitchedRegisters{};
-    return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
