@@ -4047,8 +4047,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         put_result(vm, v);
                     } else {
                         drop_result(vm);
-                        vm.stack.push_back(receiver);
-                        vm.stack.push_back(v);
+                        vm.stack.make_room(2);
+                        vm.stack.push_in_room(receiver);
+                        vm.stack.push_in_room(v);
                     }
                     continue;
                 }
