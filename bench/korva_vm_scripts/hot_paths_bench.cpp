@@ -426,6 +426,13 @@ void BM_ClosureCreation(benchmark::State& state) {
         " return f(); })()",
         10000);
 }
+// The same with an arrow function.
+void BM_ArrowClosureCreation(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var f; for (var i = 0; i < 10000; i++) f = () => i;"
+                         " return f(); })()",
+                         10000);
+}
 // Calls of closures made just before: each is a new function, whose first
 // call fills its call memo.
 void BM_NewClosureCalls(benchmark::State& state) {
@@ -538,6 +545,7 @@ BENCHMARK(BM_ArgumentsListCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrowClosureCreation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewClosureCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsWithSeveralCapturedLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);

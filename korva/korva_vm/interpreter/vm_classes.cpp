@@ -35,8 +35,8 @@ ECMAScriptFunctionRecord& script_record(Agent& agent, Value function) {
         .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
 }
 
-const bytecode::FunctionExpressionRecord& function_entry(const Agent& agent, uint32_t executable,
-                                                         uint16_t index, bool arrow) {
+[[gnu::always_inline]] inline const bytecode::FunctionExpressionRecord& function_entry(
+    const Agent& agent, uint32_t executable, uint16_t index, bool arrow) {
     const bytecode::Executable& exe = executable_at(agent, executable);
     const auto& table = arrow ? exe.arrow_function_expressions : exe.function_expressions;
     if (index >= table.size()) panic("index out of bounds: the function table of an Executable");
@@ -45,8 +45,8 @@ const bytecode::FunctionExpressionRecord& function_entry(const Agent& agent, uin
 
 // The creation parameters of a table entry closing over the running
 // context's environments.
-FunctionCreationParams params_of(Agent& agent, const bytecode::FunctionExpressionRecord& record,
-                                 EnvironmentIndex environment) {
+[[gnu::always_inline]] inline FunctionCreationParams params_of(
+    Agent& agent, const bytecode::FunctionExpressionRecord& record, EnvironmentIndex environment) {
     const ExecutionContext& context = script_context(agent);
     FunctionCreationParams params;
     params.environment = environment;
@@ -93,15 +93,16 @@ PropertyKey empty_name() {
 JsResult<> instantiate_arrow(Agent& agent, Vm& vm, uint32_t executable, uint16_t index) {
     const bytecode::FunctionExpressionRecord record =
         function_entry(agent, executable, index, true);
-    Value function = ordinary_function_create(
-        agent, params_of(agent, record, script_context(agent).lexical_environment));
-    PropertyKey key = empty_name();
-    if (record.naming != NamedEvaluationName::None) {
-        KORVA_TRY(converted,
-                  name_key_keeping(agent, vm, name_value_of(vm, record.naming), function));
-        key = *converted;
+    const FunctionCreationParams params =
+        params_of(agent, record, script_context(agent).lexical_environment);
+    if (record.naming == NamedEvaluationName::None) {
+        vm.result = named_function_create(agent, params, empty_name(), false);
+        return {};
     }
-    set_function_name(agent, function, key, FunctionNamePrefix::None);
+    // The name may run script once the function is made.
+    Value function = ordinary_function_create(agent, params);
+    KORVA_TRY(key, name_key_keeping(agent, vm, name_value_of(vm, record.naming), function));
+    set_function_name(agent, function, *key, FunctionNamePrefix::None);
     vm.result = function;
     return {};
 }
@@ -128,22 +129,14 @@ JsResult<> instantiate_function(Agent& agent, Vm& vm, uint32_t executable, uint1
             environment = EnvironmentIndex::declarative(own_binding);
         }
     }
-    const Value function = ordinary_function_create(agent, params_of(agent, record, environment));
-    set_function_name(agent, function, key, FunctionNamePrefix::None);
-    switch (record.kind) {
-        case FunctionKind::Generator:
-            make_generator_prototype(agent, function, false);
-            break;
-        case FunctionKind::AsyncGenerator:
-            make_generator_prototype(agent, function, true);
-            break;
-        case FunctionKind::AsyncFunction:
-        case FunctionKind::AsyncArrow:
-            break;
-        default:
-            make_constructor(agent, function, true);
-            break;
-    }
+    const bool generator =
+        record.kind == FunctionKind::Generator || record.kind == FunctionKind::AsyncGenerator;
+    const bool constructor = !generator && record.kind != FunctionKind::AsyncFunction &&
+                             record.kind != FunctionKind::AsyncArrow;
+    const Value function =
+        named_function_create(agent, params_of(agent, record, environment), key, constructor);
+    if (generator)
+        make_generator_prototype(agent, function, record.kind == FunctionKind::AsyncGenerator);
     if (own_binding != 0)
         DeclarativeEnvironment::initialize_binding(agent, own_binding, record.name, function);
     vm.result = function;

@@ -136,7 +136,11 @@ void set_function_code(const Agent& agent, ECMAScriptFunctionRecord& f, uint32_t
     f.uncompiled = 0;
 }
 
-Value ordinary_function_create(Agent& agent, const FunctionCreationParams& params) {
+namespace {
+
+// The record OrdinaryFunctionCreate makes, not yet in the heap.
+[[gnu::always_inline]] inline ECMAScriptFunctionRecord function_record_of(
+    const Agent& agent, const FunctionCreationParams& params) {
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
     const ExecutionContext& running = agent.execution_context_stack.back();
     ECMAScriptFunctionRecord f;
@@ -163,12 +167,44 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
     f.length = uint8_t(params.parameter_count >= 255 ? 255 : params.parameter_count);
     f.source_start = params.source_start;
     f.source_end = params.source_end;
+    return f;
+}
+
+[[gnu::always_inline]] inline Value push_function_record(Agent& agent,
+                                                         const ECMAScriptFunctionRecord& f) {
     agent.add_allocated(kScriptFunctionRecordBytes);
-    const Value function = Value::heap(Tag::ECMAScriptFunction,
-                                       agent.heap.functions.ecmascript.push_in_line(f).one_based);
-    if (!params.prototype.is_empty() || params.parameter_count > 255) [[unlikely]]
+    return Value::heap(Tag::ECMAScriptFunction,
+                       agent.heap.functions.ecmascript.push_in_line(f).one_based);
+}
+
+// Whether a function made with `params` has a backing object from the start.
+bool backed_from_the_start(const FunctionCreationParams& params) {
+    return !params.prototype.is_empty() || params.parameter_count > 255;
+}
+
+}  // namespace
+
+Value ordinary_function_create(Agent& agent, const FunctionCreationParams& params) {
+    const Value function = push_function_record(agent, function_record_of(agent, params));
+    if (backed_from_the_start(params)) [[unlikely]]
         give_backing_object(agent, function, params);
     return function;
+}
+
+Value named_function_create(Agent& agent, const FunctionCreationParams& params, PropertyKey key,
+                            bool constructor) {
+    if (!key.value.is_string() || backed_from_the_start(params)) [[unlikely]] {
+        const Value function = ordinary_function_create(agent, params);
+        set_function_name(agent, function, key, FunctionNamePrefix::None);
+        if (constructor) make_constructor(agent, function, true);
+        return function;
+    }
+    // Without a backing object the name is the record's, and a constructor
+    // makes its "prototype" when first needed (see `make_constructor`).
+    ECMAScriptFunctionRecord f = function_record_of(agent, params);
+    f.name = key.value;
+    f.constructor_status = constructor ? 1 : 0;
+    return push_function_record(agent, f);
 }
 
 void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNamePrefix prefix) {

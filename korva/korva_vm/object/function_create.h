@@ -54,6 +54,12 @@ void set_function_code(const Agent& agent, ECMAScriptFunctionRecord& f, uint32_t
 // not yet a constructor and not yet named.
 Value ordinary_function_create(Agent& agent, const FunctionCreationParams& params);
 
+// OrdinaryFunctionCreate, then SetFunctionName with `key` and no prefix,
+// then, for `constructor`, MakeConstructor with a writable "prototype" of
+// its own, as one step.
+Value named_function_create(Agent& agent, const FunctionCreationParams& params, PropertyKey key,
+                            bool constructor);
+
 // SetFunctionName with a property key: a string as it is, a symbol as its
 // description in square brackets (the prefix alone without one), an
 // integer in decimal; the prefix and a space go in front. A function is

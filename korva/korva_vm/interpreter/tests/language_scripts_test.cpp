@@ -231,6 +231,40 @@ TEST(LanguageScriptsTest, CapturedPatternBindingsTakeTheirValues) {
     });
 }
 
+// Closures of every kind with their names, lengths and prototypes: named
+// by their own name, by the binding they are assigned to or by a computed
+// key of each kind, constructors or not as their kind says, and past the
+// parameter count a function record holds.
+TEST(LanguageScriptsTest, ClosuresTakeTheirNamesAndPrototypesAsTheirKindSays) {
+    expect_cases({
+        {"(function () {}).name === '' && (() => 1).name === ''", "true"},
+        {"(function g(a, b) { return g; })().name + (function (a, b) {}).length", "g2"},
+        {"var f = function () {}; var a = () => 1; f.name + a.name", "fa"},
+        {"var s = Symbol('s'); var o = {[s]: function () {}, [1]: () => 2,"
+         " [Symbol()]: function () {}};"
+         " o[s].name + o[1].name + '|' + o[Object.getOwnPropertySymbols(o)[1]].name + '|'",
+         "[s]1||"},
+        {"var F = function () { this.x = 1; }; var o = new F(); [o.x, o instanceof F,"
+         " F.prototype.constructor === F, ['length', 'name', 'prototype'].every((k) =>"
+         " F.hasOwnProperty(k)), Object.getOwnPropertyDescriptor(F, 'prototype').writable].join()",
+         "1,true,true,true,true"},
+        {"var a = () => 1; var h = async function () {}; var g = function* () {};"
+         " ['prototype' in a, 'prototype' in h, typeof g.prototype, h.name, g.name].join()",
+         "false,false,object,h,g"},
+        {"var out = []; for (var k of [() => 1, async function () {}, function* () {},"
+         " async () => 1]) { try { new k(); out.push('made'); } catch (e) { out.push(e.name); } }"
+         " out.join()",
+         "TypeError,TypeError,TypeError,TypeError"},
+        {"var f = eval('(function (' + Array.from({length: 300}, (_, i) => 'p' + i).join() +"
+         " ') {})'); f.length + f.name + typeof f.prototype",
+         "300object"},
+        {"var fs = []; for (var i = 0; i < 3; i++) fs.push(function () { return i; }, (x) => x + "
+         "i);"
+         " fs.map((f) => f(1)).join() + fs[0].name + fs[1].name",
+         "3,4,3,4,3,4"},
+    });
+}
+
 // A call's captured declarations of every kind, made one after another in
 // its record (past the size that takes an index in the last case), each
 // with its own start: undefined, uninitialized or a function.
