@@ -68,7 +68,15 @@ struct LineBox {
     uint32_t text_align = align::kStart;
     uint32_t white_space = 0;  // the container's
     bool rtl = false;
+    // The sides whose floats the br ending the line above clears: the line
+    // opened below them.
+    uint8_t clear = 0;
+    // A br that clears floats ends the line: the sides it clears and the
+    // bottom of those floats met before it, worked out once, while the br
+    // is still on the line (finishing takes it off a line not the last).
+    uint8_t break_clears = 0;
     float marker_image = 0;  // the height of a marker image on the line's baseline
+    std::optional<float> clear_to;
     std::vector<InlineItem> items;
 };
 
@@ -105,6 +113,8 @@ struct InlineContext {
     // next item opens a line at its top after the finished lines, with the
     // continuations of the inline boxes it carried.
     bool reopen = false;
+    // A br that clears floats was met: lines look for one at their end.
+    bool clearing_breaks = false;
     std::vector<InlineItem> reopen_carried;
     // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
     std::vector<Rect> ellipses;
@@ -358,10 +368,6 @@ float first_line_indent(const Document& document, const LayoutContext& context,
 
 bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
     if (items.empty()) return true;
-    if (items.size() == 1 && items[0].kind == 0) {
-        const Element& e = element(d, items[0].item);
-        if (is_line_break(e) && e.style->clear != 0) return true;
-    }
     for (const InlineItem& it : items) {
         if (it.kind != 0) continue;
         if (!render_arena::get(d.render, it.item).collapsed) return false;
@@ -547,15 +553,12 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
     if (item.kind != 0) {
         // A box that opens after a forced break opens on the next line.
         const InlineItem* last = item.kind == 1 ? last_box(line) : nullptr;
-        return last == nullptr || !is_line_break(element(d, last->item)) ||
-               element(d, last->item).style->clear != 0;
+        return last == nullptr || !is_line_break(element(d, last->item));
     }
     const bool br = is_line_break(e);
-    if (br && e.style->clear != 0) return false;
     const InlineItem* last = last_box(line);
     if (last == nullptr) return true;
-    const Element& le = element(d, last->item);
-    if (is_line_break(le) && le.style->clear == 0) return false;
+    if (is_line_break(element(d, last->item))) return false;
     if (br) return !breaks_after_atomic(d, line, item, container_ws);
     // White space that collapses stays behind the last word: the line's end
     // drops it, so it never opens a line of its own.
@@ -1672,6 +1675,24 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     return carried;
 }
 
+// When a br that clears floats ends `line`, the bottom of the floats it
+// clears, met before it: what follows the br, the next line or the end of
+// the content, goes below them (none when there are none to clear). Floats
+// met after the br do not count; nor does a br that a line does not end
+// with (finishing takes it off).
+[[gnu::noinline, gnu::cold]] std::optional<float> break_clearance(Placer& p, LineBox& line) {
+    if (!line.clear_to) {
+        const InlineItem* last = last_box(line);
+        if (last == nullptr) return std::nullopt;
+        const Element& e = element(p.document, last->item);
+        if (e.kind != ElementKind::Break || e.style->clear == 0) return std::nullopt;
+        line.break_clears = static_cast<uint8_t>(e.style->clear);
+        line.clear_to = p.fc.clear_position(p.document, last->item, -kLengthLimit);
+    }
+    if (*line.clear_to <= -kLengthLimit) return std::nullopt;
+    return line.clear_to;
+}
+
 LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
     return content_hooks().layout_float != nullptr
                ? content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints,
@@ -1717,12 +1738,20 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
         p.ic.reopen_carried.clear();
         p.ic.reopen = false;
     } else if (!p.ic.lines.empty()) {
+        if (p.ic.clearing_breaks) break_clearance(p, p.ic.lines.back());
         carried = finish_line(p, false);
     }
     float y = 0;
+    uint8_t clear = 0;
     if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
     place_floats_below(p, y);
-    y = p.fc.clear_position(p.document, item.item, y);
+    // A br clears floats for the line after it; an inline-level box clears
+    // none.
+    if (p.ic.clearing_breaks && !p.ic.lines.empty()) {
+        const LineBox& above = p.ic.lines.back();
+        if (above.clear_to) y = std::max(y, *above.clear_to);
+        clear = above.break_clears;
+    }
     const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
     const RenderItem& r = render_arena::get(p.document.render, item.item);
     const float need = indent + (width >= 0       ? width
@@ -1756,6 +1785,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     line.line_height = ce.style->line_height_px;
     line.line_height_normal = ce.style->line_height.is_predefined;
     line.metrics = ce.style->font_metrics;
+    line.clear = clear;
     if (p.ic.lines.empty()) line.marker_image = p.marker_image;
     p.ic.lines.push_back(std::move(line));
     if (marker_alone) {
@@ -2209,21 +2239,13 @@ bool break_text(Placer& p, InlineItem& item) {
 }
 
 // The open line fitted again beside a float of `side` met inside it. When
-// its first box clears that side, the line takes the new edges and keeps
+// the break before it clears that side, the line takes the new edges and keeps
 // what still fits, passing the rest on; otherwise its items are placed
 // afresh, opening a line around the float.
 void refit_line(Placer& p, uint32_t side) {
     Document& d = p.document;
     LineBox& line = p.ic.lines.back();
-    const InlineItem* first = nullptr;
-    for (const InlineItem& it : line.items) {
-        if (it.kind == 0) {
-            first = &it;
-            break;
-        }
-    }
-    const uint32_t clear = first != nullptr ? element(d, first->item).style->clear : 0;
-    if (clear != side && clear != 3) {
+    if (line.clear != side && line.clear != 3) {
         std::vector<InlineItem> items = std::move(line.items);
         p.ic.lines.pop_back();
         // The lines above are finished: what the taken line held starts a
@@ -2254,15 +2276,15 @@ void refit_line(Placer& p, uint32_t side) {
     const float shift = new_left - line.left;
     line.left = new_left;
     line.right = new_right;
-    // The first item stays where it is; it counts in the line's width so
-    // that what follows it keeps clear of it.
-    float used = item_advance(d, line.items.front());
+    // The first item stays on the line, fitting or not; the items move to
+    // the new left edge.
+    float used = 0;
     size_t keep = line.items.size();
-    for (size_t k = 1; k < line.items.size(); ++k) {
+    for (size_t k = 0; k < line.items.size(); ++k) {
         InlineItem& it = line.items[k];
         if (it.kind == 0 && render_arena::get(d.render, it.item).collapsed) continue;
         const float w = item_advance(d, it);
-        if (exceeds(new_left + used + w, new_right)) {
+        if (k > 0 && exceeds(new_left + used + w, new_right)) {
             keep = k;
             break;
         }
@@ -2455,13 +2477,23 @@ float place_item(Placer& p, InlineItem item) {
     const Element& e = element(d, item.item);
     if (e.style->display == kNone) return 0;
     if (e.style->float_side != 0) {
-        const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
+        float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
+        // After a br that clears floats it goes on the line that the br
+        // opens, below the floats it clears, and leaves the br's line be.
+        bool below_line = false;
+        if (p.ic.clearing_breaks && !p.ic.lines.empty() && !p.ic.reopen) {
+            LineBox& line = p.ic.lines.back();
+            if (const std::optional<float> to = break_clearance(p, line)) {
+                y = std::max(line.top + line.height, *to);
+                below_line = true;
+            }
+        }
         const uint32_t side = e.style->float_side == 2 ? 2 : 1;
         const LayoutResult r = lay_float(p, item.item, y);
         if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
         if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
         const float own = float_max_content(p.fc, item.item, side, r.minimum);
-        if (p.ic.lines.empty()) return own;
+        if (p.ic.lines.empty() || below_line) return own;
         if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
             // Taken back and placed below the line, after any float held back
             // before it.
@@ -3062,6 +3094,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             if (is_collapsing(container_ws)) {
                 if (e.kind == ElementKind::Break) {
                     after_break = true;
+                    if (e.style->clear != 0) ic.clearing_breaks = true;
                 } else if (collapses(e)) {
                     if (after_break) {
                         r.collapsed = true;
@@ -3073,6 +3106,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
                 } else {
                     after_break = false;
                 }
+            } else if (e.kind == ElementKind::Break && e.style->clear != 0) {
+                ic.clearing_breaks = true;
             }
             if (r.box_kind == BoxKind::Text) {
                 const Size s = replaced_intrinsic_size(document, constraints.content_width.value,
@@ -3108,7 +3143,14 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     truncate_lines(p);
     RenderItem& c = item_of(document, id);
     if (!ic.lines.empty()) {
-        c.size.height = ic.lines.back().top + ic.lines.back().height;
+        LineBox& last = ic.lines.back();
+        c.size.height = last.top + last.height;
+        // A br that clears floats at the end of the content takes the
+        // container's content below them.
+        if (ic.clearing_breaks) {
+            if (const std::optional<float> to = break_clearance(p, last))
+                c.size.height = std::max(c.size.height, *to);
+        }
     }
     LineLayout layout;
     for (const LineBox& line : ic.lines) {

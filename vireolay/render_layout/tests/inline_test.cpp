@@ -295,6 +295,36 @@ TEST_F(InlineLayout, FloatsByHand) {
          "<div style='width:100px'><div id=f style='float:left'><span " + box + "</div></div>",
          "f",
          {0, 0, 25, 10}},
+        {"the line after a clearing br goes below the float",
+         "<div style='width:100px'>" + f15 + "aa<br style='clear:left'><span id=x " + box +
+             "</div>",
+         "x",
+         {0, 15, 25, 8}},
+        {"a clearing br of the other side leaves the next line beside the float",
+         "<div style='width:100px'>" + f15 + "aa<br style='clear:right'><span id=x " + box +
+             "</div>",
+         "x",
+         {30, 10, 25, 8}},
+        {"a float after a clearing br goes no higher than the line it opens",
+         "<div style='width:100px'>" + f15 +
+             "aa<br style='clear:left'><div id=g style='float:right;width:10px;height:5px'>"
+             "</div>bb</div>",
+         "g",
+         {90, 15, 10, 5}},
+        {"the content ends below the float after a clearing br",
+         "<div id=c style='width:100px'>" + f15 + "aa<br style='clear:left'></div>",
+         "c",
+         {0, 0, 100, 15}},
+        {"a clearing br alone",
+         "<div id=c style='width:100px'>" + f15 + "<br style='clear:left'></div>",
+         "c",
+         {0, 0, 100, 15}},
+        {"an inline-block clears no float",
+         "<div style='width:100px'>" + f15 +
+             "<span class=b style='width:60px;height:8px'></span> <span id=x class=b "
+             "style='clear:left;width:25px;height:8px'></span></div>",
+         "x",
+         {30, 10, 25, 8}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
@@ -659,6 +689,11 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "<div id=c style='width:100px'>aa <span id=s><br>bb</span></div>",
          20,
          {{10, 0, 0, 0}, {0, 10, 10, 0}}},
+        {"a span's start before a clearing br stays on the br's line",
+         "<div id=c style='width:100px'>aaaa<b id=s style='padding-left:20px'><br "
+         "style='clear:both'>c</b></div>",
+         20,
+         {{20, 0, 20, 0}, {0, 10, 5, 0}}},
         {"a span ending with two brs has a rectangle on the last line",
          "<div id=c style='width:100px'><span id=s>aa<br><br></span></div>",
          20,
