@@ -208,6 +208,22 @@ void BM_ApplyArgumentsConstructorOverDefaults(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// Constructors of three classes made by one such function, in turn: the
+// forwarder's code, which they share, reads the initializer off objects of
+// three shapes.
+void BM_ApplyArgumentsConstructorsOfThreeClasses(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Class = { create: function () { return function () {"
+        " this.initialize.apply(this, arguments); }; } }; var V = Class.create();"
+        " var W = Class.create(); var U = Class.create();"
+        " V.prototype = { initialize: function (x, y) { this.x = x; this.y = y; } };"
+        " W.prototype = { initialize: function (x) { this.x = x; } };"
+        " U.prototype = { initialize: function (x, y, z) { this.x = x + y + z; } };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = new V(i, 1);"
+        " var w = new W(i); var u = new U(i, 1, 2); s += v.x + w.x + u.x; } return s; })()",
+        30000);
+}
 // Method calls of a function that forwards its arguments to another
 // method, as the constructors above forward theirs to their initializer.
 void BM_ForwardingMethodCalls(benchmark::State& state) {
@@ -517,6 +533,7 @@ BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructorOverDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyArgumentsConstructorsOfThreeClasses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardingMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrototypeMethodsReadOffAConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);

@@ -760,6 +760,97 @@ namespace {
         .value_or(Value::empty());
 }
 
+// Whether `callee` is the builtin Function.prototype.apply.
+[[gnu::always_inline]] inline bool is_builtin_apply(const Agent& agent, Value callee) {
+    return callee.tag() == Tag::BuiltinFunction &&
+           agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
+                   .known_builtin_id == kKnownFunctionApply;
+}
+
+// The key "apply".
+constexpr Value kApplyKey = Value::inline_payload(Tag::SmallString, 0xFFFF796C707061ULL);
+
+// The offsets in a construct forwarder's code, past its forwarding entry,
+// of the body `this.p.apply(this, arguments);` that ends in the return of
+// undefined: the read of p off this, the read of apply that pushes its
+// receiver, this pushed, the forwarding call with its Load and call of two
+// arguments, then StoreConstant and Return; and the code's length there.
+inline constexpr uint32_t kForwarderReadAt = kForwardingEntryLength;
+inline constexpr uint32_t kForwarderApplyAt = kForwarderReadAt + 5;
+inline constexpr uint32_t kForwarderThisAt = kForwarderApplyAt + 5;
+inline constexpr uint32_t kForwarderCallAt = kForwarderThisAt + 2;
+inline constexpr uint32_t kForwarderStoreAt = kForwarderCallAt + 5 + 1 + 3;
+inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
+
+// The call memo of the initializer that a construct forwarder, whose memo
+// is `memo`, would hand the object `object` made for it and its
+// `argument_count` arguments to, when its code is loaded as of the present
+// collection count and is the body above, the two reads answer as the
+// loop's reads at their sites would (the initializer a script function
+// whose "apply" is the builtin), the initializer's memo holds and serves
+// the plain entry, and its context fits above the forwarder's. Null
+// otherwise: the forwarder's frame is then entered and its code run.
+[[gnu::always_inline]] inline const ScriptCallMemo* forwarded_construct_target(
+    Agent& agent, VmBufferPools& pools, const ScriptCallMemo& memo, Value object,
+    uint16_t argument_count) {
+    using bytecode::Instruction;
+    using bytecode::read_u16;
+    const bytecode::LoadedCode& code = agent.executables[memo.executable - 1].loaded.code;
+    if (code.seen_collections != agent.collection_counter || agent.trace ||
+        code.length < kForwarderBodyEnd || argument_count > kMaxCallArguments)
+        return nullptr;
+    const uint8_t* const c = code.code;
+    if (c[kForwarderReadAt] != uint8_t(Instruction::GetThisPropertyWithCache) ||
+        c[kForwarderApplyAt] != uint8_t(Instruction::LoadPropertyWithCachePushThis) ||
+        c[kForwarderThisAt] != uint8_t(Instruction::ResolveThisBinding) ||
+        c[kForwarderThisAt + 1] != uint8_t(Instruction::Load) ||
+        c[kForwarderCallAt] != uint8_t(Instruction::ArgumentsOfForwardingCall) ||
+        read_u16(c + kForwarderCallAt + 1) != 0 ||
+        uint8_t(read_u16(c + kForwarderCallAt + 3)) != uint8_t(Instruction::EvaluateCallOnThis) ||
+        c[kForwarderCallAt + 5] != uint8_t(Instruction::Load) ||
+        c[kForwarderCallAt + 6] != uint8_t(Instruction::EvaluateCallOnThis) ||
+        read_u16(c + kForwarderCallAt + 7) != 2 ||
+        c[kForwarderStoreAt] != uint8_t(Instruction::StoreConstant) ||
+        c[kForwarderStoreAt + 3] != uint8_t(Instruction::Return))
+        return nullptr;
+    const uint32_t read_site = read_u16(c + kForwarderReadAt + 3);
+    const uint32_t apply_key = read_u16(c + kForwarderApplyAt + 1);
+    const uint32_t apply_site = read_u16(c + kForwarderApplyAt + 3);
+    const uint32_t undefined = read_u16(c + kForwarderStoreAt + 1);
+    if (read_site >= code.cache_count || apply_site >= code.cache_count ||
+        apply_key >= code.constant_count || undefined >= code.constant_count ||
+        !code.constants[apply_key].bits_equal(kApplyKey) ||
+        !code.constants[undefined].is_undefined())
+        return nullptr;
+    // The reads of the loop's site paths on an ordinary object: the memo,
+    // then the cache (no getter is called).
+    const uint32_t made = object.heap_index();
+    Value target;
+    bytecode::PropertySiteMemo& read_memo = code.site_memos[read_site];
+    if (!memo_read(agent, read_memo, made, target) &&
+        !cached_ordinary_read_noting(agent, made, code.caches[read_site], read_memo, target))
+        return nullptr;
+    if (target.tag() != Tag::ECMAScriptFunction) return nullptr;
+    const uint32_t function = target.heap_index();
+    // A function's named properties other than "length" and "name" live
+    // in its backing object.
+    const uint32_t backing =
+        agent.heap.functions.ecmascript.in_line(HeapIndex<ECMAScriptFunctionKind>{function})
+            .backing_object;
+    if (backing == 0) return nullptr;
+    Value apply;
+    bytecode::PropertySiteMemo& apply_memo = code.site_memos[apply_site];
+    if (!memo_read(agent, apply_memo, backing, apply) &&
+        !cached_ordinary_read_noting(agent, backing, code.caches[apply_site], apply_memo, apply))
+        return nullptr;
+    if (!is_builtin_apply(agent, apply)) return nullptr;
+    const ScriptCallMemo& held = pools.script_calls[function % kScriptCallMemos];
+    if (held.function != function || held.collections != agent.collection_counter || !held.plain ||
+        agent.execution_context_stack.size() >= kMaxExecutionContexts)
+        return nullptr;
+    return &held;
+}
+
 // The forwarding entry of the call instruction at `ip` (3 bytes) when the
 // frame fits; nothing is done otherwise, and the request path runs.
 [[gnu::noinline]] SwitchedRegisters call_forwarder_at(Agent& agent, Vm& vm, RunningCode& running,
@@ -789,6 +880,26 @@ namespace {
     if (object.is_empty()) return SwitchedRegisters{};
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (memo.forwards && slot_fits(pools, vm, slot, memo)) {
+        // A forwarder whose body only hands its arguments on to its
+        // initializer: the initializer's frame is entered at once, as the
+        // forwarder's forwarding call would hand the forwarder's frame on
+        // (a forwarded construct), with the forwarder's context below its
+        // own; the forwarder's code does not run.
+        if (const ScriptCallMemo* const target =
+                forwarded_construct_target(agent, pools, memo, object, argument_count);
+            target && slot_fits(pools, vm, slot, *target)) {
+            push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
+                                       object);
+            vm.result.reset();
+            vm.reference.reset();
+            return enter_plain_frame(agent, pools, vm, running, slot, *target,
+                                     InlineFrameKind::ForwardedConstruct, ip, argument_count, limit,
+                                     [&](ValueStack& caller, size_t first, size_t& cut) {
+                                         caller[first - 1] = object;
+                                         cut = first;
+                                         return object;
+                                     });
+        }
         vm.reference.reset();
         return enter_plain_frame<true>(agent, pools, vm, running, slot, memo,
                                        InlineFrameKind::Construct, ip, argument_count, limit,
@@ -915,11 +1026,7 @@ namespace {
     const Value held = stack[slot];
     if (held.tag() != Tag::Integer) return -1;
     const int64_t position = held.signed_payload();
-    const Value callee = stack[length - 2];
-    if (position >= 0 || callee.tag() != Tag::BuiltinFunction ||
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
-                .known_builtin_id != kKnownFunctionApply)
-        return -1;
+    if (position >= 0 || !is_builtin_apply(agent, stack[length - 2])) return -1;
     const size_t count = size_t(-1 - position);
     // Counts past the frame's base stop the process on the general path.
     if (count > stack.base_offset() || count > kMaxCallArguments) return -1;

@@ -539,6 +539,82 @@ const Case kForwardedConstructs[] = {
      " try { new D(); } catch (e) { r.push(e.constructor.name); }"
      " r.push(n === m, n > 100); r.join()",
      "RangeError,RangeError,true,true"},
+    // constructs after the first ones, which the forwarder's memos answer,
+    // see the initializer, the prototype, a getter in the initializer's
+    // place, apply and the initializer's own apply as they are now
+    {"var C = Class.create(); C.prototype.initialize = function (a) { this.v = 'a' + a; }; var "
+     "r = []; for (var i = 0; i < 6; i++) { if (i == 3) C.prototype.initialize = function (a) "
+     "{ this.v = 'b' + a; }; r.push(new C(i).v); } r.join()",
+     "a0,a1,a2,b3,b4,b5"},
+    {"var C = Class.create(); C.prototype.initialize = function (a) { this.v = a; }; var r = "
+     "[]; for (var i = 0; i < 6; i++) { if (i == 3) C.prototype = { initialize: function (a) { "
+     "this.w = -a; } }; var o = new C(i); r.push(o.v, o.w, o instanceof C); } r.join()",
+     "0,,true,1,,true,2,,true,,-3,true,,-4,true,,-5,true"},
+    {"var C = Class.create(); var n = 0; C.prototype.initialize = function (a) { this.v = a; "
+     "}; var r = []; for (var i = 0; i < 6; i++) { if (i == 3) "
+     "Object.defineProperty(C.prototype, 'initialize', { get: function () { n++; var self = "
+     "this; return function (a) { self.g = a + (this === self); }; } }); var o = new C(i); "
+     "r.push(o.v, o.g); } r.push(n); r.join()",
+     "0,,1,,2,,,4,,5,,6,3"},
+    {"var C = Class.create(); C.prototype.initialize = function (a) { this.v = a; }; var r = "
+     "[], saved = Function.prototype.apply; for (var i = 0; i < 6; i++) { if (i == 3) "
+     "Function.prototype.apply = function (t, args) { r.push('own' + args.length); return "
+     "saved.call(this, t, [9]); }; r.push(new C(i, i).v); } Function.prototype.apply = saved; "
+     "r.join()",
+     "0,1,2,own2,9,own2,9,own2,9"},
+    {"var C = Class.create(); var init = function (a) { this.v = a; }; C.prototype.initialize "
+     "= init; var r = []; for (var i = 0; i < 6; i++) { if (i == 3) init.apply = function (t, "
+     "args) { t.v = 'mine' + args[0]; }; r.push(new C(i).v); } r.join()",
+     "0,1,2,mine3,mine4,mine5"},
+    // an initializer that is no function, a bound or builtin one, a class
+    // constructor or a generator
+    {"var C = Class.create(); C.prototype.initialize = function (a) { this.v = a; }; var r = "
+     "[]; for (var i = 0; i < 6; i++) { if (i == 3) C.prototype.initialize = 7; try { "
+     "r.push(new C(i).v); } catch (e) { r.push(e.constructor.name); } } r.join()",
+     "0,1,2,TypeError,TypeError,TypeError"},
+    {"var C = Class.create(); var o = {}; C.prototype.initialize = function (a) { this.v = a; "
+     "}; var r = []; for (var i = 0; i < 6; i++) { if (i == 2) C.prototype.initialize = "
+     "function (a, b) { this.v = a + b; }.bind(o, 10); if (i == 4) C.prototype.initialize = "
+     "Array.prototype.push; var x = new C(i); r.push(x.v, o.v, x.length, x[0]); } r.join()",
+     "0,,,,1,,,,,12,,,,13,,,,13,1,4,,13,1,5"},
+    {"var C = Class.create(); C.prototype.initialize = class { constructor() { this.k = 1; } "
+     "}; var r = []; for (var i = 0; i < 4; i++) { try { r.push(new C(i).k); } catch (e) { "
+     "r.push(e.constructor.name); } } r.join()",
+     "TypeError,TypeError,TypeError,TypeError"},
+    {"var C = Class.create(); var g = 0; C.prototype.initialize = function* (a) { g++; this.v "
+     "= a; }; var r = []; for (var i = 0; i < 4; i++) { var o = new C(i); r.push(o.v, o "
+     "instanceof C); } r.push(g); r.join()",
+     ",true,,true,,true,,true,0"},
+    // constructors of several prototypes sharing the forwarder's code, a
+    // strict forwarder, errors, new.target and Reflect.construct
+    {"var A = Class.create(), B = Class.create(), D = Class.create(); A.prototype.initialize = "
+     "function (a) { this.a = a; }; B.prototype = { x: 1, initialize: function (a, b) { this.b "
+     "= a * b; } }; D.prototype = { y: 2, z: 3, initialize: function () { this.d = "
+     "arguments.length; } }; var r = []; for (var i = 0; i < 5; i++) { var a = new A(i), b = "
+     "new B(i, 2), d = new D(1, 2, 3, i); r.push(a.a, b.b, d.d, a instanceof A, b instanceof "
+     "B, d instanceof D); } r.join()",
+     "0,0,4,true,true,true,1,2,4,true,true,true,2,4,4,true,true,true,3,6,4,true,true,true,4,8,4,"
+     "true,true,true"},
+    {"var C = function () { 'use strict'; this.initialize.apply(this, arguments); }; "
+     "C.prototype.initialize = function (a, b) { 'use strict'; this.s = a + ':' + b + ':' + "
+     "arguments.length; }; var r = []; for (var i = 0; i < 4; i++) r.push(new C(i).s, new C(i, "
+     "1, 2).s); r.join()",
+     "0:undefined:1,0:1:3,1:undefined:1,1:1:3,2:undefined:1,2:1:3,3:undefined:1,3:1:3"},
+    {"var C = Class.create(); C.prototype.initialize = function (a) { if (a % 2) throw new "
+     "Error('odd' + a); this.v = a; }; var r = []; for (var i = 0; i < 6; i++) { try { "
+     "r.push(new C(i).v); } catch (e) { r.push(e.message); } } r.join()",
+     "0,odd1,2,odd3,4,odd5"},
+    {"var C = Class.create(); C.prototype.initialize = function (a) { this.t = typeof "
+     "new.target; this.v = a; return { other: 1 }; }; var r = []; for (var i = 0; i < 4; i++) "
+     "{ var o = new C(i); r.push(o.t, o.v, o.other, Object.getPrototypeOf(o) === C.prototype); "
+     "} r.join()",
+     "undefined,0,,true,undefined,1,,true,undefined,2,,true,undefined,3,,true"},
+    {"function N() {} N.prototype.initialize = function (a) { this.n = -a; }; var C = "
+     "Class.create(); C.prototype.initialize = function (a) { this.v = a; }; var r = []; for "
+     "(var i = 0; i < 4; i++) { var o = Reflect.construct(C, [i]); var p = "
+     "Reflect.construct(C, [i], N); r.push(o.v, p.n, o instanceof C, p instanceof N); } "
+     "r.join()",
+     "0,0,true,true,1,-1,true,true,2,-2,true,true,3,-3,true,true"},
 };
 
 TEST_F(ScriptFixture, ForwardedConstructsCompleteToTheirObject) {
