@@ -870,12 +870,13 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
 // below the constructor, which takes it from the reference register, as the
 // request path has it. A forwarding function takes the forwarding entry
 // when its frame fits, its this object waiting in the constructor's place
-// below the arguments, as for the plain entry.
-[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                        RunningCode& running, ScriptCallMemo& memo,
-                                                        const ECMAScriptFunctionRecord& record,
-                                                        uint32_t function, uint16_t argument_count,
-                                                        uint32_t ip, uint32_t limit) {
+// below the arguments, as for the plain entry. Built as hot code: with
+// the forwarded construct's entry in it, the compiler otherwise leaves the
+// two context pushes as calls.
+[[gnu::noinline, gnu::hot]] SwitchedRegisters construct_from_memo(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, ScriptCallMemo& memo,
+    const ECMAScriptFunctionRecord& record, uint32_t function, uint16_t argument_count, uint32_t ip,
+    uint32_t limit) {
     const Value object = constructed_this(agent, pools, memo, record, function);
     if (object.is_empty()) return SwitchedRegisters{};
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
