@@ -14,6 +14,7 @@
 #include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/wtf8/text_buffer.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
@@ -146,6 +147,27 @@ void BM_StringContentHash(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 BENCHMARK(BM_StringContentHash)->Arg(12)->Arg(35)->Arg(470)->Arg(4096);
+
+// The UTF-16 length of a text of n bytes (a concatenation's operand): all
+// ASCII, or with a two-byte character among every 16 bytes (mixed = 1).
+void BM_Utf16Length(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = char(32 + (i * 7) % 90);
+    if (state.range(1) != 0) {
+        for (size_t i = 5; i + 1 < n; i += 16) {
+            text[i] = char(0xC3);
+            text[i + 1] = char(0xA9);
+        }
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(korva::wtf8::utf16_length(bytes, uint32_t(n)));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_Utf16Length)->Args({35, 0})->Args({470, 0})->Args({4096, 0})->Args({4096, 1});
 
 // s = s + chunk (append) or s = chunk + s (prepend), n times, from a long
 // start: the store takes only the added bytes, so the cost per step does not

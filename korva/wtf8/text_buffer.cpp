@@ -26,9 +26,26 @@ uint32_t encode_code_point(uint32_t cp, uint8_t out[4]) {
 }
 
 uint32_t utf16_length(const uint8_t* text, uint32_t length) {
+    // Eight bytes a step: one unit a byte, less the continuation bytes
+    // (10xxxxxx), plus one for each four-byte lead (from 0xF0 on). The
+    // shifts move a byte's lower bits up to its top bit; what they move into
+    // the next byte stays below that byte's top bit, on either byte order.
+    constexpr uint64_t kTops = 0x8080808080808080ull;
+    const auto count = [](uint64_t tops) {
+        return uint32_t(((tops >> 7) * 0x0101010101010101ull) >> 56);
+    };
     uint32_t units = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t b = text[i];
+    uint32_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        units += 8;
+        if ((w & kTops) == 0) continue;
+        units -= count(w & ~(w << 1) & kTops);
+        units += count(w & (w << 1) & (w << 2) & (w << 3) & kTops);
+    }
+    for (; i < length; ++i) {
+        const uint8_t b = text[i];
         if ((b & 0xC0) != 0x80) ++units;
         if (b >= 0xF0) ++units;
     }

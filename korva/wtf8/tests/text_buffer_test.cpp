@@ -119,4 +119,48 @@ TEST(Wtf8, Utf16LengthCountsSupplementaryCharactersTwice) {
               1u + 1u + 1u + 2u);
 }
 
+// Every run of whole characters of a mixed text, so that each kind of
+// sequence lies at every place of an eight-byte word and across two words:
+// the count is the sum of the characters' units.
+TEST(Wtf8, Utf16LengthOfEveryRunOfAMixedText) {
+    struct Character {
+        std::string text;
+        uint32_t units;
+    };
+    const Character characters[] = {
+        {"a", 1},
+        {bytes({0xC3, 0xA9}), 1},  // U+00E9
+        {kGrin, 2},
+        {bytes({0xE2, 0x82, 0xAC}), 1},  // U+20AC
+        {"\x7f", 1},
+        {kLead, 1},
+        {bytes({0xF4, 0x8F, 0xBF, 0xBF}), 2},  // U+10FFFF
+        {bytes({0xC2, 0x80}), 1},              // U+0080
+        {"bc", 2},
+        {kTrail, 1},
+        {bytes({0xDF, 0xBF}), 1},  // U+07FF
+        {kGrin, 2},
+        {kGrin, 2},
+        {"defghijkl", 9},
+        {bytes({0xEF, 0xBF, 0xBF}), 1},        // U+FFFF
+        {bytes({0xF0, 0x90, 0x80, 0x80}), 2},  // U+10000
+        {"m", 1},
+    };
+    const size_t count = std::size(characters);
+    for (size_t first = 0; first < count; ++first) {
+        std::string text;
+        uint32_t units = 0;
+        for (size_t end = first; end <= count; ++end) {
+            EXPECT_EQ(korva::wtf8::utf16_length(reinterpret_cast<const uint8_t*>(text.data()),
+                                                uint32_t(text.size())),
+                      units)
+                << "characters " << first << " to " << end;
+            if (end < count) {
+                text += characters[end].text;
+                units += characters[end].units;
+            }
+        }
+    }
+}
+
 }  // namespace
