@@ -510,6 +510,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.first_baseline_edge = line.last_baseline_edge = 0;
     line.cross_size = 0;
     line.content_cross = 0;
+    line.min_contribution = line.max_contribution = 0;
     const float w = c.content_width.value;
     float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
     line.first_group = line.last_group = {};
@@ -553,17 +554,32 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             // container's counts as auto there.
             const bool width_of_container = of_container(s.layout_width);
             float counted = fit;
+            // Its contributions to the container's min-content and
+            // max-content widths.
+            const bool sized = !s.layout_width.is_predefined && !width_of_container;
+            float least = sized ? first.size.width + hsum(first) : r.minimum;
+            float most = sized ? least : r.preferred;
             const float extras_h = outer_extras(first, s, true);
             if (!s.max_width.is_predefined) {
                 const float m = length(s.max_width, w) + extras_h;
                 if (exceeds(cross, m)) cross = m;
-                if (!of_container(s.max_width) && exceeds(counted, m)) counted = m;
+                if (!of_container(s.max_width)) {
+                    counted = std::min(counted, m);
+                    least = std::min(least, m);
+                    most = std::min(most, m);
+                }
             }
             if (!s.min_width.is_predefined) {
                 const float m = length(s.min_width, w) + extras_h;
                 if (exceeds(m, cross)) cross = m;
-                if (!of_container(s.min_width) && exceeds(m, counted)) counted = m;
+                if (!of_container(s.min_width)) {
+                    counted = std::max(counted, m);
+                    least = std::max(least, m);
+                    most = std::max(most, m);
+                }
             }
+            line.min_contribution = std::max(line.min_contribution, least);
+            line.max_contribution = std::max(line.max_contribution, most);
             const float extras_v = outer_extras(first, s, false);
             const float height = f.target_size - extras_v;
             render_layout::layout(
@@ -1141,12 +1157,10 @@ namespace {
 
 // The min-content width of a row container: its items' min-content
 // contributions side by side on a single line, else the largest of them;
-// never more than its max-content width. A column container reports its
-// width as both.
+// never more than its max-content width.
 float row_minimum(const Document& document, RenderItemId container,
                   const std::vector<FlexLine>& lines, const LayoutConstraints& constraints,
-                  bool row, float width) {
-    if (!row) return width;
+                  float width) {
     float sum = 0, largest = 0;
     size_t count = 0;
     for (const FlexLine& line : lines) {
@@ -1158,10 +1172,43 @@ float row_minimum(const Document& document, RenderItemId container,
     }
     if (count == 0) return width;
     const ElementStyle& cs = render_tree::element_of(document, container).style;
-    const float gap = gaps_of(cs, row, constraints.content_width.value).main;
+    const float gap = gaps_of(cs, true, constraints.content_width.value).main;
     const float minimum =
         cs.flex_wrap == kNowrap ? sum + gap * static_cast<float>(count - 1) : largest;
     return std::min(minimum, width);
+}
+
+// The max-content and min-content widths of a column container whose
+// width is still to be found. A single line's are the largest max-content
+// and min-content contributions of its items. Lines that may wrap are laid
+// out again with the largest contribution of each kind as every item's room
+// across, and their cross sizes and the gaps between them summed; then the
+// layout is made again at the container's own width.
+LayoutResult column_widths(Document& document, const LayoutContext& context, RenderItemId container,
+                           std::vector<FlexLine>& lines, const LayoutConstraints& constraints,
+                           FormattingContext& fc, const MainAxis& axis, bool main_reversed) {
+    float most = 0, least = 0;
+    for (const FlexLine& line : lines) {
+        most = std::max(most, line.max_contribution);
+        least = std::max(least, line.min_contribution);
+    }
+    if (axis.single_line || lines.empty()) return {most, std::min(least, most)};
+    const float edges = constraints.width.value - constraints.content_width.value;
+    const auto across = [&](float room) {
+        const LayoutConstraints c = for_item(constraints, room + edges, nullptr, constraints.flags);
+        std::vector<FlexLine> again =
+            build_lines(document, context, container, c, fc, axis.available, false, false);
+        return place_lines(document, context, container, again, c, fc, axis.indefinite, false,
+                           main_reversed, axis.available);
+    };
+    const float preferred = across(most);
+    const float minimum = across(least);
+    render_arena::get(document.render, container).size.height = 0;
+    lines =
+        build_lines(document, context, container, constraints, fc, axis.available, false, false);
+    place_lines(document, context, container, lines, constraints, fc, axis.indefinite, false,
+                main_reversed, axis.available);
+    return {preferred, std::min(minimum, preferred)};
 }
 
 // The items of a right-to-left container, placed with the horizontal axis
@@ -1187,10 +1234,20 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     const bool row = cs.flex_direction <= 1;
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
     const MainAxis axis = main_axis(document, container, constraints);
+    // The lines raise the content height from nothing, at each width the
+    // container is laid out at.
+    render_arena::get(document.render, container).size.height = 0;
     std::vector<FlexLine> lines = build_lines(document, context, container, constraints, fc,
                                               axis.available, row, axis.single_line);
     const float width = place_lines(document, context, container, lines, constraints, fc,
                                     axis.indefinite, row, main_reversed, axis.available);
+    LayoutResult widths{width, width};
+    if (row) {
+        widths.minimum = row_minimum(document, container, lines, constraints, width);
+    } else if (constraints.width.kind != SizeValue::kLength) {
+        widths = column_widths(document, context, container, lines, constraints, fc, axis,
+                               main_reversed);
+    }
     if (cs.direction == 1) mirror_items(document, lines, constraints.content_width.value);
 
     // The retained lines hold a reference on each of their items.
@@ -1217,7 +1274,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
             for (const RenderItemId id : line.items) render_tree::release(document, id);
         }
     }
-    return {width, row_minimum(document, container, lines, constraints, row, width)};
+    return widths;
 }
 
 }  // namespace vireolay::render_layout::flex

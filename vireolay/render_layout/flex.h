@@ -68,6 +68,10 @@ struct FlexLine {
     BaselineGroup first_group;  // a column's first-baseline items
     BaselineGroup last_group;   // and its last-baseline ones
     float content_cross = 0;    // the largest outer cross size its items add to the width
+    // A column's largest min-content and max-content contributions of its
+    // items to the container's width.
+    float min_contribution = 0;
+    float max_contribution = 0;
     bool main_reversed = false;
     bool wrap_reverse = false;
     bool multi_line = false;  // the container may wrap: its lines keep their own cross sizes
@@ -104,7 +108,7 @@ struct StaticShares {
 StaticShares static_position_shares(const ElementStyle& container, const ElementStyle& child);
 
 // The content of a flex container: both passes, the retained lines and
-// the container's content height; the width as both values of the pair.
+// the container's content height; its max-content and min-content widths.
 LayoutResult layout_content(Document& document, const LayoutContext& context,
                             RenderItemId container, const LayoutConstraints& constraints,
                             FormattingContext& fc);

@@ -417,6 +417,44 @@ const FlexCase kFlexCases[] = {
          "</div>",
      "c",
      {0, 0, 177, 13}},
+    {"a column's min-content width is its widest item's min-content width",
+     "<div style='font-size:10px'>" +
+         flex("width:min-content;flex-direction:column", "<div>aa bb cc</div><div>dddd e</div>") +
+         "</div>",
+     "c",
+     {0, 0, 20, 50}},
+    {"a column's max-content width passes a narrow box, its items each on one line",
+     "<div style='font-size:10px;width:15px'>" +
+         flex("width:max-content;flex-direction:column", "<div>aa bb cc</div><div>dddd e</div>") +
+         "</div>",
+     "c",
+     {0, 0, 40, 20}},
+    {"wrapped columns at their max-content width sum their lines and gaps",
+     "<div style='font-size:10px;width:15px'>" +
+         flex("width:max-content;flex-flow:column wrap;height:15px;column-gap:3px",
+              "<div>aa bb cc</div><div>dddd e</div>") +
+         "</div>",
+     "c",
+     {0, 0, 73, 15}},
+    {"wrapped columns at their min-content width lay their items out at the widest minimum",
+     "<div style='font-size:10px'>" +
+         flex("width:min-content;flex-flow:column wrap;height:25px",
+              "<div>aa bb cc</div><div>dd</div>") +
+         "</div>",
+     "c",
+     {0, 0, 20, 25}},
+    {"wrapped columns laid out again at a wider width take the height of their new lines",
+     "<div style='font-size:10px;width:15px'>" +
+         flex("width:max-content;flex-flow:column wrap;max-height:25px",
+              "<div>aa bb cc</div><div>dddd e</div><div>ff</div>") +
+         "</div>",
+     "c",
+     {0, 0, 50, 20}},
+    {"a row laid out again at its max-content width is as tall as its new line",
+     "<div style='font-size:10px;width:15px'>" + flex("width:max-content", "<div>aa bb cc</div>") +
+         "</div>",
+     "c",
+     {0, 0, 40, 10}},
     {"a basis the item may neither grow nor shrink from counts itself",
      flex("float:left",
           "<div id=a style='flex:0 0 20px;min-width:0;height:5px'><div "
