@@ -536,59 +536,60 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     copy_in_pieces((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
 }
 
-// Keeps the memo `memo`, which holds, among the spilled ones.
-[[gnu::always_inline]] inline void spill_call_memo(SpilledCallMemos& spilled,
-                                                   const ScriptCallMemo& memo) {
+// Keeps the memo `memo`, which an entry puts out for a function that runs
+// the Executable `executable`, among the spilled ones when it holds and
+// runs other code (see `put_out_call_memo`).
+[[gnu::always_inline]] inline void spill_call_memo(const Agent& agent, SpilledCallMemos& spilled,
+                                                   const ScriptCallMemo& memo,
+                                                   uint32_t executable) {
+    if (memo.function == 0 || memo.collections != agent.collection_counter ||
+        memo.executable == executable)
+        return;
     copy_in_pieces(spilled[memo.function % kSpilledCallMemos], memo);
 }
 
 // Puts the memo of the entry `memo` out for `function`'s, which runs the
-// Executable `executable`: when `function` is the one the entry's last
-// fill put out, the two take the entry in turn, and the memo goes to the
-// displaced ones for its next call to take back; otherwise it is
-// spilled, once the spilled ones are made, and so is a displaced memo
-// that holds and that it puts out. A memo that no longer holds is
-// dropped, and so is one of a closure of the same code: a loop that makes
-// a closure and calls it puts out the last one's memo at every call, and
-// would fill the table with memos no call takes back.
+// Executable `executable`. Once the spilled memos are made, it goes there;
+// before, when `function` is the one the entry's last fill put out, the
+// two take the entry in turn, and the memo goes to the displaced ones for
+// its next call to take back. A memo that no longer holds is dropped, and
+// so is one of a closure of the same code: a loop that makes a closure and
+// calls it puts out the last one's memo at every call, and would fill the
+// table with memos no call takes back.
 [[gnu::always_inline]] inline void put_out_call_memo(Agent& agent, VmBufferPools& pools,
                                                      ScriptCallMemo& memo, uint32_t function,
                                                      uint32_t executable) {
-    const uint32_t outgoing = memo.function;
-    if (outgoing == 0 || memo.collections != agent.collection_counter) return;
-    SpilledCallMemos* const spilled = pools.spilled_calls.get();
-    if (memo.put_out != function) {
-        memo.put_out = outgoing;
-        if (memo.executable == executable) return;
-        if (spilled)
-            spill_call_memo(*spilled, memo);
-        else
-            count_put_out_memo(agent, pools, memo);
+    if (SpilledCallMemos* const spilled = pools.spilled_calls.get()) {
+        spill_call_memo(agent, *spilled, memo, executable);
         return;
     }
-    ScriptCallMemo& displaced = pools.displaced_calls[outgoing % kDisplacedCallMemos];
-    if (spilled && displaced.function != 0 && displaced.collections == agent.collection_counter)
-        spill_call_memo(*spilled, displaced);
-    copy_in_pieces(displaced, memo);
+    const uint32_t outgoing = memo.function;
+    if (outgoing == 0 || memo.collections != agent.collection_counter) return;
+    if (memo.put_out != function) {
+        memo.put_out = outgoing;
+        if (memo.executable != executable) count_put_out_memo(agent, pools, memo);
+        return;
+    }
+    copy_in_pieces(pools.displaced_calls[outgoing % kDisplacedCallMemos], memo);
 }
 
 // Takes the spilled memo of `function` into its entry `memo` when the table
 // keeps one that holds, putting the entry's memo out as a fill does; false
-// otherwise.
+// otherwise. The spilled memo stays where it is: the entry's copy goes back
+// over it when a fill or a take puts it out.
 [[gnu::always_inline]] inline bool took_spilled_call_memo(Agent& agent, VmBufferPools& pools,
                                                           ScriptCallMemo& memo, uint32_t function) {
-    if (!pools.spilled_calls) return false;
-    ScriptCallMemo& spilled = (*pools.spilled_calls)[function % kSpilledCallMemos];
-    if (spilled.function != function || spilled.collections != agent.collection_counter)
-        return false;
-    // Out of the table first: the entry's memo may go to the same place.
-    ScriptCallMemo taken;
-    copy_in_pieces(taken, spilled);
-    spilled.function = 0;
-    put_out_call_memo(agent, pools, memo, function, taken.executable);
-    const uint32_t put_out = memo.put_out;
-    copy_in_pieces(memo, taken);
-    memo.put_out = put_out;
+    SpilledCallMemos* const spilled = pools.spilled_calls.get();
+    if (!spilled) return false;
+    ScriptCallMemo& kept = (*spilled)[function % kSpilledCallMemos];
+    if (kept.function != function || kept.collections != agent.collection_counter) return false;
+    // Two functions of one spilled entry trade it with their entry.
+    if (memo.function % kSpilledCallMemos == function % kSpilledCallMemos) {
+        swap_call_memos(memo, kept);
+        return true;
+    }
+    spill_call_memo(agent, *spilled, memo, kept.executable);
+    copy_in_pieces(memo, kept);
     return true;
 }
 
@@ -991,17 +992,19 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
 namespace {
 
-// The memo of the call instruction at `ip` filled for its callee, and the
-// call made again from the entry, which then finds it; nothing is done
-// when the callee may not run in place.
+// The memo of the call instruction at `ip` taken from the spilled ones or
+// filled for its callee, and the call made again from the entry, which
+// then finds it; nothing is done when the callee may not run in place.
 [[gnu::noinline]] SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
                                                              uint32_t limit) {
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
-    if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    if (!took_spilled_call_memo(agent, pools, memo, function) &&
+        !fill_script_call_memo(agent, memo, function, argument_count, selector))
         return SwitchedRegisters{};
     return call_in_place(agent, vm, running, ip, limit);
 }

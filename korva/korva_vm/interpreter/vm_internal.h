@@ -131,12 +131,14 @@ inline constexpr uint32_t kDisplacedCallMemos = 16;
 static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
 // A program that calls more functions in turn than the entries hold keeps
 // the memos its fills put out in a larger table, made once its fills have
-// put out many memos that still held between two collections: a fill then
-// finds most memos there, where it would have made them again (the
+// put out many memos that still held between two collections: a call then
+// finds most memos there, where a fill would have made them again (the
 // displaced ones are then unused). Spilled entry j keeps the
 // memo last put out for a function whose index is j modulo
-// kSpilledCallMemos; a memo taken back leaves the table, so that no
-// function has two. Programs whose functions fit never make it.
+// kSpilledCallMemos. A memo taken back into its entry is copied and stays
+// in the table, where the entry's copy (which a construct may have added
+// to) goes back when it is put out. Programs whose functions fit never
+// make it.
 inline constexpr uint32_t kSpilledCallMemos = 2048;
 inline constexpr uint32_t kSpillsBeforeTable = 8192;
 static_assert(kSpilledCallMemos % kScriptCallMemos == 0);
