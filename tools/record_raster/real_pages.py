@@ -85,6 +85,8 @@ RESTORE = (
     ":where(hr){height:auto;margin:.5em auto;border:1px inset;color:gray}"
     ":where(pre,code,kbd,samp,tt,xmp,listing,plaintext){font-family:LayoutTest;font-size:inherit}"
     ":where(button,input,select,textarea){font-family:LayoutTest}"
+    ":where(fieldset){display:block;margin:0 2px;border:2px groove #c0c0c0;padding:.35em .75em .625em;"
+    "min-width:min-content}:where(legend){display:block;padding:0 2px}"
     ":where(pre){padding:0;border-radius:0;background:none;white-space:pre}"
     ":where(blockquote){padding-left:0;border-left:none;color:inherit}"
     ":where(figcaption){font-size:inherit;color:inherit}"
