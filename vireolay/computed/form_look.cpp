@@ -206,6 +206,13 @@ void place_legend(Document& document, ElementId fieldset) {
                     border_number(l.border_bottom_width, l.border_bottom_style);
     l.margin_top = px_length(-(bt + pt));
     l.margin_bottom = px_length(pt + std::max(0.0f, bt - h));
+    // The rendered legend is as wide as its content (at most the fieldset's
+    // content box) unless a width is given: the border is cut behind it.
+    constexpr uint32_t kFitContent = 3;
+    if (l.width.is_predefined && l.width.keyword_index() == 0) {
+        l.width.set_keyword(kFitContent);
+        l.layout_width = l.width;
+    }
 }
 
 void request_image(const PatchOptions& options, Element& e) {

@@ -405,6 +405,22 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {100, 10, 100, 10}},
+    // The rendered legend sits in the top border (pulled up by the border and
+    // the padding) as wide as its text and padding: 6 letters of 8 px.
+    {"a fieldset's legend is as wide as its text",
+     "fieldset,legend{display:block;line-height:20px} #f{border:2px solid;padding:5px 10px}"
+     "#l{padding:0 2px}",
+     "<div style='width:300px'><fieldset id=f><legend id=l>abc de</legend><div>x</div>"
+     "</fieldset></div>",
+     "l",
+     {12, 0, 52, 20}},
+    {"and one with a width of its own keeps it",
+     "fieldset,legend{display:block;line-height:20px} #f{border:2px solid;padding:5px 10px}"
+     "#l{width:100px}",
+     "<div style='width:300px'><fieldset id=f><legend id=l>abc de</legend><div>x</div>"
+     "</fieldset></div>",
+     "l",
+     {12, 0, 100, 20}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
