@@ -255,6 +255,17 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                                                 constraints_with_width(own, available), fc);
             cell.min_width = r.minimum;
             cell.max_width = r.preferred;
+            // Content sized as a percentage of the cell took its part of this
+            // width as its narrowest. Where the max-width holds the table
+            // narrower, the content's own narrowest counts, measured at no
+            // width as in other tables.
+            if (!own.max_width.is_none() && r.minimum + spacing > own.max_width.value) {
+                const float extras =
+                    horizontal_extras(render_arena::get(document.render, cell.item));
+                cell.min_width = measure_cell(document, context, cell.item,
+                                              constraints_with_width(own, extras), fc)
+                                     .minimum;
+            }
         }
         return;
     }

@@ -499,6 +499,18 @@ const TableCase kTableCases[] = {
          cell("b", 10, 10) + "</tr></table>",
      "b",
      {100, 10, 100, 10}},
+    // A block of 100% is no narrowest of its own: the max-width holds.
+    {"a one-column table of 100% keeps to its max-width over a block of 100%",
+     "<div style='width:400px'><table id=t style='border-spacing:0;width:100%;max-width:200px'>"
+     "<tr><td><div style='width:100%;height:10px'></div></td></tr></table></div>",
+     "t",
+     {0, 0, 200, 10}},
+    {"and a block of a greater length still widens it",
+     "<div style='width:400px'><table id=t style='border-spacing:0;width:100%;max-width:200px'>"
+     "<tr><td><div style='width:100%;height:10px'></div><div style='width:250px;height:5px'>"
+     "</div></td></tr></table></div>",
+     "t",
+     {0, 0, 250, 15}},
 };
 
 TEST_P(TableBoxes, ByHand) {
