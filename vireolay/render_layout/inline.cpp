@@ -2669,6 +2669,26 @@ struct Tail {
     return false;
 }
 
+// The edges that stay on the line with the word before the collapsible
+// space `space`, when only such spaces and edges follow it (`edges` of
+// them) up to a forced break or the end of the content. Before a break all
+// of them do. At the end of the content only the end edges met before a
+// box opens after the space do: from that box on the edges may pass the
+// line's end.
+[[gnu::noinline, gnu::cold]] float edges_kept_to_end(const Document& d,
+                                                     const std::vector<Entry>& entries,
+                                                     size_t space, float edges) {
+    float kept = 0;
+    bool opened = false;  // a box started after the space
+    for (size_t k = space + 1; k < entries.size(); ++k) {
+        const Entry& entry = entries[k];
+        if (entry.kind == 0 && is_line_break(element(d, entry.id))) return edges;
+        opened = opened || entry.kind == 1;
+        if (entry.kind == 2 && !opened) kept += end_edges(d, entry.id);
+    }
+    return kept;
+}
+
 std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                                  const std::vector<Entry>& entries, float available,
                                  uint32_t container_ws) {
@@ -2773,6 +2793,7 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                 tail.to_end = between;
             else if (tails[next_box].to_end >= 0)
                 tail.to_end = between + tails[next_box].to_end;
+            if (tail.to_end > 0) tail.to_end = edges_kept_to_end(d, entries, i, tail.to_end);
         }
         tails[i] = tail;
         next_box = i;

@@ -763,6 +763,20 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
          "height:8px'></b><span id=s style='padding-left:20px'> </span></div>",
          10,
          {{45, 0, 20, 0}}},
+        {"an empty box after the content's last space stays on the line past its end",
+         "<div id=c style='width:30px'>aa bb <span id=s style='padding:0 2px 0 5px'></span>"
+         "</div>",
+         10,
+         {{25, 0, 7, 0}}},
+        {"so do the edges after it, of a box closing round it",
+         "<div id=c style='width:30px'><b id=s style='padding-right:7px'>aa bb <span "
+         "style='padding:0 2px 0 5px'></span></b></div>",
+         10,
+         {{0, 0, 39, 0}}},
+        {"the end edge of a box closing after the last space goes down with the word",
+         "<div id=c style='width:30px'><b id=s style='padding-right:7px'>aa bb </b></div>",
+         20,
+         {{0, 0, 10, 0}, {0, 10, 17, 0}}},
         {"a right-aligned line that overflows keeps its start",
          "<div id=c style='width:40px;text-align:right'><span id=s style='padding:0 "
          "5px'>aaaaaaaaaa bb</span></div>",
