@@ -2971,6 +2971,21 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
 // inline-level one after the content before it on its line, a block-level
 // one at the start of the line below (or of its own line when nothing came
 // before it). The positioned pass takes that as its static position.
+// Whether positioned box `a` stands behind the space that ends the content
+// on a last line whose content passes the line's end: the line would have
+// broken at that space, so the box stands where the next line would start
+// (a forced break after it keeps it on the line).
+[[gnu::noinline, gnu::cold]] bool behind_overfull_end(const Placer& p, const StaticAnchor& a) {
+    const Document& d = p.document;
+    if (!a.any_line || a.line + 1 != p.ic.lines.size() || a.before.kind != 0) return false;
+    const Element& e = element(d, a.before.item);
+    // The end of the line took the space away.
+    if (!collapses(e) || !render_arena::get(d.render, a.before.item).collapsed) return false;
+    const LineBox& line = p.ic.lines.back();
+    return !ends_in_forced_break(d, line) &&
+           exceeds(line.left + line.width, line.right + kFitSlack);
+}
+
 void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
     Document& d = p.document;
     const float bw = p.constraints.width.value;
@@ -3016,6 +3031,10 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
                            ? line.left
                            : unshifted(line.items.front(), item_left(d, line.items.front()));
                 at.y = line.top;
+                if (after > 0 && behind_overfull_end(p, a)) {
+                    at.x = line.left;
+                    at.y = line.top + line.height;
+                }
             } else {
                 at.x = line.left;
                 at.y = after > 0 ? line.top + line.height : line.top;

@@ -205,6 +205,21 @@ TEST_F(InlineLayout, LinesByHand) {
          "<div id=c style='width:50px'></div>",
          "c",
          {0, 0, 50, 0}},
+        {"a positioned box behind the last space of an overfull line stands on the next line",
+         "<div style='width:8px;position:relative'>ebe <span id=x "
+         "style='position:absolute'>bb</span></div>",
+         "x",
+         {0, 10, 10, 10}},
+        {"one behind a last space that alone passes the line's end stays behind the word",
+         "<div style='width:22px;position:relative'>aaaa <span id=x "
+         "style='position:absolute'>bb</span></div>",
+         "x",
+         {20, 0, 10, 10}},
+        {"one before a br stays behind the word",
+         "<div style='width:8px;position:relative'>ebe <span id=x "
+         "style='position:absolute'>bb</span><br>cc</div>",
+         "x",
+         {15, 0, 10, 10}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
