@@ -735,17 +735,22 @@ namespace {
 // Which of a track's sizes a distribution over spanned tracks grows.
 enum class Grows { kBase, kLimit };
 
-// An item's place on one axis and its min- and max-content contributions
-// to it.
+// An item's place on one axis and its contributions to it: its minimum
+// contribution (from its minimum size) and its min- and max-content ones.
 struct Spanning {
     int32_t first = 0;
     int32_t span = 1;
+    float least = 0;
     float min = 0;
     float max = 0;
 };
 
 bool intrinsic_min(const GridTrack& t) {
     return !t.collapsed && !is_length(t.sizing.min_kind);
+}
+bool content_min(const GridTrack& t) {
+    const uint8_t mn = t.sizing.min_kind;
+    return !t.collapsed && (mn == StyleTrack::kMinContent || mn == StyleTrack::kMaxContent);
 }
 bool max_content_min(const GridTrack& t) {
     return !t.collapsed && t.sizing.min_kind == StyleTrack::kMaxContent;
@@ -836,6 +841,24 @@ void distribute(const std::vector<GridTrack>& cols, const Spanning& i, float con
     for (size_t k = 0; k < n; ++k) planned[first + k] = std::max(planned[first + k], increase[k]);
 }
 
+// The minimum contribution of an item without an automatic minimum: its
+// min-width with its edges, or its edges alone.
+float without_automatic_minimum(const Document& document, const GridItem& i) {
+    return i.min_width_auto && !i.width_given ? hsum(render_arena::get(document.render, i.item))
+                                              : i.min_contribution;
+}
+
+// The minimum contribution of an item spanning several columns: its
+// content's minimum when it spans a column whose minimum is auto.
+float minimum_contribution(const Document& document, const std::vector<GridTrack>& cols,
+                           const GridItem& i) {
+    for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+        const GridTrack& t = cols[static_cast<size_t>(c)];
+        if (!t.collapsed && t.sizing.min_kind == StyleTrack::kAuto) return i.min_contribution;
+    }
+    return without_automatic_minimum(document, i);
+}
+
 bool crosses_fr(const std::vector<GridTrack>& tracks, int32_t first, int32_t span) {
     for (int32_t t = first; t < first + span; ++t) {
         if (is_fr(tracks.at(static_cast<size_t>(t)))) return true;
@@ -846,30 +869,39 @@ bool crosses_fr(const std::vector<GridTrack>& tracks, int32_t first, int32_t spa
 // Grows the tracks for items spanning several of them and no fr track,
 // fewer tracks first: those of one span grow the tracks together, each
 // track by the largest increase one of them asks for. Bases follow the
-// min-content contributions, then those of max-content minimums the
-// max-content ones; growth limits likewise.
+// minimum contributions, then those of min-content and max-content
+// minimums the min-content ones, then those of max-content minimums the
+// max-content ones; growth limits follow the min-content and then the
+// max-content contributions.
 void grow_for_spans(std::vector<GridTrack>& tracks, std::vector<Spanning>& items, float gap) {
     if (items.empty()) return;
     platform::stable_sort(items.begin(), items.end(),
                           [](const Spanning& a, const Spanning& b) { return a.span < b.span; });
-    std::vector<uint8_t> growable(tracks.size(), 0);
+    std::vector<uint8_t> growable(tracks.size(), 0), spanned(tracks.size(), 0);
     std::vector<float> planned(tracks.size(), 0.0f), increase;
     std::vector<uint8_t> open;
     for (size_t first = 0; first < items.size();) {
         size_t end = first;
         while (end < items.size() && items[end].span == items[first].span) ++end;
-        // Only the limits this span's items set first may grow past them.
+        // Only the limits this span's items set first may grow past them;
+        // a track none of them spans keeps its sizes.
         std::fill(growable.begin(), growable.end(), 0);
+        std::fill(spanned.begin(), spanned.end(), 0);
+        for (size_t k = first; k < end; ++k) {
+            const auto from = static_cast<size_t>(items[k].first);
+            std::fill_n(spanned.begin() + static_cast<std::ptrdiff_t>(from),
+                        static_cast<size_t>(items[k].span), uint8_t{1});
+        }
         const auto round = [&](Grows what, bool (*affected)(const GridTrack&),
-                               bool (*beyond)(const GridTrack&), bool by_max) {
+                               bool (*beyond)(const GridTrack&), float Spanning::*by) {
             std::fill(planned.begin(), planned.end(), 0.0f);
             for (size_t k = first; k < end; ++k) {
-                distribute(tracks, items[k], by_max ? items[k].max : items[k].min, gap, what,
-                           growable, affected, beyond, planned, increase, open);
+                distribute(tracks, items[k], items[k].*by, gap, what, growable, affected, beyond,
+                           planned, increase, open);
             }
             for (size_t t = 0; t < tracks.size(); ++t) {
                 GridTrack& track = tracks[t];
-                if (!affected(track)) continue;
+                if (!affected(track) || spanned[t] == 0) continue;
                 if (what == Grows::kBase) {
                     track.base += planned[t];
                 } else if (track.limit_infinite) {
@@ -883,13 +915,14 @@ void grow_for_spans(std::vector<GridTrack>& tracks, std::vector<Spanning>& items
                 }
             }
         };
-        round(Grows::kBase, intrinsic_min, intrinsic_max, false);
-        round(Grows::kBase, max_content_min, max_content_max, true);
+        round(Grows::kBase, intrinsic_min, intrinsic_max, &Spanning::least);
+        round(Grows::kBase, content_min, intrinsic_max, &Spanning::min);
+        round(Grows::kBase, max_content_min, max_content_max, &Spanning::max);
         for (GridTrack& t : tracks) {
             if (!t.limit_infinite) t.limit = std::max(t.limit, t.base);
         }
-        round(Grows::kLimit, intrinsic_max, intrinsic_max, false);
-        round(Grows::kLimit, max_content_max, max_content_max, true);
+        round(Grows::kLimit, intrinsic_max, intrinsic_max, &Spanning::min);
+        round(Grows::kLimit, max_content_max, max_content_max, &Spanning::max);
         first = end;
     }
 }
@@ -963,15 +996,14 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
             invariant_failed("render_layout::grid::size_columns: a span inside the columns");
         }
         if (crosses_fr(cols, i.column, i.column_span)) continue;
-        spanning.push_back({i.column, i.column_span, i.min_contribution, i.max_contribution});
+        // Its min-content contribution is held to its min-width.
+        spanning.push_back({i.column, i.column_span, minimum_contribution(document, cols, i),
+                            std::max(i.min_content, i.min_contribution), i.max_contribution});
     }
     grow_for_spans(cols, spanning, gap);
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2 || !crosses_fr(cols, i.column, i.column_span)) continue;
-        const float least = i.min_width_auto && !i.width_given
-                                ? hsum(render_arena::get(document.render, i.item))
-                                : i.min_contribution;
-        grow_fr_bases(cols, i.column, i.column_span, least, gap);
+        grow_fr_bases(cols, i.column, i.column_span, without_automatic_minimum(document, i), gap);
     }
     int32_t open = 0;
     bool any_fr = false;
@@ -1312,7 +1344,8 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
         if (i.row_span < 2 || crosses_fr(rows, i.row, i.row_span)) continue;
         // A baseline-aligned item is moved to its row's baseline.
         const float shim = baseline_shim(grid, i);
-        spanning.push_back({i.row, i.row_span, i.outer_height + shim, i.outer_height + shim});
+        const float h = i.outer_height + shim;
+        spanning.push_back({i.row, i.row_span, h, h, h});
     }
     grow_for_spans(rows, spanning, gap);
     for (const GridItem& i : grid.items) {

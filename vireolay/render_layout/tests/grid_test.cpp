@@ -355,6 +355,28 @@ const GridCase kGridCases[] = {
               item("") + "</div>" + item("b", "grid-column:2;grid-row:1 / span 3;width:5px")),
      "b",
      {50, 0, 5, 39}},
+    // Spanning min-content columns alone, an item has no automatic
+    // minimum: its edges grow the bases first, then its min-content width
+    // only the columns of min-content minimums, against those that the item
+    // beside it over an auto column gave them.
+    {"an item over min-content columns asks for its edges first",
+     "<div style='font-size:10px;width:300px'>" +
+         grid("grid-template-columns:min-content min-content auto;justify-content:start",
+              "<div style='grid-column:1 / span 2;padding:0 5px'>hc djjhfc</div>"
+              "<div style='grid-column:2 / span 2'>edbfgefe j</div>" +
+                  item("", "grid-column:1;height:5px") + item("d", "grid-column:2;height:5px") +
+                  item("", "grid-column:3;height:5px")) +
+         "</div>",
+     "d",
+     {12.5, 30, 27.5, 5}},
+    {"a column no shorter span covers takes what a longer one needs",
+     "<div style='font-size:10px;width:300px'>" +
+         grid("grid-template-columns:repeat(3, auto);justify-content:start",
+              "<div style='grid-column:1 / 4'>cbg jchbc</div>"
+              "<div id=b style='grid-column:1 / span 2'>idadhje</div>") +
+         "</div>",
+     "b",
+     {0, 10, 35, 10}},
     {"an aligned item over a min-width keeps its min-content width",
      grid("grid-template-columns:50px auto 1fr;width:40px",
           "<div id=a style='grid-column:2 / span 2;min-width:12px;border:2px solid;"
