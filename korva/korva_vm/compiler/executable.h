@@ -130,6 +130,11 @@ struct ClassInitializerRecord {
 // addition finds the key's slot the same way.
 // It holds while the heap's memo epoch (raised by every collection and
 // every rewrite of the lookup caches) is the `epoch` it was taken under.
+// `other_ways` belongs to the site, not to the way it holds: the entry of
+// the interpreter's table where the site keeps the ways it held before (0
+// until it first keeps one), given in the order sites first do, so that
+// which sites share an entry does not depend on where their memos lie. A
+// memo that takes another way keeps it.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
 struct PropertySiteMemo {
     uint32_t epoch = 0;
@@ -140,10 +145,13 @@ struct PropertySiteMemo {
     uint32_t added = 0;
     uint16_t slot = 0;
     SiteMemoKind kind = SiteMemoKind::Own;
+    uint8_t other_ways = 0;
     uint16_t added_slot = 0;
     uint8_t added_class = 0;
     uint8_t column_shift = 0;
 };
+// (`other_ways` takes a hole the others leave.)
+static_assert(sizeof(PropertySiteMemo) == (sizeof(ElementArray*) == 8 ? 40 : 32));
 
 // The code and tables of an Executable as the interpreter's loop reads
 // them (`code` and `length` with the 8 padding bytes). They stay valid

@@ -206,19 +206,24 @@ struct VmBufferPools {
     std::array<InstanceofMemo, size_t(1) << kInstanceofMemoBits> instanceof_memos;
     // The ways a property site's memo (`site`) held before its present one,
     // the latest first, for the key whose lookup cache is `cache` (0:
-    // none), in a table by the memo's address: a site that meets objects of
-    // a few shapes in turn finds the others here on a miss (see
-    // `cached_ordinary_read_noting`). A way is about its key and the
-    // receivers' shape only, so a memo that took another's place (its
-    // vector moved) may take them too; each is validated as every memo is.
+    // none), in the entry the memo names (`PropertySiteMemo::other_ways`):
+    // a site that meets objects of a few shapes in turn finds the others
+    // here on a miss (see `cached_ordinary_read_noting`). Sites take the
+    // entries from 1 up in the order they first keep a way, and again from
+    // 1 once all are taken (`other_ways_given` counts them); entry 0 is
+    // never held. A way is about its key and the receivers' shape only, so
+    // a memo that took another's place (its vector moved) may take them
+    // too; each is validated as every memo is.
     static constexpr uint32_t kOtherWays = 3;
     struct OtherWays {
         const bytecode::PropertySiteMemo* site = nullptr;
         uint32_t cache = 0;
         std::array<bytecode::PropertySiteMemo, kOtherWays> ways;
     };
-    static constexpr uint32_t kOtherWaysBits = 8;
-    std::array<OtherWays, size_t(1) << kOtherWaysBits> other_ways;
+    static constexpr uint32_t kOtherWaysEntries = 256;
+    static_assert(kOtherWaysEntries - 1 == decltype(bytecode::PropertySiteMemo::other_ways)(~0u));
+    std::array<OtherWays, kOtherWaysEntries> other_ways;
+    uint32_t other_ways_given = 0;
     // The ways that reads at sites of more shapes than their memo and other
     // ways hold found through the lookup caches, for any site: a table by
     // the key's cache and the receivers' shape, of the way (a memo) the

@@ -138,6 +138,7 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
             0,
             uint16_t(slot),
             bytecode::SiteMemoKind::Own,
+            memo.other_ways,
             0,
             0,
             shift};
@@ -164,13 +165,21 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
             0,
             uint16_t(slot),
             bytecode::SiteMemoKind::Holder,
+            memo.other_ways,
             0,
             0,
             shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.heap.site_memo_epoch_to_take(), nullptr, inherited_memo_shape(shape), 0, 0, 0, 0,
-            bytecode::SiteMemoKind::Absent};
+    memo = {agent.heap.site_memo_epoch_to_take(),
+            nullptr,
+            inherited_memo_shape(shape),
+            0,
+            0,
+            0,
+            0,
+            bytecode::SiteMemoKind::Absent,
+            memo.other_ways};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at

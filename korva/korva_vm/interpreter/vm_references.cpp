@@ -40,9 +40,10 @@ using bytecode::Instruction;
 
 namespace {
 
+// The entry of the site's other ways (entry 0, which no site holds, until
+// the site first keeps one).
 VmBufferPools::OtherWays& other_ways(VmBufferPools& pools, const bytecode::PropertySiteMemo& memo) {
-    const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(&memo)) * 0x9E3779B97F4A7C15ULL;
-    return pools.other_ways[at >> (64 - VmBufferPools::kOtherWaysBits)];
+    return pools.other_ways[memo.other_ways];
 }
 VmBufferPools::OtherWays& other_ways(Agent& agent, const bytecode::PropertySiteMemo& memo) {
     return other_ways(vm_pools(agent), memo);
@@ -56,7 +57,8 @@ bool holds_other_ways(const VmBufferPools::OtherWays& other, uint32_t cache,
 // and the memo takes its place, so that the inline paths (and calls
 // answered without a frame) take it while the site keeps meeting its shape.
 // The records are swapped whole, padding and all, in moves of 16 bytes
-// (and one of 8 for the rest) held in registers.
+// (and one of 8 for the rest) held in registers; the ways an entry holds
+// are copies of its site's memo, so the entry the memo names stays.
 [[gnu::always_inline]] inline void swap_in_other_way(bytecode::PropertySiteMemo& way,
                                                      bytecode::PropertySiteMemo& memo) {
     constexpr size_t kSize = sizeof(bytecode::PropertySiteMemo);
@@ -87,10 +89,15 @@ bool holds_other_ways(const VmBufferPools::OtherWays& other, uint32_t cache,
 
 // Before a miss notes a way in the site's memo: the way it holds, while it
 // is valid, goes first among the site's other ways (the oldest one drops
-// out); a slot that held another site's ways starts afresh.
-void keep_other_way(Agent& agent, VmBufferPools::OtherWays& other, uint32_t cache,
-                    const bytecode::PropertySiteMemo& memo) {
+// out); a site keeping its first way takes the next entry, and an entry
+// that held another site's ways starts afresh.
+void keep_other_way(Agent& agent, VmBufferPools& pools, uint32_t cache,
+                    bytecode::PropertySiteMemo& memo) {
     if (memo.shape == 0 || !memo_valid(agent, memo)) return;
+    if (memo.other_ways == 0)
+        memo.other_ways =
+            uint8_t(1 + pools.other_ways_given++ % (VmBufferPools::kOtherWaysEntries - 1));
+    VmBufferPools::OtherWays& other = other_ways(pools, memo);
     if (!holds_other_ways(other, cache, memo)) {
         other.site = &memo;
         other.cache = cache;
@@ -171,7 +178,6 @@ namespace {
     if (!o) return false;
     const uint32_t shape = o->shape & ~kNonExtensibleBit;
     VmBufferPools& pools = vm_pools(agent);
-    VmBufferPools::OtherWays& other = other_ways(pools, memo);
     // A site of more shapes than its other ways hold: the way another read
     // of the key on this shape found becomes the site's memo.
     VmBufferPools::SharedWay* shared = nullptr;
@@ -179,12 +185,14 @@ namespace {
         ++pools.shared_ways_probes;
         shared = &shared_way(pools, cache, shape);
         if (shared->cache == cache && read_through_way(agent, shared->way, shape, *o, out)) {
+            const uint8_t entry = memo.other_ways;
             memo = shared->way;
+            memo.other_ways = entry;
             return true;
         }
     }
     const bool polymorphic = memo.shape != 0 && memo_valid(agent, memo);
-    keep_other_way(agent, other, cache, memo);
+    keep_other_way(agent, pools, cache, memo);
     if (!cached_read_for_shape(agent, shape, object, cache, out, &memo)) return false;
     // The lookup noted its way in the memo unless the slot lies where no
     // memo reaches; only the sites that meet several shapes share theirs.
@@ -329,7 +337,7 @@ bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key,
                 swap_in_other_way(way, memo);
                 return true;
             }
-    keep_other_way(agent, other, cache, memo);
+    keep_other_way(agent, vm_pools(agent), cache, memo);
     switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
         case CachedWrite::Written:
             return true;

@@ -8,8 +8,12 @@
 // they are now.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -823,6 +827,59 @@ TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow)
     EXPECT_EQ(engine.run(many), "'8161344/0,8161344/0,8161344/0,8161344/0,8188344/0,NaN/3'");
     EXPECT_EQ(vm_pools(engine.agent).shared_ways.size(), size_t(1)
                                                              << VmBufferPools::kSharedWaysMaxBits);
+}
+
+// The sites' other ways are kept in entries the sites take in turn, not by
+// where their memos happen to lie: the same script in engines whose memos
+// the allocator puts elsewhere fills the same entries with the same ways
+// (which sites share an entry, and so what their misses cost and how soon
+// the shared ways are made, must not move with the heap's layout). A site
+// keeps its entry while its memo takes one way after another.
+TEST(PropertySiteMemoTest, EachSiteKeepsItsOtherWaysInOneEntryWhereverItsMemosLie) {
+    // Forty functions, each reading and writing `x` (at one site: a code's
+    // accesses of a key share its site) on objects of three shapes in turn.
+    const char* const source =
+        "function A(x) { this.x = x; } function B(x) { this.b = 0; this.x = x; }"
+        "function C(x) { this.c = 0; this.d = 0; this.x = x; }"
+        "var os = [new A(1), new B(2), new C(3)]; var fs = [];"
+        "for (var n = 0; n < 40; n++) fs.push(new Function('os', 'var s = 0;"
+        " for (var i = 0; i < 9; i++) { s += os[i % 3].x; os[i % 3].x = i + ' + n + '; }"
+        " return s;'));"
+        "var t = 0; for (var n = 0; n < 40; n++) t += fs[n](os); t";
+    struct Entry {
+        size_t at;
+        uint32_t cache;
+        std::array<uint32_t, VmBufferPools::kOtherWays> shapes;
+        bool operator==(const Entry&) const = default;
+    };
+    auto held_entries = [&](Engine& engine) {
+        EXPECT_EQ(engine.run(source), "8328");
+        std::vector<Entry> held;
+        const auto& table = vm_pools(engine.agent).other_ways;
+        for (size_t k = 0; k < table.size(); ++k) {
+            if (table[k].site == nullptr) continue;
+            Entry entry{k, table[k].cache, {}};
+            for (size_t w = 0; w < entry.shapes.size(); ++w)
+                entry.shapes[w] = table[k].ways[w].shape;
+            held.push_back(entry);
+        }
+        return held;
+    };
+    Engine first;
+    const std::vector<Entry> expected = held_entries(first);
+    // One entry for each such site, taken once, and none for the sites of
+    // one shape.
+    EXPECT_EQ(expected.size(), size_t(40));
+    EXPECT_EQ(vm_pools(first.agent).other_ways_given, 40u);
+    for (size_t pad : {size_t(40), size_t(72), size_t(136), size_t(520)}) {
+        // Blocks of the sizes of the functions' memo vectors and others, kept
+        // while the engine runs, so that its memos lie elsewhere.
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        for (size_t k = 0; k < 64; ++k)
+            blocks.push_back(std::make_unique<unsigned char[]>(pad + k));
+        Engine engine;
+        EXPECT_TRUE(held_entries(engine) == expected) << pad;
+    }
 }
 
 // The functions the cases share: a method call on a parameter, on a var,
