@@ -50,15 +50,27 @@ class StringHasher {
     // short strings), else square and multiply over K^(2^i).
     uint64_t power(uint64_t n) const;
 
+  public:
+    // Bytes per step of the hash: a step's sum is taken apart from the state
+    // and joined to it by one product.
+    static constexpr uint32_t kStepBytes = 128;
+
   private:
     static constexpr uint32_t kTablePowers = 257;
+    // The hash of n bytes (1 to kStepBytes) continued from h, and of any
+    // length.
+    uint64_t step(uint64_t h, const uint8_t* bytes, size_t n) const;
+    [[gnu::noinline]] uint64_t steps(uint64_t h, const uint8_t* bytes, size_t length) const;
     uint64_t k_;
     uint64_t small_powers_[kTablePowers];
     uint64_t square_powers_[64];
-#ifndef __SIZEOF_INT128__
-    alignas(16) int16_t place_digits_[4][72];  // K^63 .. K^0 by signed 16-bit digits
-#else
-    uint64_t byte_terms_[7][256];  // (b + 1) * K^(7 - j), by place j (below 7) and byte
+    // K^0 + ... + K^(n - 1) by n: the part of an n-byte step's sum that the
+    // one added to each byte makes.
+    uint64_t unit_sums_[kStepBytes + 1];
+#ifdef __SSE2__
+    // Column m holds K^(kStepBytes - 1 - m) by signed 16-bit digits; the
+    // eight columns past them are 0.
+    alignas(16) int16_t place_digits_[4][kStepBytes + 8];
 #endif
 };
 

@@ -202,9 +202,10 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
 // bytes at both ends of the range.
 TEST(StringHasher, BlockedHashAgreesWithTheByteChain) {
     const uint64_t multipliers[] = {2, 0x123456789ABCDEFull, kHashPrime - 1, ~uint64_t(0)};
-    // Lengths past two whole steps of every block size, a mixed text and one
-    // of only 0xFF (the largest sums), read from an odd address as well.
-    uint8_t mixed[161], high[161];
+    // Lengths past two whole steps, a mixed text and one of only 0xFF (the
+    // largest sums), read from an odd address as well.
+    constexpr size_t kSize = 2 * StringHasher::kStepBytes + 33;
+    uint8_t mixed[kSize], high[kSize];
     for (size_t i = 0; i < sizeof mixed; ++i) {
         mixed[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
         high[i] = 0xFF;
