@@ -148,6 +148,20 @@ void BM_StringContentHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StringContentHash)->Arg(12)->Arg(35)->Arg(470)->Arg(4096);
 
+// Small strings of 1 to 7 bytes made from text (captures, substrings, the
+// pieces of a split): one value a length, from a buffer.
+void BM_SmallStringFromText(benchmark::State& state) {
+    const uint8_t text[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};
+    for (auto _ : state) {
+        for (uint32_t length = 1; length <= korva::kSmallStringMax; ++length) {
+            benchmark::DoNotOptimize(text);
+            benchmark::DoNotOptimize(korva::Value::small_string(text, length));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * korva::kSmallStringMax);
+}
+BENCHMARK(BM_SmallStringFromText);
+
 // The UTF-16 length of a text of n bytes (a concatenation's operand): all
 // ASCII, or with a two-byte character among every 16 bytes (mixed = 1).
 void BM_Utf16Length(benchmark::State& state) {

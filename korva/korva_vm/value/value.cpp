@@ -1,5 +1,7 @@
 #include "korva/korva_vm/value/value.h"
 
+#include <cstring>
+
 #include "korva/korva_vm/base/panic.h"
 
 namespace korva {
@@ -39,10 +41,26 @@ bool is_assigned_tag(uint8_t tag) {
 
 Value Value::small_string(const uint8_t* text, uint32_t length) {
     if (length > kSmallStringMax) panic("small string of more than 7 bytes");
-    // The text in bytes 1..length, 0xFF above it.
-    uint64_t word = length == kSmallStringMax ? 0 : ~uint64_t(0) << (8 * (length + 1));
-    for (uint32_t i = 0; i < length; ++i) word |= uint64_t(text[i]) << (8 * (i + 1));
-    return from_word(word | uint8_t(Tag::SmallString));
+    // The text in bytes 1..length, 0xFF above it. The text is read by two
+    // loads inside it that overlap (of four bytes, or two for a shorter
+    // one): the second, shifted, puts the bytes they share where the first
+    // has them.
+    uint64_t bytes = 0;
+    if (length >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        bytes = first | uint64_t(last) << (8 * (length - 4));
+    } else if (length >= 2) {
+        uint16_t first, last;
+        std::memcpy(&first, text, 2);
+        std::memcpy(&last, text + length - 2, 2);
+        bytes = first | uint32_t(last) << (8 * (length - 2));
+    } else if (length == 1) {
+        bytes = text[0];
+    }
+    const uint64_t filler = length == kSmallStringMax ? 0 : ~uint64_t(0) << (8 * (length + 1));
+    return from_word(filler | bytes << 8 | uint8_t(Tag::SmallString));
 }
 
 }  // namespace korva

@@ -224,6 +224,20 @@ TEST(ValueEncoding, SmallStringLengthOfEveryTextWidth) {
         EXPECT_EQ(Value::small_string(c.text, 7).small_string_length(), c.length) << c.length;
 }
 
+// Every length from text of distinct bytes at the end of its buffer: the
+// tag, the text in order, then 0xFF to the end of the word.
+TEST(ValueEncoding, SmallStringHoldsTheTextInOrderAtEveryLength) {
+    const uint8_t source[] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76};
+    for (uint32_t length = 0; length <= kSmallStringMax; ++length) {
+        const Value s = Value::small_string(source + (kSmallStringMax - length), length);
+        EXPECT_EQ(s.byte(0), uint8_t(Tag::SmallString)) << length;
+        for (uint32_t i = 1; i < 8; ++i) {
+            const uint8_t expected = i <= length ? source[kSmallStringMax - length + i - 1] : 0xFF;
+            EXPECT_EQ(s.byte(i), expected) << length << " byte " << i;
+        }
+    }
+}
+
 TEST(ValueIdentity, HeapKindsIgnoreBytesOneToThree) {
     Value a = Value::heap(Tag::Object, 7);
     Value b = a;
