@@ -317,7 +317,8 @@ Value read_realm_global_this(Agent& agent, uint32_t realm) {
     // Only an object this is kept: a global environment being set up has
     // none yet.
     if (value.is_object())
-        agent.global_this_memo = Agent::GlobalThisMemo{agent.collection_counter, realm, value};
+        agent.global_this_memo =
+            Agent::GlobalThisMemo{agent.collection_epoch_to_take(), realm, value};
     return value;
 }
 

@@ -26,7 +26,7 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
 // or null this: the memo answers while no collection came between.
 [[gnu::always_inline]] inline Value realm_global_this(Agent& agent, uint32_t realm) {
     const Agent::GlobalThisMemo& memo = agent.global_this_memo;
-    if (memo.realm == realm && memo.collections == agent.collection_counter) [[likely]]
+    if (memo.realm == realm && memo.epoch == agent.collection_epoch) [[likely]]
         return memo.value;
     return read_realm_global_this(agent, realm);
 }

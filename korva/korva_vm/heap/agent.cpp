@@ -39,6 +39,7 @@ void Agent::begin_collection(GcToken& gc) {
 #endif
     if (collection_counter == UINT64_MAX) panic("attempt to add with overflow: collection_counter");
     ++collection_counter;
+    advance_memo_epoch(collection_epoch);
     heap.advance_site_memo_epoch();
 }
 

@@ -138,6 +138,22 @@ inline constexpr uint8_t kTerminationInterrupted = 0;
 inline constexpr uint8_t kTerminationOutOfMemory = 1;
 inline constexpr uint8_t kTerminationRunning = 2;
 
+// A memo epoch: a word of 32 bits that memos record and compare, raised
+// with the events after which they no longer hold, so that a memo's check
+// is one compare on a 32-bit machine too. It starts at 1 (a memo never
+// taken holds 0, which an epoch never is) and never wraps: once it reaches
+// its last value it stays there, and memos are taken under 0 from then on,
+// so that none holds again.
+inline constexpr uint32_t kLastMemoEpoch = UINT32_MAX;
+inline void advance_memo_epoch(uint32_t& epoch) {
+    if (epoch != kLastMemoEpoch) [[likely]]
+        ++epoch;
+}
+// The epoch a memo taken now records.
+inline uint32_t memo_epoch_to_take(uint32_t epoch) {
+    return epoch == kLastMemoEpoch ? 0 : epoch;
+}
+
 struct Heap {
     HeapVector<StringKind, StringHeapData> strings;
     HeapVector<SymbolKind, SymbolHeapData> symbols;
@@ -170,23 +186,13 @@ struct Heap {
     uint64_t property_change_counter = 0;
     // Raised whenever lookup caches are rewritten.
     uint64_t cache_generation_counter = 0;
-    // Raised with the cache generation and with every collection: a
-    // property site's memo holds while this is the value it was taken under
-    // (a memo never taken holds 0, which this never is). A word of 32 bits,
-    // so that a memo's check is one compare on a 32-bit machine too. It
-    // never wraps: once it reaches its last value it stays there, and memos
-    // are taken under 0 from then on (`site_memo_epoch_to_take`), so that no
-    // memo holds again (the sites then read through their caches).
+    // The memo epoch raised with the cache generation and with every
+    // collection: a property site's memo holds while this is the value it
+    // was taken under (once it stops, the sites read through their caches).
     uint32_t site_memo_epoch = 1;
-    static constexpr uint32_t kLastSiteMemoEpoch = UINT32_MAX;
-    void advance_site_memo_epoch() {
-        if (site_memo_epoch != kLastSiteMemoEpoch) [[likely]]
-            ++site_memo_epoch;
-    }
+    void advance_site_memo_epoch() { advance_memo_epoch(site_memo_epoch); }
     // The epoch a memo taken now records.
-    uint32_t site_memo_epoch_to_take() const {
-        return site_memo_epoch == kLastSiteMemoEpoch ? 0 : site_memo_epoch;
-    }
+    uint32_t site_memo_epoch_to_take() const { return memo_epoch_to_take(site_memo_epoch); }
     // Raises the cache generation, and with it the memo epoch.
     void advance_cache_generation() {
         bump_counter(cache_generation_counter, "cache_generation_counter");
@@ -239,6 +245,11 @@ struct Agent {
     uint32_t payload_bytes_since_collection = 0;
     uint32_t collection_threshold = 0;
     uint64_t collection_counter = 0;
+    // The memo epoch raised with `collection_counter`, which the memos of
+    // the hot paths that hold until the next collection record: a
+    // function's call memo, the global this, the function key caches.
+    uint32_t collection_epoch = 1;
+    uint32_t collection_epoch_to_take() const { return memo_epoch_to_take(collection_epoch); }
     // The getter and the setter last found through a lookup cache: the
     // ECMAScript function (0 = none) of the accessor at `slot` of the
     // ordinary object `holder`, valid while neither the collection counter
@@ -253,10 +264,10 @@ struct Agent {
     AccessorMemo getter_memo;
     AccessorMemo setter_memo;
     // The global this of the realm a sloppy call last bound it for, valid
-    // while the collection counter is `collections`: a realm's global this
+    // while the collection epoch is `epoch`: a realm's global this
     // never changes, and only a collection renumbers it or frees the realm.
     struct GlobalThisMemo {
-        uint64_t collections = UINT64_MAX;
+        uint32_t epoch = 0;
         uint32_t realm = 0;
         Value value = Value::empty();
     };

@@ -542,8 +542,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
 [[gnu::always_inline]] inline void spill_call_memo(const Agent& agent, SpilledCallMemos& spilled,
                                                    const ScriptCallMemo& memo,
                                                    uint32_t executable) {
-    if (memo.function == 0 || memo.collections != agent.collection_counter ||
-        memo.executable == executable)
+    if (memo.function == 0 || memo.epoch != agent.collection_epoch || memo.executable == executable)
         return;
     copy_in_pieces(spilled[memo.function % kSpilledCallMemos], memo);
 }
@@ -564,7 +563,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         return;
     }
     const uint32_t outgoing = memo.function;
-    if (outgoing == 0 || memo.collections != agent.collection_counter) return;
+    if (outgoing == 0 || memo.epoch != agent.collection_epoch) return;
     if (memo.put_out != function) {
         memo.put_out = outgoing;
         if (memo.executable != executable) count_put_out_memo(agent, pools, memo);
@@ -582,7 +581,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     SpilledCallMemos* const spilled = pools.spilled_calls.get();
     if (!spilled) return false;
     ScriptCallMemo& kept = (*spilled)[function % kSpilledCallMemos];
-    if (kept.function != function || kept.collections != agent.collection_counter) return false;
+    if (kept.function != function || kept.epoch != agent.collection_epoch) return false;
     // Two functions of one spilled entry trade it with their entry.
     if (memo.function % kSpilledCallMemos == function % kSpilledCallMemos) {
         swap_call_memos(memo, kept);
@@ -601,8 +600,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
                                              uint16_t argument_count, uint8_t selector) {
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo& displaced = pools.displaced_calls[function % kDisplacedCallMemos];
-    if (displaced.function == function && displaced.collections == agent.collection_counter)
-        [[unlikely]] {
+    if (displaced.function == function && displaced.epoch == agent.collection_epoch) [[unlikely]] {
         if (agent.execution_context_stack.size() > kMaxExecutionContexts) return false;
         const uint32_t put_out = memo.put_out;
         swap_call_memos(memo, displaced);
@@ -617,7 +615,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         script_call_request(agent, function, argument_count, selector, &record);
     if (!request) return false;
     put_out_call_memo(agent, pools, memo, function, request->executable);
-    memo.collections = agent.collection_counter;
+    memo.epoch = agent.collection_epoch_to_take();
     memo.function = function;
     memo.executable = request->executable;
     memo.parameter_count = request->parameter_count;
@@ -729,7 +727,7 @@ namespace {
                                                              uint16_t argument_count,
                                                              uint8_t selector) {
     ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
+    if (memo.function != function || memo.epoch != agent.collection_epoch) [[unlikely]] {
         if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return nullptr;
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
         return nullptr;
@@ -846,7 +844,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
         return nullptr;
     if (!is_builtin_apply(agent, apply)) return nullptr;
     const ScriptCallMemo& held = pools.script_calls[function % kScriptCallMemos];
-    if (held.function != function || held.collections != agent.collection_counter || !held.plain ||
+    if (held.function != function || held.epoch != agent.collection_epoch || !held.plain ||
         agent.execution_context_stack.size() >= kMaxExecutionContexts)
         return nullptr;
     return &held;
@@ -950,7 +948,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
     const ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (held->function != function || held->collections != agent.collection_counter) [[unlikely]] {
+    if (held->function != function || held->epoch != agent.collection_epoch) [[unlikely]] {
         // A function whose calls alternate with another's of its entry
         // finds its memo among the displaced ones, and takes it there.
         held = &pools.displaced_calls[function % kDisplacedCallMemos];
@@ -958,7 +956,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         // the paths up to the entries make no call, so that the answers
         // without a frame need none of the registers the plain entry
         // saves.
-        if (held->function != function || held->collections != agent.collection_counter)
+        if (held->function != function || held->epoch != agent.collection_epoch)
             return call_in_place_after_fill(agent, vm, running, ip, limit);
     }
     const ScriptCallMemo& memo = *held;
@@ -1005,6 +1003,10 @@ namespace {
     ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (!took_spilled_call_memo(agent, pools, memo, function) &&
         !fill_script_call_memo(agent, memo, function, argument_count, selector))
+        return SwitchedRegisters{};
+    // Once the collection epoch has stopped, a memo holds under none and
+    // the entry would not find it: the call goes the general way.
+    if (memo.epoch != agent.collection_epoch) [[unlikely]]
         return SwitchedRegisters{};
     return call_in_place(agent, vm, running, ip, limit);
 }

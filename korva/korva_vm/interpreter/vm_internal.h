@@ -51,7 +51,7 @@ struct LeafRead {
 // What an in-loop call of the script function `function` takes from its
 // record and its Executable, as the last such call found them (`function`
 // 0: none), with the context a call in mode 1 or 2 pushes. It holds while
-// the collection counter is `collections`: until then the function keeps
+// the collection epoch is `epoch`: until then the function keeps
 // its heap index and its Executable, and the fields the entry is made of
 // stay as they were (a function's constructor status, which may still
 // change, is no class constructor's before the class is made). The calls
@@ -84,7 +84,7 @@ uint32_t create_object_of_unpresized_root(Agent& agent, ConstructedRoot& root);
 }
 
 struct alignas(64) ScriptCallMemo {
-    uint64_t collections = UINT64_MAX;
+    uint32_t epoch = 0;
     uint32_t function = 0;
     uint32_t executable = 0;
     uint16_t parameter_count = 0;
@@ -125,7 +125,7 @@ inline constexpr uint32_t kScriptCallMemos = 256;
 // would otherwise fill it in turn at every call. Displaced entry j keeps
 // the memo last put out of an entry whose index is j modulo
 // kDisplacedCallMemos (the functions of one entry share it), while the
-// collection counter is its own. A large library has such pairs in many
+// collection epoch is its own. A large library has such pairs in many
 // entries at once: with 8 of them, most put each other's memos out.
 inline constexpr uint32_t kDisplacedCallMemos = 16;
 static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
@@ -162,10 +162,10 @@ struct VmBufferPools {
     uint64_t put_out_collections = UINT64_MAX;
     uint32_t memos_put_out = 0;
     // The lookup caches of Symbol.hasInstance and "prototype" that
-    // instanceof and constructs read, valid while the collection counter is
-    // `collections` (see `function_key_caches`).
+    // instanceof and constructs read, valid while the collection epoch is
+    // `epoch` (see `function_key_caches`).
     struct FunctionKeyCaches {
-        uint64_t collections = UINT64_MAX;
+        uint32_t epoch = 0;
         uint32_t has_instance = 0;
         uint32_t prototype = 0;
         // The way the last construct read a script function's "prototype":
@@ -479,8 +479,7 @@ inline VmBufferPools& vm_pools(Agent& agent) {
 // nothing: the loop then takes the request path at once.
 inline bool memo_refuses_construct(Agent& agent, uint32_t function) {
     const ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
-    return memo.function == function && memo.collections == agent.collection_counter &&
-           !memo.constructs;
+    return memo.function == function && memo.epoch == agent.collection_epoch && !memo.constructs;
 }
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) {
     return vm_pools(agent).handlers;
@@ -490,7 +489,7 @@ inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) {
 VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent);
 inline VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
     VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
-    if (caches.collections != agent.collection_counter) [[unlikely]]
+    if (caches.epoch != agent.collection_epoch) [[unlikely]]
         return refresh_function_key_caches(agent);
     return caches;
 }

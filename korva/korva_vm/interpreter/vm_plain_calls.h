@@ -186,7 +186,7 @@ template <bool kForwarding = false, class TakeThis>
         return false;
     VmBufferPools& pools = *agent.vm_buffer_pools;
     const ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (memo.function != function || memo.collections != agent.collection_counter || !memo.plain)
+    if (memo.function != function || memo.epoch != agent.collection_epoch || !memo.plain)
         [[unlikely]]
         return false;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) [[unlikely]]

@@ -137,7 +137,7 @@ VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent) {
     // A collection may have freed the method and given its index to another.
     caches.default_has_instance = Value::empty();
     caches.fixed_has_instance_shape = 0;
-    caches.collections = agent.collection_counter;
+    caches.epoch = agent.collection_epoch_to_take();
     return caches;
 }
 

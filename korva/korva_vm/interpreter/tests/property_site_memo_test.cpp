@@ -518,7 +518,7 @@ TEST(PropertySiteMemoTest, ASiteReadsTheChainAsItIsNowUpToTheLastMemoEpoch) {
         "function f() { return o.a; } function t() { return '' + f() + f(); } var r = t();"
         "q.x = 0; r += t(); q.a = 2; r += t(); delete q.a; r += t();"
         "q.y = 0; r += t(); q.a = 3; r += t(); r";
-    constexpr uint32_t kLast = Heap::kLastSiteMemoEpoch;
+    constexpr uint32_t kLast = kLastMemoEpoch;
     const uint32_t starts[] = {1, kLast - 5, kLast - 4, kLast - 3, kLast - 2, kLast - 1, kLast};
     for (const uint32_t start : starts) {
         Engine engine;

@@ -322,7 +322,7 @@ TEST(PropertyMemoColumnTest, ASlotIsFoundInItsStorageRow) {
 // to the last, where the epoch stops: memos taken there never hold, and
 // neither does a memo never taken.
 TEST(PropertyMemoEpochTest, AMemoTakenBeforeTheEpochMovesNeverHoldsAfterIt) {
-    constexpr uint32_t kLast = Heap::kLastSiteMemoEpoch;
+    constexpr uint32_t kLast = kLastMemoEpoch;
     const uint32_t starts[] = {1, 2, kLast - 2, kLast - 1, kLast};
     for (const uint32_t start : starts) {
         Agent agent;

@@ -174,13 +174,12 @@ TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
     });
 }
 
-TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollection) {
-    // Two closures 256 apart called in turn trade their entry with the
-    // displaced memos. A collection then frees the functions made between
-    // the kept ones (with no environment of their own, so that only the
-    // functions move), which renumbers them: fs[2 * j] takes the index of
-    // fs[j], and its calls must not take the memo kept for fs[j] before.
-    Engine engine;
+// Two closures 256 apart called in turn trade their entry with the
+// displaced memos. A collection then frees the functions made between the
+// kept ones (with no environment of their own, so that only the functions
+// move), which renumbers them: fs[2 * j] takes the index of fs[j], and its
+// calls must not take the memo kept for fs[j] before.
+void expect_renumbered_functions_run_their_own(Engine& engine) {
     EXPECT_EQ(engine.run("function mk(k) { return function (x) { return k * 1000 + x; }; }"
                          "function at(f, x) { return f(x); }"
                          "var fs = [], junk = [];"
@@ -199,6 +198,25 @@ TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollecti
                          "out.join()"),
               "'10000,266000,5000,133000,12000,268000,6000,134000,14000,270000,7000,135000,"
               "10001,266001,5001,133001,12001,268001,6001,134001,14001,270001,7001,135001'");
+}
+
+TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollection) {
+    Engine engine;
+    expect_renumbered_functions_run_their_own(engine);
+}
+
+// The collection epoch the memos record stops at its last value rather
+// than wrap: memos taken once it has stopped hold under no epoch, so the
+// renumbered functions still run their own when the collection that
+// renumbers them is the one that stops it, or comes after.
+TEST(ScriptCallMemoTest, RenumberedFunctionsRunTheirOwnUpToTheLastCollectionEpoch) {
+    for (const uint32_t start : {kLastMemoEpoch - 2, kLastMemoEpoch - 1, kLastMemoEpoch}) {
+        SCOPED_TRACE(start);
+        Engine engine;
+        engine.agent.collection_epoch = start;
+        expect_renumbered_functions_run_their_own(engine);
+        EXPECT_EQ(engine.agent.collection_epoch, kLastMemoEpoch);
+    }
 }
 
 TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledMemos) {
