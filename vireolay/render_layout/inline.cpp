@@ -3048,19 +3048,31 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
 
 namespace render_layout {
 
-LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
-                                   RenderItemId id, const LayoutConstraints& constraints,
-                                   FormattingContext& fc) {
-    std::vector<Entry> entries;
-    collect(document, id, entries);
-    if (entries.empty()) {
-        // No inline content: no lines, so no first-line indent or marker
-        // either; the content takes no width.
-        LineLayout layout;
-        layout.ellipsis = ellipsis_in_force(document, context, id);
-        render_tree::set_line_layout(document, id, std::move(layout));
+namespace {
+
+// No inline content: no lines, so no first-line indent or marker either; the
+// content takes no width. A line layout that is already empty is kept.
+LayoutResult lay_no_lines(Document& document, const LayoutContext& context, RenderItemId id) {
+    const bool ellipsis = ellipsis_in_force(document, context, id);
+    std::optional<LineLayout>& kept = item_of(document, id).line_layout;
+    if (kept && kept->lines.empty() && kept->items.empty() && kept->ellipses.empty()) {
+        kept->content_width = kept->preferred_width = kept->minimum_width = 0;
+        kept->vertical_shift = 0;
+        kept->ellipsis = ellipsis;
         return {0.0f, 0.0f};
     }
+    LineLayout layout;
+    layout.ellipsis = ellipsis;
+    render_tree::set_line_layout(document, id, std::move(layout));
+    return {0.0f, 0.0f};
+}
+
+[[gnu::noinline]] LayoutResult lay_lines(Document& document, const LayoutContext& context,
+                                         RenderItemId id, const LayoutConstraints& constraints,
+                                         FormattingContext& fc) {
+    std::vector<Entry> entries;
+    collect(document, id, entries);
+    if (entries.empty()) return lay_no_lines(document, context, id);
     InlineContext ic;
     float marker = 0;
     Placer p{document,
@@ -3215,6 +3227,17 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     layout.minimum_width = ic.minimum_width;
     render_tree::set_line_layout(document, id, std::move(layout));
     return {preferred, ic.minimum_width};
+}
+
+}  // namespace
+
+LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
+                                   RenderItemId id, const LayoutConstraints& constraints,
+                                   FormattingContext& fc) {
+    // A container of no children is common enough (empty blocks, spacers)
+    // to be told apart before the line state is set up.
+    if (item_of(document, id).children.empty()) return lay_no_lines(document, context, id);
+    return lay_lines(document, context, id, constraints, fc);
 }
 
 }  // namespace render_layout

@@ -1006,6 +1006,39 @@ TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
     EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
 }
 
+// A container that has lost its content lays out no lines and reports no
+// widths, whatever its last layout held: lines, or floats alone (widths
+// without a line).
+TEST_F(InlineLayout, AContainerThatLostItsContentKeepsNothingOfIt) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"lines", "<div id=c style='width:400px'>aaaa bb cccccc</div>"},
+        {"a float alone",
+         "<div id=c style='width:400px'><span style='float:left'>aaaa</span></div>"},
+        {"nothing", "<div id=c style='width:400px'></div>"},
+    };
+    for (const auto& [name, html] : cases) {
+        Document d = laid_out(html);
+        RenderItem& before = render_arena::get(d.render, item_of(d, "c"));
+        ASSERT_TRUE(before.line_layout) << name;
+        before.line_layout->vertical_shift = 3;  // as a cell's alignment leaves it
+        before.children.clear();
+        for (int pass = 0; pass < 2; ++pass) {
+            ++d.render.layout_generation;
+            render_layout::layout_document(d, context);
+            const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+            ASSERT_TRUE(item.line_layout) << name;
+            const LineLayout& l = *item.line_layout;
+            EXPECT_TRUE(l.lines.empty()) << name;
+            EXPECT_TRUE(l.items.empty()) << name;
+            EXPECT_EQ(l.content_width, 0) << name;
+            EXPECT_EQ(l.preferred_width, 0) << name;
+            EXPECT_EQ(l.minimum_width, 0) << name;
+            EXPECT_EQ(l.vertical_shift, 0) << name;
+            EXPECT_EQ(item.size.height, 0) << name;
+        }
+    }
+}
+
 // The narrowest width counts what the line may not break inside as one.
 TEST_F(InlineLayout, MinimumWidthKeepsUnbreakableRunsWhole) {
     struct Case {
