@@ -467,8 +467,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     }
     float top = y;
-    if (establishes_formatting_context(document, ci.element) || is_replaced(ce) ||
-        cs.display == kTable) {
+    // Without floats in the context such a box stays where it is, at the
+    // container's width.
+    if (fc.has_floats() && (establishes_formatting_context(document, ci.element) ||
+                            is_replaced(ce) || cs.display == kTable)) {
         const RenderItem& item = render_arena::get(document.render, child);
         PlacementRequest request;
         request.margin_left = item.margin.left;
@@ -487,7 +489,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         };
         if (!cs.layout_width.is_predefined) {
             request.width = std::max(r.minimum, edges() + item.size.width);
-        } else if (!cs.min_width.is_predefined && fc.has_floats()) {
+        } else if (!cs.min_width.is_predefined) {
             // Nor can an auto-width one narrow below its min-width.
             const LayoutConstraints own =
                 render_layout::resolve_sizes(document, context, child, cc);
