@@ -496,8 +496,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             if (!own.min_width.is_none())
                 request.width = std::max(request.width, edges() + own.min_width.value);
         }
-        // A box of no height still needs room beside the floats at its top.
-        request.height = std::max(item.margin_box_height(), kMinBand);
+        // Its border box keeps clear of the floats, its margins may reach
+        // over them; a box of no height still needs room at its top.
+        request.height =
+            std::max(item.size.height + render_layout::item_edges::vpb(item), kMinBand);
         request.available_width = w;
         request.scan_allowance = float_scan_allowance(document.render);
         FloatPlacement placed = place_beside_floats(fc, request);
@@ -525,8 +527,9 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             // it may have grown into floats below that band all the same.
             const bool narrowed = exceeds(w, placed.available_width);
             if ((!placed.affected && !narrowed) || round == kPlacementRounds) break;
+            const RenderItem& grown = render_arena::get(document.render, child);
             const float height =
-                std::max(render_arena::get(document.render, child).margin_box_height(), kMinBand);
+                std::max(grown.size.height + render_layout::item_edges::vpb(grown), kMinBand);
             if (height <= request.height + kEps) break;
             request.height = height;
             request.y = placed.top;

@@ -397,6 +397,21 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {0, 10, 100, 10}},
+    // The border box of a box that keeps its own context keeps clear of the
+    // floats; its margins may reach over one below it.
+    {"a context box's bottom margin reaches over a float below it",
+     "#f{float:left;width:56px;height:10px} #b{overflow:hidden;margin-bottom:30px}",
+     "<div style='height:29px'><div style='height:58px'></div><div id=f></div></div>"
+     "<div id=b></div>",
+     "b",
+     {0, 29, 400, 0}},
+    {"and so does a text box's, beside a float below its border box",
+     "#f{float:left;width:50px;height:10px}"
+     "#b{display:flow-root;margin:5px 0 30px;border:2px solid;font-size:10px}",
+     "<div style='width:200px'><div style='height:20px'><div style='height:45px'></div>"
+     "<div id=f></div></div><div id=b>ab cd ef</div></div>",
+     "b",
+     {0, 25, 200, 14}},
     {"and so does one moved down past a right float",
      "#r{float:right;width:150px;height:10px} #l1{float:left;width:100px;height:10px}"
      "#l2{float:left;width:150px;height:10px}"
