@@ -129,21 +129,64 @@ bool generates_nothing(const Element& e) {
            html::equals_ignoring_ascii_case(text, "none");
 }
 
+namespace {
+
+// A fieldset's rendered legend stands in the fieldset's top border; what
+// follows it goes in an anonymous box of its own formatting context, so that
+// margins there join neither the legend's bottom margin (which holds the
+// fieldset's top padding) nor the fieldset's bottom one.
+[[gnu::cold, gnu::noinline]] void part_fieldset_content(Document& document,
+                                                        const LayoutContext& context,
+                                                        ElementId element, RenderItemId id) {
+    const std::optional<ElementId> legend = Document::legend_child(document.elements, element);
+    if (!legend) return;
+    const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
+    const auto at = std::find_if(children.begin(), children.end(), [&](RenderItemId c) {
+        return render_arena::get(document.render, c).element == *legend;
+    });
+    if (at == children.end()) return;
+    const ElementId anon =
+        create_anonymous_element(document, context, element, "display: flow-root");
+    const RenderItemId content = create(document, context, BoxKind::Block, anon);
+    for (auto c = at + 1; c != children.end(); ++c) append_child(document, content, *c);
+    std::vector<RenderItemId> list(children.begin(), at + 1);
+    list.push_back(content);
+    set_children(document, id, std::move(list));
+    render_arena::get(document.render, content).parent = id;
+}
+
+}  // namespace
+
 std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context,
                                         ElementId element, std::optional<RenderItemId> parent) {
     const Element& e = document.at(element);
-    if (e.kind == ElementKind::Image || e.kind == ElementKind::Svg) {
-        const RenderItemId id = create(document, context, BoxKind::Replaced, element);
-        render_arena::get(document.render, id).parent = parent;
-        return id;
+    switch (e.kind) {
+        case ElementKind::Image:
+        case ElementKind::Svg: {
+            const RenderItemId id = create(document, context, BoxKind::Replaced, element);
+            render_arena::get(document.render, id).parent = parent;
+            return id;
+        }
+        case ElementKind::Comment:
+            return std::nullopt;
+        case ElementKind::Before:
+        case ElementKind::After:
+            if (generates_nothing(e)) return std::nullopt;
+            break;
+        default:
+            break;
     }
-    if (e.kind == ElementKind::Comment || generates_nothing(e)) return std::nullopt;
     const uint32_t d = e.style->display;
     const std::optional<BoxKind> kind = box_kind_for(d);
     if (!kind) return std::nullopt;
     const RenderItemId id = create(document, context, *kind, element);
     if (is_table_display(d)) push_tabular(document, id);
     render_arena::get(document.render, id).parent = parent;
+    if (e.kind == ElementKind::FieldSet && *kind == BoxKind::Block) [[unlikely]] {
+        append_children(document, context, element, id);
+        part_fieldset_content(document, context, element, id);
+        return id;
+    }
 
     static const StringId kDetails = string_id::builtin_id("details");
     static const StringId kSummary = string_id::builtin_id("summary");

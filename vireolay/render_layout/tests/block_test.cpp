@@ -436,6 +436,29 @@ const BoxCase kBoxCases[] = {
      "</fieldset></div>",
      "l",
      {12, 0, 100, 20}},
+    // What follows the legend starts below it and the padding (20 + 5) with
+    // its own top margin: the legend's bottom margin, which holds that
+    // padding, joins neither it nor the fieldset's bottom.
+    {"a block below a fieldset's legend keeps its own top margin",
+     "fieldset,legend{display:block;line-height:20px} #f{border:2px solid;padding:5px 10px}",
+     "<div style='width:300px'><fieldset id=f><legend>abc</legend>"
+     "<div id=c style='margin-top:8px'>x</div></fieldset></div>",
+     "c",
+     {12, 33, 276, 20}},
+    {"and a fieldset of a legend alone keeps the padding below it",
+     "fieldset,legend{display:block;line-height:20px}"
+     "#f{border:2px solid;border-bottom:0;padding:5px 10px 0}",
+     "<div style='width:300px'><fieldset id=f><legend>abc</legend></fieldset></div>",
+     "f",
+     {0, 0, 300, 25}},
+    // The content below the legend is a formatting context of its own: it
+    // holds its floats, and the fieldset grows to take them in.
+    {"a float below a fieldset's legend stays inside the fieldset",
+     "fieldset,legend{display:block;line-height:20px} #f{border:2px solid;padding:5px 10px}",
+     "<div style='width:300px'><fieldset id=f><legend>abc</legend>"
+     "<div style='float:left;width:50px;height:60px'></div></fieldset></div>",
+     "f",
+     {0, 0, 300, 92}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
