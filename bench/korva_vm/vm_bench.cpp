@@ -148,6 +148,18 @@ void BM_StringContentHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StringContentHash)->Arg(12)->Arg(35)->Arg(470)->Arg(4096);
 
+// K^n for the joined hash of a concatenation whose right part is n bytes
+// long: a short text's, a longer short string's, a long text's.
+void BM_StringHashPower(benchmark::State& state) {
+    const StringHasher hasher(random_u64());
+    uint64_t n = uint64_t(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(hasher.power(n));
+    }
+}
+BENCHMARK(BM_StringHashPower)->Arg(40)->Arg(200)->Arg(4096);
+
 // Small strings of 1 to 7 bytes made from text (captures, substrings, the
 // pieces of a split): one value a length, from a buffer.
 void BM_SmallStringFromText(benchmark::State& state) {

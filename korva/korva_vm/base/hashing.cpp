@@ -22,9 +22,6 @@ StringHasher::StringHasher(uint64_t multiplier) {
     square_powers_[0] = k_;
     for (int i = 1; i < 64; ++i)
         square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
-    unit_sums_[0] = 0;
-    for (uint32_t n = 1; n <= kStepBytes; ++n)
-        unit_sums_[n] = add_mod_prime(unit_sums_[n - 1], small_powers_[n - 1]);
 #ifdef __SSE2__
     // The lower three digits in [-2^15, 2^15), each borrow carried up, so
     // that the digits of the last place come last.
@@ -45,9 +42,9 @@ StringHasher::StringHasher(uint64_t multiplier) {
 
 namespace {
 
-// The byte values' part of a step's sum, b_j * K^(n - 1 - j) over the
-// step's n bytes, modulo the prime (the sums stay far inside their words:
-// below 2^31 by digits, 2^48 by halves).
+// A step's sum, (b_j + 1) * K^(n - 1 - j) over the step's n bytes, modulo
+// the prime (the sums stay far inside their words: below 2^31 by digits,
+// 2^48 by halves).
 constexpr size_t kStep = StringHasher::kStepBytes;
 constexpr size_t kColumns = kStep + 8;
 
@@ -74,21 +71,25 @@ inline __m128i tail_bytes(const uint8_t* p, size_t t) {
     return _mm_cvtsi32_si128(int(v));
 }
 
-// Eight bytes a round, widened to 16 bits: one multiply-add per digit of the
-// powers takes the products of all eight (each pair of lanes summed), 32-bit
-// lanes collect the rounds, and the four digit sums are joined once:
-// sum = S0 + S1 * 2^16 + S2 * 2^32 + S3 * 2^48. Byte j's digits sit in
-// column kStep - n + j.
+// Eight bytes a round, widened to 16 bits with one added: one multiply-add
+// per digit of the powers takes the products of all eight (each pair of
+// lanes summed), 32-bit lanes collect the rounds, and the four digit sums
+// are joined once: sum = S0 + S1 * 2^16 + S2 * 2^32 + S3 * 2^48. Byte j's
+// digits sit in column kStep - n + j; the lanes past the text meet the zero
+// columns, so their ones add nothing.
 uint64_t step_sum(const int16_t (*digits)[kColumns], const uint8_t* b, size_t n) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
     __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
     // Digit d of byte j's power at first[d * kColumns + j].
     const int16_t* first = digits[0] + (kStep - n);
     const auto at = [first](size_t d, size_t j) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + d * kColumns + j));
     };
-    // Eight bytes (16-bit lanes) at place j, their products added to the sums.
-    const auto round = [&](__m128i units, size_t j) {
+    // Eight bytes (16-bit lanes) at place j, their products added to the
+    // sums.
+    const auto round = [&](__m128i bytes, size_t j) {
+        const __m128i units = _mm_add_epi16(bytes, one);
         s0 = _mm_add_epi32(s0, _mm_madd_epi16(units, at(0, j)));
         s1 = _mm_add_epi32(s1, _mm_madd_epi16(units, at(1, j)));
         s2 = _mm_add_epi32(s2, _mm_madd_epi16(units, at(2, j)));
@@ -107,8 +108,8 @@ uint64_t step_sum(const int16_t (*digits)[kColumns], const uint8_t* b, size_t n)
     // The last 1 .. 7 bytes; the lanes past them meet the zero columns.
     if (j < n) round(_mm_unpacklo_epi8(tail_bytes(b + j, n - j), zero), j);
     // The four lanes of each sum added across, all four at once: S0 .. S3
-    // in the lanes of one vector. Each lane is below 2^28 in size, so each
-    // digit sum below 2^30.
+    // in the lanes of one vector. Each lane is at most 2^28 in size (16
+    // rounds of two products of 256 by 2^15), so each digit sum 2^30.
     const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(s0, s1), _mm_unpackhi_epi32(s0, s1));
     const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(s2, s3), _mm_unpackhi_epi32(s2, s3));
     const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
@@ -131,8 +132,8 @@ uint64_t step_sum(const uint64_t* pow, const uint8_t* b, size_t n) {
     uint64_t low = 0, high = 0;
     for (size_t j = 0; j < n; ++j) {
         const uint64_t p = pow[n - 1 - j];
-        low += uint64_t(b[j]) * uint32_t(p);
-        high += uint64_t(b[j]) * uint32_t(p >> 32);
+        low += (uint64_t(b[j]) + 1) * uint32_t(p);
+        high += (uint64_t(b[j]) + 1) * uint32_t(p >> 32);
     }
     // high * 2^32 = (high >> 29) * 2^61 + (high mod 2^29) * 2^32.
     uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
@@ -144,16 +145,15 @@ uint64_t step_sum(const uint64_t* pow, const uint8_t* b, size_t n) {
 }  // namespace
 
 // Up to kStep bytes a step: h * K^n + sum of (b_j + 1) * K^(n - 1 - j),
-// the bytes' part of the sum taken by parts of the powers small enough for
-// vector or word products and reduced once a step, where the byte-wise
-// chain needs a full modular product per byte; the ones' part is read from
-// a table.
+// the sum taken by parts of the powers small enough for vector or word
+// products and reduced once a step, where the byte-wise chain needs a full
+// modular product per byte.
 uint64_t StringHasher::step(uint64_t h, const uint8_t* bytes, size_t n) const {
     static_assert(kStep < kTablePowers);
 #ifdef __SSE2__
-    const uint64_t sum = add_mod_prime(step_sum(place_digits_, bytes, n), unit_sums_[n]);
+    const uint64_t sum = step_sum(place_digits_, bytes, n);
 #else
-    const uint64_t sum = add_mod_prime(step_sum(small_powers_, bytes, n), unit_sums_[n]);
+    const uint64_t sum = step_sum(small_powers_, bytes, n);
 #endif
     // A new string's hash starts from 0, whose product is 0.
     return h == 0 ? sum : add_mod_prime(mul_mod_prime(h, small_powers_[n]), sum);
@@ -175,6 +175,8 @@ uint64_t StringHasher::steps(uint64_t h, const uint8_t* bytes, size_t length) co
 
 uint64_t StringHasher::power(uint64_t n) const {
     if (n < kTablePowers) return small_powers_[n];
+    if (n <= 2 * kStepBytes)
+        return mul_mod_prime(small_powers_[kStepBytes], small_powers_[n - kStepBytes]);
     uint64_t result = 1;
     for (int i = 0; n != 0; ++i, n >>= 1)
         if (n & 1) result = mul_mod_prime(result, square_powers_[i]);

@@ -46,8 +46,9 @@ class StringHasher {
     uint64_t multiplier() const { return k_; }
     // Continues the hash `state` over `length` bytes.
     uint64_t hash(uint64_t state, const uint8_t* bytes, size_t length) const;
-    // K^n mod 2^61 - 1: read from the table for n <= 256 (the lengths of
-    // short strings), else square and multiply over K^(2^i).
+    // K^n mod 2^61 - 1: read from the table for n <= kStepBytes, one product
+    // of two of its entries up to twice that (the lengths of short strings),
+    // else square and multiply over K^(2^i).
     uint64_t power(uint64_t n) const;
 
   public:
@@ -56,7 +57,7 @@ class StringHasher {
     static constexpr uint32_t kStepBytes = 128;
 
   private:
-    static constexpr uint32_t kTablePowers = 257;
+    static constexpr uint32_t kTablePowers = kStepBytes + 1;
     // The hash of n bytes (1 to kStepBytes) continued from h, and of any
     // length.
     uint64_t step(uint64_t h, const uint8_t* bytes, size_t n) const;
@@ -64,9 +65,6 @@ class StringHasher {
     uint64_t k_;
     uint64_t small_powers_[kTablePowers];
     uint64_t square_powers_[64];
-    // K^0 + ... + K^(n - 1) by n: the part of an n-byte step's sum that the
-    // one added to each byte makes.
-    uint64_t unit_sums_[kStepBytes + 1];
 #ifdef __SSE2__
     // Column m holds K^(kStepBytes - 1 - m) by signed 16-bit digits; the
     // eight columns past them are 0.

@@ -187,7 +187,8 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
     EXPECT_EQ(hasher.hash(x, text + 10, 15), whole);
     EXPECT_EQ(add_mod_prime(mul_mod_prime(x, hasher.power(15)), y), whole);
     EXPECT_EQ(hasher.hash(0, text, 0), 0u);
-    // Every power up to past the table's end (256) and past it, by steps.
+    // Every power: from the table (to 128), as one product of two of its
+    // entries (to 256) and past that, against the chain of products.
     uint64_t by_steps = 1;
     for (uint32_t i = 0; i <= 300; ++i) {
         EXPECT_EQ(hasher.power(i), by_steps) << i;
