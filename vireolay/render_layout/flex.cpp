@@ -164,6 +164,10 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras = outer_extras(ri, s, true);
+    // A border-box size holds the item's padding and border at the least:
+    // its content box is never negative.
+    const float least = s.box_sizing == 1 ? hpb(ri) : 0;
+    const auto outer = [&](const CssLength& l) { return std::max(length(l, w), least) + extras; };
     const float edges = hsum(ri);
     f.main_start_auto = (f.rtl ? s.margin_right : s.margin_left).is_predefined;
     f.main_end_auto = (f.rtl ? s.margin_left : s.margin_right).is_predefined;
@@ -171,12 +175,12 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     f.cross_end_auto = s.margin_bottom.is_predefined;
     const bool width_auto = s.layout_width.is_predefined;
     const bool width_of_container = of_container(s.layout_width);
-    const float width_outer = width_auto ? 0 : length(s.layout_width, w) + extras;
+    const float width_outer = width_auto ? 0 : outer(s.layout_width);
 
     bool measured_min = false;
     float min_measure = 0;
     if (!s.min_width.is_predefined) {
-        f.min_size = length(s.min_width, w) + extras;
+        f.min_size = outer(s.min_width);
     } else if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) {
         f.min_size = extras;
     } else {
@@ -191,7 +195,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     }
     if (!s.max_width.is_predefined) {
         f.has_max = true;
-        f.max_size = length(s.max_width, w) + extras;
+        f.max_size = outer(s.max_width);
         // The automatic minimum is never more than the maximum; a given
         // min-width is (the maximum rises to it).
         if (measured_min && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
@@ -216,7 +220,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
     bool from_length = false;
     if (length_basis(b)) {
-        f.base_size = length(b, w) + extras;
+        f.base_size = outer(b);
         from_length = true;
         // The container's max-content width counts the item's max-content
         // size, held to its basis on the side it may not flex to.
@@ -278,6 +282,8 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras = outer_extras(ri, s, false);
+    const float least = s.box_sizing == 1 ? vpb(ri) : 0;
+    const auto outer = [&](float size) { return std::max(size, least) + extras; };
     f.main_start_auto = s.margin_top.is_predefined;
     f.main_end_auto = s.margin_bottom.is_predefined;
     f.cross_start_auto = (f.rtl ? s.margin_right : s.margin_left).is_predefined;
@@ -286,7 +292,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     bool measured = false;
     float measured_height = 0;
     if (!s.min_height.is_predefined) {
-        f.min_size = length(s.min_height, h) + extras;
+        f.min_size = outer(length(s.min_height, h));
     } else {
         measured_height = measure_height(document, context, f.item,
                                          for_item(c, w, nullptr, layout_flags::kMeasuring), fc);
@@ -297,7 +303,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     }
     if (!s.max_height.is_predefined) {
         f.has_max = true;
-        f.max_size = length(s.max_height, h) + extras;
+        f.max_size = outer(length(s.max_height, h));
         if (s.min_height.is_predefined && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
         if (!s.min_height.is_predefined) f.max_size = std::max(f.max_size, f.min_size);
     }
@@ -306,16 +312,15 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     bool done = false;
     if (length_basis(b)) {
         if (b.unit == css_unit::kPercent) {
-            f.base_size =
-                c.height.kind == SizeValue::kLength ? b.value * h / 100.0f + extras : 0.0f;
+            f.base_size = c.height.kind == SizeValue::kLength ? outer(b.value * h / 100.0f) : 0.0f;
         } else {
-            f.base_size = length(b, 0) + extras;
+            f.base_size = outer(length(b, 0));
         }
         done = true;
     }
     if (!done && keyword == basis::kAuto) {
         if (!s.height.is_predefined) {
-            f.base_size = length(s.height, h) + extras;
+            f.base_size = outer(length(s.height, h));
             done = true;
         } else {
             keyword = basis::kFitContent;

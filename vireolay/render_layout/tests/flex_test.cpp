@@ -461,6 +461,31 @@ const FlexCase kFlexCases[] = {
           "style='width:60px;height:5px'></div></div>"),
      "a",
      {0, 0, 20, 5}},
+    // A border-box basis, width or maximum under the item's padding still
+    // holds that padding: the free space is what is left after it.
+    {"a zero basis in a border box keeps its padding out of the free space",
+     flex("width:300px", box("a", "flex:1;padding:0 30px;box-sizing:border-box;height:5px") +
+                             box("b", "flex:1;height:5px")),
+     "a",
+     {0, 0, 180, 5}},
+    {"a zero width in a border box keeps its padding out of the free space",
+     flex("width:300px",
+          box("a", "flex:1 1 auto;width:0;padding:0 30px;box-sizing:border-box;height:5px") +
+              box("b", "flex:1 1 auto;width:0;height:5px")),
+     "b",
+     {180, 0, 120, 5}},
+    {"a maximum under the padding leaves the rest to the others",
+     flex("width:300px", box("a",
+                             "flex:1;max-width:10px;padding:0 20px;box-sizing:border-box;"
+                             "height:5px") +
+                             box("b", "flex:1;height:5px")),
+     "b",
+     {40, 0, 260, 5}},
+    {"a zero basis in a border box keeps its padding in a column",
+     flex("flex-direction:column;height:200px",
+          box("a", "flex:1;padding:30px 0;box-sizing:border-box") + box("b", "flex:1")),
+     "b",
+     {0, 130, 400, 70}},
 };
 
 TEST_P(FlexBoxes, ByHand) {
