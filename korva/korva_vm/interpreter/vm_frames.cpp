@@ -781,23 +781,18 @@ inline constexpr uint32_t kForwarderCallAt = kForwarderThisAt + 2;
 inline constexpr uint32_t kForwarderStoreAt = kForwarderCallAt + 5 + 1 + 3;
 inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
 
-// The call memo of the initializer that a construct forwarder, whose memo
-// is `memo`, would hand the object `object` made for it and its
-// `argument_count` arguments to, when its code is loaded as of the present
-// collection count and is the body above, the two reads answer as the
-// loop's reads at their sites would (the initializer a script function
-// whose "apply" is the builtin), the initializer's memo holds and serves
-// the plain entry, and its context fits above the forwarder's. Null
-// otherwise: the forwarder's frame is then entered and its code run.
-[[gnu::always_inline]] inline const ScriptCallMemo* forwarded_construct_target(
-    Agent& agent, VmBufferPools& pools, const ScriptCallMemo& memo, Value object,
-    uint16_t argument_count) {
+// Notes in `body` whether the code of the construct forwarder whose memo
+// is `memo`, loaded as `code`, is the body above, and the sites of its two
+// reads; the initializer's way starts empty.
+[[gnu::noinline]] void note_forwarder_body(Agent& agent, const bytecode::LoadedCode& code,
+                                           const ScriptCallMemo& memo,
+                                           VmBufferPools::ForwarderBody& body) {
     using bytecode::Instruction;
     using bytecode::read_u16;
-    const bytecode::LoadedCode& code = agent.executables[memo.executable - 1].loaded.code;
-    if (code.seen_collections != agent.collection_counter || agent.trace ||
-        code.length < kForwarderBodyEnd || argument_count > kMaxCallArguments)
-        return nullptr;
+    body = {};
+    body.function = memo.function;
+    body.epoch = agent.collection_epoch_to_take();
+    if (code.length < kForwarderBodyEnd) return;
     const uint8_t* const c = code.code;
     if (c[kForwarderReadAt] != uint8_t(Instruction::GetThisPropertyWithCache) ||
         c[kForwarderApplyAt] != uint8_t(Instruction::LoadPropertyWithCachePushThis) ||
@@ -811,7 +806,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
         read_u16(c + kForwarderCallAt + 7) != 2 ||
         c[kForwarderStoreAt] != uint8_t(Instruction::StoreConstant) ||
         c[kForwarderStoreAt + 3] != uint8_t(Instruction::Return))
-        return nullptr;
+        return;
     const uint32_t read_site = read_u16(c + kForwarderReadAt + 3);
     const uint32_t apply_key = read_u16(c + kForwarderApplyAt + 1);
     const uint32_t apply_site = read_u16(c + kForwarderApplyAt + 3);
@@ -820,14 +815,62 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
         apply_key >= code.constant_count || undefined >= code.constant_count ||
         !code.constants[apply_key].bits_equal(kApplyKey) ||
         !code.constants[undefined].is_undefined())
+        return;
+    body.read_site = uint16_t(read_site);
+    body.apply_site = uint16_t(apply_site);
+    body.hands_on = true;
+}
+
+// The initializer's read of a forwarder's body `body` off the object
+// `made` when the body's own way does not answer: as the loop's site would
+// answer it, by its memo and then its cache (no getter is called); the way
+// the site then holds becomes the body's.
+[[gnu::noinline]] bool read_forwarded_initializer(Agent& agent, const bytecode::LoadedCode& code,
+                                                  VmBufferPools::ForwarderBody& body, uint32_t made,
+                                                  Value& target) {
+    const uint32_t site = body.read_site;
+    bytecode::PropertySiteMemo& read_memo = code.site_memos[site];
+    if (!memo_read(agent, read_memo, made, target) &&
+        !cached_ordinary_read_noting(agent, made, code.caches[site], read_memo, target))
+        return false;
+    body.initializer = read_memo;
+    return true;
+}
+
+// The call memo of the initializer that a construct forwarder, whose memo
+// is `memo`, would hand the object `object` made for it and its
+// `argument_count` arguments to, when its code is loaded as of the present
+// collection count and is the body above, the two reads answer as the
+// loop's reads at their sites would (the initializer a script function
+// whose "apply" is the builtin), the initializer's memo holds and serves
+// the plain entry, and its context fits above the forwarder's. Null
+// otherwise: the forwarder's frame is then entered and its code run.
+[[gnu::always_inline]] inline const ScriptCallMemo* forwarded_construct_target(
+    Agent& agent, VmBufferPools& pools, const ScriptCallMemo& memo, Value object,
+    uint16_t argument_count) {
+    const bytecode::LoadedCode& code = agent.executables[memo.executable - 1].loaded.code;
+    if (code.seen_collections != agent.collection_counter || agent.trace ||
+        argument_count > kMaxCallArguments)
         return nullptr;
-    // The reads of the loop's site paths on an ordinary object: the memo,
-    // then the cache (no getter is called).
+    // The body's form is noted once an epoch: the function keeps its code
+    // until a collection.
+    if (!pools.forwarder_bodies) [[unlikely]]
+        pools.forwarder_bodies =
+            std::make_unique<std::array<VmBufferPools::ForwarderBody,
+                                        size_t(1) << VmBufferPools::kForwarderBodyBits>>();
+    // By a multiplicative hash of the index: the functions of a class
+    // library's classes are made at steps of one stride, which the low
+    // bits would put in a few entries.
+    VmBufferPools::ForwarderBody& body =
+        (*pools.forwarder_bodies)[uint32_t(memo.function * 0x9E3779B9u) >>
+                                  (32 - VmBufferPools::kForwarderBodyBits)];
+    if (body.function != memo.function || body.epoch != agent.collection_epoch) [[unlikely]]
+        note_forwarder_body(agent, code, memo, body);
+    if (!body.hands_on) return nullptr;
     const uint32_t made = object.heap_index();
     Value target;
-    bytecode::PropertySiteMemo& read_memo = code.site_memos[read_site];
-    if (!memo_read(agent, read_memo, made, target) &&
-        !cached_ordinary_read_noting(agent, made, code.caches[read_site], read_memo, target))
+    if (!memo_read(agent, body.initializer, made, target) &&
+        !read_forwarded_initializer(agent, code, body, made, target))
         return nullptr;
     if (target.tag() != Tag::ECMAScriptFunction) return nullptr;
     const uint32_t function = target.heap_index();
@@ -838,6 +881,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
             .backing_object;
     if (backing == 0) return nullptr;
     Value apply;
+    const uint32_t apply_site = body.apply_site;
     bytecode::PropertySiteMemo& apply_memo = code.site_memos[apply_site];
     if (!memo_read(agent, apply_memo, backing, apply) &&
         !cached_ordinary_read_noting(agent, backing, code.caches[apply_site], apply_memo, apply))

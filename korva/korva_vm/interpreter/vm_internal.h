@@ -204,6 +204,27 @@ struct VmBufferPools {
     };
     static constexpr uint32_t kInstanceofMemoBits = 6;
     std::array<InstanceofMemo, size_t(1) << kInstanceofMemoBits> instanceof_memos;
+    // What the last construct of the forwarder `function` (0: none) found
+    // of its code while the collection epoch is `epoch`: whether its body
+    // past its forwarding entry only hands its arguments on to its
+    // initializer (`hands_on`), with the sites of the initializer's read
+    // and of "apply", and the way the initializer's read last answered for
+    // the objects its constructs make. Its code is shared by every class a
+    // class library makes, so that the site's own memo meets every class's
+    // objects in turn; this one meets one class's. The way is about the
+    // key and the receivers' shape only, and is validated as every memo
+    // is. The forwarders of one entry share it. Made at the first such
+    // construct: programs without them keep the pools' size.
+    struct ForwarderBody {
+        uint32_t function = 0;
+        uint32_t epoch = 0;
+        uint16_t read_site = 0;
+        uint16_t apply_site = 0;
+        bool hands_on = false;
+        bytecode::PropertySiteMemo initializer;
+    };
+    static constexpr uint32_t kForwarderBodyBits = 4;
+    std::unique_ptr<std::array<ForwarderBody, size_t(1) << kForwarderBodyBits>> forwarder_bodies;
     // The ways a property site's memo (`site`) held before its present one,
     // the latest first, for the key whose lookup cache is `cache` (0:
     // none), in the entry the memo names (`PropertySiteMemo::other_ways`):

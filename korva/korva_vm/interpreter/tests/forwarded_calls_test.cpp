@@ -615,6 +615,34 @@ const Case kForwardedConstructs[] = {
      "Reflect.construct(C, [i], N); r.push(o.v, p.n, o instanceof C, p instanceof N); } "
      "r.join()",
      "0,0,true,true,1,-1,true,true,2,-2,true,true,3,-3,true,true"},
+    // more classes than the forwarders' notes hold, constructed in turn,
+    // whose initializers, prototypes and a getter change part-way; an
+    // initializer inherited from further up, then shadowed, deleted and
+    // replaced there; forwarders that hand on and others that do more,
+    // in turn
+    {"var cs = []; for (var k = 0; k < 40; k++) { var C = Class.create(); "
+     "C.prototype.initialize = function (k) { return function (a) { this.v = k * 100 + a; }; "
+     "}(k); cs.push(C); } var r = 0; for (var i = 0; i < 4; i++) { if (i == 2) { for (var k = "
+     "0; k < 40; k += 7) cs[k].prototype.initialize = function (a) { this.v = -a; }; for (var "
+     "k = 3; k < 40; k += 9) cs[k].prototype = { initialize: function (a) { this.v = 5000 + a; "
+     "} }; Object.defineProperty(cs[1].prototype, 'initialize', { get: function () { return "
+     "function (a) { this.v = 7000 + a; }; } }); } for (var k = 0; k < 40; k++) { var o = new "
+     "cs[k](i); r = (r * 31 + o.v + (o instanceof cs[k] ? 1 : 0)) % 1000000007; } } r",
+     "628405276"},
+    {"function Base() {} Base.prototype.initialize = function (a) { this.v = 'base' + a; }; var "
+     "A = Class.create(), B = Class.create(); A.prototype = Object.create(Base.prototype); "
+     "B.prototype = Object.create(Base.prototype); var r = []; for (var i = 0; i < 8; i++) { if "
+     "(i == 2) A.prototype.initialize = function (a) { this.v = 'a' + a; }; if (i == 4) delete "
+     "A.prototype.initialize; if (i == 5) Base.prototype.initialize = function (a) { this.v = "
+     "'new' + a; }; if (i == 6) B.prototype.initialize = function (a) { this.v = 'b' + a; }; "
+     "r.push(new A(i).v, new B(i).v); } r.join()",
+     "base0,base0,base1,base1,a2,base2,a3,base3,base4,base4,new5,new5,new6,b6,new7,b7"},
+    {"var cs = []; for (var k = 0; k < 36; k++) { var C = k % 2 ? Class.create() : function () "
+     "{ this.initialize.apply(this, arguments); this.after = 1; }; C.prototype.initialize = "
+     "function (a) { this.v = a; }; cs.push(C); } var r = []; for (var i = 0; i < 3; i++) for "
+     "(var k = 0; k < 36; k += 5) { var o = new cs[k](k); r.push(o.v + (o.after ? 'x' : '')); "
+     "} r.join()",
+     "0x,5,10x,15,20x,25,30x,35,0x,5,10x,15,20x,25,30x,35,0x,5,10x,15,20x,25,30x,35"},
 };
 
 TEST_F(ScriptFixture, ForwardedConstructsCompleteToTheirObject) {
