@@ -2865,22 +2865,21 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 // Whether the container clips, runs left to right and declares
 // `text-overflow: ellipsis`; the declared text is read only where an
 // ellipsis could show.
-bool ellipsis_in_force(const Document& d, const LayoutContext& context, RenderItemId container) {
-    const Element& ce = element(d, container);
+bool ellipsis_in_force(const Document& d, const LayoutContext& context, ElementId container) {
+    const Element& ce = d.at(container);
     const bool clips = ce.style->overflow != 0 || (ce.style->contain & 0x10) != 0;
     if (!clips || ce.style->direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
         context.options == nullptr || context.options->names == nullptr) {
         return false;
     }
-    return asks_for_ellipsis(cascade::property_text(d, *context.options->names,
-                                                    render_arena::get(d.render, container).element,
-                                                    "text-overflow"));
+    return asks_for_ellipsis(
+        cascade::property_text(d, *context.options->names, container, "text-overflow"));
 }
 
 void truncate_lines(Placer& p) {
     Document& d = p.document;
     const Element& ce = element(d, p.container);
-    p.ic.ellipsis = ellipsis_in_force(d, p.context, p.container);
+    p.ic.ellipsis = ellipsis_in_force(d, p.context, item_of(d, p.container).element);
     p.ic.ellipses.clear();
     const DocumentContainer* c = p.context.container();
     const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style->font) : 0.0f;
@@ -3052,9 +3051,9 @@ namespace {
 
 // No inline content: no lines, so no first-line indent or marker either; the
 // content takes no width. A line layout that is already empty is kept.
-LayoutResult lay_no_lines(Document& document, const LayoutContext& context, RenderItemId id) {
-    const bool ellipsis = ellipsis_in_force(document, context, id);
-    std::optional<LineLayout>& kept = item_of(document, id).line_layout;
+LayoutResult lay_no_lines(Document& document, const LayoutContext& context, RenderItem& item) {
+    const bool ellipsis = ellipsis_in_force(document, context, item.element);
+    std::optional<LineLayout>& kept = item.line_layout;
     if (kept && kept->lines.empty() && kept->items.empty() && kept->ellipses.empty()) {
         kept->content_width = kept->preferred_width = kept->minimum_width = 0;
         kept->vertical_shift = 0;
@@ -3063,7 +3062,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
     }
     LineLayout layout;
     layout.ellipsis = ellipsis;
-    render_tree::set_line_layout(document, id, std::move(layout));
+    kept = std::move(layout);
     return {0.0f, 0.0f};
 }
 
@@ -3072,7 +3071,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
                                          FormattingContext& fc) {
     std::vector<Entry> entries;
     collect(document, id, entries);
-    if (entries.empty()) return lay_no_lines(document, context, id);
+    if (entries.empty()) return lay_no_lines(document, context, item_of(document, id));
     InlineContext ic;
     float marker = 0;
     Placer p{document,
@@ -3236,7 +3235,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
                                    FormattingContext& fc) {
     // A container of no children is common enough (empty blocks, spacers)
     // to be told apart before the line state is set up.
-    if (item_of(document, id).children.empty()) return lay_no_lines(document, context, id);
+    RenderItem& item = item_of(document, id);
+    if (item.children.empty()) return lay_no_lines(document, context, item);
     return lay_lines(document, context, id, constraints, fc);
 }
 
