@@ -1,7 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
-// shape, of two and of four in turn, additions over prototype defaults and to records
-// their callers fill in), own and inherited reads in methods,
-// calls (plain, through apply and call, of a list's readers and of methods read off a
+// shape, of two and of four in turn, additions over the defaults of literal prototypes and of
+// constructors' own ones, and to records their callers fill in), own and inherited reads in
+// methods, calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
@@ -94,6 +94,16 @@ void BM_AdditionsOverPrototypeDefaults(benchmark::State& state) {
     run_script_benchmark(state, kFourShapes,
                          "(function(){ var o; for (var i = 0; i < 10000; i++) {"
                          " o = new Fs[0](); o.x = i; o.y = i; } return o.x; })()",
+                         20000);
+}
+// The same over defaults on a constructor's own prototype, whose
+// "constructor" is not enumerable (the storage has attributes of its own).
+void BM_AdditionsOverConstructorPrototypeDefaults(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var N = function(k) { this.k = k; }; N.prototype.left = null;"
+                         " N.prototype.right = null;",
+                         "(function(){ var o; for (var i = 0; i < 10000; i++) {"
+                         " o = new N(i); o.left = i; o.right = i; } return o.left; })()",
                          20000);
 }
 // Records that their callers fill in after the constructor returns: keys
@@ -525,6 +535,7 @@ BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MostlyOneShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdditionsOverConstructorPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);

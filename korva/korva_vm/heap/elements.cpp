@@ -234,6 +234,13 @@ bool ElementArray::extend_descriptor_bits(uint32_t index) noexcept {
     return true;
 }
 
+bool ElementArray::prove_writable_slot(uint32_t index, uint32_t k) {
+    if (const ElementDescriptors* d = find_descriptors(index))
+        if (const ElementDescriptor* e = d->get(k); e && e->code > 3) return false;
+    write_cache.note(index, k);
+    return true;
+}
+
 bool ElementArray::shared_descriptors_bit(uint32_t index) const {
     uint32_t w = (index - 1) / 64;
     return w < bits.size() && (bits[w].shared >> ((index - 1) % 64) & 1);
@@ -383,12 +390,7 @@ bool ElementArrays::try_set_existing(const ElementsVector& v, uint32_t k, Value 
     if (v.len > room) panic("range end index out of range for slice");
     if (k >= v.len) return false;
     if (base[k].is_empty()) return false;
-    if (a.has_descriptors_bit(v.index) && !a.write_cache.holds(v.index, k)) {
-        const ElementDescriptors* d = a.find_descriptors(v.index);
-        if (d)
-            if (const ElementDescriptor* e = d->get(k); e && e->code > 3) return false;
-        a.write_cache.note(v.index, k);
-    }
+    if (a.has_descriptors_bit(v.index) && !a.writable_slot(v.index, k)) return false;
     base[k] = value;
     return true;
 }

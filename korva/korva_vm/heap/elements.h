@@ -515,6 +515,13 @@ struct ElementArray {
         return covers_descriptors_bit(index) || extend_descriptor_bits(index);
     }
     bool extend_descriptor_bits(uint32_t index) noexcept;
+    // Whether slot `k` of the storage `index`, whose has-descriptors bit is
+    // set and whose slot holds a value, is writable: proved once from the
+    // storage's descriptors, then answered by the write cache.
+    bool writable_slot(uint32_t index, uint32_t k) {
+        return write_cache.holds(index, k) || prove_writable_slot(index, k);
+    }
+    bool prove_writable_slot(uint32_t index, uint32_t k);
     bool shared_descriptors_bit(uint32_t index) const;
     // Extends the bitmap to the storage's word; answers the word and the mask.
     std::pair<DescriptorBits*, uint64_t> mark_has_descriptors(uint32_t index);

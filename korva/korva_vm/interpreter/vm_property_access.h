@@ -663,8 +663,8 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
 // storage keeps default attributes, or an addition by the remembered
 // transition to an extensible object of the memo's shape whose storage
 // keeps default attributes, when the key is missing along the chain or
-// inherited as a writable data property (a holder storage with default
-// attributes); false otherwise (nothing changed then, and the cached write
+// inherited as a writable data property (a holder slot that its storage's
+// attributes leave writable); false otherwise (nothing changed then, and the cached write
 // decides).
 [[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo,
                                               uint32_t object, Value value) {

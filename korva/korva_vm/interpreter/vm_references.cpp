@@ -279,33 +279,79 @@ namespace {
     return add_in_slot(agent, memo, agent.heap.objects.items()[object - 1], slot, value);
 }
 
+// The addition of `memo_add` into the receiver's row of the column of
+// `array` (rows of 1 << `shift` slots). The receiver has the memo's shape,
+// whose class is the kept one: its storage is a whole row of the column
+// while the memo is valid (see `memo_storage_slot`), and the key's slot
+// lies within a row.
+[[gnu::always_inline]] inline bool memo_add_in_column(Agent& agent,
+                                                      const bytecode::PropertySiteMemo& memo,
+                                                      ElementArray& array, uint32_t shift,
+                                                      uint32_t object, uint32_t values,
+                                                      Value value) {
+    if (array.has_descriptors_bit(values)) return false;
+    Value* slot =
+        column_storage_slot(array, uint8_t(shift), values, memo.added_slot, "an addition");
+    // The caller has read the object's record: it is in the vector.
+    return add_in_slot(agent, memo, agent.heap.objects.items()[object - 1], slot, value);
+}
+
+// The addition of a holder memo's `memo_add` once the holder is known to
+// keep the key as a writable data property: the receiver's class values
+// and the width of its column's rows. A transition that keeps the
+// storage's class finds the key's slot there already (but for a boxed
+// storage not yet lengthened to it); every other one goes by the storage.
+// A class of one column was kept only with the slot below its row's width
+// (`note_added_key`), so the slot lies within the receiver's row.
+[[gnu::always_inline]] inline bool memo_add_past_holder(Agent& agent,
+                                                        const bytecode::PropertySiteMemo& memo,
+                                                        uint32_t object, uint32_t values,
+                                                        Value value) {
+    const uint32_t c = uint32_t(memo.added_class) - 2u;
+    if (c >= kColumnClassCount) [[unlikely]]
+        return memo_add_boxed(agent, memo, object, values, value);
+    return memo_add_in_column(agent, memo, agent.heap.elements.stored_values(c), kColumnShift[c],
+                              object, values, value);
+}
+
+// The same over a holder whose storage has attributes of its own (a
+// function's prototype keeps "constructor" not enumerable): the key's
+// slot must still be writable. Out of line, and reached by a jump with
+// the caller's own arguments, so that the additions over holders of
+// default attributes save no registers.
+[[gnu::noinline]] bool memo_add_past_holder_attributes(Agent& agent,
+                                                       const bytecode::PropertySiteMemo& memo,
+                                                       uint32_t object, uint32_t values,
+                                                       Value value) {
+    if (!memo.values->writable_slot(memo_holder_record(agent, memo).values, memo.slot))
+        return false;
+    return memo_add_past_holder(agent, memo, object, values, value);
+}
+
 }  // namespace
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
               uint32_t values, Value value) {
-    auto& objects = agent.heap.objects.items();
-    // The receiver's class values and the width of its column's rows. A
-    // transition that keeps the storage's class finds the key's slot there
-    // already (but for a boxed storage not yet lengthened to it); every
-    // other one goes by the storage. A class of one column was kept only
-    // with the slot below its row's width (`note_added_key`), so the slot
-    // lies within the receiver's row.
+    // The receiver's class values and the width of its column's rows (see
+    // `memo_add_past_holder`); the shift in a word, which the 32-bit build
+    // spills and reloads without widening it each time.
     ElementArray* array;
-    uint8_t shift;
+    uint32_t shift;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
-        // value in its slot, in a storage of default attributes (the memo
-        // names the holder's class values and the slot's column, and the
-        // class's bitmap covers the holder's storage: `note_added_key`).
+        // value in its slot, in a storage of default attributes or one whose
+        // attributes leave the slot writable. The memo names the holder's
+        // class values and the slot's column, and the class's bitmap covers
+        // the holder's storage (`note_added_key`).
         const OrdinaryObject& h = memo_holder_record(agent, memo);
         if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
 #ifdef KORVA_CHECKED
         if (!memo.values->covers_descriptors_bit(h.values))
             panic("an addition's holder memo names a storage past its class's bitmap");
 #endif
-        if (memo_storage_slot(memo, h.values, "an addition's holder")->is_empty() ||
-            memo.values->covered_descriptors_bit(h.values))
-            return false;
+        if (memo_storage_slot(memo, h.values, "an addition's holder")->is_empty()) return false;
+        if (memo.values->covered_descriptors_bit(h.values))
+            return memo_add_past_holder_attributes(agent, memo, object, values, value);
         const uint32_t c = uint32_t(memo.added_class) - 2u;
         if (c >= kColumnClassCount) [[unlikely]]
             return memo_add_boxed(agent, memo, object, values, value);
@@ -319,13 +365,7 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
         array = memo.values;
         shift = memo.column_shift;
     }
-    if (array->has_descriptors_bit(values)) return false;
-    // The receiver has the memo's shape, whose class is the kept one: its
-    // storage is a whole row of the column while the memo is valid (see
-    // `memo_storage_slot`), and the key's slot lies within a row.
-    Value* slot = column_storage_slot(*array, shift, values, memo.added_slot, "an addition");
-    // The caller has read the object's record: it is in the vector.
-    return add_in_slot(agent, memo, objects[object - 1], slot, value);
+    return memo_add_in_column(agent, memo, *array, shift, object, values, value);
 }
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,

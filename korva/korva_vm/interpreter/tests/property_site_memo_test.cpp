@@ -412,6 +412,84 @@ TEST(PropertySiteMemoTest, AnAdditionOverADefaultSeesThePrototypesAttributesAsTh
     EXPECT_EQ(engine.run("proto.r + ',' + Object.keys(objs[9]).join()"), "'399,r'");
 }
 
+// A function's prototype keeps its "constructor" not enumerable, so its
+// storage has attributes of its own: an addition over one of its defaults
+// tests the attributes of that default's slot. Each case warms a site that
+// adds keys the prototype holds, then changes what the slot's attributes
+// allow; the writes must see them as they are now.
+TEST(PropertySiteMemoTest, AnAdditionOverAFunctionPrototypesDefaultSeesItsSlotsAttributes) {
+    const Case cases[] = {
+        // Defaults on a declared function's prototype, shadowed by each write.
+        {"function N(k) { this.k = k; } N.prototype.left = null; N.prototype.right = null; "
+         "function add(o, v) { o.left = v; o.right = v + 1; return o; } "
+         "var s = ''; for (var i = 0; i < 6; i++) { var o = add(new N(i), i * 10); s += "
+         "Object.keys(o).join('') + (o.left + o.right) + ';'; } "
+         "s + N.prototype.left + ',' + Object.keys(N.prototype).join('') + ',' + "
+         "N.prototype.propertyIsEnumerable('constructor')",
+         "'kleftright1;kleftright21;kleftright41;kleftright61;kleftright81;kleftright101;null,"
+         "leftright,false'"},
+        // The default made read-only after the site learnt the addition, then
+        // writable again: sloppy writes add nothing, strict ones throw.
+        {"function N() {} N.prototype.left = 0; var objs = []; for (var i = 0; i < 8; i++) "
+         "objs.push(new N()); "
+         "function set(o, v) { o.left = v; } function sets(o, v) { 'use strict'; o.left = v; } "
+         "set(objs[0], 1); set(objs[1], 2); sets(objs[2], 3); sets(objs[3], 4); "
+         "Object.defineProperty(N.prototype, 'left', {writable: false}); "
+         "set(objs[4], 5); var r = objs[4].hasOwnProperty('left') + ',' + objs[4].left; "
+         "try { sets(objs[5], 6); r += ',added'; } catch (e) { r += ',' + e.constructor.name; } "
+         "Object.defineProperty(N.prototype, 'left', {writable: true}); set(objs[6], 7); "
+         "sets(objs[7], 8); "
+         "r + ',' + [objs[0].left, objs[1].left, objs[2].left, objs[3].left, objs[6].left, "
+         "objs[7].left, N.prototype.left].join()",
+         "'false,0,TypeError,1,2,3,4,7,8,0'"},
+        // The prototype frozen after the site learnt both additions.
+        {"function N() {} N.prototype.left = 0; N.prototype.right = 0; var objs = []; for (var i = "
+         "0; i < 6; i++) objs.push(new N()); "
+         "function set(o, v) { o.left = v; o.right = v; } "
+         "set(objs[0], 1); set(objs[1], 2); Object.freeze(N.prototype); set(objs[2], 3); "
+         "var r = Object.keys(objs[2]).length + ',' + objs[2].left; "
+         "r + ',' + objs[0].left + objs[1].right",
+         "'0,0,12'"},
+        // A read-only default between two writable ones on one prototype.
+        {"function N() {} N.prototype.w = 0; Object.defineProperty(N.prototype, 'ro', {value: -1, "
+         "writable: false, enumerable: true}); "
+         "N.prototype.w2 = 0; "
+         "function set(o, v) { o.w = v; o.ro = v; o.w2 = v; return Object.keys(o).join('') + o.w + "
+         "o.ro + o.w2; } "
+         "var s = ''; for (var i = 0; i < 6; i++) s += set(new N(), i) + ';'; s",
+         "'ww20-10;ww21-11;ww22-12;ww23-13;ww24-14;ww25-15;'"},
+        // Two prototypes in turn, one of them with its default read-only.
+        {"function A() {} A.prototype.x = 0; function B() {} B.prototype.x = 0; "
+         "Object.defineProperty(B.prototype, 'x', {writable: false}); "
+         "function set(o, v) { o.x = v; return o.hasOwnProperty('x') + ':' + o.x; } "
+         "var s = ''; for (var i = 0; i < 8; i++) s += set(i & 1 ? new B() : new A(), i) + ';'; s",
+         "'true:0;false:0;true:2;false:0;true:4;false:0;true:6;false:0;'"},
+        // The prototype's own "constructor" (writable, not enumerable) is
+        // shadowed too.
+        {"function N() {} N.prototype.m = 1; "
+         "function set(o, v) { o.constructor = v; return Object.keys(o).join('') + ',' + "
+         "(o.constructor === v) + ',' + (N.prototype.constructor === N); } "
+         "var s = ''; for (var i = 0; i < 4; i++) s += set(new N(), i) + ';'; s",
+         "'constructor,true,true;constructor,true,true;constructor,true,true;constructor,true,true;"
+         "'"},
+        // One of two defaults made read-only after the site learnt both, then
+        // the other.
+        {"function N() {} N.prototype.left = 0; N.prototype.right = 0; var objs = []; for (var i = "
+         "0; i < 8; i++) objs.push(new N()); "
+         "function set(o, v) { o.left = v; o.right = v; } "
+         "set(objs[0], 1); set(objs[1], 2); "
+         "Object.defineProperty(N.prototype, 'right', {writable: false}); "
+         "set(objs[2], 3); set(objs[3], 4); "
+         "Object.defineProperty(N.prototype, 'right', {writable: true}); "
+         "Object.defineProperty(N.prototype, 'left', {writable: false}); "
+         "set(objs[4], 5); set(objs[5], 6); "
+         "objs.slice(0, 6).map(function (o) { return Object.keys(o).join('') + o.left + o.right; "
+         "}).join()",
+         "'leftright11,leftright22,left30,left40,right05,right06'"},
+    };
+    expect_all(cases);
+}
+
 // A method call on a local (`o.m()` with `o` a parameter or a var of the
 // function), and the reads that keep a reference to a property of one
 // (`o.x++`, `o.x ||= v`, the tag of `o.t\`\``), read the property through
