@@ -1034,22 +1034,39 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
 namespace {
 
-// The memo of the call instruction at `ip` taken from the spilled ones or
-// filled for its callee, and the call made again from the entry, which
-// then finds it; nothing is done when the callee may not run in place.
-[[gnu::noinline]] SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm,
-                                                             RunningCode& running, uint32_t ip,
-                                                             uint32_t limit) {
+// The memo of the call instruction at `ip` filled for its callee, and the
+// call made again from the entry, which then finds it; nothing is done
+// when the callee may not run in place.
+[[gnu::noinline]] SwitchedRegisters call_in_place_after_full_fill(Agent& agent, Vm& vm,
+                                                                  RunningCode& running, uint32_t ip,
+                                                                  uint32_t limit) {
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    VmBufferPools& pools = vm_pools(agent);
-    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
-    if (!took_spilled_call_memo(agent, pools, memo, function) &&
-        !fill_script_call_memo(agent, memo, function, argument_count, selector))
+    ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
+    if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
         return SwitchedRegisters{};
     // Once the collection epoch has stopped, a memo holds under none and
     // the entry would not find it: the call goes the general way.
+    if (memo.epoch != agent.collection_epoch) [[unlikely]]
+        return SwitchedRegisters{};
+    return call_in_place(agent, vm, running, ip, limit);
+}
+
+// The memo of the call instruction at `ip` taken from the spilled ones
+// when they keep it (filled otherwise), and the call made again from the
+// entry. Most misses of a program that calls more functions in turn than
+// the entries hold end in the take, which makes no call but the last: it
+// saves few registers. The entry has made the pools.
+[[gnu::noinline]] SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm,
+                                                             RunningCode& running, uint32_t ip,
+                                                             uint32_t limit) {
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    if (!took_spilled_call_memo(agent, pools, memo, function))
+        return call_in_place_after_full_fill(agent, vm, running, ip, limit);
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
         return SwitchedRegisters{};
     return call_in_place(agent, vm, running, ip, limit);
