@@ -286,18 +286,19 @@ void BM_SparseArraysById(benchmark::State& state) {
 }
 
 // A large library's code in the collector: 2,000 functions, each with
-// constants that are heap strings and two nested function expressions,
-// half of them run once and their closures kept; each iteration is one
-// full collection.
+// constants that are heap strings and two nested function expressions
+// that read its local by a name too long to be held in line, half of
+// them run once and their closures kept; each iteration is one full
+// collection.
 void BM_CollectionsOverLoadedCode(benchmark::State& state) {
     korva::testing_script::ScriptRunner runner;
     korva::heap_gc::install_collector(runner.agent);
     std::string source = "(function(){ var kept = globalThis.kept = [];";
     for (int i = 0; i < 2000; ++i) {
         const std::string n = std::to_string(i);
-        source += " function f" + n + "(a) { var k = 'the key of " + n +
-                  "'; return [function (b) { return b[k] + 'the text of " + n +
-                  "'; }, (c) => c.name + k + 'the other text of " + n + "']; }";
+        source += " function f" + n + "(a) { var keyOfTheCall = 'the key of " + n +
+                  "'; return [function (b) { return b[keyOfTheCall] + 'the text of " + n +
+                  "'; }, (c) => c.name + keyOfTheCall + 'the other text of " + n + "']; }";
         if (i % 2 == 0) source += " kept.push(f" + n + "(" + n + "));";
     }
     source += " return kept.length; })()";

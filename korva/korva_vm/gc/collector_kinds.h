@@ -275,9 +275,10 @@ struct Marker {
     void mark_keys(ElementArrayKey cls, uint32_t index) {
         if (!is_empty_class(cls)) push(KindKeys + class_position(cls), index);
     }
-    // A binding name that is a heap string keeps that string.
+    // A binding name that is a heap string keeps that string, whose bit is
+    // set at once, as `mark_value` sets it.
     void mark_binding_key(const BindingKey& key) {
-        if (key.bytes[0] == 0) push(KindString, uint32_t(key.number()) + 1);
+        if (key.bytes[0] == 0) (void)bits.test_and_set(KindString, uint32_t(key.number()) + 1);
     }
     // Most values of a constant table or a saved stack that name an item
     // are strings: their bits are set here, with the strings' range read

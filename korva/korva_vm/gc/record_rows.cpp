@@ -365,7 +365,7 @@ const KindRow kBuiltinFunctionRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const BuiltinFunctionRecord& f =
             a.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{i}];
-        m.mark_index(KindRealm, f.realm);
+        // Its realm is a root, as every realm is.
         m.mark_value(f.name);
         m.mark_index(KindObject, f.backing_object);
     },
@@ -394,7 +394,7 @@ const KindRow kECMAScriptFunctionRow = {
         m.mark_value(f.name);
         m.mark_environment(f.environment);
         m.mark_index(KindPrivateEnvironment, f.private_environment);
-        m.mark_index(KindRealm, f.realm);
+        // Its realm is a root, as every realm is.
         m.mark_value(f.home_object);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,31 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
     EXPECT_EQ(code_with("new code"), also_dead + 1);
     EXPECT_EQ(function.get(agent).heap_index(), 1u);
     EXPECT_EQ(generator.get(agent).heap_index(), 1u);
+}
+
+// A binding site's name that is a heap string lives while its code does,
+// though nothing else names it, and the site names it where it moved.
+TEST_F(Safepoints, BindingSiteNamesKeepTheirStrings) {
+    RootScope scope(agent);
+    testing_code::Code body;
+    body.op(I::Return);
+    String::from_str(agent, "a string nothing names");
+    const uint32_t code = install(body, {});
+    Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, code);
+    const Value name = String::from_str(agent, "a name only a binding site holds");
+    ASSERT_EQ(name.heap_index(), 2u);
+    agent.executables[code - 1].binding_site_caches.push_back(
+        bytecode::binding_site_cache_for(name));
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        ASSERT_EQ(agent.heap.strings.size(), 1u);
+        BindingKey key;
+        std::memcpy(key.bytes, agent.executables[code - 1].binding_site_caches[0].name, 8);
+        ASSERT_EQ(key.bytes[0], 0) << "the name is no heap string";
+        EXPECT_EQ(safepoint_text_of(agent, Value::heap(Tag::String, uint32_t(key.number()) + 1)),
+                  "a name only a binding site holds");
+    }
 }
 
 }  // namespace
