@@ -13,6 +13,7 @@
 
 #include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/wtf8/text_buffer.h"
 
@@ -173,6 +174,28 @@ void BM_SmallStringFromText(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * korva::kSmallStringMax);
 }
 BENCHMARK(BM_SmallStringFromText);
+
+// The UTF-16 length of small strings (a `length` read, a substring's
+// bounds): the seven ASCII lengths, or (mixed = 1) seven texts with a
+// two-byte character.
+void BM_SmallStringUtf16Length(benchmark::State& state) {
+    Agent agent;
+    const bool mixed = state.range(0) != 0;
+    Value values[kSmallStringMax];
+    for (uint32_t length = 1; length <= kSmallStringMax; ++length) {
+        std::string text(length, 'a');
+        if (mixed && length >= 2) text.replace(length - 2, 2, "\xC3\xA9");
+        values[length - 1] = Value::small_string(text);
+    }
+    for (auto _ : state) {
+        for (Value v : values) {
+            benchmark::DoNotOptimize(v);
+            benchmark::DoNotOptimize(string_utf16_len(agent, v));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallStringMax);
+}
+BENCHMARK(BM_SmallStringUtf16Length)->Arg(0)->Arg(1);
 
 // The UTF-16 length of a text of n bytes (a concatenation's operand): all
 // ASCII, or with a two-byte character among every 16 bytes (mixed = 1).

@@ -11,13 +11,8 @@ namespace korva {
 
 namespace {
 
-// Classifies the payload at once: the first byte with its top bit set must
-// be the first 0xFF after the text (an assumed eighth byte is 0xFF).
 bool all_ascii(Value s) {
-    const uint64_t word = s.payload() | uint64_t(0xFF) << 56;
-    uint64_t tops = word & 0x8080808080808080ull;
-    int first_top = int(lowest_set_bit(tops) / 8);
-    return uint32_t(first_top) == s.small_string_length();
+    return SmallString::ascii_length(s).has_value();
 }
 
 }  // namespace
@@ -26,12 +21,10 @@ std::string wtf8_to_string_lossy(std::string_view text) {
     return std::string(wtf8::LossyText(text).view());
 }
 
-uint32_t SmallString::utf16_len(Value s) {
-    // Text whose only top bits are the filler's is ASCII, a unit a byte.
+uint32_t SmallString::non_ascii_utf16_len(Value s) {
     const uint64_t payload = s.payload();
     const uint64_t past = filler_tops(payload);
     const uint32_t n = past == 0 ? 7u : lowest_set_bit(past) / 8;
-    if ((payload & kTextTops) == past) return n;
     // The text alone: each byte past it (its top bit in `past`) cleared.
     const uint64_t w = payload & ~((past << 1) - (past >> 7));
     // One unit per code point, two for the four-byte ones: the bytes less

@@ -3,10 +3,15 @@
 // strings of up to 7 bytes). JavaScript positions count UTF-16 code units;
 // for ASCII text byte and UTF-16 positions coincide, so every operation
 // takes an all-ASCII shortcut first.
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "korva/korva_vm/value/value.h"
 
@@ -67,12 +72,28 @@ struct SmallString {
     // The length of text that is all ASCII, a unit a byte: text whose only
     // top bits are the filler's. None for other text.
     static std::optional<uint32_t> ascii_length(Value s) {
+#ifdef __SSE2__
+        // A bit a byte of the word: its top bits, and its 0xFF bytes (the
+        // filler). The tag's byte (5) is in neither, nor are the lanes above.
+        const __m128i word = _mm_castpd_si128(_mm_set_sd(value_detail::double_of_bits(s.word)));
+        const uint32_t tops = uint32_t(_mm_movemask_epi8(word));
+        const uint32_t filler =
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(word, _mm_cmpeq_epi8(word, word))));
+        if (tops != filler) return std::nullopt;
+        return uint32_t(std::countr_zero(filler | 0x100)) - 1;
+#else
         const uint64_t payload = s.payload();
         const uint64_t past = filler_tops(payload);
         if ((payload & kTextTops) != past) return std::nullopt;
         return past == 0 ? 7u : lowest_set_bit(past) / 8;
+#endif
     }
-    static uint32_t utf16_len(Value s);
+    // UTF-16 units: an ASCII text's in line, others counted out of line.
+    static uint32_t utf16_len(Value s) {
+        if (const std::optional<uint32_t> n = ascii_length(s)) return *n;
+        return non_ascii_utf16_len(s);
+    }
+    static uint32_t non_ascii_utf16_len(Value s);
     // The byte where the code point at UTF-16 index i starts; none on
     // non-ASCII text for the trail half of a pair or i >= length. ASCII text
     // answers i unchecked.

@@ -61,6 +61,26 @@ TEST_F(SmallStringMapping, AsciiAndEmptyAndLoneSurrogates) {
     EXPECT_EQ(SmallString::code_point_at(accented, 3), 0xE9u);
 }
 
+// ASCII text of every length, its last byte the largest ASCII one, is a
+// unit a byte; a two-byte character at any place of a text of any length
+// makes it other text, one unit short of its bytes.
+TEST_F(SmallStringMapping, AsciiLengthAtEveryLengthAndPlace) {
+    for (uint32_t length = 0; length <= kSmallStringMax; ++length) {
+        std::string text;
+        for (uint32_t i = 0; i < length; ++i) text += char(i + 1 == length ? 0x7F : 'a' + i);
+        const Value s = Value::small_string(text);
+        EXPECT_EQ(SmallString::ascii_length(s), length) << length;
+        EXPECT_EQ(SmallString::utf16_len(s), length) << length;
+        for (uint32_t place = 0; place + 2 <= length; ++place) {
+            std::string mixed = text;
+            mixed.replace(place, 2, "\xC3\xA9");
+            const Value m = Value::small_string(mixed);
+            EXPECT_EQ(SmallString::ascii_length(m), std::nullopt) << length << " at " << place;
+            EXPECT_EQ(SmallString::utf16_len(m), length - 1) << length << " at " << place;
+        }
+    }
+}
+
 // The UTF-16 length of every mix of code point widths that fits in seven
 // bytes, checked against the units the code points give one by one.
 TEST_F(SmallStringMapping, Utf16LengthOfEachWidthMix) {
