@@ -153,6 +153,11 @@ struct PropertySiteMemo {
 // (`other_ways` takes a hole the others leave.)
 static_assert(sizeof(PropertySiteMemo) == (sizeof(ElementArray*) == 8 ? 40 : 32));
 
+// The stamp of the collection a `LoadedCode` was read under: on 32-bit
+// targets the Agent's collection epoch, which one compare tests there;
+// elsewhere its collection count.
+using LoadedCodeStamp = std::conditional_t<sizeof(void*) == 4, uint32_t, uint64_t>;
+
 // The code and tables of an Executable as the interpreter's loop reads
 // them (`code` and `length` with the 8 padding bytes). They stay valid
 // until a collection, which may free or renumber the record.
@@ -172,16 +177,20 @@ struct LoadedCode {
     uint32_t constant_count = 0;
     uint32_t cache_count = 0;
     uint32_t binding_site_count = 0;
-    uint64_t seen_collections = 0;  // the collection count it was read under
+    LoadedCodeStamp seen_collections = 0;  // the collection it was read under
 };
-static_assert(sizeof(LoadedCode) == offsetof(LoadedCode, seen_collections) + sizeof(uint64_t));
+static_assert(sizeof(LoadedCode) ==
+              offsetof(LoadedCode, seen_collections) + sizeof(LoadedCodeStamp));
 
 // An Executable's own `LoadedCode`, read once per collection by the first
 // call that runs it; it holds while `code.seen_collections` is the present
-// count. A copied or moved record starts without one, since its memos may
+// stamp. A copied or moved record starts without one, since its memos may
 // lie elsewhere.
 struct LoadedCodeMemo {
-    static constexpr uint64_t kUnread = UINT64_MAX;
+    // A stamp no collection has: the count never reaches it, and the epoch
+    // is never 0.
+    static constexpr LoadedCodeStamp kUnread =
+        sizeof(LoadedCodeStamp) == 4 ? LoadedCodeStamp(0) : LoadedCodeStamp(-1);
     LoadedCode code;
 
     LoadedCodeMemo() { code.seen_collections = kUnread; }

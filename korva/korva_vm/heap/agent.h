@@ -250,6 +250,20 @@ struct Agent {
     // function's call memo, the global this, the function key caches.
     uint32_t collection_epoch = 1;
     uint32_t collection_epoch_to_take() const { return memo_epoch_to_take(collection_epoch); }
+    // The stamp under which a loaded code holds (`bytecode::LoadedCode`),
+    // and the one a code loaded now records.
+    bytecode::LoadedCodeStamp loaded_code_stamp() const {
+        if constexpr (sizeof(bytecode::LoadedCodeStamp) == sizeof(collection_epoch))
+            return collection_epoch;
+        else
+            return collection_counter;
+    }
+    bytecode::LoadedCodeStamp loaded_code_stamp_to_take() const {
+        if constexpr (sizeof(bytecode::LoadedCodeStamp) == sizeof(collection_epoch))
+            return collection_epoch_to_take();
+        else
+            return collection_counter;
+    }
     // The getter and the setter last found through a lookup cache: the
     // ECMAScript function (0 = none) of the accessor at `slot` of the
     // ordinary object `holder`, valid while neither the collection counter

@@ -482,7 +482,7 @@ namespace {
                                                     RunningCode& running, uint32_t carried,
                                                     uint32_t& ip, uint32_t& limit,
                                                     uint32_t& bound) {
-    if (agent.collection_counter != running.seen_collections) [[unlikely]]
+    if (agent.loaded_code_stamp() != running.seen_collections) [[unlikely]]
         load_running_code(agent, running);
     set_registers(agent, vm, running, carried, ip, limit, bound);
 }
@@ -849,7 +849,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
     Agent& agent, VmBufferPools& pools, const ScriptCallMemo& memo, Value object,
     uint16_t argument_count) {
     const bytecode::LoadedCode& code = agent.executables[memo.executable - 1].loaded.code;
-    if (code.seen_collections != agent.collection_counter || agent.trace ||
+    if (code.seen_collections != agent.loaded_code_stamp() || agent.trace ||
         argument_count > kMaxCallArguments)
         return nullptr;
     // The body's form is noted once an epoch: the function keeps its code

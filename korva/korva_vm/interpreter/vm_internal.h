@@ -591,7 +591,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     running.site_memos = exe.property_site_memos.data();
     running.binding_sites = exe.binding_site_caches.data();
     running.binding_site_count = uint32_t(exe.binding_site_caches.size());
-    running.seen_collections = agent.collection_counter;
+    running.seen_collections = agent.loaded_code_stamp_to_take();
 }
 
 // The same through the Executable's memo, which the first read after each
@@ -600,7 +600,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 [[gnu::always_inline]] inline void load_memoised_code(Agent& agent, bytecode::Executable& code,
                                                       RunningCode& running) {
     bytecode::LoadedCodeMemo& memo = code.loaded;
-    if (memo.code.seen_collections == agent.collection_counter) [[likely]] {
+    if (memo.code.seen_collections == agent.loaded_code_stamp()) [[likely]] {
         copy_in_pieces<bytecode::LoadedCode>(running, memo.code);
         return;
     }

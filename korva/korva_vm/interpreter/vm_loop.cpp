@@ -214,7 +214,7 @@ struct Frame : RunningCode {
         return cached_read_of_value(agent, receiver, key, cache, out);
     }
     void reload_after_collection() {
-        if (agent.collection_counter != seen_collections) load();
+        if (agent.loaded_code_stamp() != seen_collections) load();
     }
     uint32_t fetch_bound(uint32_t limit) const { return trace ? 0 : std::min(limit, length); }
     uint32_t code_end() const { return length >= 8 ? length - 8 : 0; }

@@ -92,7 +92,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
         agent.scoped_collections.size() > collections_height) [[unlikely]]
         cut_roots_after_return(agent, scoped_height, collections_height);
 
-    if (agent.collection_counter != running.seen_collections) [[unlikely]]
+    if (agent.loaded_code_stamp() != running.seen_collections) [[unlikely]]
         load_running_code(agent, running);
     ip = return_ip;
     limit = checked_offset(return_ip, carried);

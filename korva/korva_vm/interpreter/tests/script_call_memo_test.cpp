@@ -219,6 +219,28 @@ TEST(ScriptCallMemoTest, RenumberedFunctionsRunTheirOwnUpToTheLastCollectionEpoc
     }
 }
 
+// On 32-bit targets a frame's loaded code records the collection epoch
+// too: callers that wait while their callees collect, compile new code and
+// drop old code read their own code, constants and sites again on return,
+// up to and past the epoch's last value.
+TEST(ScriptCallMemoTest, CallersReadTheirOwnCodeAfterCollectionsUpToTheLastCollectionEpoch) {
+    for (const uint32_t start : {kLastMemoEpoch - 2, kLastMemoEpoch - 1, kLastMemoEpoch}) {
+        SCOPED_TRACE(start);
+        Engine engine;
+        engine.agent.collection_epoch = start;
+        EXPECT_EQ(
+            engine.run_collecting(
+                "function leaf(o, i) { return new Function('a', 'return a * ' + i)(o.x); }"
+                "function mid(o, i) { var t = { y: i }; return leaf(o, i) + t.y + 'k'.length; }"
+                "function top(i) { var o = { x: 2 }; return mid(o, i) + o.x * 0.5; }"
+                "var s = 0;"
+                "for (var i = 0; i < 40; i++) { s += top(i); eval('var d' + i + ' = ' + i); }"
+                "s + ':' + typeof d39"),
+            "'2420:number'");
+        EXPECT_EQ(engine.agent.collection_epoch, kLastMemoEpoch);
+    }
+}
+
 TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledMemos) {
     // Thousands of functions, each of its own code, called in turn put out
     // more memos between two collections than the spilled ones are made
