@@ -220,6 +220,19 @@ TEST(InstanceofPathsTest, KeptAnswersFollowTheirChainsAndTargets) {
          " s += tally(vs, A) + tally(vs, B) + tally(vs, C) + tally(vs, Object) + ' '; s",
          "'tttftffffttftffffftftffftttttfff tttftffffttftffffftftffftttttfff "
          "tttftffffttftffffftftffftttttfff '"},
+        // More targets than the table has pairs, against primitives and
+        // plain objects (one shape for all the targets) and their own
+        // objects: targets share pairs, and an entry of the shape on the
+        // left kept for another target is no answer.
+        {"more targets than pairs against one shape",
+         "var Fs = [], os = [], plain = {};"
+         "for (var i = 0; i < 80; i++) { Fs.push(function () {}); os.push(new Fs[i]()); }"
+         "var s = 0; for (var round = 0; round < 3; round++) for (var i = 0; i < 80; i++) {"
+         " if (io(os[i], Fs[i])) s++; if (io(os[i], Fs[(i + 1) % 80])) s += 1000;"
+         " if (io(1, Fs[i])) s += 100000; if (io(plain, Fs[i])) s += 10000000; }"
+         "Fs[7].prototype = Object.getPrototypeOf(os[9]);"
+         "s + ',' + io(os[9], Fs[7]) + io(os[7], Fs[7]) + io(os[9], Fs[9]) + io(1, Fs[7])",
+         "'240,truefalsetruefalse'"},
         {"a method added after primitives were answered",
          "function F() {} var r = warm(1, F) + ',' + warm('s', F);"
          "Object.defineProperty(F, Symbol.hasInstance, {value: function (v) {"
