@@ -48,10 +48,6 @@ float vertical_pb(const RenderItem& i) {
     return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
 }
 
-[[gnu::noinline]] bool atomic_inline(uint32_t display) {
-    return display == kInlineBlock || display == kInlineFlex || display == kInlineGrid;
-}
-
 // A border box's given height holds its padding and border: its content, and
 // the percentages of heights in it, have what is left of it (a table's and the
 // root's were reduced with their widths).
@@ -503,12 +499,13 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
         // Measured for its content's minimum, a box of a declared width
-        // reports that minimum all the same; so does a box on a line whose
-        // width is a percentage, of a width still to be found from its
-        // content. (A block keeps its width: floats beside it need that.)
-        const bool of_content =
-            width_auto || (constraints.flags & item_edges::kContentMinimum) != 0 ||
-            (s.width.kind == SizeValue::kPercent && atomic_inline(style.display));
+        // reports that minimum all the same; so does a box whose width is a
+        // percentage, of a width still to be found from its content, as an
+        // auto width would be. (A box of a percentage width beside the
+        // floats goes there by its width alone.)
+        const bool of_content = width_auto ||
+                                (constraints.flags & item_edges::kContentMinimum) != 0 ||
+                                s.width.kind == SizeValue::kPercent;
         result.minimum = hsum + (of_content ? r.minimum : item->size.width);
     } else {
         result.minimum = hsum;

@@ -480,15 +480,16 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
         request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
         // A box whose width is given cannot narrow beside the floats: its
-        // whole margin box must fit there (a table's minimum is its
-        // content's, whatever its width says).
+        // whole margin box must fit there, whatever its content (a table's
+        // minimum is its content's, whatever its width says).
         request.width = r.minimum;
         const auto edges = [&item] {
             return item.margin.left + item.border.left + item.padding.left + item.padding.right +
                    item.border.right + item.margin.right;
         };
         if (!cs.layout_width.is_predefined) {
-            request.width = std::max(r.minimum, edges() + item.size.width);
+            request.width = edges() + item.size.width;
+            if (cs.display == kTable) request.width = std::max(request.width, r.minimum);
         } else if (!cs.min_width.is_predefined) {
             // Nor can an auto-width one narrow below its min-width.
             const LayoutConstraints own =

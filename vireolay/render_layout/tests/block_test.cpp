@@ -420,6 +420,41 @@ const BoxCase kBoxCases[] = {
      "<div id=b><div></div><div></div></div></div>",
      "b",
      {100, 10, 100, 10}},
+    // A percentage of a width still to be found from the content counts as
+    // auto there: the content's narrowest is the box's own.
+    {"a float holds the content of a percentage-width block",
+     "#i{width:50%} #w{width:250px;height:5px}",
+     "<div style='width:100px'><div id=t style='float:left'><div id=i><div id=w></div></div>"
+     "</div></div>",
+     "t",
+     {0, 0, 250, 5}},
+    {"so does an absolute box, with that block's padding",
+     "#i{width:calc(50% + 10px);padding:0 5px} #w{width:250px;height:5px}",
+     "<div style='width:100px;position:relative'><div id=t style='position:absolute'>"
+     "<div id=i><div id=w></div></div></div></div>",
+     "t",
+     {0, 0, 260, 5}},
+    {"and a min-content grid column",
+     "#g{display:grid;grid-template-columns:min-content} #i{width:50%}"
+     "#w{width:250px;height:5px}",
+     "<div style='width:100px'><div id=g><div id=t><div id=i><div id=w></div></div></div>"
+     "</div></div>",
+     "t",
+     {0, 0, 250, 5}},
+    {"a percentage of a given width is no auto width",
+     "#i{width:50%} #w{width:250px;height:5px}",
+     "<div style='width:100px'><div id=t style='float:left'><div style='width:80px'>"
+     "<div id=i><div id=w></div></div></div></div></div>",
+     "t",
+     {0, 0, 80, 5}},
+    // Beside a float such a box goes by its width alone, its content
+    // overflowing.
+    {"a context box of a percentage width goes beside a float whatever its content",
+     "#f{float:left;width:82px;height:86px} #a{overflow:hidden;width:40%;height:40px}"
+     "#w{width:211px;height:5px}",
+     "<div style='width:240px'><div id=f></div><div id=a><div id=w></div></div></div>",
+     "a",
+     {82, 0, 96, 40}},
     // The rendered legend sits in the top border (pulled up by the border and
     // the padding) as wide as its text and padding: 6 letters of 8 px.
     {"a fieldset's legend is as wide as its text",

@@ -511,6 +511,20 @@ const TableCase kTableCases[] = {
      "</div></td></tr></table></div>",
      "t",
      {0, 0, 250, 15}},
+    // A block of a percentage of the cell counts as one of auto width for
+    // the cell's narrowest: its content's narrowest is its own.
+    {"a one-column table of a given width widens to the content of a block of 100%",
+     "<div style='width:400px'><table id=t style='border-spacing:0;width:100px'><tr><td>"
+     "<div style='width:100%'><div style='width:250px;height:5px'></div></div></td></tr>"
+     "</table></div>",
+     "t",
+     {0, 0, 250, 5}},
+    {"and an automatic table in a narrow box to that of a block of 50%",
+     "<div style='width:100px'><table style='border-spacing:0'><tr><td id=c><div>"
+     "<div style='width:50%'><div style='width:250px;height:5px'></div></div></div></td>" +
+         cell("", 10, 10) + "</tr></table></div>",
+     "c",
+     {0, 0, 250, 10}},
 };
 
 TEST_P(TableBoxes, ByHand) {
