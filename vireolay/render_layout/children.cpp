@@ -726,20 +726,22 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     }
     // A min-height that makes the box taller than its content, or a
     // max-height that makes it shorter, keeps the last child's margin, as a
-    // height would: the margin neither leaves the box nor makes it taller
-    // than the min-height.
+    // height would: the margin neither leaves the box nor changes its height,
+    // which is the limit's. The content is measured to the last child's
+    // border edge there, so a negative margin does not pull the box up
+    // below a max-height that its content passes.
     const float content_bottom = cursor.y - cursor.pending_margin;
     const bool may_collapse = render_layout::collapses_bottom_margin(document, id) && !cursor.held;
     const bool min_decides = may_collapse && !constraints.min_height.is_none() &&
                              exceeds(constraints.min_height.value, content_bottom);
-    const bool c = may_collapse && !min_decides &&
-                   (constraints.max_height.is_none() ||
-                    !exceeds(content_bottom, constraints.max_height.value));
+    const bool max_decides = may_collapse && !min_decides && !constraints.max_height.is_none() &&
+                             exceeds(content_bottom, constraints.max_height.value);
+    const bool c = may_collapse && !min_decides && !max_decides;
     RenderItem& item = render_arena::get(document.render, id);
     if (!constraints.height.is_auto() && constraints.height.value > kEps) {
         item.size.height = constraints.height.value;
     } else {
-        item.size.height = min_decides ? content_bottom : cursor.y;
+        item.size.height = min_decides || max_decides ? content_bottom : cursor.y;
         if (c) {
             item.size.height = cursor.y - cursor.pending_margin;
             set_bottom_margin(
