@@ -95,7 +95,7 @@ constexpr std::array<std::string_view, 23> kRawProperties = {"clip-path",
 // their own names: the element's direction picks their physical sides when
 // its style is computed.
 struct FlowRelative {
-    std::string_view name, physical;
+    std::string_view name, taken_as;
 };
 
 constexpr FlowRelative kFlowRelativeLonghands[] = {
@@ -142,6 +142,43 @@ constexpr FlowRelative kInlineSides[] = {
     {"border-end-end-radius", "border-bottom-right-radius"},
 };
 
+// The prefixed names of the flow-relative properties that browsers still
+// take, each with the property it stands for: start and end are the inline
+// sides, before and after the block sides, the logical sizes the inline
+// and block sizes.
+constexpr FlowRelative kPrefixedFlowRelative[] = {
+    {"-webkit-margin-start", "margin-inline-start"},
+    {"-webkit-margin-end", "margin-inline-end"},
+    {"-webkit-margin-before", "margin-block-start"},
+    {"-webkit-margin-after", "margin-block-end"},
+    {"-webkit-padding-start", "padding-inline-start"},
+    {"-webkit-padding-end", "padding-inline-end"},
+    {"-webkit-padding-before", "padding-block-start"},
+    {"-webkit-padding-after", "padding-block-end"},
+    {"-webkit-border-start", "border-inline-start"},
+    {"-webkit-border-end", "border-inline-end"},
+    {"-webkit-border-before", "border-block-start"},
+    {"-webkit-border-after", "border-block-end"},
+    {"-webkit-border-start-width", "border-inline-start-width"},
+    {"-webkit-border-end-width", "border-inline-end-width"},
+    {"-webkit-border-before-width", "border-block-start-width"},
+    {"-webkit-border-after-width", "border-block-end-width"},
+    {"-webkit-border-start-style", "border-inline-start-style"},
+    {"-webkit-border-end-style", "border-inline-end-style"},
+    {"-webkit-border-before-style", "border-block-start-style"},
+    {"-webkit-border-after-style", "border-block-end-style"},
+    {"-webkit-border-start-color", "border-inline-start-color"},
+    {"-webkit-border-end-color", "border-inline-end-color"},
+    {"-webkit-border-before-color", "border-block-start-color"},
+    {"-webkit-border-after-color", "border-block-end-color"},
+    {"-webkit-logical-width", "inline-size"},
+    {"-webkit-logical-height", "block-size"},
+    {"-webkit-min-logical-width", "min-inline-size"},
+    {"-webkit-min-logical-height", "min-block-size"},
+    {"-webkit-max-logical-width", "max-inline-size"},
+    {"-webkit-max-logical-height", "max-block-size"},
+};
+
 // The two-sided shorthands: one value for both sides, or start then end;
 // a border shorthand gives its one value to both.
 struct FlowRelativePair {
@@ -166,18 +203,25 @@ constexpr FlowRelativePair kFlowRelativePairs[] = {
     {"border-inline", "border-inline-start", "border-inline-end", true},
 };
 
-std::optional<std::string_view> physical_longhand(std::string_view name) {
-    for (const FlowRelative& f : kFlowRelativeLonghands) {
-        if (f.name == name) return f.physical;
+template <size_t N>
+std::optional<std::string_view> find_name(const FlowRelative (&table)[N], std::string_view name) {
+    for (const FlowRelative& f : table) {
+        if (f.name == name) return f.taken_as;
     }
     return std::nullopt;
 }
 
+std::optional<std::string_view> physical_longhand(std::string_view name) {
+    return find_name(kFlowRelativeLonghands, name);
+}
+
+std::optional<std::string_view> unprefixed_flow_relative(std::string_view name) {
+    if (!name.starts_with("-webkit-")) return std::nullopt;
+    return find_name(kPrefixedFlowRelative, name);
+}
+
 std::optional<std::string_view> inline_side_parsed_as(std::string_view name) {
-    for (const FlowRelative& f : kInlineSides) {
-        if (f.name == name) return f.physical;
-    }
-    return std::nullopt;
+    return find_name(kInlineSides, name);
 }
 
 const FlowRelativePair* flow_relative_pair(std::string_view name) {
@@ -278,7 +322,11 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
     if (name == "-webkit-backdrop-filter") {
         name = "backdrop-filter";
         property = string_id::intern(names, name);
-    } else if (const auto physical = physical_longhand(name)) {
+    } else if (const auto unprefixed = unprefixed_flow_relative(name)) {
+        name = *unprefixed;
+        property = string_id::intern(names, name);
+    }
+    if (const auto physical = physical_longhand(name)) {
         name = *physical;
         property = string_id::intern(names, name);
     } else if (const auto parsed_as = inline_side_parsed_as(name)) {

@@ -145,12 +145,36 @@ TEST_F(BoxSides, FlowRelativeSides) {
          "9:3 9:1 9:2"},
         {"margin-top: 1px; margin-block-start: 2px", {"margin-top"}, "9:2"},
         {"margin-block-start: 2px; margin-top: 1px", {"margin-top"}, "9:1"},
+        // The prefixed names that browsers still take stand for them, in
+        // their place among the declarations.
+        {"padding: 0 32px; -webkit-padding-start: 24px",
+         {"padding-inline-start", "padding-left", "padding-right"},
+         "9:24 9:32 9:32"},
+        {"-webkit-padding-end: 5px; -webkit-padding-before: 1px; -webkit-padding-after: 2px",
+         {"padding-inline-end", "padding-top", "padding-bottom"},
+         "9:5 9:1 9:2"},
+        {"-webkit-margin-start: auto; -webkit-margin-end: -3px; -webkit-margin-before: 4px; "
+         "-webkit-margin-after: 1em",
+         {"margin-inline-start", "margin-inline-end", "margin-top", "margin-bottom"},
+         "k0 9:-3 9:4 5:1"},
+        {"-webkit-border-start-width: 3px; -webkit-border-after-width: 2px",
+         {"border-inline-start-width", "border-bottom-width", "border-left-width"},
+         "9:3 9:2 -"},
+        {"-webkit-logical-width: 50%; -webkit-max-logical-height: 20px; "
+         "-webkit-min-logical-width: 3px",
+         {"width", "max-height", "min-width"},
+         "1:50 9:20 9:3"},
+        {"-webkit-padding-start: -1px", {"padding-inline-start", "padding-left"}, "- -"},
+        {"-moz-padding-start: 4px; -webkit-padding-inline-start: 4px",
+         {"padding-inline-start", "padding-left"},
+         "- -"},
     };
     for (const auto& c : cases) {
         reset();
         parse(c.declaration);
         EXPECT_EQ(sides(c.longhands), c.expected) << c.declaration;
-        EXPECT_FALSE(has("margin-block-start") || has("margin-inline") || has("inset-inline"))
+        EXPECT_FALSE(has("margin-block-start") || has("margin-inline") || has("inset-inline") ||
+                     has("-webkit-padding-start") || has("-webkit-margin-end"))
             << c.declaration;
     }
 }
@@ -176,6 +200,12 @@ TEST_F(BoxSides, FlowRelativeBorders) {
     EXPECT_EQ(length_text("border-start-end-radius-x"), "9:5");
     EXPECT_EQ(length_text("border-start-end-radius-y"), "9:2");
     EXPECT_FALSE(has("border-top-right-radius-x"));
+    reset();
+    parse("-webkit-border-before: 2px dotted red; -webkit-border-end-color: #00f");
+    EXPECT_EQ(length_text("border-top-width"), "9:2");
+    EXPECT_EQ(value("border-top-style").as_integer(), 2);
+    EXPECT_EQ(value("border-top-color").as_color(), WebColor::rgba(255, 0, 0));
+    EXPECT_EQ(value("border-inline-end-color").as_color(), WebColor::rgba(0, 0, 255));
 }
 
 TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
@@ -190,6 +220,9 @@ TEST_F(BoxSides, FlowRelativeKeywordsAndVariables) {
         EXPECT_EQ(value(longhand).tag(), css_value::kInherit) << longhand;
     EXPECT_EQ(value("margin-inline-end").tag(), css_value::kCssWide);
     EXPECT_FALSE(has("border-left-width") || has("margin-right"));
+    reset();
+    parse("-webkit-border-start: inherit");
+    EXPECT_EQ(value("border-inline-start-width").tag(), css_value::kInherit);
     reset();
     parse("border-end-start-radius: inherit");
     EXPECT_EQ(value("border-end-start-radius-x").tag(), css_value::kInherit);
