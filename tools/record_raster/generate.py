@@ -494,8 +494,9 @@ class Recorder:
         return result
 
 
-def check(program, folder, side=False, helper=None):
+def check(program, folder, side=False, helper=None, window_height=False):
     out = subprocess.run([program] + (["--side"] if side else []) + (["--helper", helper] if helper else []) +
+                         (["--window-height"] if window_height else []) +
                          [folder],
                          capture_output=True, text=True, check=True).stdout
     result = {}

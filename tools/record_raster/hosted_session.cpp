@@ -107,6 +107,12 @@ std::string hover_message(double x, double y, bool inside) {
     return bytes;
 }
 
+std::string max_height_message(double height) {
+    std::string bytes = "\x03\x01";
+    put_f64(bytes, height);
+    return bytes;
+}
+
 std::vector<document::DisplayRecord> compose_layers(
     const std::vector<document::DisplayRecord>& frame,
     const std::vector<remote::LayerMessageEntry>& layers, double position) {
@@ -212,6 +218,10 @@ std::expected<void, std::string> HostedSession::open() {
                                        : "the widget did not load in time");
         if (auto stop = take(*f)) return std::unexpected(*stop);
     }
+    if (start_.max_height > 0)
+        send_renderer(
+            max_height_message(start_.max_height),
+            "height limit " + std::to_string(start_.max_height) + " px (platform input 3)");
     return {};
 }
 

@@ -32,6 +32,10 @@ struct SessionStart {
     std::string html;
     uint32_t width = 320;
     uint32_t height = 240;
+    // When set, the client raises the widget's height limit to this many
+    // pixels once it has loaded, as a host does that gives it a taller
+    // surface; else the widget keeps its own limit.
+    uint32_t max_height = 0;
 };
 
 // A whole file's bytes; empty when it cannot be read.
@@ -66,6 +70,8 @@ std::string frame_tick_message(uint64_t frame_id, uint8_t mode);
 // Phase 0 down, 1 move, 2 up; a mouse with the main button.
 std::string pointer_message(uint32_t phase, double x, double y);
 std::string hover_message(double x, double y, bool inside = true);
+// The widget's height limit (platform input 3).
+std::string max_height_message(double height);
 
 // The frame's records with the layers drawn over them as the client
 // composes them: each layer's content under its motion track's matrix and

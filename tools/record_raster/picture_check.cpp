@@ -2,13 +2,15 @@
 // a hosting stream, the test font, images decoded from their data URLs)
 // and compares each with a screenshot, for generate.py.
 //
-//   picture-check [--tolerance N] [--side] [--helper PROGRAM] DIR
+//   picture-check [--tolerance N] [--side] [--window-height] [--helper PROGRAM] DIR
 //
 // Every DIR/NAME.html that has a DIR/NAME.golden.png is drawn; the picture
 // goes to DIR/NAME.ours.png (with --side also DIR/NAME.side.png: the
 // screenshot, ours and the differing pixels in red, side by side) and one
 // line per page to the standard output (--helper: the helper program to
-// serve the pages, else the one built beside this program):
+// serve the pages, else the one built beside this program; --window-height:
+// the widget's height limit raised to the page's height, as tall as the
+// browser's window, where a widget keeps a lower one of its own):
 //
 //   page NAME SHARE        the share of differing pixels, 0 to 1
 //   page NAME -1 WHY       the page was not drawn or the screenshot not read
@@ -29,7 +31,10 @@ namespace fs = std::filesystem;
 using record_raster::Rgba8Image;
 
 int usage() {
-    std::fprintf(stderr, "usage: picture-check [--tolerance N] [--side] [--helper PROGRAM] DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: picture-check [--tolerance N] [--side] [--window-height] [--helper PROGRAM] "
+        "DIR\n");
     return 2;
 }
 
@@ -77,7 +82,7 @@ Rgba8Image side_by_side(const Rgba8Image& golden, const Rgba8Image& ours, uint8_
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     unsigned tolerance = record_raster::kPictureTolerance;
-    bool side = false;
+    bool side = false, window_height = false;
     std::string dir, helper = MW_HELPER_PROGRAM;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--tolerance" && i + 1 < args.size()) {
@@ -87,6 +92,8 @@ int main(int argc, char** argv) {
             helper = args[++i];
         } else if (args[i] == "--side") {
             side = true;
+        } else if (args[i] == "--window-height") {
+            window_height = true;
         } else if (!args[i].starts_with("--") && dir.empty()) {
             dir = args[i];
         } else {
@@ -130,6 +137,7 @@ int main(int argc, char** argv) {
         run.validator_bundle = validator;
         run.html = record_raster::read_whole_file(page.string());
         record_raster::read_page_size(run.html, run.width, run.height);
+        if (window_height) run.max_height = run.height;
         auto frame = record_raster::draw_page(run, record_raster::decode_data_url);
         if (!frame) {
             std::printf("page %s -1 not drawn: %s\n", name.c_str(), frame.error().c_str());

@@ -9,7 +9,8 @@ share of differing pixels and their distribution.
     LIST           files naming one page a line (a path or a glob, relative
                    to the list's folder; "#" starts a comment; default
                    real_pages.txt beside this script)
-    --size WxH     the window, and the picture cut at its bottom (800x600)
+    --size WxH     the window, and the picture cut at its bottom (800x600);
+                   the widget's height limit is raised to the window's
     --check PATH   the picture-check program
                    (default build/default/bin/picture-check)
     --jobs N       browsers at once (default 3)
@@ -558,7 +559,7 @@ def main():
             with open(os.path.join(a.again, "sources.txt"), encoding="utf-8") as f:
                 sources = dict(line.rstrip("\n").split(" ", 1) for line in f if " " in line)
         helper = os.path.join(os.path.dirname(os.path.abspath(a.check)), "MarvolenWidgetHelper")
-        summary(gen.check(a.check, a.again, side=True, helper=helper), sources)
+        summary(gen.check(a.check, a.again, side=True, helper=helper, window_height=True), sources)
         return 0
     m = re.match(r"^(\d+)x(\d+)$", a.size)
     if not m:
@@ -592,7 +593,8 @@ def main():
             check = shutil.copy(a.check, programs)
             helper = shutil.copy(os.path.join(os.path.dirname(os.path.abspath(a.check)), "MarvolenWidgetHelper"),
                                  programs)
-            summary(gen.check(check, work, side=a.out is not None, helper=helper), sources)
+            summary(gen.check(check, work, side=a.out is not None, helper=helper, window_height=True),
+                    sources)
         finally:
             shutil.rmtree(programs, ignore_errors=True)
     finally:
