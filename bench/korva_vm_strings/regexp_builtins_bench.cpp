@@ -122,6 +122,19 @@ void BM_ReplaceNewMixedSubjects(benchmark::State& state) {
     run_script(state, kLong, "r += (t + i).replace(date, '').length;");
 }
 
+// A trim by a global pattern whose matches are empty in subjects without
+// spaces at their ends: the empty text in their place leaves the subject.
+void BM_ReplaceEmptyMatches(benchmark::State& state) {
+    const std::string setup = std::string(kShort) + "var edges = /^\\s*|\\s*$/g;";
+    run_script(state, setup.c_str(), "r += words[i & 3].replace(edges, '').length;");
+}
+
+// exec after lastIndex is written, as a caller that reuses one pattern
+// does: the write takes the site's RegExp path.
+void BM_ExecAfterLastIndexWrite(benchmark::State& state) {
+    run_script(state, kShort, "url.lastIndex = 0; r += url.exec(words[i & 3]).length;");
+}
+
 // test and a replace with a string by a pattern of five groups: neither
 // reads the captures of its match.
 void BM_TestAndReplaceManyGroups(benchmark::State& state) {
@@ -147,5 +160,7 @@ BENCHMARK(BM_ExecGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpNamedReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestAndReplaceManyGroups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceEmptyMatches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExecAfterLastIndexWrite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

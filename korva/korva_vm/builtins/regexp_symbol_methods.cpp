@@ -631,7 +631,11 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     if (agent.heap_limit && uint64_t(heap_estimate(agent)) + bound > *agent.heap_limit)
         return std::nullopt;
     Value answer = subject;
-    if (!matches.empty() && subject_bytes == length) {
+    // Empty matches replaced by the empty text leave the subject's text as
+    // it is, and so the same interned string: nothing is built.
+    const bool changes = matched_units != 0 || replacement_bytes != 0;
+    if (!changes) polls += uint32_t(matches.size());
+    if (changes && !matches.empty() && subject_bytes == length) {
         // One byte per unit: the pieces of the subject are byte ranges of
         // its text, read once (nothing here collects until the string is
         // made). With a replacement of one byte per unit too the result is
@@ -667,7 +671,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
         }
         answer = ascii ? String::from_ascii_buffer(agent, std::move(buffer))
                        : String::from_buffer(agent, std::move(buffer));
-    } else if (!matches.empty()) {
+    } else if (changes && !matches.empty()) {
         ReplaceOutput out;
         for (const Span& m : matches) {
             ++polls;

@@ -426,6 +426,11 @@ TEST_F(RegExpScripts, CollectionsWhileScriptRuns) {
         {"RegExp.prototype.toString.call({get source() { return 'p' + 1; }, get flags() { return "
          "'y'; }})",
          "/p1/y"},
+        // lastIndex written at one site between collections, and a key
+        // that only begins with it.
+        {"var r = /a/g; var n = ''; for (var i = 0; i < 4; i++) { var t = [{}, [i]];"
+         " r.lastIndex = i; n += r.lastIndex; r.lastIndexOf = 7; } n + ':' + r.lastIndexOf",
+         "0123:7"},
     });
 }
 
@@ -821,6 +826,14 @@ TEST_F(RegExpScripts, GlobalReplaceWalks) {
         // Results shorter, longer and of many more matches than the local
         // spans hold; a pair joined where two replacements meet.
         {"'aaa'.replace(/a/g, '') + '|'", "|"},
+        // Empty matches taken out leave the text as it was, a pair split by
+        // them too; one match that is not empty still changes it, and the
+        // walk still leaves lastIndex at 0.
+        {"'QBZP_cynpr'.replace(/^\\s*|\\s*$/g, '') + '|' + ' a b '.replace(/^\\s*|\\s*$/g, '')",
+         "QBZP_cynpr|a b"},
+        {"var e = '\\u{1F600}\\u00e9'.replace(/(?:)/g, ''); e.length + ':' + e.codePointAt(0)",
+         "3:128512"},
+        {"var r = /x*/g; r.lastIndex = 4; 'abc'.replace(r, '') + r.lastIndex", "abc0"},
         // A short replacement is read in its value: a "$" in its last byte.
         {"'aXb'.replace(/X/g, 'abcde$&') + 'aXb'.replace(/X/g, 'abcdef$')", "aabcdeXbaabcdef$b"},
         {"'abc'.replace(/b/g, 'xyzxyzxyz')", "axyzxyzxyzc"},
