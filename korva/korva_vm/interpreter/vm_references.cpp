@@ -402,8 +402,14 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
     const int64_t n = value.signed_payload();
     if (record.backing_object != 0 || n < 0 || n >= int64_t(kLastIndexUnset)) return false;
     // "lastIndex" is a heap string, and a string that would become an index
-    // key is a short one, so the key is compared as it is.
-    if (!(PropertyKey{key} == last_index_key(agent))) return false;
+    // key is a short one, so the key is compared as it is: with the key's
+    // memo while it holds, without a call.
+    const Agent::StaticStringMemo& memo = agent.last_index_key_memo;
+    if (memo.collections == agent.collection_counter && !memo.value.is_empty()) {
+        if (!key.bits_equal(memo.value)) return false;
+    } else if (!(PropertyKey{key} == last_index_key(agent))) {
+        return false;
+    }
     record.last_index = uint32_t(n);
     return true;
 }
