@@ -437,7 +437,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         item->size.height = static_cast<float>(rows) * style.line_height_px;
     }
     if (s.height.is_auto() || measuring) {
-        if (!size_contained && establishes_formatting_context(document, item->element)) {
+        if (!size_contained && fc.established_by(document, id)) {
             float bottom = fc.origin_y;
             for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
                 for (const FloatBox& f : *list) bottom = std::max(bottom, f.box.y + f.box.height);

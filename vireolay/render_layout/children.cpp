@@ -58,6 +58,12 @@ struct Joined {
     }
 };
 
+// A margin of `v` on its own.
+Joined margin_of(float v) {
+    const float n = std::min(0.0f, v);
+    return {std::max(0.0f, v - n), n};
+}
+
 Joined top_margin(const RenderItem& r) {
     const float n = std::min(0.0f, r.negative_top);
     return {std::max(0.0f, r.margin.top - n), n};
@@ -334,7 +340,8 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
 // no border or padding between them, and no formatting context of its own
 // (a flex or grid item, an inline-block, a cell, a float keep their
 // children's margins).
-bool collapses(const Document& document, RenderItemId id, bool top) {
+bool collapses(const Document& document, RenderItemId id, bool top,
+               const FormattingContext* fc = nullptr) {
     const RenderItem& item = render_arena::get(document.render, id);
     const Element& e = render_tree::element_of(document, id);
     const ElementStyle& s = e.style;
@@ -344,6 +351,7 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
     if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0)
         return false;
     if (render_tree::is_root(document, id)) return false;
+    if (fc != nullptr) return !fc->established_by(document, id);
     return !establishes_formatting_context(document, item.element);
 }
 
@@ -389,13 +397,20 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     // The lowest bottom of the floats the child clears, even one above the
     // cursor: a negative top margin may lift the child's border edge above it.
     const float floats_bottom = fc.clear_position(document, child, kNoFloat);
-    render_layout::resolve_edges(document, child, constraints.width.value);
+    const float w = constraints.content_width.value;
+    // The child's layout resolves its edges at the width it is laid out at.
+    // Beside floats its place is found from all of them before that, else
+    // from its top margin alone.
+    const bool floats_before = fc.has_floats();
+    if (floats_before) render_layout::resolve_edges(document, child, w);
     // Laying out neither frees nor moves render items: the two stay good.
     RenderItem& ci = render_arena::get(document.render, child);
     RenderItem& co = render_arena::get(document.render, container);
-    const Joined m = top_margin(ci);
+    const Joined m = floats_before
+                         ? top_margin(ci)
+                         : margin_of(render_layout::resolved_top_margin(document, child, w));
     const bool may_collapse_first =
-        cursor.first && render_layout::collapses_top_margin(document, container);
+        cursor.first && render_layout::collapses_top_margin(document, container, fc);
     const Joined top_before = top_margin(co);
     // The margin-box top for top margin `margin`, and the container's top
     // margin with it, or the place clearance gives it.
@@ -420,7 +435,6 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     float y = place(m, container_top);
     const bool collapse_first = may_collapse_first && !cleared;
 
-    const float w = constraints.content_width.value;
     LayoutConstraints cc = child_constraints(constraints, w);
     const Joined pending{cursor.pending_positive, cursor.pending_negative};
     const bool framed = up != nullptr || fc.has_floats();
@@ -731,7 +745,8 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     // border edge there, so a negative margin does not pull the box up
     // below a max-height that its content passes.
     const float content_bottom = cursor.y - cursor.pending_margin;
-    const bool may_collapse = render_layout::collapses_bottom_margin(document, id) && !cursor.held;
+    const bool may_collapse =
+        render_layout::collapses_bottom_margin(document, id, fc) && !cursor.held;
     const bool min_decides = may_collapse && !constraints.min_height.is_none() &&
                              exceeds(constraints.min_height.value, content_bottom);
     const bool max_decides = may_collapse && !min_decides && !constraints.max_height.is_none() &&
@@ -979,11 +994,12 @@ float marker_line_height(const LayoutContext& context, const ElementStyle& s) {
     return strut_bottom - std::min(strut_top, -image.height);
 }
 
-bool collapses_top_margin(const Document& document, RenderItemId id) {
-    return collapses(document, id, true);
+bool collapses_top_margin(const Document& document, RenderItemId id, const FormattingContext& fc) {
+    return collapses(document, id, true, &fc);
 }
-bool collapses_bottom_margin(const Document& document, RenderItemId id) {
-    return collapses(document, id, false);
+bool collapses_bottom_margin(const Document& document, RenderItemId id,
+                             const FormattingContext& fc) {
+    return collapses(document, id, false, &fc);
 }
 
 void layout_positioned_child(Document& document, const LayoutContext& context, Point origin,

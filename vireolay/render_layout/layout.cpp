@@ -104,6 +104,12 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
 
 }  // namespace
 
+bool FormattingContext::established_by(const Document& document, RenderItemId id) const {
+    if (root && !(*root == id)) return false;
+    if (root && root_establishes) return true;
+    return establishes_formatting_context(document, render_arena::get(document.render, id).element);
+}
+
 namespace render_layout {
 
 bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor) {
@@ -140,7 +146,8 @@ namespace {
 
 // A table cell's percentages of padding are of the width its table set for
 // them; `w` when the cell is not inside a laid-out table.
-float cell_percent_base(const Document& document, RenderItemId id, float w) {
+[[gnu::always_inline]] inline float cell_percent_base(const Document& document, RenderItemId id,
+                                                      float w) {
     std::optional<RenderItemId> at = render_arena::get(document.render, id).parent;
     for (int32_t up = 0; up < 3 && at; ++up) {  // row, row group, table
         const RenderItem& r = render_arena::get(document.render, *at);
@@ -173,6 +180,12 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
     return may_keep_layout(document, cache_enabled, id) &&
            (!has_context || establishes_formatting_context(
                                 document, render_arena::get(document.render, id).element));
+}
+
+float resolved_top_margin(const Document& document, RenderItemId id, float w) {
+    const ElementStyle& s = render_tree::element_of(document, id).style;
+    if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
+    return vireolay::css_length::value_against(s.margin_top, w);
 }
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
@@ -324,6 +337,8 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         fc->origin_y -= shift.y;
     } else {
         FormattingContext fresh;
+        fresh.root = id;
+        fresh.root_establishes = fc != nullptr;
         result = content(fresh);
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {

@@ -63,9 +63,19 @@ struct FormattingContext {
     mutable EdgeCache right_edge_cache;
     // The in-flow block being laid out in this context, none for the root.
     const CollapseFrame* collapse_frame = nullptr;
+    // The box whose layout made this context, none for one made elsewhere,
+    // and whether that box is known to establish a formatting context (a
+    // box laid out without a context handed down gets one all the same).
+    std::optional<RenderItemId> root;
+    bool root_establishes = false;
 
     // Whether a float is placed in this context on either side.
     bool has_floats() const { return !left_floats.empty() || !right_floats.empty(); }
+
+    // Whether `id`, laid out in this context, establishes a formatting
+    // context: answered from `root` where it can be, without looking at the
+    // box's style again (a box laid out in another box's context does not).
+    bool established_by(const Document& document, RenderItemId id) const;
 
     // Drops the cached edge answers of a side (1 left, 2 right, else both)
     // after its floats changed.
@@ -179,6 +189,9 @@ namespace render_layout {
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
+// The top margin that resolve_edges gives the item against `width_base`,
+// its edges left as they are.
+float resolved_top_margin(const Document& document, RenderItemId id, float width_base);
 void apply_relative_offset(Document& document, RenderItemId id, float width_base,
                            float height_base);
 // How far `position: relative` with these insets moves a box; a height
@@ -248,8 +261,11 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
 LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id,
                              Point origin, bool skip_positioned,
                              const LayoutConstraints& constraints, FormattingContext& fc);
-bool collapses_top_margin(const Document& document, RenderItemId id);
-bool collapses_bottom_margin(const Document& document, RenderItemId id);
+// Whether the top or bottom margin of `id`, laid out in `fc`, adjoins its
+// first or last child's.
+bool collapses_top_margin(const Document& document, RenderItemId id, const FormattingContext& fc);
+bool collapses_bottom_margin(const Document& document, RenderItemId id,
+                             const FormattingContext& fc);
 void layout_positioned_child(Document& document, const LayoutContext& context, Point origin,
                              RenderItemId child, const LayoutConstraints& constraints,
                              FormattingContext& fc);
