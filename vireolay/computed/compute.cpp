@@ -878,17 +878,6 @@ uint32_t blockified(uint32_t display) {
     return display;
 }
 
-// The display of a flex or grid item: inline-level boxes become their
-// block-level forms; an inline grid does so only as a grid item.
-uint32_t item_display(uint32_t display, bool grid_item) {
-    using namespace display_value;
-    if (display == kInline || display == kInlineBlock) return kBlock;
-    if (display == kInlineTable) return kTable;
-    if (display == kInlineFlex) return kFlex;
-    if (display == kInlineGrid && grid_item) return kGrid;
-    return display;
-}
-
 void fix_up_display(ElementStyle& style, const Element& e) {
     const uint32_t d = style.display;
     style.static_inline = d == display_value::kInline || d == display_value::kInlineBlock ||
@@ -1048,6 +1037,15 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
 }
 
 }  // namespace
+
+uint32_t item_display(uint32_t display, bool grid_item) {
+    using namespace display_value;
+    if (display == kInline || display == kInlineBlock) return kBlock;
+    if (display == kInlineTable) return kTable;
+    if (display == kInlineFlex) return kFlex;
+    if (display == kInlineGrid && grid_item) return kGrid;
+    return display;
+}
 
 float keyword_font_size(float default_size, uint32_t index, float parent_size) {
     if (index == 7) return parent_size / 1.2f;

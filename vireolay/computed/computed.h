@@ -172,6 +172,11 @@ void replace_marker_padding(ElementStyle& style, bool compact);
 // plus the present padding unless `replace` (a percentage adds nothing).
 void add_control_padding(ElementStyle& style, bool replace, float top, float bottom);
 
+// The display of a flex or grid item, and of a fieldset's rendered legend:
+// inline-level boxes become their block-level forms; an inline grid does
+// so only as a grid item.
+uint32_t item_display(uint32_t display, bool grid_item);
+
 // What a length reads as where the finishing steps read one: 0 for a
 // keyword, a calc() tree against a base of 0 (0 when not finite), the
 // stored number otherwise.

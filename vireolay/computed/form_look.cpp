@@ -192,7 +192,8 @@ void finish_textarea(Element& e) {
     c.set_look(c.theme_colours(0, c.t.field_border, c.t.field_background, 255));
 }
 
-// The rendered legend moves up into its fieldset's top border.
+// The rendered legend is block-level whatever display it is given, and
+// moves up into its fieldset's top border.
 void place_legend(Document& document, ElementId fieldset) {
     const std::optional<ElementId> legend = Document::legend_child(document.elements, fieldset);
     if (!legend) return;
@@ -200,6 +201,7 @@ void place_legend(Document& document, ElementId fieldset) {
     const float bt = border_number(f.border_top_width, f.border_top_style);
     const float pt = unless_percent(f.padding_top);
     ElementStyle& l = document.at(*legend).style.edit();
+    l.display = item_display(l.display, true);
     const float h = l.line_height_px + unless_percent(l.padding_top) +
                     unless_percent(l.padding_bottom) +
                     border_number(l.border_top_width, l.border_top_style) +

@@ -203,11 +203,35 @@ TEST_F(FinishingTest, TheLegendMovesIntoTheTopBorder) {
     computed::finish_element(d, options, f, true);
     EXPECT_FLOAT_EQ(d.at(l).style->margin_top.value, -10);
 
-    // A paragraph first: no legend.
+    // A paragraph first: no legend, and its display is left as it is.
     const ElementId m = by_id(d, "m");
+    d.at(m).style.edit().display = display_value::kInline;
     d.at(by_id(d, "g")).style.edit().padding_top = px_length(10);
     computed::finish_element(d, options, by_id(d, "g"), true);
     EXPECT_EQ(d.at(m).style->margin_top.value, 0);
+    EXPECT_EQ(d.at(m).style->display, display_value::kInline);
+}
+
+// The rendered legend is block-level whatever display it is given.
+TEST_F(FinishingTest, TheLegendIsBlockLevel) {
+    const struct {
+        uint32_t given, expected;
+    } cases[] = {
+        {display_value::kInline, display_value::kBlock},
+        {display_value::kInlineBlock, display_value::kBlock},
+        {display_value::kInlineFlex, display_value::kFlex},
+        {display_value::kInlineGrid, display_value::kGrid},
+        {display_value::kInlineTable, display_value::kTable},
+        {display_value::kFlex, display_value::kFlex},
+        {display_value::kListItem, display_value::kListItem},
+    };
+    for (const auto& c : cases) {
+        Document d = create("<fieldset id=f><legend id=l>x</legend></fieldset>");
+        const ElementId l = by_id(d, "l");
+        d.at(l).style.edit().display = c.given;
+        computed::finish_element(d, options, by_id(d, "f"), true);
+        EXPECT_EQ(d.at(l).style->display, c.expected) << c.given;
+    }
 }
 
 TEST_F(FinishingTest, ImagesAskForTheirPictureOnce) {
