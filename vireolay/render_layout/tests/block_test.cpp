@@ -202,6 +202,15 @@ const BoxCase kBoxCases[] = {
      "<div id=b style='height:10px;margin-top:10px'></div>",
      "b",
      {0, 35, 400, 10}},
+    // 6% of the 72 px content width is 4.32, 4.3125 in 1/64 px; the line
+    // does not fit beside the float's 59 px margin box and goes below it,
+    // to 19.
+    {"a percentage top margin in a border-box container beside a float",
+     "body{font-size:10px;line-height:10px} #o{width:86px;box-sizing:border-box;padding:7px} "
+     "#f{float:left;width:47px;margin:6px} #c{margin-top:6%}",
+     "<div id=o><div id=f></div><div id=c>dfae</div></div>",
+     "c",
+     {7, 11.3125f, 72, 7.6875f + 10}},
     {"auto horizontal margins centre",
      "#a{width:100px;margin:0 auto;height:1px}",
      "<div id=a></div>",
