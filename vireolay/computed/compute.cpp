@@ -445,6 +445,7 @@ DecorationLook own_decoration(const StyleContext& context, const ElementStyle& s
     look.color = own.color;
     look.font_size = style.font_metrics.font_size;
     look.ascent = style.font_metrics.ascent;
+    look.box = context.element;
     return look;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ inline LanguageInfo language(const void*) {
     return {};
 }
 inline void paint_text(void*, SurfaceHandle, std::string_view, uint64_t, WebColor, float, float,
-                       float, float) {}
+                       float, float, std::span<const float>) {}
 inline void paint_list_marker(void*, SurfaceHandle, const ListMarker&) {}
 inline void draw_background_image(void*, SurfaceHandle, const BackgroundPaint&, std::string_view,
                                   std::string_view) {}
@@ -172,9 +173,14 @@ struct DocumentContainerOps {
     // `draw_with_filters` and `draw_content` run their content, `draw_cached`
     // declines), so callers call them directly. The surface handle is the
     // painter's and passes through unchanged. Texts stop at their first NUL.
+    // `underline_drops` says, for each box whose decorations the text draws
+    // (in the order of its style's decorations), how far the text's
+    // baseline lies below that box's: an underline keeps to its box's
+    // baseline under text that vertical alignment or a relative offset
+    // moved. Missing entries count as 0.
     void (*paint_text)(void* self, SurfaceHandle surface, std::string_view text, uint64_t font,
-                       WebColor color, float x, float y, float width,
-                       float height) = container_defaults::paint_text;
+                       WebColor color, float x, float y, float width, float height,
+                       std::span<const float> underline_drops) = container_defaults::paint_text;
     void (*paint_list_marker)(void* self, SurfaceHandle surface,
                               const ListMarker& marker) = container_defaults::paint_list_marker;
     void (*draw_background_image)(void* self, SurfaceHandle surface, const BackgroundPaint& layer,

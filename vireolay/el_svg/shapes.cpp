@@ -315,7 +315,7 @@ void draw_text(SvgWalkState& state, ElementId element) {
         if (state.container == nullptr || state.container->ops == nullptr) continue;
         state.container->ops->paint_text(state.container->self, state.origin, run.text,
                                          document.at(run.element).style->font, colour, run.x, run.y,
-                                         run.width, run.height);
+                                         run.width, run.height, {});
     }
 }
 

@@ -64,6 +64,9 @@ struct DecorationLook {
     // lines in the box's thickness and offsets.
     float font_size = 0;
     float ascent = 0;
+    // The element of the box (an ElementId), whose baseline its underline
+    // keeps to on the texts under it.
+    uint32_t box = 0;
 };
 
 // The request of an element's font step.

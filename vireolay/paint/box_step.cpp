@@ -153,7 +153,7 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
     const float left = style.list_style_position == 1 ? b.x + b.width - t : x0;
     const Rect r = snap_rect(Rect{left, b.y, t, b.height}, box.context.device_pixel_ratio);
     c->ops->paint_text(c->self, box.surface, up_to_nul(text), style.font, style.color, r.x, r.y,
-                       r.width, r.height);
+                       r.width, r.height, {});
 }
 
 }  // namespace vireolay::paint

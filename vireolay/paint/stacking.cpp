@@ -177,7 +177,7 @@ void paint_children_with_ellipsis(Document& d, const PaintContext& context, Poin
     for (const Rect& mark : item.line_layout->ellipses) {
         c.ops->paint_text(c.self, surface, kEllipsis, s.font, s.color,
                           origin.x + item.pos.x + mark.x, origin.y + item.pos.y + mark.y,
-                          mark.width, mark.height);
+                          mark.width, mark.height, {});
     }
 }
 

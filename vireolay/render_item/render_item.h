@@ -295,6 +295,10 @@ struct RenderItem {
     ElementId element = 0;
     std::optional<TableBoxData> table_state;
     float vertical_align_shift = 0;
+    // A text or inline box on a line: how far its baseline lies below the
+    // line's own, by vertical alignment and relative offsets (the last
+    // line's for a box on several).
+    float baseline_drop = 0;
     // A grid's item that gives its baseline, as one more than its index in
     // `children` (set by the grid layout; 0 without items, which keeps a new
     // item all zeros).

@@ -1576,6 +1576,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             const FontMetrics& m = element(d, it.item).style->font_metrics;
             it.x += around.x;
             it.y = base - (m.height - m.descent);
+            item_of(d, it.item).baseline_drop = base - (line.top + down);
             continue;
         }
         RenderItem& r = item_of(d, it.item);
@@ -1585,11 +1586,15 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         if (pl.place == kAtBottom) margin_top = line.top + line.height - r.margin_box_height();
         render_tree::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
         render_layout::apply_relative_offset(d, it.item, base_width, base_height);
+        const bool text = r.box_kind == BoxKind::Text;
+        float drop = text ? margin_top - (line.top + down) + item_baseline(d, it) : 0.0f;
         if (const std::optional<ElementId> parent = element(d, it.item).parent) {
             const Point around = inline_ancestors_offset(d, *parent, base_width, base_height);
             render_tree::shift_y(d, it.item, around.y);
             item_of(d, it.item).pos.x += around.x;
+            drop += around.y;
         }
+        if (text) item_of(d, it.item).baseline_drop = drop;
     }
     // 8. Rectangles of the inline boxes on this line.
     // In the line's own order a box's margin box runs from its start (or the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
@@ -34,6 +35,29 @@ float shadow_reach(const ElementStyle& style) {
 
 float round_half_away(float v) {
     return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
+
+// The decorations a text draws come from boxes around it, and an underline
+// keeps to its box's baseline: for each of `decorations`, how far the text
+// item `id` stands below that box on its line. A box that is not an inline
+// box around the text on that line has its baseline on the line's.
+void underline_drops(const Document& document, RenderItemId id,
+                     const std::vector<DecorationLook>& decorations, std::vector<float>& out) {
+    const RenderTree& tree = document.render;
+    const float drop = render_arena::get(tree, id).baseline_drop;
+    out.assign(decorations.size(), drop);
+    std::optional<RenderItemId> at = render_arena::get(tree, id).parent;
+    // A piece of a broken text hangs below the text's own item.
+    if (at && render_arena::is_live(tree, *at) &&
+        render_arena::get(tree, *at).box_kind == BoxKind::Text)
+        at = render_arena::get(tree, *at).parent;
+    for (; at && render_arena::is_live(tree, *at); at = render_arena::get(tree, *at).parent) {
+        const RenderItem& box = render_arena::get(tree, *at);
+        if (box.box_kind != BoxKind::Inline) break;
+        for (size_t i = 0; i < decorations.size(); ++i) {
+            if (decorations[i].box == box.element) out[i] = drop - box.baseline_drop;
+        }
+    }
 }
 
 }  // namespace
@@ -77,8 +101,11 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
             text = hyphenated;
         }
     }
+    std::vector<float> drops;
+    const std::vector<DecorationLook>& decorations = parent->style->decorations;
+    if (!decorations.empty()) underline_drops(document, id, decorations, drops);
     c->ops->paint_text(c->self, surface, text, parent->style->font, parent->style->color, box.x,
-                       box.y, box.width, box.height);
+                       box.y, box.width, box.height, drops);
 }
 
 }  // namespace vireolay::render_layout

@@ -523,8 +523,9 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
         drawing(self).load_image(source);
     };
     ops.paint_text = [](void* self, SurfaceHandle, std::string_view text, uint64_t font,
-                        WebColor color, float x, float y, float width, float height) {
-        drawing(self).paint_text(text, font, color, Rect{x, y, width, height});
+                        WebColor color, float x, float y, float width, float height,
+                        std::span<const float> underline_drops) {
+        drawing(self).paint_text(text, font, color, Rect{x, y, width, height}, underline_drops);
     };
     ops.paint_list_marker = [](void* self, SurfaceHandle, const vireolay::ListMarker& marker) {
         drawing(self).paint_list_marker(marker);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -228,9 +229,10 @@ class DrawingContainer {
     void delete_text_run(uint64_t run);
 
     // Text and list markers; nothing for a handle that is not live (shape
-    // markers need none).
-    void paint_text(std::string_view text, uint64_t font, vireolay::WebColor color,
-                    const Rect& box);
+    // markers need none). `underline_drops` is as the container slot
+    // paint_text has it.
+    void paint_text(std::string_view text, uint64_t font, vireolay::WebColor color, const Rect& box,
+                    std::span<const float> underline_drops = {});
     void paint_list_marker(const vireolay::ListMarker& marker);
 
     // Display records.

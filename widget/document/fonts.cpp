@@ -100,18 +100,21 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     };
     entry.decoration_thickness = thickness_px(d.decoration_thickness);
     uint32_t from_ancestors = 0;
-    for (const vireolay::DecorationLook& inherited : d.inherited_decorations) {
+    for (size_t i = 0; i < d.inherited_decorations.size(); ++i) {
+        const vireolay::DecorationLook& inherited = d.inherited_decorations[i];
         const uint32_t lines = inherited.lines & d.decoration_line;
         if (lines == 0) continue;
         entry.decorations.push_back({lines, inherited.style, std::max(inherited.thickness, 0.0f),
-                                     inherited.color, inherited.font_size, inherited.ascent});
+                                     inherited.color, inherited.font_size, inherited.ascent,
+                                     static_cast<uint32_t>(i)});
         from_ancestors |= lines;
     }
     const uint32_t own =
         (d.decoration_line & ~from_ancestors) | (d.declared_decoration_line & d.decoration_line);
     if (own != 0) {
         entry.decorations.push_back({own, d.decoration_style, entry.decoration_thickness,
-                                     d.decoration_color, d.size, record.metrics.ascent});
+                                     d.decoration_color, d.size, record.metrics.ascent,
+                                     static_cast<uint32_t>(d.inherited_decorations.size())});
     }
     state->handles.emplace(handle, entry);
 

@@ -61,6 +61,9 @@ struct DecorationLine {
     // takes the text's own.
     float font_size = 0;
     float ascent = 0;
+    // The box's place among the decorations of the text's style (those of
+    // its ancestors, then its own), which the drops of paint_text follow.
+    uint32_t box = 0;
 };
 
 struct FontHandleEntry {

@@ -81,7 +81,7 @@ std::vector<uint32_t> word_boundaries(std::string_view text) {
 }
 
 void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay::WebColor color,
-                                  const Rect& box) {
+                                  const Rect& box, std::span<const float> underline_drops) {
     if (drawing_suppressed != 0) return;
     FontHandleEntry e;
     {
@@ -110,7 +110,9 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     // Each decorating box's under and over lines beneath the text, outermost
     // first; the line-throughs over it in the same order. Under and over
     // lines put a second line or a wave away from the text, a line-through
-    // leaves a wave on itself.
+    // leaves a wave on itself. An underline stays at its box's baseline
+    // where the text stands lower or higher than the box; over lines and
+    // line-throughs go with the text.
     float length = width;
     if (!e.decorations.empty() && !(box.width > 0))
         length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
@@ -125,9 +127,17 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
             const DecorationLines lines = decoration_lines(
                 baseline - e.metrics.ascent, e.metrics.ascent, boxed ? d.font_size : e.size,
                 d.thickness, boxed ? d.ascent : e.metrics.ascent);
-            if (bits & 1)
-                paint_decoration_line(d.style, lines, lines.underline, lines.underline, 1, box.x,
-                                      length, line_color);
+            if (bits & 1) {
+                const float drop = d.box < underline_drops.size() ? underline_drops[d.box] : 0.0f;
+                float under = lines.underline;
+                if (drop != 0 && std::isfinite(drop)) {
+                    under = decoration_lines(baseline - e.metrics.ascent - drop, e.metrics.ascent,
+                                             boxed ? d.font_size : e.size, d.thickness,
+                                             boxed ? d.ascent : e.metrics.ascent)
+                                .underline;
+                }
+                paint_decoration_line(d.style, lines, under, under, 1, box.x, length, line_color);
+            }
             if (bits & 2)
                 paint_decoration_line(d.style, lines, lines.overline, lines.overline, -1, box.x,
                                       length, line_color);

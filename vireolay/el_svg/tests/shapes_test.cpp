@@ -31,7 +31,8 @@ struct Recorder {
         r->origins.push_back(surface);
     }
     static void paint_text(void* self, SurfaceHandle surface, std::string_view text, uint64_t,
-                           WebColor color, float x, float y, float width, float height) {
+                           WebColor color, float x, float y, float width, float height,
+                           std::span<const float>) {
         auto* r = static_cast<Recorder*>(self);
         r->texts.push_back({std::string(text), color, {x, y, width, height}});
         r->origins.push_back(surface);

@@ -37,7 +37,7 @@ struct WalkLog {
         of(self).shapes.push_back(path);
     }
     static void paint_text(void* self, SurfaceHandle, std::string_view text, uint64_t, WebColor,
-                           float, float, float, float) {
+                           float, float, float, float, std::span<const float>) {
         of(self).calls.push_back("text " + std::string(text));
     }
     static bool draw_cached(void* self, SurfaceHandle, uint64_t, const Rect&, DrawCallback) {

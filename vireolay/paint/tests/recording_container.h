@@ -79,7 +79,7 @@ inline constexpr DocumentContainerOps kRecordingOps = [] {
         split_words(text, sink_context, sink);
     };
     ops.paint_text = [](void*, SurfaceHandle, std::string_view text, uint64_t, WebColor color,
-                        float x, float y, float w, float h) {
+                        float x, float y, float w, float h, std::span<const float>) {
         log_call("text '" + std::string(text) + "' " + color_text(color) + " " +
                  rect_text({x, y, w, h}));
     };

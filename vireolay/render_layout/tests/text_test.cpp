@@ -18,6 +18,7 @@ struct Calls {
     std::vector<uint64_t> released;
     std::vector<std::string> drawn;
     std::vector<Rect> drawn_at;
+    std::vector<std::vector<float>> underline_drops;
     bool defers = false;
 };
 Calls calls;
@@ -33,9 +34,10 @@ constexpr DocumentContainerOps kTextOps = [] {
     ops.defers_text_measurement = [](const void*) { return calls.defers; };
     ops.release_text_run = [](void*, uint64_t run) { calls.released.push_back(run); };
     ops.paint_text = [](void*, SurfaceHandle, std::string_view text, uint64_t, WebColor, float x,
-                        float y, float w, float h) {
+                        float y, float w, float h, std::span<const float> drops) {
         calls.drawn.emplace_back(text);
         calls.drawn_at.push_back({x, y, w, h});
+        calls.underline_drops.emplace_back(drops.begin(), drops.end());
     };
     return ops;
 }();
@@ -227,6 +229,45 @@ TEST_F(TextDrawing, BrokenWordsDrawTheirPieces) {
     EXPECT_EQ(calls.drawn, (std::vector<std::string>{"abcd", "efgh", "ij"}));
     ASSERT_EQ(calls.drawn_at.size(), 3u);
     EXPECT_FLOAT_EQ(calls.drawn_at[1].y, calls.drawn_at[0].y + 10);
+}
+
+// For each box whose decorations a text draws, the text's baseline below
+// that box's on the line: vertical alignment and relative offsets of the
+// boxes between them count, those of the decorating box itself do not.
+TEST_F(TextDrawing, UnderlineDropsAreAgainstEachDecoratingBox) {
+    const struct {
+        const char* name;
+        const char* html;
+        std::vector<float> drops;
+    } cases[] = {
+        {"in the decorating block", "<div id=t style='text-decoration:underline'>ab</div>", {0}},
+        {"raised by vertical-align",
+         "<div style='text-decoration:underline'>a <span id=t style='vertical-align:6px'>b</span>"
+         "</div>",
+         {-6}},
+        {"moved by a relative offset",
+         "<div style='text-decoration:underline'>a <span id=t "
+         "style='position:relative;top:3px'>b</span></div>",
+         {3}},
+        {"a shifted decorating box of its own",
+         "<div>a <span id=t style='vertical-align:5px;text-decoration:underline'>b</span></div>",
+         {0}},
+        {"inside a shifted decorating box",
+         "<div style='text-decoration:underline'>a <span "
+         "style='vertical-align:4px;text-decoration:overline'>b <span id=t "
+         "style='vertical-align:-6px'>c</span></span></div>",
+         {2, 6}},
+        {"no decorations", "<div>a <span id=t style='vertical-align:6px'>b</span></div>", {}},
+    };
+    for (const auto& c : cases) {
+        calls = {};
+        Drawn t = laid_out(c.html);
+        draw(t, std::nullopt);
+        ASSERT_EQ(calls.underline_drops.size(), 1u) << c.name;
+        const std::vector<float>& drops = calls.underline_drops[0];
+        ASSERT_EQ(drops.size(), c.drops.size()) << c.name;
+        for (size_t i = 0; i < drops.size(); ++i) EXPECT_FLOAT_EQ(drops[i], c.drops[i]) << c.name;
+    }
 }
 
 TEST(TextDirection, FirstStrongCharacter) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,18 @@ struct PaintFixture : FontsFixture {
         return create(d).font;
     }
     std::vector<DisplayRecord> paint(std::string_view text, uint64_t font,
-                                     Rect box = {10, 20, 0, 18}) {
+                                     Rect box = {10, 20, 0, 18},
+                                     std::span<const float> underline_drops = {}) {
         container->handle().ops->paint_text(container->handle().self, {}, text, font,
                                             vireolay::WebColor::rgba(1, 2, 3, 4), box.x, box.y,
-                                            box.width, box.height);
+                                            box.width, box.height, underline_drops);
         return container->take_list();
     }
     // The records of a painted text other than its glyphs: its decorations.
     std::vector<DisplayRecord> decorations_of(std::string_view text, uint64_t font,
-                                              Rect box = {10, 20, 0, 18}) {
-        std::vector<DisplayRecord> list = paint(text, font, box);
+                                              Rect box = {10, 20, 0, 18},
+                                              std::span<const float> underline_drops = {}) {
+        std::vector<DisplayRecord> list = paint(text, font, box, underline_drops);
         std::erase_if(list,
                       [](const DisplayRecord& r) { return r.kind == DisplayRecordKind::Text; });
         return list;
@@ -308,6 +312,48 @@ TEST_F(PaintFixture, LinesKeepTheThicknessAndOffsetsOfTheirDecoratingBox) {
             EXPECT_EQ(list[i].rect.y, ys[i]) << c.box_size << " line " << i;
             EXPECT_EQ(list[i].rect.height, c.thickness) << c.box_size << " line " << i;
         }
+    }
+}
+
+// A text that vertical alignment or a relative offset moved off its
+// decorating box's baseline keeps that box's underline at the box's
+// baseline; over lines and line-throughs go with the text. The drops follow
+// the style's decorations (the ancestors', then the text's own), also past
+// an entry the handle leaves out. The 20 px text stands on 34.
+TEST_F(PaintFixture, AnUnderlineKeepsToItsBoxsBaselineWhereTheTextMoved) {
+    const vireolay::WebColor red = vireolay::WebColor::rgba(200, 0, 0);
+    const vireolay::WebColor green = vireolay::WebColor::rgba(0, 200, 0);
+    const struct {
+        std::vector<float> drops;
+        float red_under, own_under;
+    } cases[] = {
+        {{}, 35, 35},
+        {{6, 6, 6, 6}, 29, 29},     // the text 6 px below both boxes
+        {{6, 0, 0, 0}, 29, 35},     // below the outer box, on its own
+        {{-3, 0, 0, 4}, 38, 31},    // above the outer box, below its own
+        {{2.5f, 0, 0, 0}, 33, 35},  // on whole pixels from the box's baseline
+        {{6}, 29, 35},              // entries past the list count as 0
+        {{NAN, 0, 0, INFINITY}, 35, 35},
+    };
+    for (const auto& c : cases) {
+        vireolay::FontDescription d = described("Inter", 20);
+        d.decoration_line = 1 | 2 | 4;
+        d.declared_decoration_line = 1;
+        d.decoration_color = vireolay::WebColor::rgba(0, 0, 200);
+        d.inherited_decorations = {{0, 1 | 4, decoration_style::kSolid, red},
+                                   {0, 8, decoration_style::kSolid, green},  // none drawn
+                                   {0, 2, decoration_style::kSolid, green}};
+        const std::vector<DisplayRecord> list =
+            decorations_of("abcd", create(d).font, {10, 20, 40, 18}, c.drops);
+        ASSERT_EQ(list.size(), 4u);
+        EXPECT_EQ(list[0].color, (Rgba{200, 0, 0, 255}));
+        EXPECT_EQ(list[0].rect.y, c.red_under) << c.drops.size() << " " << c.red_under;
+        EXPECT_EQ(list[1].color, (Rgba{0, 200, 0, 255}));
+        EXPECT_EQ(list[1].rect.y, 22.0f);
+        EXPECT_EQ(list[2].color, (Rgba{0, 0, 200, 255}));
+        EXPECT_EQ(list[2].rect.y, c.own_under) << c.drops.size() << " " << c.own_under;
+        EXPECT_EQ(list[3].color, (Rgba{200, 0, 0, 255}));
+        EXPECT_EQ(list[3].rect.y, 30.0f);
     }
 }
 
