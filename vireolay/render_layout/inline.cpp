@@ -2973,12 +2973,11 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
 
 // An absolutely positioned box is laid out where it would have stood: an
 // inline-level one after the content before it on its line, a block-level
-// one at the start of the line below (or of its own line when nothing came
-// before it). The positioned pass takes that as its static position.
-// Whether positioned box `a` stands behind the space that ends the content
-// on a last line whose content passes the line's end: the line would have
-// broken at that space, so the box stands where the next line would start
-// (a forced break after it keeps it on the line).
+// one at the start of the line below (or of its own line when nothing but
+// the starts of inline boxes came before it). The positioned pass takes that as its static
+// position. Whether positioned box `a` stands behind the space that ends the content on a last line
+// whose content passes the line's end: the line would have broken at that space, so the box stands
+// where the next line would start (a forced break after it keeps it on the line).
 [[gnu::noinline, gnu::cold]] bool behind_overfull_end(const Placer& p, const StaticAnchor& a) {
     const Document& d = p.document;
     if (!a.any_line || a.line + 1 != p.ic.lines.size() || a.before.kind != 0) return false;
@@ -3040,8 +3039,15 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
                     at.y = line.top + line.height;
                 }
             } else {
-                at.x = line.left;
-                at.y = after > 0 ? line.top + line.height : line.top;
+                // Below the line when content came before it on the line;
+                // the starts of inline boxes that open around it are not
+                // content, so after those alone it stands at the line's top.
+                const bool content_before =
+                    std::any_of(line.items.begin(), line.items.begin() + ptrdiff_t(after),
+                                [](const InlineItem& it) { return it.kind != 1; });
+                // A block box starts at the content edge: the floats and
+                // the indent shorten lines only.
+                at.y = content_before ? line.top + line.height : line.top;
             }
         }
         render_layout::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
