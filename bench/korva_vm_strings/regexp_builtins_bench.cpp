@@ -116,8 +116,8 @@ void BM_TestNewMixedSubjects(benchmark::State& state) {
     run_script(state, setup.c_str(), "r += tail.test(t + i) ? 1 : 0;");
 }
 // The same subjects replaced by a pattern with a literal that none holds
-// and whose first unit is common in them: each is read as 16-bit units
-// once and scanned once for the literal.
+// and whose first unit is common in them: each text is scanned once for
+// the literal, and no subject is read as 16-bit units.
 void BM_ReplaceNewMixedSubjects(benchmark::State& state) {
     run_script(state, kLong, "r += (t + i).replace(date, '').length;");
 }

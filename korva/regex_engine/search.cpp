@@ -803,6 +803,59 @@ SearchResult regex_search_bytes(Backtracker& bt, ByteInput in, uint32_t start, b
                                 StepScope scope) noexcept {
     return search(bt, in, start, sticky, scope);
 }
+namespace {
+
+// Whether `text` holds the units of `literal` (each below 128) one after
+// another at some position from `from` on. The first two are looked for
+// together, sixteen positions at a time where the machine compares sixteen
+// bytes in one step: the first alone can be common in a text where the pair
+// is rare (a quote in JSON).
+bool holds_ascii_literal(const uint8_t* data, uint32_t length, uint32_t from,
+                         const std::vector<uint16_t>& literal) {
+    const uint32_t n = static_cast<uint32_t>(literal.size());
+    if (length < n || from > length - n) return false;
+    const uint32_t last = length - n;
+    const auto rest_matches = [&](uint32_t at) {
+        uint32_t k = 1;
+        while (k < n && data[at + k] == literal[k]) ++k;
+        return k == n;
+    };
+    if (n == 1) return std::memchr(data + from, literal[0], last - from + 1) != nullptr;
+    const uint8_t first = static_cast<uint8_t>(literal[0]);
+    const uint8_t second = static_cast<uint8_t>(literal[1]);
+    uint32_t at = from;
+#ifdef __SSE2__
+    // The byte after `last` is in the text: each load of sixteen at at + 1
+    // ends inside it.
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i seconds = _mm_set1_epi8(static_cast<char>(second));
+    for (; uint64_t{at} + 15 <= last; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, seconds))));
+        for (; hits != 0; hits &= hits - 1) {
+            if (rest_matches(at + uint32_t(std::countr_zero(hits)))) return true;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (data[at] == first && data[at + 1] == second && rest_matches(at)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool regex_literal_missing(const RegexProgram& program, const uint8_t* text,
+                           uint32_t length) noexcept {
+    const StartFilter& filter = program.start_filter;
+    if (filter.literal.empty() || !filter.literal_ascii) return false;
+    // A unit's byte offset is never below its index, so an occurrence at or
+    // past the least offset of the literal among the units lies at or past
+    // it among the bytes too.
+    return !holds_ascii_literal(text, length, filter.literal_min, filter.literal);
+}
 SearchResult regex_search_utf16(Backtracker& bt, Utf16Input in, uint32_t start, bool sticky,
                                 StepScope scope) noexcept {
     return search(bt, in, start, sticky, scope);

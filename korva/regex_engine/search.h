@@ -41,6 +41,13 @@ enum class StepScope : uint8_t { Search, EachStart };
 // Backtracker::build_match.
 SearchResult regex_search_bytes(Backtracker& bt, ByteInput in, uint32_t start, bool sticky,
                                 StepScope scope = StepScope::Search) noexcept;
+// Whether the program holds a literal of units below 128 that the text, a
+// subject's WTF-8 bytes, does not: such a subject holds it among its units
+// neither (the bytes below 128 are its units below 128), so a search that is
+// not sticky finds nothing there, from any start, without a run. A sticky
+// search makes its one run whatever the literal says.
+bool regex_literal_missing(const RegexProgram& program, const uint8_t* text,
+                           uint32_t length) noexcept;
 SearchResult regex_search_utf16(Backtracker& bt, Utf16Input in, uint32_t start, bool sticky,
                                 StepScope scope = StepScope::Search) noexcept;
 SearchResult regex_search_ucs2(Backtracker& bt, Ucs2Input in, uint32_t start, bool sticky,

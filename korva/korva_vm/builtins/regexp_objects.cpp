@@ -204,6 +204,16 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
             bytes_ = text.text.data;
             return;
         }
+        if (!(record.subject_key.is_heap_string() && record.subject_key.same_handle(subject))) {
+            // The units are made for the first search that needs them: the
+            // pattern's literal missing from the text rules every search out.
+            regexp_ = regexp;
+            subject_ = subject;
+            program_ = record.program.get();
+            text_ = text.text.data;
+            text_length_ = text.text.length;
+            return;
+        }
     }
     if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
           record.subject_key.same_handle(subject))) {
@@ -214,12 +224,27 @@ PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
     length_ = uint32_t(record.subject_units.size());
 }
 
+void PatternSearch::take_units() {
+    Agent& agent = *context_.agent;
+    RegExpRecord& record = regexp_record(agent, regexp_);
+    record.subject_units = to_utf16_units(agent, subject_);
+    record.subject_key = subject_;
+    units_ = record.subject_units.data();
+    length_ = uint32_t(record.subject_units.size());
+    text_ = nullptr;
+}
+
 RegExpRun::Kind PatternSearch::search(uint32_t start, bool sticky, re::StepScope step_scope) {
     re::Backtracker& bt = *matcher_;
     if (!fresh_) bt.restart(limits());
     fresh_ = false;
     match_ = nullptr;
     interrupted_ = false;
+    if (text_) [[unlikely]] {
+        if (!sticky && re::regex_literal_missing(*program_, text_, text_length_))
+            return RegExpRun::Kind::NoMatch;
+        take_units();
+    }
     re::SearchResult found;
     if (bytes_) {
         found = re::regex_search_bytes(bt, re::ByteInput{bytes_, length_, unicode_}, start, sticky,

@@ -186,6 +186,9 @@ class PatternSearch {
     // the matcher takes it, so that it is stored there in place, not copied
     // from a record just written.
     regex_engine::StepBudget limits();
+    // The units of a subject whose making waited for a search that needs
+    // them.
+    void take_units();
 
     NoGc no_gc_;
     Context context_;
@@ -196,6 +199,13 @@ class PatternSearch {
     // unit, else its 16-bit units (kept in the RegExp's record).
     const uint8_t* bytes_ = nullptr;
     const uint16_t* units_ = nullptr;
+    // Until its units are made: the text of a subject that is not ASCII,
+    // with the RegExp, its program and the subject to make them for.
+    const uint8_t* text_ = nullptr;
+    uint32_t text_length_ = 0;
+    Value regexp_;
+    Value subject_;
+    const regex_engine::RegexProgram* program_ = nullptr;
     uint8_t small_text_[8] = {};
     uint32_t length_ = 0;
     uint32_t found_start_ = 0;

@@ -331,6 +331,83 @@ TEST(RegexSearch, LiteralFoundInSixteenBitSubjects) {
     }
 }
 
+std::string utf8_of(const std::u16string& units) {
+    std::string out;
+    for (char16_t u : units) {
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | u >> 6));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | u >> 12));
+            out.push_back(static_cast<char>(0x80 | (u >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool literal_missing(const std::shared_ptr<const RegexProgram>& program,
+                     const std::u16string& subject) {
+    const std::string text = utf8_of(subject);
+    return regex_literal_missing(*program, reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<uint32_t>(text.size()));
+}
+
+// The literal looked for in a subject's WTF-8 bytes before its units are
+// made: missing there, it is missing among the units, so that no search
+// would run, whatever its start; a literal with a unit from 128 on, or none,
+// is never reported missing.
+TEST(RegexSearch, LiteralMissingFromTheText) {
+    struct Case {
+        const char* pattern;
+        uint8_t flags;
+        std::u16string subject;
+        bool missing;
+    } cases[] = {
+        {"\"q\"", 0, u"{\"a\":\"b\",\"c\":\u2030}", true},
+        {"\"q\"", 0, u"{\"a\":\"b\",\"q\":\u2030}", false},
+        {"qr", 0, u"\u00e9qr", false},
+        {"qr", 0, u"\u00e9pr", true},
+        // One unit is looked for by the first-unit filter, not as a literal.
+        {"q", 0, u"\u00e9p", false},
+        // Three units before the literal are at least three bytes.
+        {".{3}ab", 0, u"\u00e9\u00e9\u00e9ab", false},
+        {".{3}ab", 0, u"ab\u00e9\u00e9\u00e9", true},
+        {"\u2030ab", 0, u"\u00e9xy", false},
+        {"a|b", 0, u"\u00e9xy", false},
+        {"ab", kFlagUnicode, u"\u00e9xy", false},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, c.flags);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(literal_missing(program, c.subject), c.missing) << c.pattern;
+    }
+    // Texts where the literal's first byte is common and the pair rare, in
+    // every placement against the sixteen bytes compared at a time.
+    auto program = compile_pattern("\"q.", 0);
+    ASSERT_TRUE(program);
+    const char16_t alphabet[] = {u'"', u'q', u'\u00e9', u'\u2030', u'x'};
+    std::mt19937 random(108);
+    uint32_t missing = 0, present = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string subject(random() % 48, u'x');
+        for (char16_t& u : subject) u = alphabet[random() % std::size(alphabet)];
+        subject += u'\u00e9';
+        const bool says_missing = literal_missing(program, subject);
+        EXPECT_EQ(says_missing, subject.find(u"\"q") == std::u16string::npos) << "round " << round;
+        if (says_missing) {
+            ++missing;
+            EXPECT_EQ(render(exec(program, subject)), "none") << "round " << round;
+        } else {
+            ++present;
+        }
+    }
+    EXPECT_GT(missing, 0u);
+    EXPECT_GT(present, 0u);
+}
+
 // A budget per start position: each failed run gives its steps back, so a
 // walk that would spend more than the budget over all positions still ends
 // normally, while one run that needs more than the budget still stops.

@@ -114,6 +114,33 @@ TEST_F(RegExpScripts, ExecDriverLastIndex) {
     });
 }
 
+// Subjects that are not ASCII: the pattern's literal is looked for in their
+// text before their units are made; without it nothing matches, a sticky
+// run still makes its one attempt, and the units made for one search serve
+// the next (expected values from node).
+TEST_F(RegExpScripts, SubjectsNotAsciiAndThePatternsLiteral) {
+    expect_cases({
+        {"var j = '{\"anzr\":\"ra-HF\",\"k\":\"\\u2030\"},'.repeat(8);"
+         " j.replace(/\"\\/Qngr\\(/g, 'X') === j",
+         "true"},
+        {"var j = '{\"anzr\":\"ra-HF\",\"k\":\"\\u2030\"},'.repeat(8) + '\"\\\\/Qngr(';"
+         " j.replace(/\"\\\\\\/Qngr\\(/g, 'X').slice(-3)",
+         "},X"},
+        {"var r = /(x)yz/g; r.lastIndex = 2; show(r.exec('\\u00e9abcxy')) + ':' + r.lastIndex",
+         "null:0"},
+        {"var y = /abc/y; y.lastIndex = 1; y.exec('\\u00e9abc')[0] + ':' + y.lastIndex", "abc:4"},
+        {"var y = /abc/y; show(y.exec('\\u00e9abc')) + ':' + y.lastIndex", "null:0"},
+        {"/.{3}abc/.exec('\\u00e9\\u00e9\\u00e9abc')[0] + '|' + "
+         "show(/.{3}abc/.exec('abc\\u00e9\\u00e9'))",
+         "\u00e9\u00e9\u00e9abc|null"},
+        {"var g = /b/g; var s = '\\u00e9ab\\u00e9b' + 'x'.repeat(10);"
+         " g.exec(s).index + ',' + g.exec(s).index + ',' + show(g.exec(s))",
+         "2,4,null"},
+        {"/q/.test('\\u00e9'.repeat(20)) + ',' + /q/.test('\\u00e9'.repeat(20) + 'q')",
+         "false,true"},
+    });
+}
+
 TEST_F(RegExpScripts, MatchArrays) {
     expect_cases({
         {"var m = /(a)|(b)/.exec('b'); show(m) + ':' + m.index + ':' + m.input + ':' + m.groups",
