@@ -1,9 +1,16 @@
 #pragma once
 // The entries of the Agent's execution-context stack. The running context
 // is the last entry.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "korva/korva_vm/base/copy_in_pieces.h"
 #include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -69,6 +76,101 @@ struct ExecutionContext {
     // (a this binding not yet initialized is empty too).
     Value ready_this_value() const { return this_ready ? this_override->value : Value::empty(); }
 };
+
+// A vector of execution contexts whose pushes are written out here, so
+// that they stay in line wherever calls are hot. The library's vector has
+// its push taken for cold in the 32-bit loop's call entry, and called
+// there, which costs the call and the registers it clobbers on every call
+// of a script function.
+class ExecutionContextVector {
+  public:
+    using value_type = ExecutionContext;
+    using iterator = ExecutionContext*;
+    using const_iterator = const ExecutionContext*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    ExecutionContextVector() = default;
+    ExecutionContextVector(const ExecutionContextVector&) = delete;
+    ExecutionContextVector& operator=(const ExecutionContextVector&) = delete;
+    ExecutionContextVector(ExecutionContextVector&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)),
+          last_(std::exchange(other.last_, nullptr)),
+          end_of_storage_(std::exchange(other.end_of_storage_, nullptr)) {}
+    ExecutionContextVector& operator=(ExecutionContextVector&& other) noexcept {
+        if (this != &other) {
+            release();
+            first_ = std::exchange(other.first_, nullptr);
+            last_ = std::exchange(other.last_, nullptr);
+            end_of_storage_ = std::exchange(other.end_of_storage_, nullptr);
+        }
+        return *this;
+    }
+    ~ExecutionContextVector() { release(); }
+
+    size_t size() const { return size_t(last_ - first_); }
+    size_t capacity() const { return size_t(end_of_storage_ - first_); }
+    bool empty() const { return last_ == first_; }
+
+    ExecutionContext& operator[](size_t i) { return first_[i]; }
+    const ExecutionContext& operator[](size_t i) const { return first_[i]; }
+    ExecutionContext& back() { return last_[-1]; }
+    const ExecutionContext& back() const { return last_[-1]; }
+
+    iterator begin() { return first_; }
+    iterator end() { return last_; }
+    const_iterator begin() const { return first_; }
+    const_iterator end() const { return last_; }
+    reverse_iterator rbegin() { return reverse_iterator(last_); }
+    reverse_iterator rend() { return reverse_iterator(first_); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(last_); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(first_); }
+
+    void pop_back() { --last_; }
+    void clear() { last_ = first_; }
+
+    // The pushes answer the new top. A context may be pushed from one on
+    // the stack itself: a full stack copies it before it grows.
+    [[gnu::always_inline]] ExecutionContext& push_back(const ExecutionContext& context) {
+        if (last_ == end_of_storage_) [[unlikely]]
+            return push_when_full(context);
+        ExecutionContext* const top = last_;
+        copy_in_pieces(*top, context);
+        last_ = top + 1;
+        return *top;
+    }
+    template <class... Args>
+    [[gnu::always_inline]] ExecutionContext& emplace_back(Args&&... args) {
+        if constexpr (sizeof...(Args) == 1 &&
+                      (std::is_same_v<std::remove_cvref_t<Args>, ExecutionContext> && ...)) {
+            return push_back(args...);
+        } else {
+            if (last_ == end_of_storage_) [[unlikely]]
+                return push_when_full(ExecutionContext(std::forward<Args>(args)...));
+            ExecutionContext* const top = std::construct_at(last_, std::forward<Args>(args)...);
+            last_ = top + 1;
+            return *top;
+        }
+    }
+
+  private:
+    // Grows the storage (twice the capacity, one context at first) and
+    // pushes a copy of `context`, which may be on the stack itself.
+    ExecutionContext& push_when_full(const ExecutionContext& context);
+    void release() {
+        if (first_) std::allocator<ExecutionContext>().deallocate(first_, capacity());
+        first_ = last_ = end_of_storage_ = nullptr;
+    }
+
+    ExecutionContext* first_ = nullptr;
+    ExecutionContext* last_ = nullptr;
+    ExecutionContext* end_of_storage_ = nullptr;
+};
+
+// The Agent's stack of execution contexts. A 64-bit build keeps its push in
+// line with the library's vector, and its loop's registers fall better so.
+using ExecutionContextStack =
+    std::conditional_t<sizeof(void*) == 4, ExecutionContextVector, std::vector<ExecutionContext>>;
 
 // Calls deeper than this many contexts end in RangeError "Maximum call
 // stack size exceeded".

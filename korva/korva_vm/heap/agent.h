@@ -404,7 +404,7 @@ struct Agent {
     GuardedVector<uint32_t> global_free_slots;
 
     // --- execution -------------------------------------------------------
-    std::vector<ExecutionContext> execution_context_stack;
+    ExecutionContextStack execution_context_stack;
     // The native stack test of the call guard: the budget, the stack
     // position recorded at the outermost entry into script, and how many
     // entries are open.

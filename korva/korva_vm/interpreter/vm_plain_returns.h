@@ -62,7 +62,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
                                                     RunningCode& running, uint32_t& ip,
                                                     uint32_t& limit, uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
-    std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
+    ExecutionContextStack& contexts = agent.execution_context_stack;
     if (!contexts.empty()) [[likely]]
         contexts.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");

@@ -51,7 +51,7 @@ struct PromiseRealm : ScriptFixture {
             std::vector<Job> now = std::move(jobs);
             jobs.clear();
             for (const Job& j : now) {
-                std::vector<ExecutionContext> kept;
+                ExecutionContextStack kept;
                 if (bare_jobs) std::swap(kept, agent.execution_context_stack);
                 const bool ran = bool(run_job(agent, j));
                 if (bare_jobs) std::swap(kept, agent.execution_context_stack);

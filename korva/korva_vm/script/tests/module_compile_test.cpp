@@ -465,7 +465,7 @@ TEST_F(ModuleRunTest, DynamicImportsSettleInJobsRunWithoutAContext) {
             "export const bad = new Promise(function(r) { r(import('./throws')); });");
     ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled)
         << error_message(agent, state(p).value);
-    std::vector<ExecutionContext> kept;
+    ExecutionContextStack kept;
     std::swap(kept, agent.execution_context_stack);
     run_jobs();
     std::swap(kept, agent.execution_context_stack);
