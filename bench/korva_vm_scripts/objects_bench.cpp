@@ -3,8 +3,10 @@
 // (a string's or a regular expression's method, an arguments object's
 // length, an array element at a constant index) and a regular expression's
 // lastIndex assigned, and one key read on objects of 600 shapes (a long
-// chain of cache ways, found through its index), run as scripts: each
-// iteration runs a compiled script whose loop does the work 1,000 times.
+// chain of cache ways, found through its index), and constructs of a
+// constructor that only stores its arguments into its this value, run as
+// scripts: each iteration runs a compiled script whose loop does the work
+// 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -80,6 +82,12 @@ void BM_KeyReadOnManyShapes(benchmark::State& state) {
                          "os[i % 600].x; if (v) s += v; } return s; })()",
                          1000);
 }
+void BM_ConstructorsThatStoreTheirArguments(benchmark::State& state) {
+    run_script_benchmark(state, "Pair = function (a, b) { this.car = a; this.cdr = b; };",
+                         "(function(){ var l = null; for (var i = 0; i < 1000; i++) l = new "
+                         "Pair(i, l); return l.car; })()",
+                         1000);
+}
 
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
@@ -93,5 +101,6 @@ BENCHMARK(BM_ArgumentsLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstantIndexRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyReadOnManyShapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructorsThatStoreTheirArguments)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

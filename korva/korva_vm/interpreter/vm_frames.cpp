@@ -24,6 +24,7 @@
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
 #include "korva/korva_vm/interpreter/vm_plain_calls.h"
+#include "korva/korva_vm/interpreter/vm_plain_constructs.h"
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_answers.h"
@@ -631,6 +632,10 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     // general entry, where the read is tried first.
     memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
     if (memo.leaf.form != LeafForm::None) memo.plain = false;
+    // A constructor that only stores its parameters keeps the plain entry
+    // for its calls; its constructs are answered without a frame.
+    if (memo.leaf.form == LeafForm::None && memo.constructs)
+        memo.leaf = leaf_stores_of(agent.executables[request->executable - 1], memo);
     if (memo.parameter_flag == 0 && memo.environment_mode != 0) [[unlikely]]
         note_forwarding_entry(agent, memo);
     memo.constructed = ConstructedRoot{};
@@ -733,30 +738,6 @@ namespace {
         return nullptr;
     }
     return &memo;
-}
-
-// The this object of a construct in place of the base constructor whose
-// record is `f` and whose memo is `memo`: when the caches' memo reads its
-// "prototype" as an object, made here with the root shape the memo keeps
-// for that prototype; otherwise as `this_object_without_script` makes it.
-// The caches' memo is read without their refresh: it holds only under the
-// memo epoch it was taken in, which every collection ends, and the miss
-// path refreshes them. The empty value when there is none: a plain value
-// stays in a register where an optional one goes through the stack.
-[[gnu::always_inline]] inline Value constructed_this(Agent& agent, VmBufferPools& pools,
-                                                     ScriptCallMemo& memo,
-                                                     const ECMAScriptFunctionRecord& f,
-                                                     uint32_t function) {
-    const uint32_t backing = f.backing_object;
-    Value prototype;
-    ConstructedRoot& root = memo.constructed;
-    if (backing != 0 &&
-        memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) &&
-        prototype.is_object() && root.shape != 0 && same_object(root.prototype, prototype)) {
-        [[likely]] return OrdinaryObject::value_of(create_object_of_root(agent, root));
-    }
-    return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root)
-        .value_or(Value::empty());
 }
 
 // Whether `callee` is the builtin Function.prototype.apply.
@@ -1012,7 +993,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     if (!memo.plain || !slot_fits(pools, vm, slot, memo)) [[unlikely]] {
         // A callee whose code is one read off its this value answers
         // without a frame when it can, and enters its frame otherwise.
-        if (memo.leaf.form != LeafForm::None) {
+        if (memo.leaf.form != LeafForm::None && memo.leaf.form != LeafForm::Stores) {
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
             // Made field by field: a copy of the whole record goes by one
@@ -1265,17 +1246,11 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
                                    argument_count, ip, limit);
     const Value created = constructed_this(agent, pools, memo, record, function);
     if (created.is_empty()) return SwitchedRegisters{};
-    vm.result.reset();
-    vm.reference.reset();
-    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Construct, at,
-                             argument_count, limit,
-                             [&](ValueStack& caller, size_t first, size_t& cut) {
-                                 // The this object waits in the constructor's place on top of
-                                 // the caller's stack until the return takes it.
-                                 caller[first - 1] = created;
-                                 cut = first;
-                                 return created;
-                             });
+    if (memo.leaf.form == LeafForm::Stores)
+        return construct_by_stores(agent, pools, vm, running, slot, memo, created, at,
+                                   argument_count, limit);
+    return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at, argument_count,
+                                 limit);
 }
 
 namespace {

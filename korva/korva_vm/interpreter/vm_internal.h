@@ -39,7 +39,11 @@ struct ArgumentsShapeCache {
 // `code_length` is the length of the code, the work bound a call of it
 // uses up. `site_bytes` is the byte length the function's site memos must
 // have to hold both sites, so that a call tests it without a multiply.
-enum class LeafForm : uint8_t { None, Own, Named, Indexed };
+// Stores is the code of a constructor that only stores parameters into
+// its this value, `this.NAME = p; ...` (see `leaf_stores_of`), which a
+// construct answers without a frame; its sites are read off the code, and
+// `site_bytes` covers every one.
+enum class LeafForm : uint8_t { None, Own, Named, Indexed, Stores };
 struct LeafRead {
     LeafForm form = LeafForm::None;
     bool length = false;
@@ -316,6 +320,16 @@ struct SwitchedRegisters {
 // that the plain entry would serve and that takes its this value from the
 // call.
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// The code of `exe` as a Stores form when it is only stores of parameters
+// into its this value, 1 to kMaxLeafStores of them, each
+// `ResolveThisBinding, Load, GetValueFromIndex p, PutPropertyWithCache`
+// (kLeafStoreLength bytes) with p one of its parameters, then the return
+// of undefined (`StoreConstant, Return`); None otherwise. The memo's other
+// fields are filled.
+inline constexpr uint32_t kLeafStoreLength = 10;
+inline constexpr uint32_t kLeafStoresEndLength = 4;
+inline constexpr uint32_t kMaxLeafStores = 16;
+LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // The entry of a call instruction at `ip` (3 bytes) whose memo `memo` holds
 // but does not serve the plain entry: the arguments as a list, a function
 // environment of its own, a pool without a free slot, a callee buffer

@@ -267,33 +267,22 @@ TEST(LeafCallsTest, CalleesOfOtherKindsAndBodiesAgree) {
 // interrupt as often and leaves the same budget, also where a call comes
 // with less budget left than the callee's code takes.
 TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
-    struct Used {
-        uint32_t polls = 0;
-        uint32_t budget = 0;
-    };
     auto used = [](bool two_shapes) {
         Engine engine;
         engine.run(std::string(kMethods) +
                    "var objs = [];"
                    "for (var i = 0; i < 16; i++) { var o = new C([i]);" +
                    (two_shapes ? " if (i % 2) o.y = 0;" : "") + " objs.push(o); }");
-        Used u;
-        engine.agent.host_hooks.data = &u.polls;
-        engine.agent.host_hooks.interrupt_requested = [](void* data) {
-            ++*static_cast<uint32_t*>(data);
-            return false;
-        };
-        engine.agent.interpreter_poll_countdown = kPollInterval;
-        EXPECT_EQ(engine.run("var s = 0;"
-                             "for (var r = 0; r < 40; r++)"
-                             "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += "
-                             "o.size() + o.at(0); o.own(); }"
-                             "s"),
-                  "5440");
-        u.budget = kPollInterval - engine.agent.interpreter_poll_countdown;
-        return u;
+        return engine.run_counting_work(
+            "var s = 0;"
+            "for (var r = 0; r < 40; r++)"
+            "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += "
+            "o.size() + o.at(0); o.own(); }"
+            "s");
     };
-    const Used one_shape = used(false), two_shapes = used(true);
+    const Engine::WorkUsed one_shape = used(false), two_shapes = used(true);
+    EXPECT_EQ(one_shape.completion, "5440");
+    EXPECT_EQ(two_shapes.completion, "5440");
     EXPECT_GT(one_shape.polls, 10u);
     EXPECT_EQ(one_shape.polls, two_shapes.polls);
     EXPECT_EQ(one_shape.budget, two_shapes.budget);

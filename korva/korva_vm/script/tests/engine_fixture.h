@@ -66,6 +66,27 @@ struct Engine {
         EXPECT_GT(agent.collection_counter, before) << "no collection ran: " << source;
         return completion;
     }
+    // The polls for an interrupt and the bytes of the work bound that
+    // running `source` takes from a full budget, with its completion.
+    struct WorkUsed {
+        std::string completion;
+        uint32_t polls = 0;
+        uint32_t budget = 0;
+    };
+    WorkUsed run_counting_work(std::string_view source) {
+        WorkUsed used;
+        agent.host_hooks.data = &used.polls;
+        agent.host_hooks.interrupt_requested = [](void* data) {
+            ++*static_cast<uint32_t*>(data);
+            return false;
+        };
+        agent.interpreter_poll_countdown = kPollInterval;
+        used.completion = run(source);
+        used.budget = kPollInterval - agent.interpreter_poll_countdown;
+        agent.host_hooks.interrupt_requested = nullptr;
+        agent.host_hooks.data = nullptr;
+        return used;
+    }
     Value global_object() { return realm_record(agent, realm).global_object; }
     std::optional<PropertyDescriptor> global_property(std::string_view name) {
         auto d = Object::internal_get_own_property(

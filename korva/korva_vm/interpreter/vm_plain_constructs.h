@@ -1,0 +1,184 @@
+#pragma once
+// The plain entry of an in-loop construct of a base constructor, which the
+// loop's construct instruction runs in line as it runs a plain call's: the
+// this object is made from the constructor's memo and waits in the
+// constructor's place below the arguments until the return takes it. Every
+// other construct goes by `construct_in_place`.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "korva/korva_vm/base/vector_position.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_calls_construct.h"
+#include "korva/korva_vm/heap/presized_objects.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_leaf_answers.h"
+#include "korva/korva_vm/interpreter/vm_plain_calls.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/function_records.h"
+
+namespace korva {
+
+// The this object of a construct in place of the base constructor whose
+// record is `f` and whose memo is `memo`, when the caches' memo reads its
+// "prototype" as an object and the memo keeps the root shape for that
+// prototype: made in `created` with that root (true); false otherwise, with
+// nothing made. The caches' memo is read without their refresh: it holds
+// only under the memo epoch it was taken in, which every collection ends,
+// and the miss path refreshes them.
+[[gnu::always_inline]] inline bool memo_constructed_this(Agent& agent, VmBufferPools& pools,
+                                                         ScriptCallMemo& memo,
+                                                         const ECMAScriptFunctionRecord& f,
+                                                         Value& created) {
+    const uint32_t backing = f.backing_object;
+    Value prototype;
+    ConstructedRoot& root = memo.constructed;
+    if (backing == 0 ||
+        !memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) ||
+        !prototype.is_object() || root.shape == 0 || !same_object(root.prototype, prototype))
+        [[unlikely]]
+        return false;
+    created = OrdinaryObject::value_of(create_object_of_root(agent, root));
+    return true;
+}
+
+// The same, made otherwise as `this_object_without_script` makes it. The
+// empty value when there is none: a plain value stays in a register where
+// an optional one goes through the stack.
+[[gnu::always_inline]] inline Value constructed_this(Agent& agent, VmBufferPools& pools,
+                                                     ScriptCallMemo& memo,
+                                                     const ECMAScriptFunctionRecord& f,
+                                                     uint32_t function) {
+    if (Value created; memo_constructed_this(agent, pools, memo, f, created)) [[likely]]
+        return created;
+    return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function),
+                                      &memo.constructed)
+        .value_or(Value::empty());
+}
+
+// The plain entry of the construct instruction at `at` of the function
+// whose memo is `memo`, with its this object `created` made, into the free
+// slot `slot`, which fits; at `resume` as for `enter_plain_frame`.
+[[gnu::always_inline]] inline SwitchedRegisters enter_plain_construct(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, Value created, uint32_t at, uint16_t argument_count, uint32_t limit,
+    uint32_t resume = 0) {
+    vm.result.reset();
+    vm.reference.reset();
+    return enter_plain_frame(
+        agent, pools, vm, running, slot, memo, InlineFrameKind::Construct, at, argument_count,
+        limit,
+        [&](ValueStack & caller, size_t first, size_t & cut) __attribute__((always_inline)) {
+            // The this object waits in the constructor's place on top
+            // of the caller's stack until the return takes it.
+            caller[first - 1] = created;
+            cut = first;
+            return created;
+        },
+        resume);
+}
+
+// The construct instruction at `at` (`argument_count` arguments above the
+// constructor) of the function whose memo `memo` has the Stores form, with
+// its this object `created` made and the free slot `slot`, which fits.
+// The stores are made through the constructor's own site memos, exactly as
+// its instructions would make them when they hit; then the construct ends
+// as the constructor's return would end it: the constructor and its
+// arguments popped, the object in the result register and the
+// constructor's code used up of the work bound. At the first store the
+// memos do not answer (and in trace mode, after a termination, or with
+// less of the bound left than the code and a margin) the constructor's
+// frame is entered there instead, its stores before it made.
+[[gnu::always_inline]] inline SwitchedRegisters construct_by_stores(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, Value created, uint32_t at, uint16_t argument_count,
+    uint32_t limit) {
+    const uint32_t code_length = memo.leaf.code_length;
+    const uint32_t stores_end = code_length - kLeafStoresEndLength;
+    uint32_t done = 0;
+    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    const std::vector<bytecode::PropertySiteMemo>& memos = exe.property_site_memos;
+    // The sum is far below 2^32 and `limit` is compared with `at` first.
+    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
+    if (!agent.trace && agent.termination_state == kTerminationRunning && limit >= at &&
+        limit - at >= reach && byte_length(memos) >= memo.leaf.site_bytes) [[likely]] {
+        const uint8_t* const code = exe.code_begin();
+        ValueStack& stack = vm.stack;
+        // The loop has checked that the constructor lies below the
+        // arguments.
+        const size_t first = stack.size() - argument_count;
+        const uint32_t object = created.heap_index();
+        for (; done < stores_end; done += kLeafStoreLength) {
+            const uint8_t* const store = code + done;
+            const uint32_t parameter = bytecode::read_u16(store + 3);
+            const uint32_t site = bytecode::read_u16(store + 8);
+            const Value value =
+                parameter < argument_count ? stack[first + parameter] : Value::undefined();
+            if (!memo_write(agent, memos[site], object, value)) [[unlikely]]
+                break;
+        }
+        if (done == stores_end) [[likely]] {
+            // The height only shrinks.
+            stack.erase(stack.begin() + std::ptrdiff_t(first - 1), stack.end());
+            vm.reference.reset();
+            vm.result = created;
+            note_constructed_object_in_line(agent, created);
+            const uint32_t next = at + 3;
+            vm.ip = next;
+            vm.limit = limit;
+            const uint32_t left = limit - code_length;
+            return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+        }
+    }
+    return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at, argument_count,
+                                 limit, done);
+}
+
+// The construct instruction at `ip` of the script function `function`
+// (`argument_count` arguments above it) by the plain entry, when the
+// function's memo holds and serves a call by the plain entry, it is a base
+// constructor whose constructs run in place, a free slot of the pool fits
+// and its memo makes the this object at once: the loop's registers are
+// then the constructor's (true). False leaves everything as it was, for
+// `construct_in_place`.
+[[gnu::always_inline]] inline bool construct_plain_in_line(Agent& agent, Vm& vm,
+                                                           RunningCode& running, uint32_t function,
+                                                           uint16_t argument_count, uint32_t& ip,
+                                                           uint32_t& limit, uint32_t& bound) {
+    if (!agent.vm_buffer_pools) [[unlikely]]
+        return false;
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
+    if (memo.function != function || memo.epoch != agent.collection_epoch || !memo.plain ||
+        !memo.constructs) [[unlikely]]
+        return false;
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) [[unlikely]]
+        return false;
+    // The status is read from the record: it may change after the memo's
+    // fill, when a function is made a constructor.
+    const ECMAScriptFunctionRecord& record =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    if (record.constructor_status != 1) [[unlikely]]
+        return false;
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!slot_fits(pools, vm, slot, memo)) [[unlikely]]
+        return false;
+    // Only the memo's this object is made here; the other ways of making
+    // it are `construct_in_place`'s.
+    Value created;
+    if (!memo_constructed_this(agent, pools, memo, record, created)) [[unlikely]]
+        return false;
+    const SwitchedRegisters entered = enter_plain_construct(agent, pools, vm, running, slot, memo,
+                                                            created, ip, argument_count, limit);
+    ip = entered.ip;
+    limit = entered.limit;
+    bound = entered.bound;
+    return true;
+}
+
+}  // namespace korva
