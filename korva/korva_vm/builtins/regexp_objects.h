@@ -147,7 +147,8 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
 
 // The runs of one compiled pattern on one subject from successive start
 // positions (a global walk), with the matcher, the limits of the step budget
-// and the subject's units set up once. Each search is what
+// and the subject's units set up once (the units of a subject that is not
+// ASCII for the first search that needs them). Each search is what
 // run_compiled_pattern does (its budget starts afresh); the match of one
 // stays valid until the next search. Nothing may collect while it lives:
 // it reads the subject's text in place.
