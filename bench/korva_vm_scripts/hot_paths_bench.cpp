@@ -1,6 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
 // shape, of two and of four in turn, additions over the defaults of literal prototypes and of
-// constructors' own ones, and to records their callers fill in), own and inherited reads in
+// constructors' own ones, stores into the receiver from its methods, and to records their
+// callers fill in), own and inherited reads in
 // methods, calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
@@ -105,6 +106,22 @@ void BM_AdditionsOverConstructorPrototypeDefaults(benchmark::State& state) {
                          "(function(){ var o; for (var i = 0; i < 10000; i++) {"
                          " o = new N(i); o.left = i; o.right = i; } return o.left; })()",
                          20000);
+}
+// Stores into the receiver from its own code: in place, from a method
+// that moves a point, and additions over the defaults of a literal
+// prototype, from the initializer a constructor calls (as class libraries
+// write them).
+constexpr const char* kThisStores =
+    "var M = function(x, y) { this.x = x; this.y = y; };"
+    " M.prototype.move = function(d) { this.x = this.x + d; this.y = d; };"
+    " var C = function(x, y, z) { this.init(x, y, z); }; C.prototype = {x: 0, y: 0, z: 0,"
+    " init: function(x, y, z) { this.x = x; this.y = y; this.z = z; }};"
+    " var ms = []; for (var i = 0; i < 16; i++) ms.push(new M(i, i));";
+void BM_ThisPropertyStores(benchmark::State& state) {
+    run_script_benchmark(state, kThisStores,
+                         "(function(){ var c; for (var i = 0; i < 10000; i++) {"
+                         " ms[i & 15].move(i); c = new C(i, i, i); } return c.z + ms[0].x; })()",
+                         50000);
 }
 // Records that their callers fill in after the constructor returns: keys
 // past the storage the constructor's own keys needed.
@@ -536,6 +553,7 @@ BENCHMARK(BM_MostlyOneShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverConstructorPrototypeDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThisPropertyStores)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);

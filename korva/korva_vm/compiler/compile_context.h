@@ -228,6 +228,10 @@ class CompileContext {
     bool global_sites_permitted;
     NamedEvaluationName named_evaluation = NamedEvaluationName::None;
     uint8_t pattern_mode = 0;  // 1 initialise, 0 assign
+    // The code is the body of a function (no arrow, no class constructor)
+    // whose this binding is bound from its call on: `this` there can neither
+    // throw nor change, so `this.p = v` may read it after `v`.
+    bool this_bound_from_call = false;
     // The `with` bodies around the code being compiled, in this function.
     uint32_t with_depth = 0;
     FunctionCompiler function_compiler;

@@ -957,6 +957,14 @@ std::optional<ExpressionResult> compile_member_store(CompileContext& ctx,
         if (!ec.can_add_identifier(ctx.key_of(key))) return std::nullopt;
         const uint32_t cache =
             ec.services().lookup_cache_for_key(ec.services().data, ctx.agent(), ctx.key_of(key));
+        if (!compound && m.object.tag == ET::ThisExpression && ctx.this_bound_from_call) {
+            // `this.p = v`: the put reads the this value itself once `v` is
+            // in the result register.
+            if (!right_side(0)) return ExpressionResult::abrupt();
+            ec.add_instruction_with_identifier_and_cache(I::PutThisPropertyWithCache,
+                                                         ctx.key_of(key));
+            return computed();
+        }
         const std::optional<uint32_t> kept = kept_slot_of_identifier(ctx, m.object, a.right);
         const ExpressionResult object = compile_expression(ctx, m.object);
         if (object.is_abrupt()) return ExpressionResult::abrupt();

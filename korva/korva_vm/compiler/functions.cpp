@@ -979,6 +979,7 @@ FunctionExpressionRecord compile_function_body(const EnclosingCode& enclosing,
     options.function_compiler = enclosing.function_compiler;
     options.strings = enclosing.strings;
     CompileContext ctx(enclosing.agent, enclosing.services, enclosing.semantic, options);
+    ctx.this_bound_from_call = request.kind == FunctionKind::Function;
     const uint8_t requirement = compile_function(ctx, in);
     if (request.kind == FunctionKind::Function || request.kind == FunctionKind::ClassConstructor ||
         request.kind == FunctionKind::Arrow)

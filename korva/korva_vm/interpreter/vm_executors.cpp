@@ -437,12 +437,6 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
         case Instruction::LoadConstantWide:
             vm.stack.push_back(wide_constant_of(agent, handle, in.word));
             return ColdResult::Continue;
-        case Instruction::LoadStoreSwap: {
-            Value taken = take_result_value(vm);
-            vm.result = pop_value(vm);
-            vm.stack.push_back(taken);
-            return ColdResult::Continue;
-        }
         case Instruction::Swap: {
             if (vm.stack.size() < 2) panic("interpreter: Swap on a stack of fewer than two values");
             std::swap(vm.stack[vm.stack.size() - 1], vm.stack[vm.stack.size() - 2]);

@@ -4304,6 +4304,27 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
 
+            case Instruction::PutThisPropertyWithCache: {
+                // this.p = v with the context's ready this value; a setter
+                // found through the cache runs as PutPropertyWithCache's
+                // does, from its receiver pushed first; misses go out of
+                // line.
+                Value receiver;
+                if (!vm.result || !recorded_this_value(agent, receiver) ||
+                    receiver.tag() != Tag::Object)
+                    break;
+                if (!f.ordinary_site_write(receiver.heap_index(), second_operand(word),
+                                           first_operand(word), *vm.result)) {
+                    vm.stack.push_back(receiver);
+                    if (call_cached_setter(receiver.heap_index(), f.cache(second_operand(word))))
+                        continue;
+                    vm.stack.pop_back();
+                    break;
+                }
+                ip += 5;
+                drop_result(vm);
+                continue;
+            }
             case Instruction::PutIndexPropertyWithCache: {
                 // o.p = v with o in a slot; setters and misses go out of line.
                 if (!vm.result) break;

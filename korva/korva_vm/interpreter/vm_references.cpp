@@ -1368,9 +1368,19 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
 JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
     const PropertyKey key = property_key_at(agent, handle, in.a());
     const uint32_t cache = cache_at(agent, handle, in.b());
-    Value object = Instruction(in.opcode) == Instruction::PutPropertyWithCache
-                       ? pop(vm)
-                       : slot_at(vm, operands_cd(agent, handle, vm).first);
+    Value object;
+    switch (Instruction(in.opcode)) {
+        case Instruction::PutPropertyWithCache:
+            object = pop(vm);
+            break;
+        case Instruction::PutThisPropertyWithCache:
+            // Compiled only where the this binding is bound from the call on.
+            KORVA_RETURN_IF_ERROR(resolve_this_binding(agent, object));
+            break;
+        default:
+            object = slot_at(vm, operands_cd(agent, handle, vm).first);
+            break;
+    }
     Value value = take_result(vm);
     if (object.tag() == Tag::Object) {
         CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
@@ -1550,6 +1560,7 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::PutValueWithExpressionKey:
         case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::PutPropertyWithCache:
+        case Instruction::PutThisPropertyWithCache:
         case Instruction::PutIndexPropertyWithCache:
         case Instruction::ResolveBindingWithCache:
         case Instruction::ResolveBindingAtSite:
@@ -1787,6 +1798,7 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
 
         // --- cached property access (reads are dispatched before the switch)
         case Instruction::PutPropertyWithCache:
+        case Instruction::PutThisPropertyWithCache:
         case Instruction::PutIndexPropertyWithCache:
             return done(cached_property_write(agent, vm, handle, in));
 

@@ -202,6 +202,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::GetIndexValueWithIndexKey:
         case I::GetKeptPropertyWithCache:
         case I::PutIndexPropertyWithCache:
+        case I::PutThisPropertyWithCache:
         case I::Return:
         case I::Await:
         case I::IsStrictlyEqualConstant:

@@ -1393,6 +1393,41 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
         << script_level.listing();
 }
 
+// `this.p = v` whose value nobody reads, in a plain function, leaves
+// `this` unpushed: the put reads it after the value. A compound or used
+// store, the top level, an arrow and a class constructor (whose `this` may
+// not be bound yet when the value runs) keep the sequence that pushes it.
+TEST(ExpressionForms, ThisStoresOfPlainFunctionsPutThroughTheThisValue) {
+    struct Case {
+        const char* source;
+        bool arrow;   // the store is in the first arrow, else the first function
+        size_t puts;  // PutThisPropertyWithCache instructions there
+    };
+    const Case cases[] = {
+        {"(function () { this.p = v; });", false, 1},
+        {"(function () { this.p = f(); this.q = this.p; });", false, 2},
+        {"({ m() { this.p = v; } });", false, 1},
+        {"(function () { this.p += v; });", false, 0},
+        {"(function () { x = this.p = v; });", false, 0},
+        {"(function () { return this.p = v; });", false, 0},
+        {"(function () { this[k] = v; });", false, 0},
+        {"(() => { this.p = v; });", true, 0},
+        {"(class extends B { constructor() { super(); this.p = v; } });", false, 0},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = script(c.source);
+        const Names names = compiled.nested_names(0, c.arrow);
+        EXPECT_EQ(count(names, "PutThisPropertyWithCache"), c.puts)
+            << c.source << "\n"
+            << compiled.nested_listing(0, c.arrow);
+        if (c.puts != 0) {
+            EXPECT_EQ(count(names, "ResolveThisBinding"), 0u) << c.source;
+            EXPECT_EQ(count(names, "PutPropertyWithCache"), 0u) << c.source;
+        }
+    }
+    EXPECT_EQ(count(function_body("this.p = v;").names(), "PutThisPropertyWithCache"), 0u);
+}
+
 // A spread argument is counted at run time: the count slot starts with the
 // number of plain arguments, the loop pushes and counts each value, and the
 // call takes the count from the result register (operand 0xFFFF).

@@ -3,7 +3,8 @@
 // of their backing objects and of the array root shape), and writes under
 // computed keys, which take the garbage-free [[Set]] (a key the receiver
 // lacks and its chain misses is added at once; an own writable data
-// property is written in place). Every case first writes a few times at
+// property is written in place), and `this.p = v` in plain functions,
+// which puts through the this value without pushing it. Every case first writes a few times at
 // the site (so its cache is filled), then changes something the write
 // depends on. The outcome, the setter calls and the errors must be as
 // without these paths, also with a collection at every safepoint (which
@@ -153,6 +154,79 @@ TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
          " ',' + B.prototype.hasOwnProperty('q'); } }"
          " f('x') + ',' + new C().m()",
          "'a0,1,a3,true,false'"},
+    };
+    test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
+}
+
+// `this.p = v` in a function whose this binding is bound from its call on
+// puts through the this value once `v` is computed: in place, by an
+// addition, through a setter the cache finds, or out of line for every
+// other receiver. What it does, and the order of its errors, must be those
+// of the general sequence that pushes `this` first; a derived constructor
+// and its arrows, whose `this` may not be bound yet, keep that sequence.
+TEST(NamedWritesTest, ThisStoresPutThroughTheThisValue) {
+    const NamedWritesCase cases[] = {
+        {"constructors and methods write their own keys, again and again",
+         "function P(x, y) { this.x = x; this.y = y; } P.prototype.move = function (d) { "
+         "this.x = this.x + d; this.z = d; }; var ps = []; for (var i = 0; i < 5; i++) { var "
+         "p = new P(i, -i); p.move(10); p.move(1); ps.push(p); } ps.map(show).join(' | ')",
+         "'x=11wec y=0wec z=1wec | x=12wec y=-1wec z=1wec | x=13wec y=-2wec z=1wec | x=14wec "
+         "y=-3wec z=1wec | x=15wec y=-4wec z=1wec'"},
+        {"a setter on the prototype, met at a site that first added the key",
+         "function Q() {} Q.prototype.set = function (v) { this.s = v; }; var a = new Q(); "
+         "a.set(1); a.set(2); Object.defineProperty(Q.prototype, 's', {set: function (v) { "
+         "log.push(this === b ? 'b' + v : '?'); }, get: function () { return 'g'; }, "
+         "configurable: true}); var b = new Q(); for (var i = 0; i < 3; i++) b.set(i); [a.s, "
+         "b.s, b.hasOwnProperty('s'), log.join(' ')].join()",
+         "'2,g,false,b0 b1 b2'"},
+        {"a read-only default, a setter that throws, a getter without a setter",
+         "function R() {} R.prototype.w = function (v) { this.k = v; }; R.prototype.sw = "
+         "function (v) { 'use strict'; this.k = v; }; Object.defineProperty(R.prototype, 'k', "
+         "{value: 0, writable: false}); var r = new R(); for (var i = 0; i < 3; i++) r.w(i); "
+         "var e1 = fails(function () { r.sw(5); }); function T() {} T.prototype.w = function "
+         "(v) { this.t = v; }; Object.defineProperty(T.prototype, 't', {set: function (v) { "
+         "throw new RangeError('no ' + v); }}); var t = new T(); var m = []; for (var i = 0; "
+         "i < 2; i++) { try { t.w(i); } catch (e) { m.push(e.message); } } function G() {} "
+         "G.prototype.sw = function (v) { 'use strict'; this.g = v; }; "
+         "Object.defineProperty(G.prototype, 'g', {get: function () { return 1; }}); var e2 = "
+         "fails(function () { new G().sw(2); }); [r.k, r.hasOwnProperty('k'), e1, m.join(' "
+         "'), e2].join()",
+         "'0,false,TypeError,no 0 no 1,TypeError'"},
+        {"frozen and non-extensible receivers",
+         "function F() {} F.prototype.w = function (v) { this.a = v; }; F.prototype.sw = "
+         "function (v) { 'use strict'; this.a = v; }; var fs = []; for (var i = 0; i < 4; "
+         "i++) { var o = new F(); o.w(i); fs.push(o); } Object.freeze(fs[1]); fs[1].w(9); var "
+         "e1 = fails(function () { fs[1].sw(9); }); var n = Object.preventExtensions(new "
+         "F()); n.w(3); var e2 = fails(function () { n.sw(3); }); [fs[0].a, fs[1].a, e1, n.a, "
+         "n.hasOwnProperty('a'), e2].join()",
+         "'0,1,TypeError,,false,TypeError'"},
+        {"a missing or primitive this: the value first, then the refusal or a wrapper",
+         "function s(v) { 'use strict'; this.p = (log.push('v' + v), v); } function l(v) { "
+         "this.p = v; return typeof this; } var e1 = fails(function () { s(1); }); var e2 = "
+         "fails(function () { s.call(5, 2); }); var e3 = fails(function () { s.call('str', "
+         "3); }); [e1, e2, e3, log.join(' '), l.call(5, 1), l.call(true, 1)].join()",
+         "'TypeError,TypeError,TypeError,v1 v2 v3,object,object'"},
+        {"arrays, functions and proxies as the this value",
+         "function w(v) { this.tag = v; } var a = [1, 2]; for (var i = 0; i < 3; i++) "
+         "w.call(a, i); var f = function () {}; for (var i = 0; i < 3; i++) w.call(f, 'f' + "
+         "i); var p = new Proxy({}, {set: function (t, k, v) { log.push(k + '=' + v); t[k] = "
+         "v; return true; }}); w.call(p, 'x'); w.call(p, 'y'); [a.tag, a.length, "
+         "Object.keys(a).join('+'), f.tag, log.join(' '), p.tag].join()",
+         "'2,2,0+1+tag,f2,tag=x tag=y,y'"},
+        {"a derived constructor and its arrows read this before the value",
+         "class A0 { constructor() { this.base = 1; } } class D extends A0 { constructor() { "
+         "var set = () => { this.x = (log.push('x'), 1); }; var e = fails(set); log.push(e); "
+         "super(); set(); } } var d = new D(); function g() { this.y = (log.push('y'), 2); } "
+         "g.call(d); class E extends A0 { constructor() { this.early = (log.push('early'), "
+         "0); super(); } } var e2 = fails(function () { new E(); }); [log.join(' '), d.base, "
+         "d.x, d.y, e2].join()",
+         "'ReferenceError x y,1,1,2,ReferenceError'"},
+        {"one method on receivers of three shapes in turn",
+         "function K(n) { this.n = n; } K.prototype.bump = function () { this.n = this.n + 1; "
+         "this.last = this.n; }; var ks = [new K(0), {n: 10, bump: K.prototype.bump}, "
+         "Object.create(K.prototype)]; ks[2].n = 100; for (var i = 0; i < 6; i++) ks[i % "
+         "3].bump(); ks.map(function (k) { return k.n + ':' + k.last; }).join(' ')",
+         "'2:2 12:12 102:102'"},
     };
     test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
 }

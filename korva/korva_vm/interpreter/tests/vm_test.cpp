@@ -161,8 +161,6 @@ TEST_F(VmTest, ValueStackAndIndexSlotInstructions) {
         7, {10, 20, 20, 20});
     add("LoadFromIndexStoreConstant",
         std::move(Asm{}.op(I::LoadFromIndexStoreConstant).u16(1).u16(1)), 8, {10, 20, 20});
-    add("LoadStoreSwap", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadStoreSwap)), 20,
-        {10, 7});
     add("Swap", std::move(Asm{}.op(I::Swap).op(I::Store)), 10, {20});
     add("PopStack", std::move(Asm{}.op(I::PopStack).op(I::StoreCopy)), 10, {10});
     add("Wide constants",
