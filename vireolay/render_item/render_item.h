@@ -294,11 +294,11 @@ struct RenderItem {
     bool baseline_child_last = false;
     ElementId element = 0;
     std::optional<TableBoxData> table_state;
+    // How far vertical alignment moved the item: for a table cell's
+    // content, the move the cell's vertical-align gave it; for a text or an
+    // inline box on a line, how far its baseline lies below the line's own,
+    // relative offsets included (the last line's for a box on several).
     float vertical_align_shift = 0;
-    // A text or inline box on a line: how far its baseline lies below the
-    // line's own, by vertical alignment and relative offsets (the last
-    // line's for a box on several).
-    float baseline_drop = 0;
     // A grid's item that gives its baseline, as one more than its index in
     // `children` (set by the grid layout; 0 without items, which keeps a new
     // item all zeros).

@@ -1576,7 +1576,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             const FontMetrics& m = element(d, it.item).style->font_metrics;
             it.x += around.x;
             it.y = base - (m.height - m.descent);
-            item_of(d, it.item).baseline_drop = base - (line.top + down);
+            item_of(d, it.item).vertical_align_shift = base - (line.top + down);
             continue;
         }
         RenderItem& r = item_of(d, it.item);
@@ -1594,7 +1594,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             item_of(d, it.item).pos.x += around.x;
             drop += around.y;
         }
-        if (text) item_of(d, it.item).baseline_drop = drop;
+        if (text) item_of(d, it.item).vertical_align_shift = drop;
     }
     // 8. Rectangles of the inline boxes on this line.
     // In the line's own order a box's margin box runs from its start (or the

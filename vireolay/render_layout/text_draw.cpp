@@ -44,7 +44,7 @@ float round_half_away(float v) {
 void underline_drops(const Document& document, RenderItemId id,
                      const std::vector<DecorationLook>& decorations, std::vector<float>& out) {
     const RenderTree& tree = document.render;
-    const float drop = render_arena::get(tree, id).baseline_drop;
+    const float drop = render_arena::get(tree, id).vertical_align_shift;
     out.assign(decorations.size(), drop);
     std::optional<RenderItemId> at = render_arena::get(tree, id).parent;
     // A piece of a broken text hangs below the text's own item.
@@ -55,7 +55,7 @@ void underline_drops(const Document& document, RenderItemId id,
         const RenderItem& box = render_arena::get(tree, *at);
         if (box.box_kind != BoxKind::Inline) break;
         for (size_t i = 0; i < decorations.size(); ++i) {
-            if (decorations[i].box == box.element) out[i] = drop - box.baseline_drop;
+            if (decorations[i].box == box.element) out[i] = drop - box.vertical_align_shift;
         }
     }
 }
