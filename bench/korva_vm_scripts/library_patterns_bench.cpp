@@ -311,6 +311,23 @@ void BM_CollectionsOverLoadedCode(benchmark::State& state) {
         benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(runner.agent.gc()));
 }
 
+// Garbage made by a program of much code: 8,000 compiled functions stay
+// loaded while each iteration makes 20,000 short-lived objects, arrays and
+// strings, so the collections it brings on trace all of that code.
+void BM_GarbageOverMuchCode(benchmark::State& state) {
+    std::string setup = "var code = [];";
+    for (int i = 0; i < 8000; ++i) {
+        const std::string n = std::to_string(i);
+        setup += " code.push(function (a) { return { key: a, text: 'the text of " + n + "' }; });";
+    }
+    run_script_benchmark(
+        state, setup.c_str(),
+        "(function(){ var s = 0; for (var i = 0; i < 20000; i++) {"
+        " var o = { a: i, b: [i, i + 1], c: 'item ' + i }; s = (s + o.b.length) & 0xffff; }"
+        " return s + code.length; })()",
+        20000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -332,4 +349,5 @@ BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GarbageOverMuchCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);

@@ -581,6 +581,13 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
         heap.string_table.insert(string_table_hash(heap, record.hash()), ++index);
 }
 
+// The shapes and the compiled Executables the compaction left.
+uint32_t structure_items(const Agent& agent) {
+    uint64_t items = row(KindShape).length(agent.heap, agent);
+    for (const bytecode::Executable& e : agent.executables) items += e.instructions != nullptr;
+    return items > UINT32_MAX ? UINT32_MAX : uint32_t(items);
+}
+
 uint32_t saturate(uint64_t v) {
     return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
 }
@@ -591,13 +598,22 @@ uint32_t saturating_mul_256(uint32_t v) {
 
 }  // namespace
 
-uint32_t allowance_floor_for(uint32_t live_items) {
+uint32_t allowance_floor_for(uint32_t live_items, uint32_t structure_items) {
     // A heap of a few thousand items is traced in little time: 512 bytes
     // of allowance per item, from 1.5 MiB up to 2 MiB, keep the garbage it
     // holds between collections, not its tracing, from setting its peak.
     const uint32_t small_heap =
         std::clamp(saturate(uint64_t(live_items) * 512), uint32_t(3u << 19), uint32_t(2u << 20));
-    return std::max(saturate(uint64_t(live_items) * 16), small_heap);
+    // Shapes and compiled code are the program's structure: they live as
+    // long as it does, and each costs a collection many times what a data
+    // item costs (a shape's key list and transition table are rewritten and
+    // hashed again, an Executable's constants and sites traced and
+    // rewritten). A program of much structure, such as a compiler library
+    // of thousands of functions, would spend most of every collection on it
+    // under the floor its item count gives: 512 bytes per structure item
+    // keep that share as small as a small heap's.
+    const uint32_t structure = saturate(uint64_t(structure_items) * 512);
+    return std::max({saturate(uint64_t(live_items) * 16), small_heap, structure});
 }
 
 bool reclaimed_little(uint64_t before, uint64_t live) {
@@ -723,7 +739,7 @@ CollectionReport collect_and_resize(GcToken& gc) {
     if (agent.host_hooks.measured_heap_bytes)
         input.measured_size = agent.host_hooks.measured_heap_bytes(agent.host_hooks.data);
     input.heap_limit = agent.heap_limit;
-    input.allowance_floor = allowance_floor_for(report.live_items);
+    input.allowance_floor = allowance_floor_for(report.live_items, structure_items(agent));
     input.reclaimed_little = reclaimed_little(before, live);
     input.reclaimed_little_before = agent.last_collection_reclaimed_little;
     agent.last_collection_reclaimed_little = input.reclaimed_little;

@@ -175,17 +175,27 @@ TEST(Allowance, Rules) {
     }
 }
 
-TEST(Allowance, FloorGrowsWithTheLiveItems) {
+TEST(Allowance, FloorGrowsWithTheLiveItemsAndTheStructure) {
     // 512 bytes per item between 1.5 and 2 MiB for small heaps, 16 bytes
-    // per item once that passes 2 MiB.
+    // per item once that passes 2 MiB; 512 bytes per shape or compiled
+    // Executable once that passes both.
     constexpr uint32_t MiB = 1u << 20;
     struct Case {
-        uint32_t items, floor;
+        uint32_t items, structure, floor;
     };
-    for (Case c : {Case{0, 3 * MiB / 2}, Case{10, 3 * MiB / 2}, Case{3072, 3 * MiB / 2},
-                   Case{3584, 7 * MiB / 4}, Case{4096, 2 * MiB}, Case{100000, 2 * MiB},
-                   Case{1u << 20, 16 * MiB}, Case{UINT32_MAX, UINT32_MAX}})
-        EXPECT_EQ(allowance_floor_for(c.items), c.floor) << c.items;
+    for (Case c :
+         {Case{0, 0, 3 * MiB / 2}, Case{10, 0, 3 * MiB / 2}, Case{3072, 0, 3 * MiB / 2},
+          Case{3584, 0, 7 * MiB / 4}, Case{4096, 0, 2 * MiB}, Case{100000, 0, 2 * MiB},
+          Case{1u << 20, 0, 16 * MiB}, Case{UINT32_MAX, 0, UINT32_MAX},
+          // A classic benchmark's few hundred shapes and functions
+          // leave the floor to its items.
+          Case{3000, 2000, 3 * MiB / 2}, Case{100000, 4096, 2 * MiB},
+          Case{1u << 20, 30000, 16 * MiB},
+          // A large library's: 16,000 shapes and Executables over
+          // 80,000 items.
+          Case{80000, 16384, 8 * MiB}, Case{0, 8192, 4 * MiB}, Case{10, UINT32_MAX, UINT32_MAX}})
+        EXPECT_EQ(allowance_floor_for(c.items, c.structure), c.floor)
+            << c.items << " items, " << c.structure << " structure";
 }
 
 TEST(Allowance, AGrowingLiveSetIsOneThatLostUnderAnEighth) {
@@ -401,6 +411,42 @@ TEST(Collector, AGrowingHeapDoublesThenTriplesBeforeItsNextCollection) {
         ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
         EXPECT_EQ(agent.collection_threshold, agent.heap_size_at_collection);
     }
+}
+
+// The floor's structure items are the shapes and the compiled Executables
+// that survive: code freed in place keeps its empty record, which must not
+// count, nor must a body still waiting for its first call.
+TEST(Collector, TheFloorCountsTheLiveShapesAndCompiledCode) {
+    struct Waiting final : bytecode::UncompiledBody {};
+    Agent agent;
+    install_collector(agent);
+    auto push = [&](bool compiled) {
+        bytecode::Executable exe;
+        if (compiled) {
+            exe.instructions = std::make_shared<const std::vector<uint8_t>>(9, uint8_t(0));
+            exe.instruction_length = 9;
+        } else {
+            exe.uncompiled = std::make_shared<const Waiting>();
+        }
+        agent.executables.push_back(std::move(exe));
+        return uint32_t(agent.executables.size());
+    };
+    constexpr uint32_t kKept = 6000, kDropped = 3000, kWaiting = 2000;
+    std::vector<uint32_t> slots;
+    for (uint32_t i = 0; i < kKept + kDropped + kWaiting; ++i) {
+        const uint32_t exe = push(i < kKept + kDropped);
+        if (i < kKept || i >= kKept + kDropped)
+            slots.push_back(global_root_record(agent, 128, exe));
+    }
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    const uint32_t shapes = agent.heap.shapes.size();
+    EXPECT_EQ(agent.allowance_floor, 512 * (kKept + shapes));
+    EXPECT_EQ(agent.collection_threshold, agent.allowance_floor);
+    // Once the code is let go its records stay, empty, and the floor falls
+    // back to what the heap's size gives.
+    for (uint32_t slot : slots) global_take_record(agent, slot, 128);
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    EXPECT_LT(agent.allowance_floor, 512 * kKept);
 }
 
 // Only the collection that follows a limit check's request counts as one the
