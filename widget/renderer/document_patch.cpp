@@ -81,6 +81,19 @@ bool percentage_height(const vireolay::ElementStyle& s) {
            s.min_height.unit == vireolay::css_unit::kPercent;
 }
 
+// A length that may take a share of its containing block's height.
+bool share_of_height(const vireolay::CssLength& l) {
+    return l.unit == vireolay::css_unit::kPercent || l.calc != nullptr;
+}
+
+// A fixed box stands against the viewport: its place or its height follows
+// the viewport's height when its bottom offset is given or its top offset
+// or a height is a share of it.
+bool fixed_follows_height(const vireolay::ElementStyle& s) {
+    return !s.bottom.is_predefined || share_of_height(s.top) || share_of_height(s.height) ||
+           share_of_height(s.min_height) || share_of_height(s.max_height);
+}
+
 }  // namespace
 
 bool layout_depends_on_height(bool loaded, bool viewport_units, bool height_media,
@@ -100,7 +113,9 @@ bool layout_depends_on_height(bool loaded, bool viewport_units, bool height_medi
     for (const auto& [node, id] : state.node_map) {
         if (id >= d.elements.size())
             vireolay::invariant_failed("renderer::layout_depends_on_height: stale node index");
-        if (d.at(id).style->position != vireolay::position_value::kAbsolute) continue;
+        const vireolay::ElementStyle& s = d.at(id).style;
+        if (s.position == vireolay::position_value::kFixed && fixed_follows_height(s)) return true;
+        if (s.position != vireolay::position_value::kAbsolute) continue;
         bool static_ancestors = true;
         for (std::optional<vireolay::ElementId> at = d.at(id).parent; at && static_ancestors;
              at = d.at(*at).parent) {

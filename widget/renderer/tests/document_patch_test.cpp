@@ -150,7 +150,7 @@ TEST_F(HolePatch, HeightDependence) {
 
 struct HeightPages : vireolay::testing_support::LayoutTest {};
 
-TEST_F(HeightPages, PercentagesAndAbsoluteBoxes) {
+TEST_F(HeightPages, PercentagesAndPositionedBoxes) {
     const struct {
         const char* css;
         bool depends;
@@ -161,6 +161,14 @@ TEST_F(HeightPages, PercentagesAndAbsoluteBoxes) {
         {"#n{position:absolute}", true},
         {"#o{position:relative} #n{position:absolute}", false},
         {"#n{position:fixed}", false},
+        {"#n{position:fixed;top:0}", false},
+        // A fixed box follows the viewport's height wherever it stands.
+        {"#o{position:relative} #n{position:fixed;top:0;bottom:0}", true},
+        {"#o{position:relative} #n{position:fixed;bottom:10px}", true},
+        {"#o{position:relative} #n{position:fixed;top:50%}", true},
+        {"#o{position:relative} #n{position:fixed;height:calc(100% - 4px)}", true},
+        {"#o{position:relative} #n{position:fixed;max-height:80%}", true},
+        {"#o{position:relative} #n{position:absolute;bottom:0}", false},
     };
     for (const auto& c : cases) {
         vireolay::CreationStages stages;
