@@ -1,6 +1,7 @@
 #include "tools/record_raster/font_client.h"
 
 #include <bit>
+#include <cmath>
 
 #include "tools/record_raster/raster.h"
 
@@ -101,8 +102,11 @@ remote::FontAnswer TestFontClient::font(const FontWanted& wanted) {
     const float s = wanted.size;
     faces_[id] = TestFace{s, wanted.italic, wanted.weight >= 600};
     // Ascent, descent, line height, x-height, the width of "0", the em
-    // box's ascent and descent.
-    return {id, {0.8f * s, 0.2f * s, s, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}};
+    // box's ascent and descent. The browser's font system gives the ascent
+    // and descent in whole pixels, each rounded (at 13.6 px: 11 and 3, a
+    // line of 14), as the layout comparison's container does.
+    const float ascent = std::round(0.8f * s), descent = std::round(0.2f * s);
+    return {id, {ascent, descent, ascent + descent, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}};
 }
 
 float TestFontClient::width(uint32_t font, std::string_view text) {

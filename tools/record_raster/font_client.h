@@ -7,7 +7,8 @@
 //
 // `TestFontClient` answers as the fixed-metric test font measures: every
 // font request gets a fresh id with the metrics of that font at its size
-// (ascent 0.8 em, descent 0.2 em, no line gap), each code point of a
+// (ascent 0.8 em and descent 0.2 em, each rounded to a whole pixel as a
+// browser's font system gives them, no line gap), each code point of a
 // measured text is 0.5 em wide. Images are read by the decoder it is
 // given and kept for the rasterizer (one that does not read is not
 // decoded); without a decoder every image decodes to 20 × 10 without
