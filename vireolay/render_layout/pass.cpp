@@ -198,6 +198,32 @@ float static_shift(const Document& document, RenderItemId p, const PlacedAxis& p
     return across ? shares.across * (room.width - outer) : shares.down * (room.height - outer);
 }
 
+// How far a block-level box placed at its static position moves when the
+// block container it would have stood in runs right to left: its right
+// margin edge goes to that container's right content edge, as a block box
+// would stand there. `parent_x` is the left end of the content box of the
+// box's parent (that container or an inline box in it) in the containing
+// block.
+float right_to_left_static_shift(const Document& document, RenderItemId p, float parent_x,
+                                 const PlacedAxis& placed, float end_edges) {
+    if (render_tree::element_of(document, p).style->static_inline != 0) return 0;
+    std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
+    while (at && render_arena::is_live(document.render, *at) &&
+           render_arena::get(document.render, *at).box_kind == BoxKind::Inline) {
+        const RenderItem& inline_box = render_arena::get(document.render, *at);
+        parent_x -= inline_box.pos.x;
+        at = inline_box.parent;
+    }
+    if (!at || !render_arena::is_live(document.render, *at)) return 0;
+    const RenderItem& container = render_arena::get(document.render, *at);
+    if (container.box_kind != BoxKind::Block && container.box_kind != BoxKind::BlockChildren &&
+        container.box_kind != BoxKind::InlineContent)
+        return 0;
+    if (render_tree::element_of(document, *at).style->direction != 1) return 0;
+    const float right = placed.position + placed.content + end_edges + placed.margin_end;
+    return parent_x + container.size.width - right;
+}
+
 // The grid area that is an absolutely positioned child's containing block
 // when its grid parent `t` holds it, in the grid's padding box; the padding
 // edges stand for its infinite edges.
@@ -488,9 +514,13 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         box.margin.left = placed.margin_start;
         box.margin.right = placed.margin_end;
         box.pos.x = placed.position;
-        if (static_across)
+        if (static_across) {
             box.pos.x +=
                 static_shift(document, p, placed, spec.border_padding, true, in_area, {cbw, cbh});
+            if (!in_area)
+                box.pos.x += right_to_left_static_shift(document, p, a.x, placed,
+                                                        box.padding.right + box.border.right);
+        }
         if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
         box.size.width = placed.content;
     }
