@@ -889,6 +889,43 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
                           limit);
 }
 
+// The frame of the initializer whose memo is `target`, which the construct
+// forwarder whose memo is `memo` hands its construct on to with the object
+// `object` made for it, entered in the free slot `slot`, which fits, over
+// the forwarder's context; at `resume` as for `enter_plain_frame`.
+[[gnu::always_inline]] inline SwitchedRegisters enter_forwarded_construct(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, const ScriptCallMemo& target, Value object, uint32_t ip,
+    uint16_t argument_count, uint32_t limit, uint32_t resume = 0) {
+    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, object);
+    vm.result.reset();
+    vm.reference.reset();
+    return enter_plain_frame(
+        agent, pools, vm, running, slot, target, InlineFrameKind::ForwardedConstruct, ip,
+        argument_count, limit,
+        [&](ValueStack& caller, size_t first, size_t& cut) {
+            caller[first - 1] = object;
+            cut = first;
+            return object;
+        },
+        resume);
+}
+
+// The same for an initializer of the Stores form, whose stores are made
+// without its frame when its memos answer them (`construct_by_stores`).
+// Out of line: the forwarded constructs of other initializers are many
+// more.
+[[gnu::noinline]] SwitchedRegisters forwarded_construct_by_stores(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, const ScriptCallMemo& target, Value object, uint32_t ip,
+    uint16_t argument_count, uint32_t limit) {
+    return construct_by_stores(
+        agent, vm, running, target, object, ip, argument_count, limit, [&](uint32_t resume) {
+            return enter_forwarded_construct(agent, pools, vm, running, slot, memo, target, object,
+                                             ip, argument_count, limit, resume);
+        });
+}
+
 // The general entry of a construct of the base constructor `function`
 // whose record is `record` and whose memo is `memo`: its this object goes
 // below the constructor, which takes it from the reference register, as the
@@ -913,17 +950,14 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
         if (const ScriptCallMemo* const target =
                 forwarded_construct_target(agent, pools, memo, object, argument_count);
             target && slot_fits(pools, vm, slot, *target)) {
-            push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
-                                       object);
-            vm.result.reset();
-            vm.reference.reset();
-            return enter_plain_frame(agent, pools, vm, running, slot, *target,
-                                     InlineFrameKind::ForwardedConstruct, ip, argument_count, limit,
-                                     [&](ValueStack& caller, size_t first, size_t& cut) {
-                                         caller[first - 1] = object;
-                                         cut = first;
-                                         return object;
-                                     });
+            // An initializer that only stores its parameters makes them
+            // without a frame, and without the forwarder's, which would
+            // run nothing.
+            if (target->leaf.form == LeafForm::Stores) [[unlikely]]
+                return forwarded_construct_by_stores(agent, pools, vm, running, slot, memo, *target,
+                                                     object, ip, argument_count, limit);
+            return enter_forwarded_construct(agent, pools, vm, running, slot, memo, *target, object,
+                                             ip, argument_count, limit);
         }
         vm.reference.reset();
         return enter_plain_frame<true>(agent, pools, vm, running, slot, memo,
@@ -1247,8 +1281,11 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     const Value created = constructed_this(agent, pools, memo, record, function);
     if (created.is_empty()) return SwitchedRegisters{};
     if (memo.leaf.form == LeafForm::Stores)
-        return construct_by_stores(agent, pools, vm, running, slot, memo, created, at,
-                                   argument_count, limit);
+        return construct_by_stores(
+            agent, vm, running, memo, created, at, argument_count, limit, [&](uint32_t resume) {
+                return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at,
+                                             argument_count, limit, resume);
+            });
     return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at, argument_count,
                                  limit);
 }

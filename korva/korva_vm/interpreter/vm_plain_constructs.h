@@ -84,20 +84,21 @@ namespace korva {
 }
 
 // The construct instruction at `at` (`argument_count` arguments above the
-// constructor) of the function whose memo `memo` has the Stores form, with
-// its this object `created` made and the free slot `slot`, which fits.
-// The stores are made through the constructor's own site memos, exactly as
-// its instructions would make them when they hit; then the construct ends
-// as the constructor's return would end it: the constructor and its
-// arguments popped, the object in the result register and the
-// constructor's code used up of the work bound. At the first store the
-// memos do not answer (and in trace mode, after a termination, or with
-// less of the bound left than the code and a margin) the constructor's
-// frame is entered there instead, its stores before it made.
+// constructor) whose this object `created` is made, run by the function
+// whose memo `memo` has the Stores form (the constructor, or the
+// initializer a forwarding constructor hands its arguments to). The
+// stores are made through that function's own site memos, exactly as its
+// instructions would make them when they hit; then the construct ends as
+// the function's return would end it: the constructor and its arguments
+// popped, the object in the result register and the function's code used
+// up of the work bound. At the first store the memos do not answer (and in
+// trace mode, after a termination, or with less of the bound left than the
+// code and a margin) `enter_at(offset)` enters the function's frame at
+// that store instead, its stores before it made.
+template <class EnterAt>
 [[gnu::always_inline]] inline SwitchedRegisters construct_by_stores(
-    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
-    const ScriptCallMemo& memo, Value created, uint32_t at, uint16_t argument_count,
-    uint32_t limit) {
+    Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, Value created,
+    uint32_t at, uint16_t argument_count, uint32_t limit, EnterAt enter_at) {
     const uint32_t code_length = memo.leaf.code_length;
     const uint32_t stores_end = code_length - kLeafStoresEndLength;
     uint32_t done = 0;
@@ -135,50 +136,7 @@ namespace korva {
             return SwitchedRegisters{1, next, left, std::min(left, running.length)};
         }
     }
-    return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at, argument_count,
-                                 limit, done);
-}
-
-// The construct instruction at `ip` of the script function `function`
-// (`argument_count` arguments above it) by the plain entry, when the
-// function's memo holds and serves a call by the plain entry, it is a base
-// constructor whose constructs run in place, a free slot of the pool fits
-// and its memo makes the this object at once: the loop's registers are
-// then the constructor's (true). False leaves everything as it was, for
-// `construct_in_place`.
-[[gnu::always_inline]] inline bool construct_plain_in_line(Agent& agent, Vm& vm,
-                                                           RunningCode& running, uint32_t function,
-                                                           uint16_t argument_count, uint32_t& ip,
-                                                           uint32_t& limit, uint32_t& bound) {
-    if (!agent.vm_buffer_pools) [[unlikely]]
-        return false;
-    VmBufferPools& pools = *agent.vm_buffer_pools;
-    ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (memo.function != function || memo.epoch != agent.collection_epoch || !memo.plain ||
-        !memo.constructs) [[unlikely]]
-        return false;
-    if (agent.execution_context_stack.size() > kMaxExecutionContexts) [[unlikely]]
-        return false;
-    // The status is read from the record: it may change after the memo's
-    // fill, when a function is made a constructor.
-    const ECMAScriptFunctionRecord& record =
-        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
-    if (record.constructor_status != 1) [[unlikely]]
-        return false;
-    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (!slot_fits(pools, vm, slot, memo)) [[unlikely]]
-        return false;
-    // Only the memo's this object is made here; the other ways of making
-    // it are `construct_in_place`'s.
-    Value created;
-    if (!memo_constructed_this(agent, pools, memo, record, created)) [[unlikely]]
-        return false;
-    const SwitchedRegisters entered = enter_plain_construct(agent, pools, vm, running, slot, memo,
-                                                            created, ip, argument_count, limit);
-    ip = entered.ip;
-    limit = entered.limit;
-    bound = entered.bound;
-    return true;
+    return enter_at(done);
 }
 
 }  // namespace korva

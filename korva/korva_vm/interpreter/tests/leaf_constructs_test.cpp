@@ -1,7 +1,8 @@
 // A construct of a constructor whose whole code stores parameters into its
-// this value (`function P(a, b) { this.car = a; this.cdr = b; }`) makes
-// the stores through the constructor's own site memos without a frame when
-// they hit, and enters the frame at the first store they do not answer.
+// this value (`function P(a, b) { this.car = a; this.cdr = b; }`), or of a
+// forwarding constructor whose initializer's code is such, makes the
+// stores through that code's own site memos without a frame when they hit,
+// and enters the frame at the first store they do not answer.
 // Every case runs as written and again with each such body given one more
 // statement first (so that no construct of it answers without a frame),
 // each with and without a collection at every safepoint: all four runs give
@@ -119,6 +120,22 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "out.join(' ')",
          "'car=0,cdr=d,e=1 car=0,cdr=2n true true car=1,cdr=d,e=1 car=1,cdr=2n true true "
          "car=2,cdr=d,e=1 car=2,cdr=2n true true car=3,cdr=d,e=1 car=3,cdr=2n true true'"},
+        {"a forwarding constructor's initializer",
+         "var Class = { create: function () { return function () { "
+         "this.initialize.apply(this, arguments); }; } };"
+         "var R = Class.create(); R.prototype = { initialize: function (pos, dir) { "
+         "this.position = pos; this.direction = dir; } };"
+         "var out = [], seen = [];"
+         "for (var i = 0; i < 8; i++) {"
+         "  if (i == 3) Object.defineProperty(R.prototype, 'direction', { set: function (v) { "
+         "seen.push(v + ' on ' + show(this)); }, configurable: true });"
+         "  if (i == 5) delete R.prototype.direction;"
+         "  if (i == 6) R.prototype.initialize = function (pos) { this.only = pos; };"
+         "  var r = new R(i, -i); out.push(show(r) + (r instanceof R)); }"
+         "out.join(' ') + ' | ' + seen.join(' ')",
+         "'position=0,direction=0true position=1,direction=-1true position=2,direction=-2true "
+         "position=3true position=4true position=5,direction=-5true only=6true only=7true | -3 on "
+         "position=3 -4 on position=4'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "
