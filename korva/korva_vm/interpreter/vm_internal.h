@@ -322,11 +322,11 @@ struct SwitchedRegisters {
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // The code of `exe` as a Stores form when it is only stores of parameters
 // into its this value, 1 to kMaxLeafStores of them, each
-// `ResolveThisBinding, Load, GetValueFromIndex p, PutPropertyWithCache`
-// (kLeafStoreLength bytes) with p one of its parameters, then the return
-// of undefined (`StoreConstant, Return`); None otherwise. The memo's other
-// fields are filled.
-inline constexpr uint32_t kLeafStoreLength = 10;
+// `GetValueFromIndex p, PutThisPropertyWithCache` (kLeafStoreLength
+// bytes, as the compiler makes `this.NAME = p;` of a plain function) with
+// p one of its parameters, then the return of undefined (`StoreConstant,
+// Return`); None otherwise. The memo's other fields are filled.
+inline constexpr uint32_t kLeafStoreLength = 8;
 inline constexpr uint32_t kLeafStoresEndLength = 4;
 inline constexpr uint32_t kMaxLeafStores = 16;
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);

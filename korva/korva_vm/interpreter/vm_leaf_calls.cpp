@@ -87,13 +87,12 @@ LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& m
     uint32_t last_site = 0;
     for (uint32_t at = 0; at < stores_end; at += kLeafStoreLength) {
         const uint8_t* store = code + at;
-        if (store[0] != op(Instruction::ResolveThisBinding) || store[1] != op(Instruction::Load) ||
-            store[2] != op(Instruction::GetValueFromIndex) ||
-            store[5] != op(Instruction::PutPropertyWithCache))
+        if (store[0] != op(Instruction::GetValueFromIndex) ||
+            store[3] != op(Instruction::PutThisPropertyWithCache))
             return none;
-        const uint16_t parameter = bytecode::read_u16(store + 3);
-        const uint16_t key = bytecode::read_u16(store + 6);
-        const uint16_t site = bytecode::read_u16(store + 8);
+        const uint16_t parameter = bytecode::read_u16(store + 1);
+        const uint16_t key = bytecode::read_u16(store + 4);
+        const uint16_t site = bytecode::read_u16(store + 6);
         if (parameter >= memo.parameter_count || key >= constants || site >= caches) return none;
         last_site = std::max(last_site, uint32_t(site));
     }

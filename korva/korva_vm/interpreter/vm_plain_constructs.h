@@ -116,8 +116,8 @@ template <class EnterAt>
         const uint32_t object = created.heap_index();
         for (; done < stores_end; done += kLeafStoreLength) {
             const uint8_t* const store = code + done;
-            const uint32_t parameter = bytecode::read_u16(store + 3);
-            const uint32_t site = bytecode::read_u16(store + 8);
+            const uint32_t parameter = bytecode::read_u16(store + 1);
+            const uint32_t site = bytecode::read_u16(store + 6);
             const Value value =
                 parameter < argument_count ? stack[first + parameter] : Value::undefined();
             if (!memo_write(agent, memos[site], object, value)) [[unlikely]]

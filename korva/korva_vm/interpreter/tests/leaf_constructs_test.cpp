@@ -11,6 +11,7 @@
 // after constructs that they did.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "korva/korva_vm/heap/agent.h"
@@ -156,6 +157,39 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
                 EXPECT_EQ(vm_pools(engine.agent).frames_in_use, 0u) << c.name;
             }
         }
+    }
+}
+
+// The Stores form is noted for the code the compiler makes of a body of
+// stores of parameters into the this value, and for no other body: with
+// another statement first, storing a constant, or returning the object.
+// Without the form every construct enters the constructor's frame, which
+// gives the same answers, so only the memo shows it.
+TEST(LeafConstructsTest, TheStoresFormIsNotedForCompiledStoresOfParameters) {
+    struct Case {
+        const char* constructor;
+        bool stores;
+    };
+    const Case cases[] = {
+        {"function P(a, b) { this.car = a; this.cdr = b; }", true},
+        {"function P(a, b) { 'use strict'; this.cdr = b; this.car = b; this.car = a; }", true},
+        {"function P(a, b) { let unused; this.car = a; this.cdr = b; }", false},
+        {"function P(a, b) { this.car = a; this.cdr = 1; }", false},
+        {"function P(a, b) { this.car = a; return this; }", false},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        ASSERT_EQ(engine.run(std::string(c.constructor) +
+                             "var o; for (var i = 0; i < 4; i++) o = new P(i, -i); o.car"),
+                  "3")
+            << c.constructor;
+        const std::optional<PropertyDescriptor> d = engine.global_property("P");
+        ASSERT_TRUE(d && d->value.tag() == Tag::ECMAScriptFunction) << c.constructor;
+        const uint32_t function = d->value.heap_index();
+        const ScriptCallMemo& memo =
+            vm_pools(engine.agent).script_calls[function % kScriptCallMemos];
+        ASSERT_EQ(memo.function, function) << c.constructor;
+        EXPECT_EQ(memo.leaf.form == LeafForm::Stores, c.stores) << c.constructor;
     }
 }
 
