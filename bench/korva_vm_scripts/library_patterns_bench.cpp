@@ -328,6 +328,24 @@ void BM_GarbageOverMuchCode(benchmark::State& state) {
         20000);
 }
 
+// The same garbage beside code that reads many keys: 2,000 compiled
+// functions whose sites name 8,000 property keys, each with its lookup
+// cache, which every collection rewrites.
+void BM_GarbageBesideManyPropertyKeys(benchmark::State& state) {
+    std::string setup = "var code = [];";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(i);
+        setup += " code.push(function (o) { return o.first" + n + " + o.second" + n + " + o.third" +
+                 n + " + o.fourth" + n + "; });";
+    }
+    run_script_benchmark(
+        state, setup.c_str(),
+        "(function(){ var s = 0; for (var i = 0; i < 20000; i++) {"
+        " var o = { a: i, b: [i, i + 1], c: 'item ' + i }; s = (s + o.b.length) & 0xffff; }"
+        " return s + code.length; })()",
+        20000);
+}
+
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
@@ -350,4 +368,5 @@ BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarbageOverMuchCode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GarbageBesideManyPropertyKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);

@@ -581,9 +581,12 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
         heap.string_table.insert(string_table_hash(heap, record.hash()), ++index);
 }
 
-// The shapes and the compiled Executables the compaction left.
+// The shapes, the compiled Executables and the lookup-cache records the
+// compaction left (the emptied records of both kinds stay in place).
 uint32_t structure_items(const Agent& agent) {
-    uint64_t items = row(KindShape).length(agent.heap, agent);
+    const LookupCaches& caches = agent.heap.lookup_caches;
+    uint64_t items = row(KindShape).length(agent.heap, agent) + caches.records.size() -
+                     std::min(caches.free_records.size(), caches.records.size());
     for (const bytecode::Executable& e : agent.executables) items += e.instructions != nullptr;
     return items > UINT32_MAX ? UINT32_MAX : uint32_t(items);
 }
@@ -604,14 +607,15 @@ uint32_t allowance_floor_for(uint32_t live_items, uint32_t structure_items) {
     // holds between collections, not its tracing, from setting its peak.
     const uint32_t small_heap =
         std::clamp(saturate(uint64_t(live_items) * 512), uint32_t(3u << 19), uint32_t(2u << 20));
-    // Shapes and compiled code are the program's structure: they live as
-    // long as it does, and each costs a collection many times what a data
-    // item costs (a shape's key list and transition table are rewritten and
-    // hashed again, an Executable's constants and sites traced and
-    // rewritten). A program of much structure, such as a compiler library
-    // of thousands of functions, would spend most of every collection on it
-    // under the floor its item count gives: 512 bytes per structure item
-    // keep that share as small as a small heap's.
+    // Shapes, compiled code and the lookup caches its sites use are the
+    // program's structure: they live as long as it does, and each costs a
+    // collection many times what a data item costs (a shape's key list and
+    // transition table are rewritten and hashed again, an Executable's
+    // constants and sites traced and rewritten, a cache's ways rewritten
+    // and its key table made again). A program of much structure, such as
+    // a compiler library of thousands of functions, would spend most of
+    // every collection on it under the floor its item count gives: 512
+    // bytes per structure item keep that share as small as a small heap's.
     const uint32_t structure = saturate(uint64_t(structure_items) * 512);
     return std::max({saturate(uint64_t(live_items) * 16), small_heap, structure});
 }

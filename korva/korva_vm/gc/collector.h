@@ -84,8 +84,9 @@ Job create_cleanup_job(Agent& agent, uint32_t registry);
 bool queue_cleanup_job(Agent& agent, uint32_t registry);
 
 // The floor the compaction sets: max(16 x live items, 2 MiB, 512 x
-// structure items), where the structure items are the live shapes and
-// compiled Executables (a small heap's 1.5 to 2 MiB, see the definition).
+// structure items), where the structure items are the live shapes, compiled
+// Executables and lookup-cache records (a small heap's 1.5 to 2 MiB, see the
+// definition).
 uint32_t allowance_floor_for(uint32_t live_items, uint32_t structure_items);
 // Whether a collection that found `before` items and left `live` freed so
 // few that the live set is growing.

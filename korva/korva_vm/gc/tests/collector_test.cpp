@@ -413,10 +413,11 @@ TEST(Collector, AGrowingHeapDoublesThenTriplesBeforeItsNextCollection) {
     }
 }
 
-// The floor's structure items are the shapes and the compiled Executables
-// that survive: code freed in place keeps its empty record, which must not
-// count, nor must a body still waiting for its first call.
-TEST(Collector, TheFloorCountsTheLiveShapesAndCompiledCode) {
+// The floor's structure items are the shapes, the compiled Executables and
+// the lookup-cache records that survive: code and caches freed in place keep
+// their empty records, which must not count, nor must a body still waiting
+// for its first call.
+TEST(Collector, TheFloorCountsTheLiveShapesCompiledCodeAndCaches) {
     struct Waiting final : bytecode::UncompiledBody {};
     Agent agent;
     install_collector(agent);
@@ -438,9 +439,22 @@ TEST(Collector, TheFloorCountsTheLiveShapesAndCompiledCode) {
         if (i < kKept || i >= kKept + kDropped)
             slots.push_back(global_root_record(agent, 128, exe));
     }
+    RootScope scope(agent);
+    constexpr uint32_t kCachesKept = 2000, kCachesDropped = 1000;
+    for (uint32_t i = 0; i < kCachesKept + kCachesDropped; ++i) {
+        const Value name =
+            ScopedValue::scope(agent, String::from_str(agent, "key " + std::to_string(i)))
+                .get(agent);
+        const uint32_t cache =
+            agent.heap.lookup_caches.cache_for_key(agent, PropertyKey::from_string(name));
+        // Every third one dropped, so that most of them are emptied in place.
+        if (i % 3 != 2)
+            (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache, cache);
+    }
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    ASSERT_EQ(agent.heap.lookup_caches.free_records.size(), kCachesDropped - 1);
     const uint32_t shapes = agent.heap.shapes.size();
-    EXPECT_EQ(agent.allowance_floor, 512 * (kKept + shapes));
+    EXPECT_EQ(agent.allowance_floor, 512 * (kKept + kCachesKept + shapes));
     EXPECT_EQ(agent.collection_threshold, agent.allowance_floor);
     // Once the code is let go its records stay, empty, and the floor falls
     // back to what the heap's size gives.
