@@ -311,6 +311,12 @@ void BM_CollectionsOverLoadedCode(benchmark::State& state) {
         benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(runner.agent.gc()));
 }
 
+// 20,000 short-lived objects, arrays and strings beside the kept `code`.
+constexpr const char* kShortLivedGarbage =
+    "(function(){ var s = 0; for (var i = 0; i < 20000; i++) {"
+    " var o = { a: i, b: [i, i + 1], c: 'item ' + i }; s = (s + o.b.length) & 0xffff; }"
+    " return s + code.length; })()";
+
 // Garbage made by a program of much code: 8,000 compiled functions stay
 // loaded while each iteration makes 20,000 short-lived objects, arrays and
 // strings, so the collections it brings on trace all of that code.
@@ -320,12 +326,7 @@ void BM_GarbageOverMuchCode(benchmark::State& state) {
         const std::string n = std::to_string(i);
         setup += " code.push(function (a) { return { key: a, text: 'the text of " + n + "' }; });";
     }
-    run_script_benchmark(
-        state, setup.c_str(),
-        "(function(){ var s = 0; for (var i = 0; i < 20000; i++) {"
-        " var o = { a: i, b: [i, i + 1], c: 'item ' + i }; s = (s + o.b.length) & 0xffff; }"
-        " return s + code.length; })()",
-        20000);
+    run_script_benchmark(state, setup.c_str(), kShortLivedGarbage, 20000);
 }
 
 // The same garbage beside code that reads many keys: 2,000 compiled
@@ -338,12 +339,7 @@ void BM_GarbageBesideManyPropertyKeys(benchmark::State& state) {
         setup += " code.push(function (o) { return o.first" + n + " + o.second" + n + " + o.third" +
                  n + " + o.fourth" + n + "; });";
     }
-    run_script_benchmark(
-        state, setup.c_str(),
-        "(function(){ var s = 0; for (var i = 0; i < 20000; i++) {"
-        " var o = { a: i, b: [i, i + 1], c: 'item ' + i }; s = (s + o.b.length) & 0xffff; }"
-        " return s + code.length; })()",
-        20000);
+    run_script_benchmark(state, setup.c_str(), kShortLivedGarbage, 20000);
 }
 
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);

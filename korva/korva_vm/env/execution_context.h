@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "korva/korva_vm/base/copy_in_pieces.h"
+#include "korva/korva_vm/base/copy_by_moves.h"
 #include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -135,7 +135,7 @@ class ExecutionContextVector {
         if (last_ == end_of_storage_) [[unlikely]]
             return push_when_full(context);
         ExecutionContext* const top = last_;
-        copy_in_pieces(*top, context);
+        copy_by_moves(*top, context);
         last_ = top + 1;
         return *top;
     }

@@ -151,7 +151,7 @@ namespace {
                                                  InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.shares_stack = false;
-    copy_in_pieces(slot.caller, running);
+    copy_by_moves(slot.caller, running);
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     slot.caller.scoped_height = scoped_height;
     slot.caller.collections_height = uint32_t(agent.scoped_collections.size());
@@ -534,7 +534,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
     if (++pools.memos_put_out < kSpillsBeforeTable) return;
     pools.spilled_calls = std::make_unique<SpilledCallMemos>();
-    copy_in_pieces((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
+    copy_by_moves((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
 }
 
 // Keeps the memo `memo`, which an entry puts out for a function that runs
@@ -545,7 +545,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
                                                    uint32_t executable) {
     if (memo.function == 0 || memo.epoch != agent.collection_epoch || memo.executable == executable)
         return;
-    copy_in_pieces(spilled[memo.function % kSpilledCallMemos], memo);
+    copy_by_moves(spilled[memo.function % kSpilledCallMemos], memo);
 }
 
 // Puts the memo of the entry `memo` out for `function`'s, which runs the
@@ -570,7 +570,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         if (memo.executable != executable) count_put_out_memo(agent, pools, memo);
         return;
     }
-    copy_in_pieces(pools.displaced_calls[outgoing % kDisplacedCallMemos], memo);
+    copy_by_moves(pools.displaced_calls[outgoing % kDisplacedCallMemos], memo);
 }
 
 // Takes the spilled memo of `function` into its entry `memo` when the table
@@ -589,7 +589,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         return true;
     }
     spill_call_memo(agent, *spilled, memo, kept.executable);
-    copy_in_pieces(memo, kept);
+    copy_by_moves(memo, kept);
     return true;
 }
 

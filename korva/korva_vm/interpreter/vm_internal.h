@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "korva/korva_vm/base/copy_in_pieces.h"
+#include "korva/korva_vm/base/copy_by_moves.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
@@ -598,11 +598,11 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
                                                       RunningCode& running) {
     bytecode::LoadedCodeMemo& memo = code.loaded;
     if (memo.code.seen_collections == agent.loaded_code_stamp()) [[likely]] {
-        copy_in_pieces<bytecode::LoadedCode>(running, memo.code);
+        copy_by_moves<bytecode::LoadedCode>(running, memo.code);
         return;
     }
     load_running_code(agent, running);
-    copy_in_pieces<bytecode::LoadedCode>(memo.code, running);
+    copy_by_moves<bytecode::LoadedCode>(memo.code, running);
 }
 // The same, `running.handle` naming the Executable.
 [[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {

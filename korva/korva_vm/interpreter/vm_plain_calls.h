@@ -143,7 +143,7 @@ template <bool kForwarding = false, class TakeThis>
     // The caller waits in the slot with the root heights at the call; the
     // callee starts with the same heights.
     slot->return_ip = next;
-    copy_in_pieces(slot->caller, running);
+    copy_by_moves(slot->caller, running);
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     const uint32_t collections_height = uint32_t(agent.scoped_collections.size());
     slot->caller.scoped_height = scoped_height;

@@ -79,7 +79,7 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     const uint32_t return_ip = slot.return_ip;
     vm.ip = return_ip;
     vm.reference.reset();
-    copy_in_pieces(running, slot.caller);
+    copy_by_moves(running, slot.caller);
     vm.executable = running.handle;
     const size_t scoped_height = running.scoped_height;
     const size_t collections_height = running.collections_height;

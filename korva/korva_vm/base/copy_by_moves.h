@@ -5,12 +5,12 @@
 
 namespace korva {
 
-// Copies the record `from` into `to` in 16-byte pieces and the smaller
+// Copies the record `from` into `to` by 16-byte moves and the smaller
 // ones its size leaves. The compiler's own copy of a record of a few
 // dozen bytes goes by the string instructions in code it takes for cold,
 // which in the loop is most of it; these cost several times less.
 template <class T>
-[[gnu::always_inline]] inline void copy_in_pieces(T& to, const T& from) {
+[[gnu::always_inline]] inline void copy_by_moves(T& to, const T& from) {
     static_assert(std::is_trivially_copyable_v<T>);
     unsigned char* const d = reinterpret_cast<unsigned char*>(&to);
     const unsigned char* const s = reinterpret_cast<const unsigned char*>(&from);
