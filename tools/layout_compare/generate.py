@@ -4,7 +4,8 @@ properties and values, lays each out with the reference browser (as
 regenerate.py records goldens) and with this engine (layout_compare_check),
 and reports the boxes that differ, grouped by class. Failing pages can be
 minimised: declarations, elements and words are dropped while the page
-still differs.
+still differs (or, with --strict, while it still has the difference it
+started with).
 
     /usr/bin/python3 tools/layout_compare/generate.py [options] [CLASS...]
 
@@ -13,6 +14,10 @@ still differs.
     --check PATH   the layout_compare_check program
                    (default build/default/bin/layout_compare_check)
     --minimise N   minimise up to N failing pages per class (default 0)
+    --strict       while minimising, keep a smaller page only while the same
+                   element (the first that differs) differs in the same
+                   field with the same sign, ours larger or smaller
+    --keep E       the same, for element E (an id) in place of the first
     --jobs N       browsers at once (default 4)
     --out DIR      keep the pages, goldens and minimised pages there
     --from DIR     check the pages and goldens a run kept in DIR again,
@@ -988,9 +993,70 @@ def reductions(tree):
                             yield t3
 
 
-def minimise(recorder, name, tree, rounds=60):
+# A difference line of layout_compare_check: "ELEMENT WHAT: ours X Y W H
+# [on N lines], the browser's X Y W H [on N lines] (DISPLAY)", WHAT being
+# "box", "line K" or "line count"; or "ELEMENT no box: ...".
+DIFFERENCE = re.compile(r"(\S+) (box|line \d+|line count): ours (\S+) (\S+) (\S+) (\S+)(?: on (\d+) lines)?, "
+                        r"the browser's (\S+) (\S+) (\S+) (\S+)(?: on (\d+) lines)? \((.*)\)$")
+NO_BOX = re.compile(r"(\S+) no box")
+FIELDS = ("x", "y", "width", "height")
+# The comparison's tolerances (layout_compare.h): 1/64 px, and 1 px for the
+# top of an inline box.
+BOX_TOLERANCE = 1.0 / 64
+INLINE_Y_TOLERANCE = 1.0
+
+
+def signatures(differences):
+    """What each difference line says, as (element, field, sign) triples:
+    field is x, y, width or height of the box or of one of its lines
+    ("line y"...), "lines" for the number of lines, or "box" when ours made
+    none; sign is +1 where ours is larger, -1 where smaller, 0 for a box
+    of ours missing."""
+    out = []
+    for d in differences:
+        m = NO_BOX.match(d)
+        if m:
+            out.append((m.group(1), "box", 0))
+            continue
+        m = DIFFERENCE.match(d)
+        if not m:
+            continue
+        element, what = m.group(1), m.group(2)
+        if what == "line count":
+            ours, theirs = int(m.group(7)), int(m.group(12))
+            if ours != theirs:
+                out.append((element, "lines", 1 if ours > theirs else -1))
+            continue
+        # The printed numbers have six significant digits, so the tolerance
+        # is widened by their rounding.
+        ours = [float(v) for v in m.group(3, 4, 5, 6)]
+        theirs = [float(v) for v in m.group(8, 9, 10, 11)]
+        prefix = "" if what == "box" else "line "
+        for k, field in enumerate(FIELDS):
+            room = INLINE_Y_TOLERANCE if field == "y" and m.group(13).startswith("inline") else BOX_TOLERANCE
+            room += 1e-5 * max(abs(ours[k]), abs(theirs[k]), 1.0)
+            if abs(ours[k] - theirs[k]) > room:
+                out.append((element, prefix + field, 1 if ours[k] > theirs[k] else -1))
+    return out
+
+
+def first_signature(differences, element=None):
+    """The difference a strict minimisation keeps: the first that the
+    comparison reports (the outermost element, in document order), or the
+    first of the given element; None when there is none."""
+    found = [s for s in signatures(differences) if element in (None, s[0])]
+    return found[0] if found else None
+
+
+def minimise(recorder, name, tree, rounds=60, keep=None):
     """Greedy: take the first smaller page that still differs, in batches
-    of the recorder's jobs, until none does."""
+    of the recorder's jobs, until none does. With keep (an (element, field,
+    sign) triple of signatures()), a smaller page is taken only while it
+    still has that difference: the same element, off in the same field the
+    same way, so that the page does not slide into another difference."""
+    def kept(differences):
+        return bool(differences) if keep is None else keep in signatures(differences)
+
     for _ in range(rounds):
         candidates = list(reductions(tree))
         found = None
@@ -999,7 +1065,7 @@ def minimise(recorder, name, tree, rounds=60):
             names = ["%s-m%d" % (name, i) for i in range(len(batch))]
             result, _ = recorder.run([(n, page_of(t)) for n, t in zip(names, batch)])
             for n, t in zip(names, batch):
-                if result.get(n):
+                if kept(result.get(n, [])):
                     found = t
                     break
             if found is not None:
@@ -1046,6 +1112,8 @@ def main():
     ap.add_argument("--check", default=os.path.join(HERE, "..", "..", "build", "default", "bin",
                                                      "layout_compare_check"))
     ap.add_argument("--minimise", type=int, default=0)
+    ap.add_argument("--strict", action="store_true")
+    ap.add_argument("--keep", metavar="ELEMENT")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--out")
     ap.add_argument("--from", dest="again")
@@ -1095,7 +1163,15 @@ def main():
                     f.write(golden)
             minimised = []
             for n in failing[:a.minimise]:
-                small = minimise(recorder, n, trees[n])
+                keep = None
+                if a.strict or a.keep:
+                    keep = first_signature(result[n], a.keep)
+                    if keep is None:
+                        print("minimised %s: %s does not differ" % (n, a.keep))
+                        continue
+                    print("minimising %s keeping %s %s %s" %
+                          (n, keep[0], keep[1], {1: "larger", -1: "smaller", 0: "missing"}[keep[2]]))
+                small = minimise(recorder, n, trees[n], keep=keep)
                 res, _ = recorder.run([(n, page_of(small))])
                 print("minimised %s: %s" % (n, page_of(small)))
                 for d in res.get(n, []):
