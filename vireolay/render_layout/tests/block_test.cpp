@@ -358,6 +358,23 @@ const BoxCase kBoxCases[] = {
      "style='clear:left;margin-top:-6px;height:4px'></div></div></div>",
      "a",
      {0, 0, 400, 4}},
+    // Clearance is decided where the border edge would stand without it:
+    // an empty block already past the float gets none, and its bottom
+    // margin leaves its container with the container's own.
+    {"an empty cleared block past the float collapses through its container's end",
+     "#f{float:left;width:10px;height:5px}",
+     "<div id=o><div id=f></div><div style='height:100px'></div>"
+     "<div style='clear:left;margin-bottom:20px'></div></div><div style='height:1px'></div>",
+     "o",
+     {0, 0, 400, 100}},
+    // Clearance places the cleared block; its children follow their own
+    // margins, above the float's bottom if a negative one lifts them there.
+    {"a child of a cleared block is lifted by its negative margin",
+     "#f{float:left;width:5px;height:10px}",
+     "<div><div id=f></div><div style='clear:both;padding-top:7px'>"
+     "<div id=c style='margin-top:-12px;height:4px'></div></div></div>",
+     "c",
+     {0, 5, 400, 4}},
     // A cleared block clears the floats placed before it, not the wider
     // ones inside it, which stand first among the floats of their side.
     {"a cleared block holding a wider right float leaves its container in place",
