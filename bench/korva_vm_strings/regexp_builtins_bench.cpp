@@ -5,7 +5,7 @@
 // over a long text that holds no match of a pattern with a literal after a class, test on new long
 // subjects that are not all ASCII and a replace on them, and exec walking a global pattern by
 // lastIndex and called through Function.prototype.call, named reads on RegExps, and test and
-// replace by a pattern of several groups. Each iteration
+// replace by a pattern of several groups, and split of held subjects. Each iteration
 // runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -142,6 +142,13 @@ void BM_TestAndReplaceManyGroups(benchmark::State& state) {
                "r += groups.test(line) ? 1 : 0; r += line.replace(groups, '').length;");
 }
 
+// split of subjects that are already strings by a pattern of one unit, as
+// a caller cutting short records does: most of each call is the test that
+// nothing can observe the splitter.
+void BM_SplitHeldSubjects(benchmark::State& state) {
+    run_script(state, kShort, "r += words[i & 3].split(dots).length;");
+}
+
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
@@ -153,6 +160,7 @@ BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitHeldSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceNewMixedSubjects)->Unit(benchmark::kMicrosecond);

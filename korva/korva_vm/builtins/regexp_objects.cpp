@@ -632,10 +632,13 @@ std::span<const Value> remembered_holder_values(Agent& agent, Value holder) {
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
     Value* base = nullptr;
     uint64_t count = 0;
+    const auto outside = [&count](uint32_t slot) {
+        return slot != Agent::RegExpHolderMemo::kNoSlot && slot >= count;
+    };
     if (!agent.heap.elements.element_span(ElementsVector{s.key_count, o.values, s.values_class, 0},
                                           base, count) ||
-        memo.exec_slot >= count ||
-        (memo.replace_slot != Agent::RegExpHolderMemo::kNoSlot && memo.replace_slot >= count))
+        memo.exec_slot >= count || outside(memo.replace_slot) || outside(memo.constructor_slot) ||
+        outside(memo.match_slot))
         panic("a remembered slot lies outside its holder");
     return {base, size_t(count)};
 }
@@ -654,20 +657,26 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
     const std::optional<StoredProperty> exec =
         OrdinaryObject::get_own_property(agent, object, exec_key);
     if (!exec || exec->value.is_empty()) return;
-    uint32_t replace_slot = Agent::RegExpHolderMemo::kNoSlot;
-    const PropertyKey replace_key = well_known_key(WellKnownSymbol::Replace);
-    if (const std::optional<uint32_t> slot =
-            OrdinaryObject::find_property(agent, object, replace_key)) {
-        const std::optional<StoredProperty> replace =
-            OrdinaryObject::get_own_property(agent, object, replace_key);
-        if (replace && !replace->value.is_empty()) replace_slot = *slot;
-    }
+    // The slot of an own data property, kNoSlot for none or an accessor.
+    const auto data_slot = [&](PropertyKey key) {
+        const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, key);
+        if (!slot) return Agent::RegExpHolderMemo::kNoSlot;
+        const std::optional<StoredProperty> found =
+            OrdinaryObject::get_own_property(agent, object, key);
+        return found && !found->value.is_empty() ? *slot : Agent::RegExpHolderMemo::kNoSlot;
+    };
+    const uint32_t replace_slot = data_slot(well_known_key(WellKnownSymbol::Replace));
+    const uint32_t constructor_slot = data_slot(
+        PropertyKey{memo_static_string(agent, agent.constructor_key_memo, "constructor")});
+    const uint32_t match_slot = data_slot(well_known_key(WellKnownSymbol::Match));
     agent.regexp_holder_memo = {holder,
                                 agent.collection_counter,
                                 agent.heap.property_write_epoch,
                                 OrdinaryObject::record(agent, object).shape,
                                 *exec_slot,
-                                replace_slot};
+                                replace_slot,
+                                constructor_slot,
+                                match_slot};
 }
 
 inline bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour behaviour) {
@@ -726,6 +735,15 @@ bool is_pristine_regexp(Agent& agent, Value value) {
     }
     if (!own_keys) remember_holder(agent, holder, getter_keys, exec_key);
     return true;
+}
+
+std::optional<RememberedPrototypeReads> remembered_prototype_reads(Agent& agent, Value prototype) {
+    const std::span<const Value> stored = remembered_holder_values(agent, prototype);
+    const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
+    if (stored.empty() || memo.constructor_slot == Agent::RegExpHolderMemo::kNoSlot ||
+        memo.match_slot == Agent::RegExpHolderMemo::kNoSlot)
+        return std::nullopt;
+    return RememberedPrototypeReads{stored[memo.constructor_slot], stored[memo.exec_slot]};
 }
 
 bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {

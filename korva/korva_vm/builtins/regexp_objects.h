@@ -222,6 +222,16 @@ JsError regexp_run_failure_error(Agent& agent, bool interrupted);
 // A RegExp whose "exec" and flag getters resolve, without running script,
 // to the intrinsic ones, so that no script can observe how it matches.
 bool is_pristine_regexp(Agent& agent, Value value);
+// What a RegExp without a backing object reads through `prototype` while
+// the memo of the last pristine check holds for it: the values of its own
+// data properties "constructor" and "exec", read in place, with Symbol.match
+// an own data property too. None when the memo does not hold or the
+// prototype has no such "constructor" or Symbol.match.
+struct RememberedPrototypeReads {
+    Value constructor;
+    Value exec;
+};
+std::optional<RememberedPrototypeReads> remembered_prototype_reads(Agent& agent, Value prototype);
 // A RegExp without a backing object that is pristine and whose
 // Symbol.replace resolves, without running script, to the intrinsic one.
 bool is_pristine_regexp_for_replace(Agent& agent, Value regexp);

@@ -442,22 +442,31 @@ bool split_is_unobservable(Agent& agent, Value rx, Value limit) {
     const Value constructor = realm.constructors[uint8_t(ProtoIntrinsic::RegExp)];
     const Value prototype = realm.prototypes[uint8_t(ProtoIntrinsic::RegExp)];
     if (constructor.is_empty() || prototype.is_empty()) return false;
-    const TryGetResult c = Object::try_get(agent, rx, intrinsic_key(agent, "constructor"), rx);
-    if (c.kind != TryGetResult::Kind::Value || !c.value.same_handle(constructor)) return false;
+    const Value intrinsic_exec = realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec);
     const TryGetResult species =
         Object::try_get(agent, constructor, well_known_key(WellKnownSymbol::Species), constructor);
     if (species.kind != TryGetResult::Kind::Get || species.value.tag() != Tag::BuiltinFunction ||
         agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}]
                 .behaviour != species_getter)
         return false;
+    // Without a backing object rx's other reads end on its prototype, which
+    // the pristine check has just remembered where nothing has changed it.
+    if (record.backing_object == 0)
+        if (const std::optional<RememberedPrototypeReads> reads =
+                remembered_prototype_reads(agent, prototype))
+            return reads->constructor.same_handle(constructor) &&
+                   reads->exec.same_handle(intrinsic_exec);
+    const PropertyKey constructor_key{
+        memo_static_string(agent, agent.constructor_key_memo, "constructor")};
+    const TryGetResult c = Object::try_get(agent, rx, constructor_key, rx);
+    if (c.kind != TryGetResult::Kind::Value || !c.value.same_handle(constructor)) return false;
     const TryGetResult match =
         Object::try_get(agent, rx, well_known_key(WellKnownSymbol::Match), rx);
     if (match.kind != TryGetResult::Kind::Value && match.kind != TryGetResult::Kind::Unset)
         return false;
     const TryGetResult exec =
-        Object::try_get(agent, prototype, intrinsic_key(agent, "exec"), prototype);
-    return exec.kind == TryGetResult::Kind::Value &&
-           exec.value.same_handle(realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec));
+        Object::try_get(agent, prototype, PropertyKey{Value::small_string("exec")}, prototype);
+    return exec.kind == TryGetResult::Kind::Value && exec.value.same_handle(intrinsic_exec);
 }
 
 // The fast path: the sticky attempts of the splitter at each position from

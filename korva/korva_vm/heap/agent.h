@@ -327,9 +327,12 @@ struct Agent {
         uint64_t write_epoch = 0;
         uint32_t shape = 0;
         uint32_t exec_slot = 0;
-        // The slot of its own data property Symbol.replace, or kNoSlot.
+        // The slots of its own data properties Symbol.replace, "constructor"
+        // and Symbol.match, each kNoSlot when it has none.
         static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
         uint32_t replace_slot = kNoSlot;
+        uint32_t constructor_slot = kNoSlot;
+        uint32_t match_slot = kNoSlot;
     };
     RegExpHolderMemo regexp_holder_memo;
     // The shape of a match array's backing object ("index", "input",

@@ -988,6 +988,59 @@ TEST_F(RegExpScripts, SplitObserversSeeEveryStep) {
     });
 }
 
+// split's direct run reads the prototype's "constructor", Symbol.match and
+// "exec" from what its pristine check remembered; a change made after warm
+// runs (a getter, a plain write, a deletion, a species getter, an own
+// constructor, another prototype) still sends the next split down the
+// observable path, and the warm runs after each restoring agree again.
+TEST_F(RegExpScripts, SplitSeesChangesAfterWarmRuns) {
+    const std::string warm =
+        "var warm = function() { for (var i = 0; i < 3; i++) 'a,b'.split(/,/); }; warm(); ";
+    const Case cases[] = {
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'constructor'), n = 0; "
+         "Object.defineProperty(RegExp.prototype, 'constructor', {get() { n++; return RegExp; }, "
+         "configurable: true}); var k = show('a,b'.split(/,/)); "
+         "Object.defineProperty(RegExp.prototype, 'constructor', d); warm(); k + ':' + n",
+         "a,b:1"},
+        {"var log = []; RegExp.prototype.constructor = {[Symbol.species]: function(p, f) { "
+         "log.push(f); return new RegExp(p, f); }}; var k = show('a,b'.split(/,/)); "
+         "RegExp.prototype.constructor = RegExp; warm(); k + ':' + log.join()",
+         "a,b:y"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.match), n = 0; "
+         "Object.defineProperty(RegExp.prototype, Symbol.match, {get() { n++; return undefined; }, "
+         "configurable: true}); var k = show('a,b'.split(/,/)); "
+         "Object.defineProperty(RegExp.prototype, Symbol.match, d); warm(); k + ':' + n",
+         "a,b:1"},
+        {"var e = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function(s) { n++; return "
+         "e.call(this, s); }; var k = show('a,b'.split(/,/)); RegExp.prototype.exec = e; warm(); k "
+         "+ ':' + n",
+         "a,b:3"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp, Symbol.species), n = 0; "
+         "Object.defineProperty(RegExp, Symbol.species, {get() { n++; return RegExp; }, "
+         "configurable: true}); var k = show('a,b'.split(/,/)); Object.defineProperty(RegExp, "
+         "Symbol.species, d); warm(); k + ':' + n",
+         "a,b:1"},
+        {"var log = []; var r = /,/; r.constructor = {[Symbol.species]: function(p, f) { "
+         "log.push(f); return new RegExp(p, f); }}; show('a,b'.split(r)) + ':' + log.join() + ':' "
+         "+ show('a,b'.split(/,/))",
+         "a,b:y:a,b"},
+        {"var p = Object.create(RegExp.prototype), n = 0; p.exec = function(s) { n++; return "
+         "RegExp.prototype.exec.call(this, s); }; var r = /,/; Object.setPrototypeOf(r, p); "
+         "show('a,b'.split(r)) + ':' + n",
+         "a,b:0"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.match); delete "
+         "RegExp.prototype[Symbol.match]; var k = show('a,b'.split(/,/)); var n = 0; "
+         "Object.defineProperty(RegExp.prototype, Symbol.match, {get() { n++; return d.value; }, "
+         "configurable: true}); k += ':' + show('a,b'.split(/,/)); "
+         "Object.defineProperty(RegExp.prototype, Symbol.match, d); warm(); k + ':' + n",
+         "a,b:a,b:1"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = std::string(kShow) + warm + std::string(c.source);
+        EXPECT_EQ(eval(source), c.expected) << c.source;
+    }
+}
+
 TEST_F(RegExpScripts, SymbolMatchAllAndItsIterator) {
     expect_cases({
         {"var r = /a/g; var it = r[Symbol.matchAll]('aa'); it.next(); r.lastIndex", "0"},
