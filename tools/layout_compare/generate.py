@@ -1006,17 +1006,14 @@ BOX_TOLERANCE = 1.0 / 64
 INLINE_Y_TOLERANCE = 1.0
 
 
-def signatures(differences):
-    """What each difference line says, as (element, field, sign) triples:
-    field is x, y, width or height of the box or of one of its lines
-    ("line y"...), "lines" for the number of lines, or "box" when ours made
-    none; sign is +1 where ours is larger, -1 where smaller, 0 for a box
-    of ours missing."""
+def measured_signatures(differences):
+    """signatures() with how far each is off, in px (in lines for
+    "lines", 0 for a box missing)."""
     out = []
     for d in differences:
         m = NO_BOX.match(d)
         if m:
-            out.append((m.group(1), "box", 0))
+            out.append(((m.group(1), "box", 0), 0.0))
             continue
         m = DIFFERENCE.match(d)
         if not m:
@@ -1025,7 +1022,7 @@ def signatures(differences):
         if what == "line count":
             ours, theirs = int(m.group(7)), int(m.group(12))
             if ours != theirs:
-                out.append((element, "lines", 1 if ours > theirs else -1))
+                out.append(((element, "lines", 1 if ours > theirs else -1), float(abs(ours - theirs))))
             continue
         # The printed numbers have six significant digits, so the tolerance
         # is widened by their rounding.
@@ -1036,16 +1033,30 @@ def signatures(differences):
             room = INLINE_Y_TOLERANCE if field == "y" and m.group(13).startswith("inline") else BOX_TOLERANCE
             room += 1e-5 * max(abs(ours[k]), abs(theirs[k]), 1.0)
             if abs(ours[k] - theirs[k]) > room:
-                out.append((element, prefix + field, 1 if ours[k] > theirs[k] else -1))
+                out.append(((element, prefix + field, 1 if ours[k] > theirs[k] else -1),
+                            abs(ours[k] - theirs[k])))
     return out
 
 
+def signatures(differences):
+    """What each difference line says, as (element, field, sign) triples:
+    field is x, y, width or height of the box or of one of its lines
+    ("line y"...), "lines" for the number of lines, or "box" when ours made
+    none; sign is +1 where ours is larger, -1 where smaller, 0 for a box
+    of ours missing."""
+    return [s for s, _ in measured_signatures(differences)]
+
+
 def first_signature(differences, element=None):
-    """The difference a strict minimisation keeps: the first that the
-    comparison reports (the outermost element, in document order), or the
-    first of the given element; None when there is none."""
-    found = [s for s in signatures(differences) if element in (None, s[0])]
-    return found[0] if found else None
+    """The difference a strict minimisation keeps: of the first element
+    that the comparison reports (the outermost, in document order), or of
+    the given one, the field that is off the most (a height 9 px off
+    rather than a width 1/32 px off by rounding); None when there is none."""
+    found = [m for m in measured_signatures(differences) if element in (None, m[0][0])]
+    if not found:
+        return None
+    first = [m for m in found if m[0][0] == found[0][0][0]]
+    return max(first, key=lambda m: m[1])[0]
 
 
 def minimise(recorder, name, tree, rounds=60, keep=None):

@@ -52,6 +52,9 @@ class Signatures(unittest.TestCase):
         lines = ["e5 box: ours 0 0 10 20, the browser's 0 0 10 10 (block)",
                  "e3 box: ours 0 4 10 10, the browser's 0 0 10 10 (block)"]
         self.assertEqual(generate.first_signature(lines), ("e5", "height", 1))
+        # Of one element's fields, the one off the most: not the rounding.
+        rounding = ["e6 box: ours 0 0 284 30, the browser's 0 0 284.062 39 (inline)"]
+        self.assertEqual(generate.first_signature(rounding), ("e6", "height", -1))
         self.assertEqual(generate.first_signature(lines, "e3"), ("e3", "y", 1))
         self.assertIsNone(generate.first_signature(lines, "e7"))
         self.assertIsNone(generate.first_signature([]))
