@@ -123,6 +123,20 @@ void BM_ThisPropertyStores(benchmark::State& state) {
                          " ms[i & 15].move(i); c = new C(i, i, i); } return c.z + ms[0].x; })()",
                          50000);
 }
+// Properties of the receiver read as operands (`this.a ^ this.b`, the
+// arguments of a call), as task queues and constraint solvers read their
+// records' fields.
+void BM_ThisPropertyOperands(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var pick = function(x, y, z) { return z & 1 ? x : y; };"
+        " var T = function(a, b) { this.a = a; this.b = b; };"
+        " T.prototype.f = function(k) { return pick(this.a, this.b, k) + (this.a ^ this.b) +"
+        " (this.b & k); }; var ts = []; for (var i = 0; i < 8; i++) ts.push(new T(i, 3 * i));",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += ts[i & 7].f(i);"
+        " return s; })()",
+        40000);
+}
 // Records that their callers fill in after the constructor returns: keys
 // past the storage the constructor's own keys needed.
 void BM_RecordsFilledInByCallers(benchmark::State& state) {
@@ -554,6 +568,7 @@ BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverConstructorPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThisPropertyStores)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThisPropertyOperands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);

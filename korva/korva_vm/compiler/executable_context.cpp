@@ -194,6 +194,8 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
             return rewrite(I::PushReference);
         case I::LoadIndexPropertyWithCache:
             return rewrite(I::GetIndexPropertyWithCache);
+        case I::LoadThisPropertyWithCache:
+            return rewrite(I::GetThisPropertyWithCache);
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
         case I::ApplyBinaryOperatorToIndexWithIndex:
@@ -247,6 +249,7 @@ bool ExecutableContext::result_is_empty() const {
         case I::PushReferenceAndLoad:
         case I::LoadPropertyWithCachePushReference:
         case I::LoadIndexPropertyWithCache:
+        case I::LoadThisPropertyWithCache:
         case I::PutValueToIndex:
         case I::ApplyBinaryOperatorAndMove:
             return true;
@@ -320,6 +323,8 @@ void ExecutableContext::add_instruction(Instruction op) {
             return set_opcode(*s, I::LoadBindingAtSiteOnce);
         if (auto s = instruction_back_is(0, I::GetIndexPropertyWithCache))
             return set_opcode(*s, I::LoadIndexPropertyWithCache);
+        if (auto s = instruction_back_is(0, I::GetThisPropertyWithCache))
+            return set_opcode(*s, I::LoadThisPropertyWithCache);
         if (auto s = instruction_back_is(0, I::StoreConstant); s && result_is_empty())
             return set_opcode(*s, I::LoadConstant);
         return begin_opcode(I::Load);

@@ -453,7 +453,7 @@ JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
 bool is_binding_pattern_instruction(uint8_t opcode) {
     return opcode >= uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
            opcode <= uint8_t(Instruction::FinishBindingPattern) &&
-           opcode != uint8_t(Instruction::BindArguments);
+           opcode != uint8_t(Instruction::LoadThisPropertyWithCache);
 }
 
 JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,

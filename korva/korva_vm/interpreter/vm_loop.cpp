@@ -648,6 +648,7 @@ enum class RunStep : uint8_t {
     GetIndexValueWithIndexKey,
     OperatorToElement,
     CachedProperty,
+    ThisProperty,
 };
 
 constexpr RunStep run_step(Instruction op) {
@@ -687,6 +688,8 @@ constexpr RunStep run_step(Instruction op) {
         case Instruction::ApplyBinaryOperatorToElementWithConstant:
             return RunStep::OperatorToElement;
         case Instruction::GetThisPropertyWithCache:
+        case Instruction::LoadThisPropertyWithCache:
+            return RunStep::ThisProperty;
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::LoadIndexPropertyWithCache:
             return RunStep::CachedProperty;
@@ -797,6 +800,24 @@ constexpr bool kRunBoxesInLine = true;
     auto clear_result = [&]() __attribute__((always_inline)) {
         result_double = false;
         drop_result(vm);
+    };
+    // A cached property read of `receiver` at the site `b`, into the result
+    // register or pushed.
+    auto memo_read_step = [&](Value receiver, uint16_t b, bool push)
+        __attribute__((always_inline)) {
+        Value v;
+        if (receiver.tag() != Tag::Object || b >= f.cache_count ||
+            !run_memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
+            return false;
+        empty_reference(vm);
+        if (push) {
+            clear_result();
+            push_value(v);
+        } else {
+            result_double = false;
+            put_result(vm, v);
+        }
+        return true;
     };
     while (pc <= last) {
         const uint8_t op = *pc;
@@ -1053,33 +1074,26 @@ constexpr bool kRunBoxesInLine = true;
                 continue;
             }
             case RunStep::CachedProperty: {
-                const uint16_t b = bytecode::read_u16(pc + 3);
-                // A property of an ordinary object through its site's memo
-                // (`this.x * s`): a read without script or allocation. The
-                // result it replaces is dropped unboxed, as no one sees it.
-                Value receiver;
-                const uint8_t* next = pc + 9;
-                if (Instruction(op) == Instruction::GetThisPropertyWithCache) {
-                    if (!recorded_this_value_from_fields(agent, receiver)) goto done;
-                    next = pc + 5;
-                } else {
-                    const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
-                    if (!plain_slot(receiver_slot)) goto done;
-                    receiver = stack[receiver_slot];
-                }
-                Value v;
-                if (receiver.tag() != Tag::Object || b >= f.cache_count ||
-                    !run_memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
+                // A property of an ordinary object in a slot, through its
+                // site's memo (`w.x * s`): a read without script or
+                // allocation. The result it replaces is dropped unboxed, as
+                // no one sees it.
+                const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
+                if (!plain_slot(receiver_slot) ||
+                    !memo_read_step(stack[receiver_slot], bytecode::read_u16(pc + 3),
+                                    Instruction(op) == Instruction::LoadIndexPropertyWithCache))
                     goto done;
-                empty_reference(vm);
-                if (Instruction(op) == Instruction::LoadIndexPropertyWithCache) {
-                    clear_result();
-                    push_value(v);
-                } else {
-                    result_double = false;
-                    put_result(vm, v);
-                }
-                pc = next;
+                pc += 9;
+                continue;
+            }
+            case RunStep::ThisProperty: {
+                // The same of the this value (`this.x * s`).
+                Value receiver;
+                if (!recorded_this_value_from_fields(agent, receiver) ||
+                    !memo_read_step(receiver, bytecode::read_u16(pc + 3),
+                                    Instruction(op) == Instruction::LoadThisPropertyWithCache))
+                    goto done;
+                pc += 5;
                 continue;
             }
             case RunStep::End:
@@ -2849,17 +2863,6 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     return true;
 }
 
-// The parameter copy: up to `count` values of the argument list on top
-// into the slots from `first` on.
-[[gnu::cold, gnu::noinline]] void bind_arguments(Agent& agent, Vm& vm, Frame& f, uint16_t first,
-                                                 uint16_t count) {
-    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
-        return;
-    ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
-    for (uint32_t i = 0; i < count && list.taken < list.values.size(); ++i)
-        f.slot(uint32_t(first) + i) = list.values[list.taken++];
-}
-
 // The loop of Vm::run.
 [[gnu::noinline]] ExecutionResult run_loop(Agent& agent, Vm& vm, uint32_t handle) {
     // 1. Native stack guard. The position comes from a call: reading this
@@ -4059,6 +4062,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 break;
             }
             case Instruction::GetThisPropertyWithCache:
+            case Instruction::LoadThisPropertyWithCache:
             case Instruction::GetThisPropertyWithCacheKeepReference: {
                 Value receiver;
                 if (!recorded_this_value(agent, receiver)) break;
@@ -4069,6 +4073,14 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                                           f.cache(second_operand(word)),
                                                           f.constant(first_operand(word)), v)) {
                     ip += 5;
+                    if (op == uint8_t(Instruction::LoadThisPropertyWithCache)) {
+                        // `this.p` as an operand: the result register is
+                        // left as it was, as the Load would have left it.
+                        empty_reference(vm);
+                        drop_result(vm);
+                        vm.stack.push_back(v);
+                        continue;
+                    }
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         empty_reference(vm);
                     } else {
@@ -4412,10 +4424,6 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 vm.iterator_stack.pop_back();
                 continue;
             }
-            case Instruction::BindArguments:
-                ip += 5;
-                bind_arguments(agent, vm, f, first_operand(word), second_operand(word));
-                continue;
 
             // --- binding sites -----------------------------------------------------
             case Instruction::GetBindingAtSite:

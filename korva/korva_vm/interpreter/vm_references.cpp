@@ -1210,6 +1210,7 @@ bool is_cached_read(Instruction op) {
         case Instruction::LoadPropertyWithCachePushReference:
         case Instruction::LoadPropertyWithCachePushThis:
         case Instruction::GetThisPropertyWithCache:
+        case Instruction::LoadThisPropertyWithCache:
         case Instruction::GetThisPropertyWithCacheKeepReference:
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::GetIndexPropertyWithCacheKeepReference:
@@ -1236,6 +1237,8 @@ CachedReadForm read_form(Instruction op) {
             return {ReadEffect::Get, ReceiverFrom::This};
         case Instruction::GetThisPropertyWithCacheKeepReference:
             return {ReadEffect::Keep, ReceiverFrom::This};
+        case Instruction::LoadThisPropertyWithCache:
+            return {ReadEffect::Load, ReceiverFrom::This};
         case Instruction::GetIndexPropertyWithCache:
             return {ReadEffect::Get, ReceiverFrom::Slot};
         case Instruction::GetIndexPropertyWithCacheKeepReference:

@@ -88,6 +88,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::PushReferenceAndLoad:
         case I::LoadPropertyWithCachePushReference:
         case I::LoadIndexPropertyWithCache:
+        case I::LoadThisPropertyWithCache:
             return 1;
         case I::LoadFromIndexLoadFromIndex:
             return 2;
@@ -257,7 +258,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ClassDefinePrivateMethod:
         case I::ClassInitializePrivateElements:
         case I::ClassInitializePrivateValue:
-        case I::BindArguments:
         case I::Yield:
         case I::YieldValue:
         case I::IteratorThrow:

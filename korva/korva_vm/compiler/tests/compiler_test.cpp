@@ -1428,6 +1428,42 @@ TEST(ExpressionForms, ThisStoresOfPlainFunctionsPutThroughTheThisValue) {
     EXPECT_EQ(count(function_body("this.p = v;").names(), "PutThisPropertyWithCache"), 0u);
 }
 
+// `this.p` pushed as an operand is one read that pushes; wherever the read
+// stays in the result register, or its reference is kept, the read keeps
+// its own form.
+TEST(ExpressionForms, ThisPropertyOperandsArePushedByTheirRead) {
+    struct Case {
+        const char* source;
+        bool arrow;    // in the first arrow, else the first function
+        size_t loads;  // LoadThisPropertyWithCache instructions there
+        size_t gets;   // GetThisPropertyWithCache instructions there
+    };
+    const Case cases[] = {
+        {"(function () { return this.a + b; });", false, 1, 0},
+        {"(function () { return b + this.a; });", false, 0, 1},
+        {"(function () { return this.a * this.b - this.c; });", false, 1, 2},
+        {"(function () { f(this.a, this.b); });", false, 2, 0},
+        {"(function () { return [this.a, 1]; });", false, 1, 0},
+        {"(function () { return this.a.b; });", false, 0, 1},
+        {"(function () { x = this.a; });", false, 0, 1},
+        {"(function () { this.a += 1; });", false, 0, 0},
+        {"(function () { return this.a(); });", false, 0, 0},
+        {"(() => this.a + b);", true, 1, 0},
+        {"(class extends B { constructor() { super(); x = this.a + b; } });", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = script(c.source);
+        const Names names = compiled.nested_names(0, c.arrow);
+        EXPECT_EQ(count(names, "LoadThisPropertyWithCache"), c.loads)
+            << c.source << "\n"
+            << compiled.nested_listing(0, c.arrow);
+        EXPECT_EQ(count(names, "GetThisPropertyWithCache"), c.gets)
+            << c.source << "\n"
+            << compiled.nested_listing(0, c.arrow);
+    }
+    EXPECT_EQ(count(script("this.a + b;").names(), "LoadThisPropertyWithCache"), 1u);
+}
+
 // A spread argument is counted at run time: the count slot starts with the
 // number of plain arguments, the loop pushes and counts each value, and the
 // call takes the count from the result register (operand 0xFFFF).

@@ -193,10 +193,10 @@ TEST_F(ArgumentsTest, TheObjectTakesTheListFromItsCursorAndStaysApartFromIt) {
     EXPECT_EQ(rest_of_list()[1].signed_payload(), 12);
 }
 
-// BindArguments, IteratorStepValueOrUndefined, IteratorRestIntoArray and
-// IteratorPop over the call's argument list: one cursor in program order.
-// The callee starts with three slots holding the sentinel "s", runs `steps`
-// and answers the result register.
+// IteratorStepValueOrUndefined and IteratorRestIntoArray over the call's
+// argument list: one cursor in program order. The callee starts with three
+// slots holding the sentinel "s", runs `steps` and answers the result
+// register.
 TEST_F(ArgumentsTest, ParameterStepsShareTheListCursor) {
     const Value sentinel = Value::small_string("s");
     struct Case {
@@ -207,8 +207,10 @@ TEST_F(ArgumentsTest, ParameterStepsShareTheListCursor) {
         bool undefined = false;
     };
     auto slot = [](uint16_t i) { return [i](Code& c) { c.op(I::GetValueFromIndex).u16(i); }; };
-    auto bind = [](uint16_t first, uint16_t count) {
-        return [first, count](Code& c) { c.op(I::BindArguments).u16(first).u16(count); };
+    // The next argument into the slot `i`.
+    auto take = [](uint16_t i) {
+        return
+            [i](Code& c) { c.op(I::IteratorStepValueOrUndefined).op(I::PutValueToIndex).u16(i); };
     };
     auto seq = [](std::initializer_list<std::function<void(Code&)>> parts) {
         std::vector<std::function<void(Code&)>> all(parts);
@@ -218,20 +220,16 @@ TEST_F(ArgumentsTest, ParameterStepsShareTheListCursor) {
     };
     auto op = [](I i) { return [i](Code& c) { c.op(i); }; };
     const Case cases[] = {
-        {"the first slot", 3, seq({bind(0, 3), slot(0)}), 10},
-        {"the last slot", 3, seq({bind(0, 3), slot(2)}), 12},
-        {"a slot past the arguments stays", 1, seq({bind(0, 3), slot(1)}), std::nullopt},
-        {"a second bind goes on from the cursor", 3, seq({bind(0, 1), bind(2, 1), slot(2)}), 11},
-        {"the step after a bind", 4, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}), 11},
-        {"the step past the end", 1, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}),
+        {"the first slot", 3, seq({take(0), take(1), take(2), slot(0)}), 10},
+        {"the last slot", 3, seq({take(0), take(1), take(2), slot(2)}), 12},
+        {"a slot left alone keeps its value", 3, seq({take(0), slot(1)}), std::nullopt},
+        {"a slot past the arguments", 1, seq({take(0), take(1), slot(1)}), std::nullopt, true},
+        {"a second take goes on from the cursor", 3, seq({take(0), take(2), slot(2)}), 11},
+        {"the step past the end", 1, seq({take(0), op(I::IteratorStepValueOrUndefined)}),
          std::nullopt, true},
         {"the step after the rest", 3,
          seq({op(I::IteratorRestIntoArray), op(I::IteratorStepValueOrUndefined)}), std::nullopt,
          true},
-        {"a bind after the rest binds nothing", 3,
-         seq({op(I::IteratorRestIntoArray), bind(0, 1), slot(0)}), std::nullopt},
-        {"a bind after the pop binds nothing", 3, seq({op(I::IteratorPop), bind(0, 1), slot(0)}),
-         std::nullopt},
     };
     for (const Case& c : cases) {
         Code body;
@@ -255,7 +253,8 @@ TEST_F(ArgumentsTest, TheRestArrayHoldsTheRemainingArguments) {
     for (uint16_t rest : {0, 1, 16, 17, 30}) {
         Code body;
         body.op(I::LoadConstant).u16(0);
-        body.op(I::BindArguments).u16(0).u16(1).op(I::IteratorRestIntoArray).op(I::Return);
+        body.op(I::IteratorStepValueOrUndefined).op(I::PutValueToIndex).u16(0);
+        body.op(I::IteratorRestIntoArray).op(I::Return);
         Value array = call(function(install(body, {Value::undefined()})), uint16_t(rest + 1));
         ASSERT_EQ(array.tag(), Tag::Array) << rest;
         ASSERT_EQ(Array::length(agent, array.heap_index()), rest) << rest;

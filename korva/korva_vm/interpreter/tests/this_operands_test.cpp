@@ -1,0 +1,80 @@
+// Reads off the this value that the loop answers in one instruction with
+// what the code does next: `this.p` pushed as an operand. Each case runs
+// the site often enough for its cache to fill, then changes what the read
+// depends on; the values, the getter and trap calls and the errors (and
+// their order against the other operands) must be those of the read and
+// the push apart, also with a collection at every safepoint.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+constexpr const char* kPrelude =
+    "var log = [];"
+    "function fails(f) { try { f(); return 'no error'; } catch (e) { return e.constructor.name; } "
+    "}";
+
+using test_engine::NamedCase;
+
+TEST(ThisOperandsTest, ThisPropertiesPushedAsOperands) {
+    const NamedCase cases[] = {
+        {"own keys of three shapes, read as operands again and again",
+         "function P(x) { this.x = x; this.y = x * 2; } P.prototype.sum = function (k) { return "
+         "this.x + k * this.y + [this.x, this.y].length; }; var q = {x: 'a', y: 3, sum: "
+         "P.prototype.sum}; var r = Object.create(P.prototype); r.y = 1; var out = []; for (var "
+         "i = 0; i < 4; i++) out.push(new P(i).sum(1), q.sum(2), r.sum(3)); out.join()",
+         "'2,a62,NaN,5,a62,NaN,8,a62,NaN,11,a62,NaN'"},
+        {"doubles through the read, with heap numbers in between",
+         "function V(x, y) { this.x = x; this.y = y; } V.prototype.dot = function (w) { return "
+         "this.x * w.x + this.y * w.y; }; V.prototype.scaled = function (k) { return new "
+         "V(this.x * k, this.y / k); }; var v = new V(0.1, 0.7), t = 0; for (var i = 0; i < 50; "
+         "i++) { v = v.scaled(1.5); t += v.dot(v); } [t.toFixed(6), v.x.toFixed(3), (this.NaN + "
+         "1), typeof this.nope].join()",
+         "'7318101195633874.000000,63762150.021,NaN,undefined'"},
+        {"getters on the chain: cached, defined later, throwing",
+         "function G() { this.n = 1; } G.prototype.twice = function () { return this.n + this.g "
+         "* 2; }; Object.defineProperty(G.prototype, 'g', {get: function () { log.push('g' + "
+         "this.n); return this.n + 10; }, configurable: true}); var a = new G(), r = []; for "
+         "(var i = 0; i < 3; i++) { a.n = i; r.push(a.twice()); } "
+         "Object.defineProperty(G.prototype, 'g', {get: function () { throw new RangeError('no "
+         "g'); }}); var e = fails(function () { a.twice(); }); [r.join(' '), log.join(' '), "
+         "e].join()",
+         "'20 23 26,g0 g1 g2,RangeError'"},
+        {"a property that appears on the prototype after the site learnt its absence",
+         "function H() {} H.prototype.r = function () { return String(this.m) + '/' + this.m; "
+         "}; var h = new H(), r = []; for (var i = 0; i < 3; i++) r.push(h.r()); H.prototype.m "
+         "= 'proto'; r.push(h.r()); h.m = 'own'; r.push(h.r()); delete h.m; r.push(h.r()); "
+         "r.join(' ')",
+         "'undefined/undefined undefined/undefined undefined/undefined proto/proto own/own "
+         "proto/proto'"},
+        {"proxies, arrays, functions and primitives as the this value",
+         "function pick() { return this.length + '|' + this.tag + '|' + [this.length].length; } "
+         "var p = new Proxy({length: 7}, {get: function (t, k) { log.push(String(k)); return "
+         "t[k]; }}); var f = function (a, b) {}; f.tag = 'fn'; var s = [pick.call([1, 2, 3]), "
+         "pick.call(p), pick.call(f), pick.call('abcd'), pick.call(5)]; s.join(' ') + ' / ' + "
+         "log.join(' ')",
+         "'3|undefined|1 7|undefined|1 2|fn|1 4|undefined|1 undefined|undefined|1 / length tag "
+         "length'"},
+        {"strict functions keep a primitive this and refuse undefined and null",
+         "function s() { 'use strict'; return this.length + 1; } function m() { 'use strict'; "
+         "return this.toFixed(1) + this.x; } Number.prototype.x = '!'; [s.call('ab'), "
+         "s.call([0, 0, 0]), m.call(2), fails(function () { s(); }), fails(function () { "
+         "s.call(null); })].join()",
+         "'3,4,2.0!,TypeError,TypeError'"},
+        {"a derived constructor and its arrows: the ReferenceError before the later operands run",
+         "class A0 { constructor() { this.base = 5; } } function note(v) { log.push(v); return "
+         "v; } class D extends A0 { constructor() { var read = () => note(this.base + 1) + "
+         "note('after'); var e = fails(read); log.push(e); var e2 = fails(function () { return "
+         "[this.base, note('x')]; }); super(); this.sum = read(); this.e2 = e2; } } var d = new "
+         "D(); class E extends A0 { constructor() { var v = note('before') + this.base; "
+         "super(); } } var e3 = fails(function () { new E(); }); [log.join(' '), d.sum, d.e2, "
+         "e3].join()",
+         "'ReferenceError 6 after before,6after,TypeError,ReferenceError'"},
+    };
+    test_engine::expect_completions_collecting(kPrelude, cases);
+}
+
+}  // namespace
+}  // namespace korva::script
