@@ -23,6 +23,15 @@ void BM_PushPop(benchmark::State& state) {
                          " for (var i = 0; i < 1000; i++) s += stack.pop(); return s; })()",
                          2000);
 }
+// Many short arrays filled by push: most pushes of a list of one to five
+// items move its storage to a larger class.
+void BM_PushIntoFreshSmallArrays(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var n = 0; for (var i = 0; i < 1000; i++) { var a = [];"
+                         " for (var k = 0; k <= i % 5; k++) a.push(k); n += a.length; }"
+                         " return n; })()",
+                         3000);
+}
 void BM_MapMillion(benchmark::State& state) {
     run_script_benchmark(state, kMillionNumbers, "data.map(function(x) { return x + 1; }).length",
                          1000000);
@@ -38,6 +47,7 @@ void BM_SparseWriteAtTheLastIndex(benchmark::State& state) {
 BENCHMARK(BM_SortNumbersDefaultOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNumbersWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushPop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushIntoFreshSmallArrays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SparseWriteAtTheLastIndex)->Unit(benchmark::kMicrosecond);
 

@@ -477,7 +477,9 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
                 }
             }
         }
-        KORVA_TRY(index, push_values(target, copy, std::move(descriptors)));
+        // Plain slots take the column's room directly, as a new storage does.
+        KORVA_TRY(index, descriptors ? push_values(target, copy, std::move(descriptors))
+                                     : push_plain(target, copy));
         v.index = *index;
         v.cls = target;
     }

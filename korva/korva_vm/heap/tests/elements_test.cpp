@@ -409,6 +409,44 @@ TEST(ElementArrays, DescriptorsSurviveGrowthAsACopy) {
     EXPECT_EQ(a.slot_descriptor(ElementsVector{2, *index, K::E1, 0}, 1)->code, 4);
 }
 
+// Growth moves storage after storage into the next class's column, with
+// room and past it (the block is reallocated many times), plain and with
+// attributes in turn: every grown storage holds its own values and holes,
+// its attributes, and the storages it left stay as they were.
+TEST(ElementArrays, GrownStoragesShareTheNextColumnIntact) {
+    ElementArrays a;
+    struct Grown {
+        ElementsVector from;
+        ElementsVector to;
+        bool described;
+    };
+    std::vector<Grown> grown;
+    for (int64_t k = 0; k < 300; ++k) {
+        const bool described = k % 7 == 3;
+        std::optional<ElementDescriptors> d;
+        if (described) {
+            d.emplace();
+            d->insert(1, read_only());
+        }
+        auto index = a.allocate_with_capacity(K::E1, ints({k, k + 1000}), d);
+        ASSERT_TRUE(index);
+        ElementsVector v{2, *index, K::E1, 0};
+        const ElementsVector from = v;
+        ASSERT_TRUE(a.grow(v, 3));
+        ASSERT_EQ(v.cls, K::E2);
+        ASSERT_EQ(v.index, uint32_t(k + 1));
+        v.len = 4;
+        grown.push_back({from, v, described});
+    }
+    for (size_t k = 0; k < grown.size(); ++k) {
+        const int64_t i = int64_t(k);
+        EXPECT_EQ(read(a, grown[k].to), (std::vector<int64_t>{i, i + 1000, -1, -1})) << k;
+        EXPECT_EQ(read(a, grown[k].from), (std::vector<int64_t>{i, i + 1000})) << k;
+        EXPECT_EQ(a.slot_descriptor(grown[k].to, 1).has_value(), grown[k].described) << k;
+        EXPECT_FALSE(a.slot_descriptor(grown[k].to, 0)) << k;
+    }
+}
+
 TEST(ElementArrays, PushWithDescriptorsMarksTheStorageAndEmptiesTheWriteCache) {
     ElementArrays a;
     ElementArray& e2 = a.values(K::E2);
