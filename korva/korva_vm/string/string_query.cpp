@@ -124,9 +124,18 @@ uint16_t string_code_unit_at(Agent& agent, Value s, uint32_t i) {
 // --- code units and substrings -------------------------------------------
 
 Value utf16_code_unit_at(Agent& agent, Value s, int64_t i) {
-    if (i < 0 || i >= int64_t(string_utf16_len(agent, s)))
-        return Value::small_f64_bits(kCanonicalNaNBits);
-    return Value::integer(string_code_unit_at(agent, s, uint32_t(i)));
+    if (s.is_small_string()) {
+        if (i < 0 || i >= int64_t(SmallString::utf16_len(s)))
+            return Value::small_f64_bits(kCanonicalNaNBits);
+        return Value::integer(SmallString::code_unit_at(s, uint32_t(i)));
+    }
+    // Scanners read a heap string unit by unit: its record is found once
+    // for the length and the unit.
+    StringHeapData& record = heap_record(agent, s);
+    uint32_t len = record.known_utf16_len();
+    if (len == 0) len = record.utf16_len();
+    if (i < 0 || i >= int64_t(len)) return Value::small_f64_bits(kCanonicalNaNBits);
+    return Value::integer(record.code_unit_at(uint32_t(i)));
 }
 
 Value utf16_code_point_at(Agent& agent, Value s, int64_t i) {

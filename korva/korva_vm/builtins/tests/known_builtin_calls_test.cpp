@@ -89,6 +89,16 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {30, value("('long enough for the heap \\u00e9')"), {Value::integer(25)}, "233"},
         {30, value("('\\u{1F600}')"), {Value::integer(0)}, "55357"},
         {30, value("('\\u{1F600}')"), {Value::integer(1)}, "56832"},
+        // Heap strings: ASCII text at its last unit, at its length and
+        // before its start; a long concatenation read before its length is
+        // counted; the trail half of a pair inside heap text.
+        {30, value("('0123456789abcdef')"), {Value::integer(15)}, "102"},
+        {30, value("('0123456789abcdef')"), {Value::integer(16)}, "NaN"},
+        {30, value("('0123456789abcdef')"), {Value::integer(-1)}, "NaN"},
+        {30, value("('\\u00e9' + 'x'.repeat(300) + 'yz')"), {Value::integer(302)}, "122"},
+        {30, value("('\\u00e9' + 'x'.repeat(300) + 'yz')"), {Value::integer(303)}, "NaN"},
+        {30, value("('\\u00e9' + 'x'.repeat(300) + 'yz')"), {Value::integer(0)}, "233"},
+        {30, value("('long enough \\u{1F600} past a pair')"), {Value::integer(13)}, "56832"},
         {30, value("('abc')"), {}, "declines"},
         {30, value("('abc')"), {value("('1')")}, "declines"},
         {30, value("('abc')"), {Number::from_f64(agent, 1.5)}, "declines"},
