@@ -18,6 +18,12 @@ PropertyKey canonical(PropertyKey key) {
     return key;
 }
 
+// A set lives between collections, so its keys hash by their index or
+// inline bytes, with the heap's multiply-fold: a string key is not read.
+uint64_t key_hash(const Agent& agent, PropertyKey key) {
+    return fold_hash_property_key(key, agent.heap.fold_seed, agent.heap.fold_multiplier);
+}
+
 const ScopedCollection& entry_of(const std::vector<ScopedCollection>& list, uint32_t position,
                                  uint8_t kind) {
     if (position >= list.size() || list[position].kind != kind)
@@ -106,23 +112,23 @@ PropertyKeySet::PropertyKeySet(uint32_t capacity) {
 bool PropertyKeySet::insert(Agent& agent, PropertyKey key) {
     key = canonical(key);
     // One hash for the lookup and the insertion.
-    const uint64_t hash = hash_value_for_table(agent, key);
+    const uint64_t hash = key_hash(agent, key);
     if (table_.find(hash, [&](const PropertyKey& k) { return k == key; }) != nullptr) return false;
-    table_.reserve_one([&](const PropertyKey& k) { return hash_value_for_table(agent, k); });
+    table_.reserve_one([&](const PropertyKey& k) { return key_hash(agent, k); });
     table_.insert(hash, key);
     return true;
 }
 
 bool PropertyKeySet::contains(Agent& agent, PropertyKey key) {
     key = canonical(key);
-    return table_.find(hash_value_for_table(agent, key),
-                       [&](const PropertyKey& k) { return k == key; }) != nullptr;
+    return table_.find(key_hash(agent, key), [&](const PropertyKey& k) { return k == key; }) !=
+           nullptr;
 }
 
 bool PropertyKeySet::remove(Agent& agent, PropertyKey key) {
     key = canonical(key);
-    PropertyKey* slot = table_.find(hash_value_for_table(agent, key),
-                                    [&](const PropertyKey& k) { return k == key; });
+    PropertyKey* slot =
+        table_.find(key_hash(agent, key), [&](const PropertyKey& k) { return k == key; });
     if (!slot) return false;
     table_.erase(slot);
     return true;

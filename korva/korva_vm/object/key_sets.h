@@ -19,8 +19,8 @@ struct PropertyKeySlotTraits {
     static bool is_present(const PropertyKey& k) { return k.value.byte(0) != 9; }
 };
 
-// Keys hash through the process-keyed SipHash; heap strings and symbols
-// by their index, so a set must not live across a collection (the scoped
+// Keys hash by the heap's seeded multiply-fold of their tag and index or
+// inline bytes, so a set must not live across a collection (the scoped
 // form below does).
 class PropertyKeySet {
   public:

@@ -184,6 +184,31 @@ TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAcrossCollections) {
     EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
 }
 
+// A for-in walk keeps the keys it has passed in a set that every
+// collection renumbers: with a collection at every safepoint, strings
+// made ahead of the keys dropped while the walk is on the middle object
+// and a body that allocates, the keys that own and non-enumerable
+// properties hide on a chain of three objects stay hidden, and every
+// other one is given once.
+TEST_F(ScriptFixture, ForInHidesPassedKeysAcrossCollections) {
+    collect_at_every_safepoint();
+    const char* source =
+        "var junk = []; for (var j = 0; j < 300; j++) junk.push('a dropped string ' + j);"
+        " var top = {}; for (var i = 0; i < 20; i++) top['inherited key number ' + i] = i;"
+        " top.s = 1; top[7] = 1; var mid = Object.create(top);"
+        " for (var i = 0; i < 20; i += 2) Object.defineProperty(mid, 'inherited key number ' + i,"
+        " {value: 0, enumerable: false}); mid.m = 1; mid[3] = 1;"
+        " var o = Object.create(mid); o.s = 2; o.own = 1; o['inherited key number 5'] = 9;"
+        " o[7] = 2; var s = []; for (var k in o) { if (k === 'm') junk = null; var t = [];"
+        " for (var j = 0; j < 5; j++) t.push({j: 'x' + j}); s.push(k); } s.join()";
+    EXPECT_EQ(eval(source),
+              "7,s,own,inherited key number 5,3,m,inherited key number 1,inherited key number 3,"
+              "inherited key number 7,inherited key number 9,inherited key number 11,inherited "
+              "key number 13,inherited key number 15,inherited key number 17,inherited key number "
+              "19");
+    EXPECT_GT(agent.collection_counter, 20u) << "the collections ran";
+}
+
 }  // namespace
 }  // namespace korva::testing_script
 
