@@ -164,16 +164,6 @@ void Backtracker::restart_stacks() noexcept {
     for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
 }
 
-RunResult Backtracker::run_bytes(ByteInput in, uint32_t ip, uint32_t pos) noexcept {
-    return run<ByteInput, false>(in, ip, pos);
-}
-RunResult Backtracker::run_utf16(Utf16Input in, uint32_t ip, uint32_t pos) noexcept {
-    return run<Utf16Input, false>(in, ip, pos);
-}
-RunResult Backtracker::run_ucs2(Ucs2Input in, uint32_t ip, uint32_t pos) noexcept {
-    return run<Ucs2Input, false>(in, ip, pos);
-}
-
 const RegexMatch& Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
     RegexMatch& m = match_;
     m.captures.resize(group_count_);
@@ -714,5 +704,11 @@ stopped:
 #undef KORVA_REGEX_READ
 #undef KORVA_REGEX_NEXT
 }
+
+// The forward runs the public entries call (the backward ones are reached
+// from lookbehinds only).
+template RunResult Backtracker::run<ByteInput, false>(ByteInput, uint32_t, uint32_t);
+template RunResult Backtracker::run<Utf16Input, false>(Utf16Input, uint32_t, uint32_t);
+template RunResult Backtracker::run<Ucs2Input, false>(Ucs2Input, uint32_t, uint32_t);
 
 }  // namespace korva::regex_engine

@@ -137,9 +137,19 @@ class Backtracker {
     // One run from instruction ip at position pos. Without a match the budget's
     // status tells a normal failure (still running) from a stop. The subject
     // comes in registers, not as a record the caller may have just written.
-    RunResult run_bytes(ByteInput in, uint32_t ip, uint32_t pos) noexcept;
-    RunResult run_utf16(Utf16Input in, uint32_t ip, uint32_t pos) noexcept;
-    RunResult run_ucs2(Ucs2Input in, uint32_t ip, uint32_t pos) noexcept;
+    // The run of each input is instantiated once, in the matcher's own
+    // source: a call here goes to it directly, where an out-of-line wrapper
+    // would pass the subject on once more (through the stack on 32-bit
+    // targets).
+    RunResult run_bytes(ByteInput in, uint32_t ip, uint32_t pos) noexcept {
+        return run<ByteInput, false>(in, ip, pos);
+    }
+    RunResult run_utf16(Utf16Input in, uint32_t ip, uint32_t pos) noexcept {
+        return run<Utf16Input, false>(in, ip, pos);
+    }
+    RunResult run_ucs2(Ucs2Input in, uint32_t ip, uint32_t pos) noexcept {
+        return run<Ucs2Input, false>(in, ip, pos);
+    }
 
     // The captures of the last successful run, kept in the matcher until the
     // next build_match (its storage is reused); clears the groups.
