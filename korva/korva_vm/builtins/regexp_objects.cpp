@@ -177,14 +177,25 @@ inline re::StepBudget PatternSearch::limits() {
             .stack_cap = stack_cap_};
 }
 
+namespace {
+
+RegExpRecord& compiled_record(Agent& agent, Value regexp) {
+    RegExpRecord& record = regexp_record(agent, regexp);
+    regexp_compile_matcher(record, agent);
+    return record;
+}
+
+}  // namespace
+
 PatternSearch::PatternSearch(Agent& agent, Value regexp, Value subject)
+    : PatternSearch(agent, compiled_record(agent, regexp), regexp, subject) {}
+
+PatternSearch::PatternSearch(Agent& agent, RegExpRecord& record, Value regexp, Value subject)
     : no_gc_(agent),
       // The heap's size is asked only under a limit, the one thing it serves.
       context_{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
                agent.allocated_since_collection > 0} {
     if (agent.heap_limit) stack_cap_ = re::regex_stack_cap(*agent.heap_limit, context_.heap_use);
-    RegExpRecord& record = regexp_record(agent, regexp);
-    regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
     unicode_ = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
     matcher_.lend(agent, record.program, limits());
@@ -632,13 +643,9 @@ std::span<const Value> remembered_holder_values(Agent& agent, Value holder) {
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
     Value* base = nullptr;
     uint64_t count = 0;
-    const auto outside = [&count](uint32_t slot) {
-        return slot != Agent::RegExpHolderMemo::kNoSlot && slot >= count;
-    };
     if (!agent.heap.elements.element_span(ElementsVector{s.key_count, o.values, s.values_class, 0},
                                           base, count) ||
-        memo.exec_slot >= count || outside(memo.replace_slot) || outside(memo.constructor_slot) ||
-        outside(memo.match_slot))
+        memo.highest_slot >= count)
         panic("a remembered slot lies outside its holder");
     return {base, size_t(count)};
 }
@@ -669,6 +676,9 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
     const uint32_t constructor_slot = data_slot(
         PropertyKey{memo_static_string(agent, agent.constructor_key_memo, "constructor")});
     const uint32_t match_slot = data_slot(well_known_key(WellKnownSymbol::Match));
+    uint32_t highest_slot = *exec_slot;
+    for (const uint32_t slot : {replace_slot, constructor_slot, match_slot})
+        if (slot != Agent::RegExpHolderMemo::kNoSlot) highest_slot = std::max(highest_slot, slot);
     agent.regexp_holder_memo = {holder,
                                 agent.collection_counter,
                                 agent.heap.property_write_epoch,
@@ -676,7 +686,8 @@ void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> ge
                                 *exec_slot,
                                 replace_slot,
                                 constructor_slot,
-                                match_slot};
+                                match_slot,
+                                highest_slot};
 }
 
 inline bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour behaviour) {
@@ -806,14 +817,12 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
                                               bool test) {
     if (regexp.tag() != Tag::RegExp || !subject.is_string() || agent.heap.realms.size() != 1)
         return std::nullopt;
-    {
-        RegExpRecord& r = regexp_record(agent, regexp);
-        if (r.backing_object != 0 || r.last_index == kLastIndexUnset) return std::nullopt;
-        regexp_compile_matcher(r, agent);
-        if (r.matcher != RegExpMatcherState::Compiled) return std::nullopt;
-    }
+    // Nothing below makes a RegExp, so the record stays in place.
+    RegExpRecord& r = regexp_record(agent, regexp);
+    if (r.backing_object != 0 || r.last_index == kLastIndexUnset) return std::nullopt;
+    regexp_compile_matcher(r, agent);
+    if (r.matcher != RegExpMatcherState::Compiled) return std::nullopt;
     if (test && !is_pristine_regexp(agent, regexp)) return std::nullopt;
-    const RegExpRecord& r = regexp_record(agent, regexp);
     const bool sticky = (r.flag_bits & re::kFlagSticky) != 0;
     const bool global_or_sticky = sticky || (r.flag_bits & re::kFlagGlobal) != 0;
     const uint32_t start = global_or_sticky ? r.last_index : 0;
@@ -824,34 +833,34 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
         RegExpRun::Kind kind = RegExpRun::Kind::NoMatch;
         uint32_t end = 0;
         if (in_range) {
-            PatternSearch walk(agent, regexp, subject);
+            PatternSearch walk(agent, r, regexp, subject);
             kind = walk.search(start, sticky);
             end = walk.match_end();
         }
         // A stopped run throws: the call does that.
         if (kind == RegExpRun::Kind::Failed) return std::nullopt;
         const bool matched = kind == RegExpRun::Kind::Match;
-        if (global_or_sticky) regexp_record(agent, regexp).last_index = matched ? end : 0;
+        if (global_or_sticky) r.last_index = matched ? end : 0;
         return Value::boolean(matched);
     }
     if (!in_range) {
-        if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
+        if (global_or_sticky) r.last_index = 0;
         return Value::null();
     }
     // The match array is made while the search still holds the matcher and
     // the subject's text: making it collects nothing and moves no text.
-    PatternSearch walk(agent, regexp, subject);
+    PatternSearch walk(agent, r, regexp, subject);
     const RegExpRun::Kind kind = walk.search(start, sticky);
     if (kind == RegExpRun::Kind::Failed) return std::nullopt;
     if (kind == RegExpRun::Kind::NoMatch) {
-        if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
+        if (global_or_sticky) r.last_index = 0;
         return Value::null();
     }
     // The array before lastIndex moves: nothing observes the order, and a
     // refused array still leaves nothing changed.
     JsResult<Value> array = match_array(agent, subject, walk.match());
     if (!array) return std::nullopt;
-    if (global_or_sticky) regexp_record(agent, regexp).last_index = walk.match_end();
+    if (global_or_sticky) r.last_index = walk.match_end();
     return *array;
 }
 

@@ -155,6 +155,9 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
 class PatternSearch {
   public:
     PatternSearch(Agent& agent, Value regexp, Value subject);
+    // The same for a caller that holds the RegExp's record with its
+    // pattern compiled.
+    PatternSearch(Agent& agent, RegExpRecord& record, Value regexp, Value subject);
     PatternSearch(const PatternSearch&) = delete;
     PatternSearch& operator=(const PatternSearch&) = delete;
 

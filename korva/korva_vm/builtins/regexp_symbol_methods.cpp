@@ -574,15 +574,13 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     if (!subject.is_string() || !replacement.is_string() || regexp.tag() != Tag::RegExp ||
         agent.heap.realms.size() != 1)
         return std::nullopt;
-    uint8_t flag_bits = 0;
-    {
-        RegExpRecord& record = regexp_record(agent, regexp);
-        if (record.backing_object != 0 || record.last_index == kLastIndexUnset) return std::nullopt;
-        regexp_compile_matcher(record, agent);
-        if (record.matcher != RegExpMatcherState::Compiled || !record.program->group_names.empty())
-            return std::nullopt;
-        flag_bits = record.flag_bits;
-    }
+    // Nothing below makes a RegExp, so the record stays in place.
+    RegExpRecord& record = regexp_record(agent, regexp);
+    if (record.backing_object != 0 || record.last_index == kLastIndexUnset) return std::nullopt;
+    regexp_compile_matcher(record, agent);
+    if (record.matcher != RegExpMatcherState::Compiled || !record.program->group_names.empty())
+        return std::nullopt;
+    const uint8_t flag_bits = record.flag_bits;
     // String.prototype.replace calls the pattern's Symbol.replace: the
     // intrinsic one, read without script, on which the fast path runs
     // (lastIndex is in the record, checked above).
@@ -608,7 +606,7 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     uint32_t polls = 0;
     {
         // Nothing collects during the walk: its matches are kept as spans.
-        PatternSearch walk(agent, regexp, subject);
+        PatternSearch walk(agent, record, regexp, subject);
         for (uint32_t position = 0;;) {
             ++polls;
             if (position > length) break;

@@ -333,6 +333,8 @@ struct Agent {
         uint32_t replace_slot = kNoSlot;
         uint32_t constructor_slot = kNoSlot;
         uint32_t match_slot = kNoSlot;
+        // The highest of the slots above that the holder has.
+        uint32_t highest_slot = 0;
     };
     RegExpHolderMemo regexp_holder_memo;
     // The shape of a match array's backing object ("index", "input",
