@@ -896,7 +896,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
 [[gnu::always_inline]] inline SwitchedRegisters enter_forwarded_construct(
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
     const ScriptCallMemo& memo, const ScriptCallMemo& target, Value object, uint32_t ip,
-    uint16_t argument_count, uint32_t limit, uint32_t resume = 0) {
+    uint16_t argument_count, uint32_t limit, const FrameResume& resume = FrameResume{}) {
     push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, object);
     vm.result.reset();
     vm.reference.reset();
@@ -919,11 +919,25 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
     const ScriptCallMemo& memo, const ScriptCallMemo& target, Value object, uint32_t ip,
     uint16_t argument_count, uint32_t limit) {
-    return construct_by_stores(
-        agent, vm, running, target, object, ip, argument_count, limit, [&](uint32_t resume) {
-            return enter_forwarded_construct(agent, pools, vm, running, slot, memo, target, object,
-                                             ip, argument_count, limit, resume);
-        });
+    return construct_by_stores(agent, vm, running, target, object, ip, argument_count, limit,
+                               [&](const FrameResume& resume) {
+                                   return enter_forwarded_construct(agent, pools, vm, running, slot,
+                                                                    memo, target, object, ip,
+                                                                    argument_count, limit, resume);
+                               });
+}
+
+// The same for an initializer of the GuardedStores form.
+[[gnu::noinline]] SwitchedRegisters forwarded_construct_by_guarded_stores(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, const ScriptCallMemo& target, Value object, uint32_t ip,
+    uint16_t argument_count, uint32_t limit) {
+    return construct_by_guarded_stores(agent, vm, running, target, object, ip, argument_count,
+                                       limit, [&](const FrameResume& resume) {
+                                           return enter_forwarded_construct(
+                                               agent, pools, vm, running, slot, memo, target,
+                                               object, ip, argument_count, limit, resume);
+                                       });
 }
 
 // The general entry of a construct of the base constructor `function`
@@ -953,9 +967,14 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
             // An initializer that only stores its parameters makes them
             // without a frame, and without the forwarder's, which would
             // run nothing.
-            if (target->leaf.form == LeafForm::Stores) [[unlikely]]
+            if (is_stores_form(target->leaf.form)) [[unlikely]] {
+                if (target->leaf.form == LeafForm::GuardedStores)
+                    return forwarded_construct_by_guarded_stores(agent, pools, vm, running, slot,
+                                                                 memo, *target, object, ip,
+                                                                 argument_count, limit);
                 return forwarded_construct_by_stores(agent, pools, vm, running, slot, memo, *target,
                                                      object, ip, argument_count, limit);
+            }
             return enter_forwarded_construct(agent, pools, vm, running, slot, memo, *target, object,
                                              ip, argument_count, limit);
         }
@@ -1027,7 +1046,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     if (!memo.plain || !slot_fits(pools, vm, slot, memo)) [[unlikely]] {
         // A callee whose code is one read off its this value answers
         // without a frame when it can, and enters its frame otherwise.
-        if (memo.leaf.form != LeafForm::None && memo.leaf.form != LeafForm::Stores) {
+        if (memo.leaf.form != LeafForm::None && !is_stores_form(memo.leaf.form)) {
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
             // Made field by field: a copy of the whole record goes by one
@@ -1257,6 +1276,25 @@ SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& ru
                              });
 }
 
+namespace {
+
+// A construct in place of a constructor of the GuardedStores form, by the
+// plain entry's slot `slot` when a store is not answered. Out of line: the
+// constructs of plain stores are far more.
+[[gnu::noinline]] SwitchedRegisters construct_by_guarded_stores_in_place(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, Value created, uint32_t at, uint16_t argument_count,
+    uint32_t limit) {
+    return construct_by_guarded_stores(agent, vm, running, memo, created, at, argument_count, limit,
+                                       [&](const FrameResume& resume) {
+                                           return enter_plain_construct(
+                                               agent, pools, vm, running, slot, memo, created, at,
+                                               argument_count, limit, resume);
+                                       });
+}
+
+}  // namespace
+
 SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t function,
                                      uint32_t ip, uint32_t limit) {
     const uint32_t at = ip;
@@ -1281,11 +1319,15 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     const Value created = constructed_this(agent, pools, memo, record, function);
     if (created.is_empty()) return SwitchedRegisters{};
     if (memo.leaf.form == LeafForm::Stores)
-        return construct_by_stores(
-            agent, vm, running, memo, created, at, argument_count, limit, [&](uint32_t resume) {
-                return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at,
-                                             argument_count, limit, resume);
-            });
+        return construct_by_stores(agent, vm, running, memo, created, at, argument_count, limit,
+                                   [&](const FrameResume& resume) {
+                                       return enter_plain_construct(agent, pools, vm, running, slot,
+                                                                    memo, created, at,
+                                                                    argument_count, limit, resume);
+                                   });
+    if (memo.leaf.form == LeafForm::GuardedStores) [[unlikely]]
+        return construct_by_guarded_stores_in_place(agent, pools, vm, running, slot, memo, created,
+                                                    at, argument_count, limit);
     return enter_plain_construct(agent, pools, vm, running, slot, memo, created, at, argument_count,
                                  limit);
 }

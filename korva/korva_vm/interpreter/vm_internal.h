@@ -42,8 +42,12 @@ struct ArgumentsShapeCache {
 // Stores is the code of a constructor that only stores parameters into
 // its this value, `this.NAME = p; ...` (see `leaf_stores_of`), which a
 // construct answers without a frame; its sites are read off the code, and
-// `site_bytes` covers every one.
-enum class LeafForm : uint8_t { None, Own, Named, Indexed, Stores };
+// `site_bytes` covers every one. GuardedStores is such code that also
+// chooses a constant in place of a falsy parameter.
+enum class LeafForm : uint8_t { None, Own, Named, Indexed, Stores, GuardedStores };
+[[gnu::always_inline]] inline bool is_stores_form(LeafForm form) {
+    return form >= LeafForm::Stores;
+}
 struct LeafRead {
     LeafForm form = LeafForm::None;
     bool length = false;
@@ -320,13 +324,41 @@ struct SwitchedRegisters {
 // that the plain entry would serve and that takes its this value from the
 // call.
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// Where a frame entered part-way through its callee's code goes on (see
+// `enter_plain_frame`): the offset, the bytes of the work bound the
+// instructions before it used (a jump among them passed over some of the
+// code), and the parameters they replaced, by bit, with their values in
+// `values`.
+inline constexpr uint32_t kMaxReplacedParameters = 16;
+struct FrameResume {
+    uint32_t at = 0;
+    uint32_t used = 0;
+    uint32_t replaced = 0;
+    const Value* values = nullptr;
+};
+
 // The code of `exe` as a Stores form when it is only stores of parameters
-// into its this value, 1 to kMaxLeafStores of them, each
-// `GetValueFromIndex p, PutThisPropertyWithCache` (kLeafStoreLength
-// bytes, as the compiler makes `this.NAME = p;` of a plain function) with
-// p one of its parameters, then the return of undefined (`StoreConstant,
-// Return`); None otherwise. The memo's other fields are filled.
+// into its this value, 1 to kMaxLeafStores of them, then the return of
+// undefined (`StoreConstant, Return`); None otherwise. A store is
+// `GetValueFromIndex p, PutThisPropertyWithCache` (kLeafStoreLength bytes,
+// as the compiler makes `this.NAME = p;` of a plain function) with p one of
+// its parameters, or the code of `this.NAME = (p ? p : K);` with K a
+// constant (`JumpIfIndexNot p` past `GetValueFromIndex p, Jump` to
+// `StoreConstant K`, then the put: kLeafChosenStoreLength bytes). Between
+// them may stand up to kMaxLeafStores replacements `if (!p) p = K;`
+// (`JumpIfIndexTrue p` past `StoreConstant K, PutValueToIndex p`:
+// kLeafReplacementLength bytes) of parameters below
+// kMaxReplacedParameters. The memo's other fields are filled. A taken
+// jump uses none of the work bound for the code it passes over, so each
+// piece uses the bytes its path runs.
 inline constexpr uint32_t kLeafStoreLength = 8;
+inline constexpr uint32_t kLeafPutLength = 5;
+inline constexpr uint32_t kLeafChosenStoreLength = 25;
+inline constexpr uint32_t kLeafChosenConstantAt = 17;
+inline constexpr uint32_t kLeafChosenStoreUsedTruthy = 22;
+inline constexpr uint32_t kLeafChosenStoreUsedFalsy = 17;
+inline constexpr uint32_t kLeafReplacementLength = 15;
+inline constexpr uint32_t kLeafReplacementUsedTruthy = 9;
 inline constexpr uint32_t kLeafStoresEndLength = 4;
 inline constexpr uint32_t kMaxLeafStores = 16;
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);

@@ -76,36 +76,79 @@ LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& m
     if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code)
         return none;
     const uint32_t length = exe.code_length();
-    if (length > exe.instructions->size() || length < kLeafStoreLength + kLeafStoresEndLength ||
-        length > kMaxLeafStores * kLeafStoreLength + kLeafStoresEndLength ||
-        (length - kLeafStoresEndLength) % kLeafStoreLength != 0)
+    if (length > exe.instructions->size() || length > UINT16_MAX ||
+        length < kLeafStoreLength + kLeafStoresEndLength)
         return none;
     const uint8_t* code = exe.code_begin();
     const uint32_t caches = uint32_t(exe.code->caches.size());
     const uint32_t constants = uint32_t(exe.code->constants.size());
     const uint32_t stores_end = length - kLeafStoresEndLength;
+    auto is_parameter = [&](uint32_t p) { return p < memo.parameter_count; };
+    // The put of a store at `put`, within the code before its end.
     uint32_t last_site = 0;
-    for (uint32_t at = 0; at < stores_end; at += kLeafStoreLength) {
-        const uint8_t* store = code + at;
-        if (store[0] != op(Instruction::GetValueFromIndex) ||
-            store[3] != op(Instruction::PutThisPropertyWithCache))
-            return none;
-        const uint16_t parameter = bytecode::read_u16(store + 1);
-        const uint16_t key = bytecode::read_u16(store + 4);
-        const uint16_t site = bytecode::read_u16(store + 6);
-        if (parameter >= memo.parameter_count || key >= constants || site >= caches) return none;
+    auto is_put = [&](uint32_t put) {
+        if (put + kLeafPutLength > stores_end ||
+            code[put] != op(Instruction::PutThisPropertyWithCache))
+            return false;
+        const uint16_t key = bytecode::read_u16(code + put + 1);
+        const uint16_t site = bytecode::read_u16(code + put + 3);
+        if (key >= constants || site >= caches) return false;
         last_site = std::max(last_site, uint32_t(site));
+        return true;
+    };
+    auto is_constant_at = [&](uint32_t at) {
+        return at + 3 <= stores_end && code[at] == op(Instruction::StoreConstant) &&
+               bytecode::read_u16(code + at + 1) < constants;
+    };
+    uint32_t stores = 0;
+    uint32_t replacements = 0;
+    bool guarded = false;
+    for (uint32_t at = 0; at < stores_end;) {
+        const uint8_t* piece = code + at;
+        const uint16_t parameter = bytecode::read_u16(piece + 1);
+        if (!is_parameter(parameter)) return none;
+        if (piece[0] == op(Instruction::GetValueFromIndex)) {
+            if (!is_put(at + 3)) return none;
+            at += kLeafStoreLength;
+            ++stores;
+        } else if (piece[0] == op(Instruction::JumpIfIndexNot)) {
+            // this.NAME = (p ? p : K);
+            if (at + kLeafChosenStoreLength > stores_end || bytecode::read_u16(piece + 3) != 0 ||
+                bytecode::read_u32(piece + 5) != at + kLeafChosenConstantAt ||
+                piece[9] != op(Instruction::GetValueFromIndex) ||
+                bytecode::read_u16(piece + 10) != parameter || piece[12] != op(Instruction::Jump) ||
+                bytecode::read_u32(piece + 13) != at + kLeafChosenConstantAt + 3 ||
+                !is_constant_at(at + kLeafChosenConstantAt) || !is_put(at + 20))
+                return none;
+            at += kLeafChosenStoreLength;
+            ++stores;
+            guarded = true;
+        } else if (piece[0] == op(Instruction::JumpIfIndexTrue)) {
+            // if (!p) p = K;
+            if (at + kLeafReplacementLength > stores_end || parameter >= kMaxReplacedParameters ||
+                bytecode::read_u16(piece + 3) != 0 ||
+                bytecode::read_u32(piece + 5) != at + kLeafReplacementLength ||
+                !is_constant_at(at + 9) || piece[12] != op(Instruction::PutValueToIndex) ||
+                bytecode::read_u16(piece + 13) != parameter)
+                return none;
+            at += kLeafReplacementLength;
+            ++replacements;
+            guarded = true;
+        } else {
+            return none;
+        }
+        if (stores > kMaxLeafStores || replacements > kMaxLeafStores) return none;
     }
-    if (code[stores_end] != op(Instruction::StoreConstant) ||
+    if (stores == 0 || code[stores_end] != op(Instruction::StoreConstant) ||
         code[stores_end + 3] != op(Instruction::Return))
         return none;
     const uint16_t undefined = bytecode::read_u16(code + stores_end + 1);
     if (undefined >= constants || !exe.code->constants[undefined].is_undefined()) return none;
-    LeafRead stores;
-    stores.form = LeafForm::Stores;
-    stores.code_length = uint16_t(length);
-    stores.site_bytes = (last_site + 1u) * uint32_t(sizeof(bytecode::PropertySiteMemo));
-    return stores;
+    LeafRead form;
+    form.form = guarded ? LeafForm::GuardedStores : LeafForm::Stores;
+    form.code_length = uint16_t(length);
+    form.site_bytes = (last_site + 1u) * uint32_t(sizeof(bytecode::PropertySiteMemo));
+    return form;
 }
 
 }  // namespace korva

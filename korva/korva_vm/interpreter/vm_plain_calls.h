@@ -96,14 +96,15 @@ template <class Stack>
 // their count in its one slot, where its forwarding calls read them, and
 // its code runs from past the instructions that would have kept its list.
 // They go with the caller's values above the cut when the callee returns.
-// A frame entered at `resume` (not forwarding) goes on from that offset of
-// the callee's code, whose instructions before it have been done, using
-// their bytes of the work bound, which has room for them.
+// A frame entered at `resume.at` (not forwarding) goes on from that offset
+// of the callee's code, whose instructions before it have been done, using
+// `resume.used` bytes of the work bound, which has room for them, and
+// leaving the parameters `resume` names with the values they gave them.
 template <bool kForwarding = false, class TakeThis>
 [[gnu::always_inline]] inline SwitchedRegisters enter_plain_frame(
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
     const ScriptCallMemo& memo, InlineFrameKind kind, uint32_t at, uint16_t argument_count,
-    uint32_t limit, TakeThis take_this, uint32_t resume = 0) {
+    uint32_t limit, TakeThis take_this, const FrameResume& resume = FrameResume{}) {
     const uint32_t next = at + 3;
     const uint32_t carried = budget_left(next, limit);
     vm.limit = limit;
@@ -138,6 +139,10 @@ template <bool kForwarding = false, class TakeThis>
         vm.result.reset();
     } else {
         stack.enter_frame(first, memo.parameter_count);
+        if (resume.replaced != 0) [[unlikely]] {
+            for (uint32_t p = 0; p < kMaxReplacedParameters; ++p)
+                if ((resume.replaced >> p) & 1u) stack[p] = resume.values[p];
+        }
     }
 
     // The caller waits in the slot with the root heights at the call; the
@@ -153,7 +158,7 @@ template <bool kForwarding = false, class TakeThis>
     ++pools.frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
     ++vm.depth;
-    vm.ip = start + resume;
+    vm.ip = start + resume.at;
     running.scoped_height = scoped_height;
 
     push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
@@ -168,11 +173,13 @@ template <bool kForwarding = false, class TakeThis>
     load_memoised_code(agent, agent.executables[executable - 1], running);
     running.collections_height = collections_height;
     if (collection_due(agent)) [[unlikely]]
-        return collect_after_entry(agent, vm, running, carried - resume);
+        return collect_after_entry(agent, vm, running, carried - resume.used);
     // The callee starts at its first instruction (past the forwarding
-    // function's beginning, which then uses none of the budget).
-    const uint32_t callee_limit = kForwarding ? checked_offset(start, carried) : carried;
-    return SwitchedRegisters{1, start + resume, callee_limit,
+    // function's beginning, which then uses none of the budget). Code that
+    // a jump passed over before the resumption used none either.
+    const uint32_t callee_limit =
+        kForwarding ? checked_offset(start, carried) : resume.at + (carried - resume.used);
+    return SwitchedRegisters{1, start + resume.at, callee_limit,
                              agent.trace ? 0 : std::min(callee_limit, running.length)};
 }
 

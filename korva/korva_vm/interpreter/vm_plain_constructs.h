@@ -21,6 +21,7 @@
 #include "korva/korva_vm/interpreter/vm_plain_calls.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/function_records.h"
+#include "korva/korva_vm/object/object_operations.h"
 
 namespace korva {
 
@@ -67,7 +68,7 @@ namespace korva {
 [[gnu::always_inline]] inline SwitchedRegisters enter_plain_construct(
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
     const ScriptCallMemo& memo, Value created, uint32_t at, uint16_t argument_count, uint32_t limit,
-    uint32_t resume = 0) {
+    const FrameResume& resume = FrameResume{}) {
     vm.result.reset();
     vm.reference.reset();
     return enter_plain_frame(
@@ -93,7 +94,7 @@ namespace korva {
 // popped, the object in the result register and the function's code used
 // up of the work bound. At the first store the memos do not answer (and in
 // trace mode, after a termination, or with less of the bound left than the
-// code and a margin) `enter_at(offset)` enters the function's frame at
+// code and a margin) `enter_at(resume)` enters the function's frame at
 // that store instead, its stores before it made.
 template <class EnterAt>
 [[gnu::always_inline]] inline SwitchedRegisters construct_by_stores(
@@ -136,7 +137,98 @@ template <class EnterAt>
             return SwitchedRegisters{1, next, left, std::min(left, running.length)};
         }
     }
-    return enter_at(done);
+    return enter_at(FrameResume{done, done});
+}
+
+// The same for a function whose memo has the GuardedStores form: each store
+// is of the parameter or, where the code chooses so, of the constant in its
+// place when the parameter is falsy, and a parameter the code replaces by a
+// constant when it is falsy is read as that constant after it. The
+// construct uses up the bytes of the instructions that the code's path
+// runs, and a frame entered at a store has the parameters replaced before
+// it replaced. Kept apart from the Stores form's loop, which the far more
+// numerous constructs of plain stores run.
+template <class EnterAt>
+[[gnu::always_inline]] inline SwitchedRegisters construct_by_guarded_stores(
+    Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, Value created,
+    uint32_t at, uint16_t argument_count, uint32_t limit, EnterAt enter_at) {
+    using bytecode::Instruction;
+    const uint32_t code_length = memo.leaf.code_length;
+    const uint32_t stores_end = code_length - kLeafStoresEndLength;
+    FrameResume resume;
+    // Read only where `resume.replaced` has the parameter's bit.
+    Value replaced[kMaxReplacedParameters];
+    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    const std::vector<bytecode::PropertySiteMemo>& memos = exe.property_site_memos;
+    // The sum is far below 2^32 and `limit` is compared with `at` first.
+    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
+    if (!agent.trace && agent.termination_state == kTerminationRunning && limit >= at &&
+        limit - at >= reach && byte_length(memos) >= memo.leaf.site_bytes) [[likely]] {
+        const uint8_t* const code = exe.code_begin();
+        const Value* const constants = exe.code->constants.data();
+        ValueStack& stack = vm.stack;
+        // The loop has checked that the constructor lies below the
+        // arguments.
+        const size_t first = stack.size() - argument_count;
+        const uint32_t object = created.heap_index();
+        auto parameter = [&](uint32_t p) __attribute__((always_inline)) {
+            if (p < kMaxReplacedParameters && ((resume.replaced >> p) & 1u)) [[unlikely]]
+                return replaced[p];
+            return p < argument_count ? stack[first + p] : Value::undefined();
+        };
+        // The form's fill has checked every piece of the code; each is
+        // told apart by its first instruction.
+        while (resume.at < stores_end) {
+            const uint8_t* const piece = code + resume.at;
+            Value value;
+            uint32_t length;
+            uint32_t used;
+            if (piece[0] == uint8_t(Instruction::GetValueFromIndex)) [[likely]] {
+                value = parameter(bytecode::read_u16(piece + 1));
+                length = kLeafStoreLength;
+                used = kLeafStoreLength;
+            } else if (piece[0] == uint8_t(Instruction::JumpIfIndexNot)) {
+                value = parameter(bytecode::read_u16(piece + 1));
+                length = kLeafChosenStoreLength;
+                used = kLeafChosenStoreUsedTruthy;
+                if (!to_boolean(agent, value)) {
+                    value = constants[bytecode::read_u16(piece + kLeafChosenConstantAt + 1)];
+                    used = kLeafChosenStoreUsedFalsy;
+                }
+            } else {
+                // A falsy parameter replaced by a constant; nothing stored.
+                const uint32_t p = bytecode::read_u16(piece + 1);
+                if (to_boolean(agent, parameter(p))) {
+                    resume.used += kLeafReplacementUsedTruthy;
+                } else {
+                    replaced[p] = constants[bytecode::read_u16(piece + 9 + 1)];
+                    resume.replaced |= 1u << p;
+                    resume.used += kLeafReplacementLength;
+                }
+                resume.at += kLeafReplacementLength;
+                continue;
+            }
+            const uint32_t site = bytecode::read_u16(piece + length - kLeafPutLength + 3);
+            if (!memo_write(agent, memos[site], object, value)) [[unlikely]]
+                break;
+            resume.at += length;
+            resume.used += used;
+        }
+        if (resume.at == stores_end) [[likely]] {
+            // The height only shrinks.
+            stack.erase(stack.begin() + std::ptrdiff_t(first - 1), stack.end());
+            vm.reference.reset();
+            vm.result = created;
+            note_constructed_object_in_line(agent, created);
+            const uint32_t next = at + 3;
+            vm.ip = next;
+            vm.limit = limit;
+            const uint32_t left = limit - (resume.used + kLeafStoresEndLength);
+            return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+        }
+    }
+    resume.values = replaced;
+    return enter_at(resume);
 }
 
 }  // namespace korva

@@ -1,5 +1,6 @@
 // A construct of a constructor whose whole code stores parameters into its
-// this value (`function P(a, b) { this.car = a; this.cdr = b; }`), or of a
+// this value (`function P(a, b) { this.car = a; this.cdr = b; }`, also
+// with `(a ? a : K)` for a value and `if (!a) a = K;` ahead), or of a
 // forwarding constructor whose initializer's code is such, makes the
 // stores through that code's own site memos without a frame when they hit,
 // and enters the frame at the first store they do not answer.
@@ -27,13 +28,16 @@ constexpr const char* kShowKeys =
     "function show(o) { return Object.keys(o).map(function (k) { return k + '=' + o[k]; "
     "}).join(','); }";
 
-// The source with every `{ this.` body given a first statement.
+// The source with every body that begins `{ this.` or `{ if (!` given a
+// first statement.
 std::string with_constructor_frames(std::string source) {
-    const std::string from = "{ this.";
-    const std::string to = "{ let unused; this.";
-    for (size_t at = source.find(from); at != std::string::npos;
-         at = source.find(from, at + to.size()))
-        source.replace(at, from.size(), to);
+    for (const char* const begins : {"{ this.", "{ if (!"}) {
+        const std::string from = begins;
+        const std::string to = "{ let unused; " + from.substr(2);
+        for (size_t at = source.find(from); at != std::string::npos;
+             at = source.find(from, at + to.size()))
+            source.replace(at, from.size(), to);
+    }
     return source;
 }
 
@@ -137,6 +141,86 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "'position=0,direction=0true position=1,direction=-1true position=2,direction=-2true "
          "position=3true position=4true position=5,direction=-5true only=6true only=7true | -3 on "
          "position=3 -4 on position=4'"},
+        {"chosen stores of values of every kind, missing and given",
+         "function V(x, y, z) { this.x = (x ? x : 0); this.y = (y ? y : 'none'); this.z = (z ? z "
+         ": 0.5); } var vals = [0, -0, '', 'a', NaN, null, undefined, 1.5, {}, false, true, 0n, "
+         "2n, [], -1]; var out = []; for (var i = 0; i < vals.length; i++) { var a = vals[i]; "
+         "out.push(show(new V(a, a, a)), show(new V(a)), show(new V())); } out.join(' ')",
+         "'x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=a,y=a,z=a "
+         "x=a,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=0,y=none,z=0.5 x=1.5,y=1.5,z=1.5 x=1.5,y=none,z=0.5 x=0,y=none,z=0.5 x=[object "
+         "Object],y=[object Object],z=[object Object] x=[object Object],y=none,z=0.5 "
+         "x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=true,y=true,z=true x=true,y=none,z=0.5 x=0,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=2,y=2,z=2 x=2,y=none,z=0.5 x=0,y=none,z=0.5 "
+         "x=,y=,z= x=,y=none,z=0.5 x=0,y=none,z=0.5 x=-1,y=-1,z=-1 x=-1,y=none,z=0.5 "
+         "x=0,y=none,z=0.5'"},
+        {"parameters replaced before the stores, read again after",
+         "function C(r, g, b) { if (!r) r = 0.0; if (!g) g = 'dflt'; if (!b) b = 0.25; this.red = "
+         "r; this.green = g; this.blue = b; this.again = r; } var vals = [0, '', 'a', NaN, null, "
+         "undefined, 3, {}, false, 0n]; var out = []; for (var i = 0; i < vals.length; i++) { var "
+         "a = vals[i]; out.push(show(new C(a, a, a)), show(new C(a, 'g')), show(new C())); } "
+         "out.join(' ')",
+         "'red=0,green=dflt,blue=0.25,again=0 red=0,green=g,blue=0.25,again=0 "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=g,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=a,green=a,blue=a,again=a red=a,green=g,blue=0.25,again=a "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=g,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=g,blue=0.25,again=0 "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=g,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=3,green=3,blue=3,again=3 red=3,green=g,blue=0.25,again=3 "
+         "red=0,green=dflt,blue=0.25,again=0 red=[object Object],green=[object "
+         "Object],blue=[object Object],again=[object Object] red=[object "
+         "Object],green=g,blue=0.25,again=[object Object] red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=g,blue=0.25,again=0 "
+         "red=0,green=dflt,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0 "
+         "red=0,green=g,blue=0.25,again=0 red=0,green=dflt,blue=0.25,again=0'"},
+        {"a setter and a read-only property after replaced and chosen values",
+         "function C(r, g) { if (!r) r = 5; if (!g) g = 'k'; this.red = r; this.green = g; } "
+         "function V(x, y) { this.x = (x ? x : 'X'); this.y = (y ? y : 'Y'); } var out = [], seen "
+         "= []; for (var i = 0; i < 10; i++) { if (i == 2) Object.defineProperty(C.prototype, "
+         "'green', { set: function (v) { seen.push(v + ' on ' + show(this)); }, configurable: "
+         "true }); if (i == 3) Object.defineProperty(V.prototype, 'y', { set: function (v) { "
+         "seen.push(v + ' on ' + show(this)); }, configurable: true }); if (i == 5) "
+         "Object.defineProperty(V.prototype, 'y', { value: 'ro', writable: false, configurable: "
+         "true }); if (i == 6) delete C.prototype.green; if (i == 8) delete V.prototype.y; var c "
+         "= new C(i % 2 ? i : 0, i % 3 ? 'g' + i : ''), v = new V(i % 2 ? 0 : i, i % 3 ? '' : 'y' "
+         "+ i); out.push(show(c) + '/' + show(v) + '/' + v.y); } out.join(' ') + ' | ' + "
+         "seen.join(' ')",
+         "'red=5,green=k/x=X,y=y0/y0 red=1,green=g1/x=X,y=Y/Y red=5/x=2,y=Y/Y red=3/x=X/undefined "
+         "red=5/x=4/undefined red=5/x=X/ro red=5,green=k/x=6/ro red=7,green=g7/x=X/ro "
+         "red=5,green=g8/x=8,y=Y/Y red=9,green=k/x=X,y=y9/y9 | g2 on red=5 k on red=3 y3 on x=X "
+         "g4 on red=5 Y on x=4 g5 on red=5'"},
+        {"a forwarding constructor's initializer with chosen and replaced values",
+         "var Class = { create: function () { return function () { this.initialize.apply(this, "
+         "arguments); }; } }; var V = Class.create(); V.prototype = { x: 0, y: 0, initialize: "
+         "function (x, y) { this.x = (x ? x : 0); this.y = (y ? y : 0); } }; var C = "
+         "Class.create(); C.prototype = { initialize: function (r, g) { if (!r) r = 0.5; if (!g) "
+         "g = 'z'; this.red = r; this.green = g; } }; var out = [], seen = []; for (var i = 0; i "
+         "< 10; i++) { if (i == 2) Object.defineProperty(C.prototype, 'green', { set: function "
+         "(v) { seen.push(v + ' on ' + show(this)); }, configurable: true }); if (i == 4) delete "
+         "C.prototype.green; if (i == 5) Object.defineProperty(V.prototype, 'y', { get: function "
+         "() { return 'got'; }, configurable: true }); if (i == 7) { delete V.prototype.y; "
+         "V.prototype.initialize = function (x) { this.only = x ? x : 'o'; }; } var v = new V(i % "
+         "2 ? i : null, i % 3 ? 0 : 'y'), c = new C(i % 2 ? 0 : i, i % 4 ? 'g' : undefined); "
+         "out.push(show(v) + '/' + v.y + '/' + show(c) + (v instanceof V) + (c instanceof C)); } "
+         "out.join(' ') + ' | ' + seen.join(' ')",
+         "'x=0,y=y/y/red=0.5,green=ztruetrue x=1,y=0/0/red=0.5,green=gtruetrue "
+         "x=0,y=0/0/red=2truetrue x=3,y=y/y/red=0.5truetrue x=0,y=0/0/red=4,green=ztruetrue "
+         "x=5/got/red=0.5,green=gtruetrue x=0/got/red=6,green=gtruetrue "
+         "only=7/undefined/red=0.5,green=gtruetrue only=o/undefined/red=8,green=ztruetrue "
+         "only=9/undefined/red=0.5,green=gtruetrue | g on red=2 g on red=0.5'"},
+        {"a strict constructor with chosen values meets a read-only property",
+         "function T(a, b) { 'use strict'; if (!a) a = 'A'; this.a = a; this.b = (b ? b : 'B'); } "
+         "var out = []; for (var i = 0; i < 6; i++) { if (i == 2) "
+         "Object.defineProperty(T.prototype, 'b', { value: 0, writable: false, configurable: true "
+         "}); if (i == 4) delete T.prototype.b; try { out.push(show(new T(i % 2 ? i : '', i % 2 ? "
+         "0 : i))); } catch (e) { out.push(e.constructor.name); } } out.join(' ')",
+         "'a=A,b=B a=1,b=B TypeError TypeError a=A,b=4 a=5,b=B'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "
@@ -160,22 +244,37 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
     }
 }
 
-// The Stores form is noted for the code the compiler makes of a body of
-// stores of parameters into the this value, and for no other body: with
-// another statement first, storing a constant, or returning the object.
+// The Stores forms are noted for the code the compiler makes of a body of
+// stores of parameters into the this value (GuardedStores where falsy
+// parameters give way to constants), and for no other body: with another
+// statement first, storing a constant, returning the object, or choosing
+// between other values than a parameter and a constant.
 // Without the form every construct enters the constructor's frame, which
 // gives the same answers, so only the memo shows it.
 TEST(LeafConstructsTest, TheStoresFormIsNotedForCompiledStoresOfParameters) {
     struct Case {
         const char* constructor;
-        bool stores;
+        LeafForm form;
     };
     const Case cases[] = {
-        {"function P(a, b) { this.car = a; this.cdr = b; }", true},
-        {"function P(a, b) { 'use strict'; this.cdr = b; this.car = b; this.car = a; }", true},
-        {"function P(a, b) { let unused; this.car = a; this.cdr = b; }", false},
-        {"function P(a, b) { this.car = a; this.cdr = 1; }", false},
-        {"function P(a, b) { this.car = a; return this; }", false},
+        {"function P(a, b) { this.car = a; this.cdr = b; }", LeafForm::Stores},
+        {"function P(a, b) { 'use strict'; this.cdr = b; this.car = b; this.car = a; }",
+         LeafForm::Stores},
+        {"function P(a, b) { let unused; this.car = a; this.cdr = b; }", LeafForm::None},
+        {"function P(a, b) { this.car = a; this.cdr = 1; }", LeafForm::None},
+        {"function P(a, b) { this.car = a; return this; }", LeafForm::None},
+        {"function P(a, b) { this.car = (a ? a : 0); this.cdr = (b ? b : 'k'); }",
+         LeafForm::GuardedStores},
+        {"function P(a, b) { if (!a) a = 0.5; if (!b) b = 'k'; this.car = a; this.cdr = b; }",
+         LeafForm::GuardedStores},
+        {"function P(a, b) { if (!b) b = 1; this.car = a; if (!a) a = 2; this.cdr = (a ? a : 0); }",
+         LeafForm::GuardedStores},
+        {"function P(a, b) { this.car = a; this.cdr = (b ? a : 0); }", LeafForm::None},
+        {"function P(a, b) { this.car = (a ? a : b); }", LeafForm::None},
+        {"function P(a, b) { this.cdr = (b ? 0 : b); this.car = a; }", LeafForm::None},
+        {"function P(a, b) { if (!a) a = b; this.car = a; }", LeafForm::None},
+        {"function P(a, b) { if (!a) b = 0; this.car = a; }", LeafForm::None},
+        {"function P(a, b) { if (b) b = 0; this.car = a; }", LeafForm::None},
     };
     for (const Case& c : cases) {
         Engine engine;
@@ -189,36 +288,54 @@ TEST(LeafConstructsTest, TheStoresFormIsNotedForCompiledStoresOfParameters) {
         const ScriptCallMemo& memo =
             vm_pools(engine.agent).script_calls[function % kScriptCallMemos];
         ASSERT_EQ(memo.function, function) << c.constructor;
-        EXPECT_EQ(memo.leaf.form == LeafForm::Stores, c.stores) << c.constructor;
+        EXPECT_EQ(memo.leaf.form, c.form) << c.constructor;
     }
 }
 
-// A construct uses up the constructor's code length of the work bound
-// whether it answers without a frame or runs the constructor's
-// instructions. With one prototype every construct after the first
-// answers without a frame; with two in turn every one runs the
+// A construct uses up the bytes of the constructor's instructions that its
+// path runs (all of its code for plain stores; a taken jump uses none for
+// the code it passes over) whether it answers without a frame or runs the
+// constructor's instructions. With one prototype every construct after the
+// first answers without a frame; with two in turn every one runs the
 // constructor, whose stores find the memos taken for the other
-// prototype's objects. The same loop over either polls as often and
+// prototype's objects (a guarded one enters the frame at its first store,
+// after its replacements). The same loop over either polls as often and
 // leaves the same budget, also where a construct comes with less budget
 // left than the constructor's code takes.
-TEST(LeafConstructsTest, AConstructUsesUpTheConstructorsWorkBoundEitherWay) {
-    auto used = [](bool two_prototypes) {
-        Engine engine;
-        engine.run(std::string("function P(a, b) { this.car = a; this.cdr = b; }"
-                               "var pa = P.prototype, pb = ") +
-                   (two_prototypes ? "{};" : "pa;"));
-        return engine.run_counting_work(
-            "var s = 0;"
-            "for (var r = 0; r < 600; r++) {"
-            "  P.prototype = r % 2 ? pb : pa; s += new P(r, 1).car; }"
-            "s");
+TEST(LeafConstructsTest, AConstructUsesUpTheBytesOfItsPathEitherWay) {
+    struct Case {
+        const char* name;
+        const char* constructor;
+        const char* construct;
+        const char* expected;
     };
-    const Engine::WorkUsed one_prototype = used(false), two_prototypes = used(true);
-    EXPECT_EQ(one_prototype.completion, "179700");
-    EXPECT_EQ(two_prototypes.completion, "179700");
-    EXPECT_GT(one_prototype.polls, 10u);
-    EXPECT_EQ(one_prototype.polls, two_prototypes.polls);
-    EXPECT_EQ(one_prototype.budget, two_prototypes.budget);
+    const Case cases[] = {
+        {"plain stores", "function P(a, b) { this.car = a; this.cdr = b; }",
+         "s += new P(r, 1).car;", "179700"},
+        {"chosen and replaced values, falsy or not, given or missing",
+         "function P(a, b, c) { if (!a) a = 1; if (!c) c = 'c';"
+         "this.car = (b ? b : 2); this.cdr = a; this.cxr = c; }",
+         "var p = r % 3 ? new P(r % 5, r % 7, 'x') : new P(0); s += p.car + p.cdr + "
+         "p.cxr.length;",
+         "3390"},
+    };
+    for (const Case& c : cases) {
+        auto used = [&](bool two_prototypes) {
+            Engine engine;
+            engine.run(std::string(c.constructor) +
+                       "var pa = P.prototype, pb = " + (two_prototypes ? "{};" : "pa;"));
+            return engine.run_counting_work(
+                std::string("var s = 0; for (var r = 0; r < 600; r++) { P.prototype = r % 2 ? pb : "
+                            "pa; ") +
+                c.construct + " } s");
+        };
+        const Engine::WorkUsed one_prototype = used(false), two_prototypes = used(true);
+        EXPECT_EQ(one_prototype.completion, c.expected) << c.name;
+        EXPECT_EQ(two_prototypes.completion, c.expected) << c.name;
+        EXPECT_GT(one_prototype.polls, 10u) << c.name;
+        EXPECT_EQ(one_prototype.polls, two_prototypes.polls) << c.name;
+        EXPECT_EQ(one_prototype.budget, two_prototypes.budget) << c.name;
+    }
 }
 
 }  // namespace
