@@ -10,8 +10,9 @@
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals, filling the
 // holes of new Array(n), push, forEach and map callbacks, a sort with a comparator, the objects
 // made most often (constructed objects, object and array literals, closures, arguments objects),
-// calls of new closures, calls of two functions that share a call memo entry, calls that declare
-// several captured locals, declarations of a captured var in a loop and strings joined from parts.
+// calls of new closures, calls of two functions that share a call memo entry (at equal and unequal
+// rates), calls that declare several captured locals, declarations of a captured var in a loop and
+// strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
@@ -510,6 +511,17 @@ void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
                          " return s; })()",
                          10000);
 }
+// The same with one of them called four times as often, the one whose
+// memo the order of the first calls leaves among the displaced ones.
+void BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var mk = function (k) { return function (x) { return x + k; }; };"
+                         " var fs = []; for (var i = 0; i < 257; i++) fs.push(mk(i));"
+                         " var f = fs[0], g = fs[256];",
+                         "(function(){ var s = 0; for (var i = 0; i < 2000; i++)"
+                         " s += f(i) + g(i) + g(i + 1) + g(i + 2) + g(i + 3); return s; })()",
+                         10000);
+}
 // Calls of 2000 functions of their own code in turn, more than the call
 // memo's entries hold: each call finds another function's memo in its
 // entry.
@@ -611,6 +623,7 @@ BENCHMARK(BM_NewClosureCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsWithSeveralCapturedLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);

@@ -570,7 +570,9 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         if (memo.executable != executable) count_put_out_memo(agent, pools, memo);
         return;
     }
-    copy_by_moves(pools.displaced_calls[outgoing % kDisplacedCallMemos], memo);
+    ScriptCallMemo& displaced = pools.displaced_calls[outgoing % kDisplacedCallMemos];
+    copy_by_moves(displaced, memo);
+    displaced.displaced_calls = 0;
 }
 
 // Takes the spilled memo of `function` into its entry `memo` when the table
@@ -606,6 +608,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         const uint32_t put_out = memo.put_out;
         swap_call_memos(memo, displaced);
         memo.put_out = put_out;
+        displaced.displaced_calls = 0;
         return true;
     }
     if (agent.execution_context_stack.size() <= kMaxExecutionContexts &&
@@ -1016,6 +1019,13 @@ SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm, RunningCode& ru
 
 }  // namespace
 
+namespace {
+
+SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm, RunningCode& running,
+                                                uint32_t ip, uint32_t limit);
+
+}  // namespace
+
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                 uint32_t limit) {
     // The instruction's opcode and argument count, and the callee below
@@ -1025,7 +1035,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
-    const ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
+    ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (held->function != function || held->epoch != agent.collection_epoch) [[unlikely]] {
         // A function whose calls alternate with another's of its entry
         // finds its memo among the displaced ones, and takes it there.
@@ -1036,6 +1046,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         // saves.
         if (held->function != function || held->epoch != agent.collection_epoch)
             return call_in_place_after_fill(agent, vm, running, ip, limit);
+        if (++held->displaced_calls >= kDisplacedCallsBeforeTake) [[unlikely]]
+            return call_in_place_after_take_back(agent, vm, running, ip, limit);
     }
     const ScriptCallMemo& memo = *held;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return SwitchedRegisters{};
@@ -1068,6 +1080,14 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
 namespace {
 
+// The script function the call instruction at `ip` calls, below its
+// arguments, as the loop has checked it.
+[[gnu::always_inline]] inline uint32_t callee_of_call_at(const Vm& vm, const RunningCode& running,
+                                                         uint32_t ip) {
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    return vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+}
+
 // The memo of the call instruction at `ip` filled for its callee, and the
 // call made again from the entry, which then finds it; nothing is done
 // when the callee may not run in place.
@@ -1095,14 +1115,33 @@ namespace {
 [[gnu::noinline]] SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
                                                              uint32_t limit) {
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    const uint32_t function = callee_of_call_at(vm, running, ip);
     VmBufferPools& pools = *agent.vm_buffer_pools;
     ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (!took_spilled_call_memo(agent, pools, memo, function))
         return call_in_place_after_full_fill(agent, vm, running, ip, limit);
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
         return SwitchedRegisters{};
+    return call_in_place(agent, vm, running, ip, limit);
+}
+
+// The displaced memo of the callee of the call instruction at `ip`, which
+// has served kDisplacedCallsBeforeTake calls, traded with the memo of its
+// entry as the entry's fill would have put that one out, and the call made
+// again from the entry.
+[[gnu::noinline]] SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm,
+                                                                  RunningCode& running, uint32_t ip,
+                                                                  uint32_t limit) {
+    const uint32_t function = callee_of_call_at(vm, running, ip);
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    ScriptCallMemo& entry = pools.script_calls[function % kScriptCallMemos];
+    ScriptCallMemo& displaced = pools.displaced_calls[function % kDisplacedCallMemos];
+    const uint32_t outgoing = entry.function;
+    swap_call_memos(entry, displaced);
+    // The function put out is the one whose next fill of the entry puts
+    // this one out again.
+    entry.put_out = outgoing;
+    displaced.displaced_calls = 0;
     return call_in_place(agent, vm, running, ip, limit);
 }
 

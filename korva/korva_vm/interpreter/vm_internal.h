@@ -126,6 +126,9 @@ struct alignas(64) ScriptCallMemo {
     // Of the entry rather than of its memo: the function whose memo the
     // entry's last fill put out (0: none), which may be stale.
     uint32_t put_out = 0;
+    // Of a displaced memo: the calls it has served since it was put among
+    // the displaced ones (see `kDisplacedCallsBeforeTake`).
+    uint32_t displaced_calls = 0;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 256;
@@ -138,6 +141,15 @@ inline constexpr uint32_t kScriptCallMemos = 256;
 // entries at once: with 8 of them, most put each other's memos out.
 inline constexpr uint32_t kDisplacedCallMemos = 16;
 static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
+// Calls that find their memo among the displaced ones go out of the loop,
+// while the other function of the entry keeps its calls in line, however
+// rarely it is called: the order of the two fills decides which. A
+// displaced memo that has served kDisplacedCallsBeforeTake calls since it
+// was put there (its `displaced_calls`) is taken back into its entry, and
+// the memo there goes to the displaced ones: each of the two then takes
+// its turn out of the loop for as many calls, so the more frequently
+// called one runs in line for the longer part of the time.
+inline constexpr uint32_t kDisplacedCallsBeforeTake = 64;
 // A program that calls more functions in turn than the entries hold keeps
 // the memos its fills put out in a larger table, made once its fills have
 // put out many memos that still held between two collections: a call then

@@ -174,6 +174,52 @@ TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
     });
 }
 
+// Of two functions of one entry called in turn, the one called more often
+// takes the entry back from the displaced memos after a run of its calls,
+// and the other then waits there: here the two change places many times,
+// with a third function of the entry filling it now and then, and each
+// call must run its own code (the three have bodies of their own), also
+// when a construct of one of them comes between.
+TEST(ScriptCallMemoTest, FunctionsOfOneEntryCalledAtUnequalRatesRunEachItsOwn) {
+    run_all({
+        {"calls five to one, then one to five, a third function between",
+         "function mk0(k) { return function (x) { return k * 1000 + x; }; }"
+         "function mk1(k) { return function (x) { return k * 1000 - x; }; }"
+         "function mk2(k) { return function (x, y) { return k + ':' + x; }; }"
+         "var mks = [mk0, mk1, mk2], fs = [];"
+         "for (var i = 0; i < 560; i++) fs.push(mks[i % 3](i));"
+         "function want(k, x) {"
+         "  return k % 3 === 0 ? k * 1000 + x : k % 3 === 1 ? k * 1000 - x : k + ':' + x; }"
+         "function at(f, x) { return f(x); }"
+         "var bad = 0, calls = 0;"
+         "for (var i = 0; i < 6; i++)"
+         "  for (var r = 0; r < 300; r++) {"
+         "    var n = r < 150 ? 5 : 1, m = r < 150 ? 1 : 5;"
+         "    for (var j = 0; j < n; j++) { if (at(fs[i + 256], j) !== want(i + 256, j)) bad++; "
+         "calls++; }"
+         "    for (var j = 0; j < m; j++) { if (at(fs[i], j) !== want(i, j)) bad++; calls++; }"
+         "    if (r % 97 === 0 && at(fs[i + 512], r) !== want(i + 512, r)) bad++;"
+         "  }"
+         "bad + ':' + calls",
+         "'0:10800'"},
+        {"constructs between runs of calls of two constructors of one entry",
+         "function kind(k) { var C = function (x) { this.v = k + x; return k; }; "
+         "C.prototype.k = k; return C; }"
+         "var cs = []; for (var i = 0; i < 300; i++) cs.push(kind(i));"
+         "var bad = 0, sum = 0;"
+         "for (var i = 0; i < 4; i++) {"
+         "  var A = cs[i], B = cs[i + 256];"
+         "  for (var r = 0; r < 40; r++) {"
+         "    for (var j = 0; j < 70; j++) if (B(j) !== i + 256) bad++;"
+         "    var a = new A(r), b = new B(r);"
+         "    if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + 256"
+         "        || a.v !== i + r || b.v !== i + 256 + r || A(r) !== i) bad++;"
+         "    sum += a.v + b.v; } }"
+         "bad + ':' + sum",
+         "'0:47680'"},
+    });
+}
+
 // Two closures 256 apart called in turn trade their entry with the
 // displaced memos. A collection then frees the functions made between the
 // kept ones (with no environment of their own, so that only the functions
