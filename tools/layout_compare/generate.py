@@ -818,7 +818,16 @@ def gen_inline(r, ids):
             kids.append(El("br", void=True))
         else:
             kids.append(gen_inline_image(r, ids))
-    return El("div", ps, kids, {"id": ids()})
+    page = El("div", ps, kids, {"id": ids()})
+    # The browser reports an inline box with no background, border or
+    # padding of its own as the union of what it holds (known.txt), which
+    # differs from ours whenever it holds a box with edges: each inline box
+    # gets a background, which lays out nothing, so that its own box is
+    # compared. No draw is taken, so a seed gives the layout it gave.
+    for e, _ in elements(page):
+        if e.tag in ("span", "b"):
+            e.style.setdefault("background", "silver")
+    return page
 
 
 CLASSES = {
@@ -957,6 +966,10 @@ def reductions(tree):
                 yield t
             elif what == "style":
                 for key in list(e.style):
+                    # A background lays out nothing; it is there for the
+                    # browser's box of an inline box (gen_inline).
+                    if key == "background":
+                        continue
                     t2 = tree.copy()
                     e2 = elements(t2)[k][0]
                     del e2.style[key]
