@@ -138,6 +138,19 @@ void BM_ThisPropertyOperands(benchmark::State& state) {
         " return s; })()",
         40000);
 }
+// Methods calling methods of their own receiver (`this.m(...)`), as
+// constraint solvers and visitors do.
+void BM_ThisMethodCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var C = function() { this.n = 0; this.k = 1; };"
+        " C.prototype.add = function(k) { this.n = this.n + k; return this.n; };"
+        " C.prototype.step = function(k) { return this.add(k) + this.scale(k); };"
+        " C.prototype.scale = function(k) { return this.k * k; }; var c = new C();",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(i & 3);"
+        " return s; })()",
+        20000);
+}
 // Records that their callers fill in after the constructor returns: keys
 // past the storage the constructor's own keys needed.
 void BM_RecordsFilledInByCallers(benchmark::State& state) {
@@ -581,6 +594,7 @@ BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdditionsOverConstructorPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThisPropertyStores)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThisPropertyOperands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThisMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);

@@ -932,7 +932,11 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                         compare == I::LessThanEquals || compare == I::GreaterThanEquals;
                     std::optional<uint32_t> step =
                         instruction_back_is(2, up ? I::IncrementIndex : I::DecrementIndex);
-                    if (step && read_operand(*step + 1) == a && (!index_form || b != a)) {
+                    // A decrement to a slot's bound, inclusive (`--i >= j`), has
+                    // no counted form: the step stays before the jump.
+                    const bool counted = up || !equals || !index_form;
+                    if (step && counted && read_operand(*step + 1) == a &&
+                        (!index_form || b != a)) {
                         remove_instructions_from(*step, 3);
                         Instruction fused;
                         if (up)
@@ -943,9 +947,7 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                                                          : I::IncrementIndexJumpIfLessThanConstant);
                         else
                             fused = equals
-                                        ? (index_form
-                                               ? I::DecrementIndexJumpIfGreaterThanEqualsIndex
-                                               : I::DecrementIndexJumpIfGreaterThanEqualsConstant)
+                                        ? I::DecrementIndexJumpIfGreaterThanEqualsConstant
                                         : (index_form ? I::DecrementIndexJumpIfGreaterThanIndex
                                                       : I::DecrementIndexJumpIfGreaterThanConstant);
                         return finish(fused, {a, b});

@@ -419,8 +419,7 @@ bool rewrite_push_this(CompileContext& ctx) {
         const uint16_t identifier = ec.read_operand(*g + 1);
         const uint16_t cache = ec.read_operand(*g + 3);
         ec.remove_instructions_from(*g, 2);
-        ec.add_instruction(I::ResolveThisBinding);
-        ec.push_opcode(I::LoadPropertyWithCachePushThis);
+        ec.push_opcode(I::LoadThisPropertyWithCachePushThis);
         ec.add_index(identifier);
         ec.add_index(cache);
         return true;

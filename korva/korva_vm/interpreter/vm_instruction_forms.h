@@ -88,7 +88,8 @@ constexpr IndexRelationJump index_relation_jump(uint8_t op) {
 
 // IncrementIndexJumpIf… and DecrementIndexJumpIf…: the counter slot steps,
 // then the jump is taken when its new value holds the relation to the
-// limit, a constant or a second slot.
+// limit, a constant or a second slot (a decrement's inclusive bound only a
+// constant).
 struct CountedJump {
     bool decrement;
     Relation relation;
@@ -96,7 +97,7 @@ struct CountedJump {
 };
 constexpr bool is_counted_jump(uint8_t op) {
     return opcode_between(op, bytecode::Instruction::IncrementIndexJumpIfLessThanConstant,
-                          bytecode::Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex);
+                          bytecode::Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant);
 }
 constexpr CountedJump counted_jump(uint8_t op) {
     const uint32_t k =

@@ -1325,7 +1325,6 @@ constexpr IntegerStep integer_step(Instruction op) {
         case Instruction::DecrementIndexJumpIfGreaterThanConstant:
         case Instruction::DecrementIndexJumpIfGreaterThanIndex:
         case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
-        case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex:
             return IntegerStep::CountedJump;
         case Instruction::Jump:
             return IntegerStep::Jump;
@@ -3547,8 +3546,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::IncrementIndexJumpIfLessThanEqualsIndex:
             case Instruction::DecrementIndexJumpIfGreaterThanConstant:
             case Instruction::DecrementIndexJumpIfGreaterThanIndex:
-            case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
-            case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
+            case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant: {
                 const CountedJump form = counted_jump(op);
                 Value bound_value = form.limit_is_slot ? f.slot(second_operand(word))
                                                        : f.constant(second_operand(word));
@@ -4075,7 +4073,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     ip += 5;
                     if (op == uint8_t(Instruction::LoadThisPropertyWithCache)) {
                         // `this.p` as an operand: the result register is
-                        // left as it was, as the Load would have left it.
+                        // left empty, as the Load would have left it.
                         empty_reference(vm);
                         drop_result(vm);
                         vm.stack.push_back(v);
@@ -4094,6 +4092,28 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
                     call_cached_getter(receiver, f.cache(second_operand(word)), 5))
                     continue;
+                break;
+            }
+            case Instruction::LoadThisPropertyWithCachePushThis: {
+                // `this.m(...)`: the this value and the method pushed for
+                // the call. A handler apart from the reads above, which
+                // would pay one more test each for it.
+                Value receiver;
+                if (!recorded_this_value(agent, receiver)) break;
+                const bool ordinary = receiver.tag() == Tag::Object;
+                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
+                                                             second_operand(word), v)
+                                      : f.value_site_read(agent, receiver, second_operand(word),
+                                                          f.cache(second_operand(word)),
+                                                          f.constant(first_operand(word)), v)) {
+                    ip += 5;
+                    empty_reference(vm);
+                    drop_result(vm);
+                    vm.stack.make_room(2);
+                    vm.stack.push_in_room(receiver);
+                    vm.stack.push_in_room(v);
+                    continue;
+                }
                 break;
             }
             case Instruction::ResolveThisBinding: {

@@ -1211,6 +1211,7 @@ bool is_cached_read(Instruction op) {
         case Instruction::LoadPropertyWithCachePushThis:
         case Instruction::GetThisPropertyWithCache:
         case Instruction::LoadThisPropertyWithCache:
+        case Instruction::LoadThisPropertyWithCachePushThis:
         case Instruction::GetThisPropertyWithCacheKeepReference:
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::GetIndexPropertyWithCacheKeepReference:
@@ -1239,6 +1240,8 @@ CachedReadForm read_form(Instruction op) {
             return {ReadEffect::Keep, ReceiverFrom::This};
         case Instruction::LoadThisPropertyWithCache:
             return {ReadEffect::Load, ReceiverFrom::This};
+        case Instruction::LoadThisPropertyWithCachePushThis:
+            return {ReadEffect::PushThis, ReceiverFrom::This};
         case Instruction::GetIndexPropertyWithCache:
             return {ReadEffect::Get, ReceiverFrom::Slot};
         case Instruction::GetIndexPropertyWithCacheKeepReference:

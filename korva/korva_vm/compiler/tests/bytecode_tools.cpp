@@ -135,6 +135,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
             return -int32_t(unit(0)) - 2;
         case I::LoadPropertyWithCachePushThis:
         case I::LoadIndexPropertyWithCachePushThis:
+        case I::LoadThisPropertyWithCachePushThis:
             return 2;
         case I::ObjectCreate:
         // The awaited close keeps the result (or the error it propagates) on
@@ -157,7 +158,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
     const uint8_t b = p[0];
     if (b >= uint8_t(I::JumpIfNotLessThan) && b <= uint8_t(I::JumpIfLooselyEqual)) return -1;
     if (b >= uint8_t(I::JumpIfIndexNotLessThanConstant) &&
-        b <= uint8_t(I::DecrementIndexJumpIfGreaterThanEqualsIndex))
+        b <= uint8_t(I::DecrementIndexJumpIfGreaterThanEqualsConstant))
         return 0;
     switch (op) {
         case I::PutValueToIndex:

@@ -719,6 +719,17 @@ TEST(Statements, FunctionWhileLoopsTestAtTheEnd) {
     EXPECT_EQ(count(up.names(), "IncrementIndexJumpIfLessThanConstant"), 1u) << up.listing();
     const Compiled slots = function_body("{ let i = 0, n = 9; while (i < n) i = f(i); }");
     EXPECT_EQ(count(slots.names(), "JumpIfIndexLessThanIndex"), 1u) << slots.listing();
+    // A decrement to a slot bound takes the counted form when exclusive;
+    // inclusive, the step stays before the compare of the slots.
+    const Compiled to_slot = function_body("{ let j = 0; for (let i = 9; i > j; i--) f(i); }");
+    EXPECT_EQ(count(to_slot.names(), "DecrementIndexJumpIfGreaterThanIndex"), 1u)
+        << to_slot.listing();
+    const Compiled to_slot_inclusive =
+        function_body("{ let j = 0; for (let i = 9; i >= j; i--) f(i); }");
+    EXPECT_GE(find_run(to_slot_inclusive.names(),
+                       {"DecrementIndex", "JumpIfIndexGreaterThanEqualsIndex"}),
+              0)
+        << to_slot_inclusive.listing();
     // A step against its direction keeps its compare; a postfix step and
     // script code keep the test at the top only.
     const std::pair<const char*, size_t> kept[] = {{"{ let n = 5; while (++n >= 0) f(n); }", 2},
@@ -1464,6 +1475,38 @@ TEST(ExpressionForms, ThisPropertyOperandsArePushedByTheirRead) {
     EXPECT_EQ(count(script("this.a + b;").names(), "LoadThisPropertyWithCache"), 1u);
 }
 
+// `this.m(...)` reads the this value and its method in one instruction,
+// which pushes both for the call; other callees of the this value keep
+// their own forms.
+TEST(ExpressionForms, ThisMethodCallsPushTheThisValueAndTheMethodInOne) {
+    struct Case {
+        const char* source;
+        bool arrow;    // in the first arrow, else the first function
+        size_t calls;  // LoadThisPropertyWithCachePushThis instructions there
+    };
+    const Case cases[] = {
+        {"(function () { this.m(); });", false, 1},
+        {"(function () { return this.m(a, this.n(b)); });", false, 2},
+        {"(function () { return f(this.m()); });", false, 1},
+        {"(function () { this.a.m(); });", false, 0},
+        {"(function () { this[k](); });", false, 0},
+        {"(function () { return new this.m(); });", false, 0},
+        {"(function () { return this.m?.(); });", false, 0},
+        {"(() => this.m());", true, 1},
+        {"(class extends B { constructor() { super(); this.m(); } });", false, 1},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = script(c.source);
+        const Names names = compiled.nested_names(0, c.arrow);
+        EXPECT_EQ(count(names, "LoadThisPropertyWithCachePushThis"), c.calls)
+            << c.source << "\n"
+            << compiled.nested_listing(0, c.arrow);
+        if (c.calls != 0) {
+            EXPECT_EQ(count(names, "ResolveThisBinding"), 0u) << c.source;
+        }
+    }
+}
+
 // A spread argument is counted at run time: the count slot starts with the
 // number of plain arguments, the loop pushes and counts each value, and the
 // call takes the count from the result register (operand 0xFFFF).
@@ -1769,8 +1812,8 @@ TEST(ExpressionForms, Calls) {
                   count(function_body("return o[i]();").names(), "EvaluateCall"),
               1u);
     const Compiled this_call = function_body("return this.m();");
-    EXPECT_GE(find_run(this_call.names(), {"ResolveThisBinding", "LoadPropertyWithCachePushThis"}),
-              0)
+    EXPECT_GE(
+        find_run(this_call.names(), {"LoadThisPropertyWithCachePushThis", "EvaluateCallOnThis"}), 0)
         << this_call.listing();
     const Compiled eval = function_body("return eval(s);");
     EXPECT_EQ(count(eval.names(), "DirectEvalCall"), 1u);

@@ -831,6 +831,12 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
          " down(-9007199254740988, -9007199254740992), up(9007199237963774, 9007199237963778),"
          " up(4294967293, 4294967298)); r.slice(8).join()",
          "'4:9007199254740992,4:-9007199254740992,4:9007199237963778,5:4294967298'"},
+        // A decrement down to a bound in a slot, inclusive: the step and
+        // the compare of the slots apart.
+        {"function downTo(s, e) { var k = 0, i; for (i = s; i >= e; i--) k++; return k + ':' + i; }"
+         "var r = []; for (var p = 0; p < 3; p++) r.push(downTo(5, 2), downTo(3, 2.5), downTo(2,"
+         " 'x'), downTo(1, '0'), downTo(-9007199254740988, -9007199254740991)); r.slice(10).join()",
+         "'4:1,1:2,0:2,2:-1,4:-9007199254740992'"},
         // Stepped keys below 0 and past 2^32 read nothing of the stored
         // elements that their low bits would name.
         {"function rd(a, i, n) { var t = 0; while (--n >= 0) { t = t + (a[i++] | 0); } return t; }"

@@ -1,5 +1,6 @@
 // Reads off the this value that the loop answers in one instruction with
-// what the code does next: `this.p` pushed as an operand. Each case runs
+// what the code does next: `this.p` pushed as an operand, and `this.m(...)`,
+// which pushes the this value and the method for the call. Each case runs
 // the site often enough for its cache to fill, then changes what the read
 // depends on; the values, the getter and trap calls and the errors (and
 // their order against the other operands) must be those of the read and
@@ -72,6 +73,68 @@ TEST(ThisOperandsTest, ThisPropertiesPushedAsOperands) {
          "super(); } } var e3 = fails(function () { new E(); }); [log.join(' '), d.sum, d.e2, "
          "e3].join()",
          "'ReferenceError 6 after before,6after,TypeError,ReferenceError'"},
+    };
+    test_engine::expect_completions_collecting(kPrelude, cases);
+}
+
+TEST(ThisOperandsTest, ThisMethodCallsPushTheThisValueAndTheMethod) {
+    const NamedCase cases[] = {
+        {"methods of the receiver's own, prototype and replaced keys",
+         "function A(n) { this.n = n; } A.prototype.get = function () { return this.n; }; "
+         "A.prototype.twice = function (k) { return this.get() * 2 + this.add(k, this.get()); "
+         "}; A.prototype.add = function (x, y) { return x + y; }; var own = new A(3); own.get = "
+         "function () { return -this.n; }; var r = []; for (var i = 0; i < 4; i++) r.push(new "
+         "A(i).twice(1), own.twice(i)); A.prototype.add = function (x, y) { return x * y; }; "
+         "r.push(new A(5).twice(2)); r.join()",
+         "'1,-9,4,-8,7,-7,10,-6,20'"},
+        {"a callee that is no function: the arguments first, then the TypeError",
+         "function note(v) { log.push(v); return v; } function B() {} B.prototype.go = function "
+         "() { return this.m(note('arg')); }; B.prototype.m = function (v) { return v + '!'; }; "
+         "var b = new B(), r = [b.go(), b.go()]; b.m = 7; r.push(fails(function () { b.go(); "
+         "})); delete b.m; delete B.prototype.m; r.push(fails(function () { b.go(); })); "
+         "[r.join(), log.join(' ')].join(' / ')",
+         "'arg!,arg!,TypeError,TypeError / arg arg arg arg'"},
+        {"a getter for the method: called with the receiver, and a throwing one before the "
+         "arguments",
+         "function note(v) { log.push(v); return v; } function C() { this.k = 'c'; } "
+         "C.prototype.go = function () { return this.m(note(1)); }; "
+         "Object.defineProperty(C.prototype, 'm', {get: function () { log.push('get ' + "
+         "this.k); var self = this; return function (v) { return self.k + v + (this === self); "
+         "}; }, configurable: true}); var c = new C(), r = [c.go(), c.go()]; "
+         "Object.defineProperty(C.prototype, 'm', {get: function () { throw new RangeError('no "
+         "m'); }}); r.push(fails(function () { c.go(); })); [r.join(), log.join(' ')].join(' / ')",
+         "'c1true,c1true,RangeError / get c 1 get c 1'"},
+        {"proxies, arrays, functions and primitives as the this value",
+         "function call() { return this.toString() + ':' + this.valueOf(); } var p = new "
+         "Proxy({toString: function () { return 'px'; }, valueOf: function () { return this === "
+         "p; }}, {get: function (t, k) { log.push(String(k)); return t[k]; }}); var f = "
+         "function () {}; f.toString = function () { return 'fn'; }; Number.prototype.half = "
+         "function () { 'use strict'; return this.toFixed(1) + typeof this; }; [call.call([1, "
+         "2]), call.call(p), call.call(f).slice(0, 3), call.call('s'), call.call(4), "
+         "(3).half(), (3).half()].join(' ') + ' / ' + log.join(' ')",
+         "'1,2:1,2 px:true fn: s:s 4:4 3.0number 3.0number / toString valueOf'"},
+        {"strict functions refuse an undefined this before the arguments run",
+         "function note(v) { log.push(v); return v; } function s() { 'use strict'; return "
+         "this.m(note('a')); } var r = [fails(function () { s(); }), fails(function () { "
+         "s.call(null); }), s.call({m: function (v) { return v + v; }})]; [r.join(), log.join(' "
+         "')].join(' / ')",
+         "'TypeError,TypeError,aa / a'"},
+        {"a derived constructor and its arrows: the ReferenceError before the arguments run",
+         "function note(v) { log.push(v); return v; } class A0 { m(v) { return 'm' + v; } } "
+         "class D extends A0 { constructor() { var call = () => this.m(note('arrow')); var e = "
+         "fails(call); var e2 = fails(() => this.m(note('early'))); super(); this.out = [e, e2, "
+         "call(), this.m(2)].join(); } } class E extends A0 { constructor() { "
+         "this.m(note('never')); super(); } } [new D().out, fails(function () { new E(); }), "
+         "log.join(' ')].join(' / ')",
+         "'ReferenceError,ReferenceError,marrow,m2 / ReferenceError / arrow'"},
+        {"deep chains of methods calling methods, as constraint solvers do",
+         "function V(x) { this.x = x; this.next = null; } V.prototype.sum = function () { "
+         "return this.x + (this.next ? this.next.sum() : 0); }; V.prototype.push = function (x) "
+         "{ var v = new V(x); v.next = this; return v.check(); }; V.prototype.check = function "
+         "() { return this.valid() ? this : null; }; V.prototype.valid = function () { return "
+         "this.x >= 0; }; var v = new V(0); for (var i = 1; i < 200; i++) v = v.push(i % 7); "
+         "[v.sum(), v.check() === v, new V(-1).check()].join()",
+         "'594,true,'"},
     };
     test_engine::expect_completions_collecting(kPrelude, cases);
 }

@@ -362,7 +362,7 @@ TEST_F(VmTest, CountedLoopsCompareTheNewCounter) {
     // The limit is read before the counter: the same slot compares with
     // the old value.
     Asm same;
-    same.op(I::DecrementIndexJumpIfGreaterThanEqualsIndex)
+    same.op(I::DecrementIndexJumpIfGreaterThanIndex)
         .u16(0)
         .u16(0)
         .u32(0)
