@@ -46,45 +46,67 @@ uint32_t install(Agent& agent, Program p, std::vector<Value> constants) {
 
 constexpr int64_t kIterations = 100000;
 
-// for (i = 0; i < N; i++) { t = i; } as slot moves and a counted loop:
-// GetValueFromIndex, PutValueToIndex, IncrementIndexJumpIfLessThanConstant.
-void run_loop(benchmark::State& state, bool with_jump) {
+// The body of the counted loop below.
+enum class LoopBody : uint8_t {
+    // t = i as slot moves: GetValueFromIndex, PutValueToIndex.
+    SlotMoves,
+    // The same and a forward jump to the next instruction: a taken jump
+    // without a backward move.
+    SlotMovesAndJump,
+    // The value moved through the value stack on its way: GetValueFromIndex,
+    // Load (the result pushed), Store (popped into the result),
+    // PutValueToIndex.
+    StackMoves,
+};
+
+// for (i = 0; i < N; i++) { t = i; } with the body `body` and the step
+// IncrementIndexJumpIfLessThanConstant.
+void run_loop(benchmark::State& state, LoopBody body) {
     Agent agent;
     install_interpreter(agent);
     Program p;
     uint32_t top = 0;
+    int64_t per_iteration = 3;
     p.op(Instruction::GetValueFromIndex);
     p.u16(0);
+    if (body == LoopBody::StackMoves) {
+        p.op(Instruction::Load);
+        p.op(Instruction::Store);
+        per_iteration += 2;
+    }
     p.op(Instruction::PutValueToIndex);
     p.u16(1);
-    if (with_jump) {
-        // A forward jump to the next instruction: a taken jump without a
-        // backward move.
+    if (body == LoopBody::SlotMovesAndJump) {
         p.op(Instruction::Jump);
         p.u32(uint32_t(p.bytes.size() + 4));
+        per_iteration += 1;
     }
     p.op(Instruction::IncrementIndexJumpIfLessThanConstant);
     p.u16(0);
     p.u16(0);
     p.u32(top);
     uint32_t exe = install(agent, p, {Value::integer(kIterations)});
-    const int64_t per_iteration = with_jump ? 4 : 3;
     for (auto _ : state) {
         Vm vm = Vm::create(agent);
         vm.stack.push_back(Value::integer(0));
         vm.stack.push_back(Value::integer(0));
         ExecutionResult r = Vm::run(agent, vm, exe);
         benchmark::DoNotOptimize(r.kind);
+        if (vm.stack.size() != 2 || !vm.stack[1].bits_equal(Value::integer(kIterations - 1)))
+            state.SkipWithError("the loop left another value in its slot");
         Vm::release_buffers(agent, vm);
     }
     state.SetItemsProcessed(state.iterations() * kIterations * per_iteration);
 }
 
 void BM_CountedLoop(benchmark::State& state) {
-    run_loop(state, false);
+    run_loop(state, LoopBody::SlotMoves);
 }
 void BM_CountedLoopWithJump(benchmark::State& state) {
-    run_loop(state, true);
+    run_loop(state, LoopBody::SlotMovesAndJump);
+}
+void BM_ValueStackMoves(benchmark::State& state) {
+    run_loop(state, LoopBody::StackMoves);
 }
 
 // A backward Jump loop measured between two host interrupts: the cost of
@@ -184,6 +206,7 @@ void BM_FractionComparison(benchmark::State& state) {
 
 BENCHMARK(BM_CountedLoop);
 BENCHMARK(BM_CountedLoopWithJump);
+BENCHMARK(BM_ValueStackMoves);
 BENCHMARK(BM_PollPoints);
 BENCHMARK(BM_IntegerAddition);
 BENCHMARK(BM_FusedIntegerAddition);

@@ -219,7 +219,11 @@ struct Frame : RunningCode {
     uint32_t fetch_bound(uint32_t limit) const { return trace ? 0 : std::min(limit, length); }
     uint32_t code_end() const { return length >= 8 ? length - 8 : 0; }
 
-    Value& slot(uint32_t i) {
+    // The value stack and the result register through the loop's own `vm`,
+    // which hides the member for the same reason as `agent` above: the
+    // handlers that read the result and push it (Load) would otherwise
+    // load both copies of the pointer.
+    Value& slot(Vm& vm, uint32_t i) {
         if (i >= vm.stack.size()) panic("interpreter: index slot past the value stack");
         return vm.stack[i];
     }
@@ -227,17 +231,17 @@ struct Frame : RunningCode {
         if (i >= constant_count) panic("interpreter: constant index past the constant table");
         return constants[i];
     }
-    Value take_result(const char* message = "Expected result value to not be empty") {
+    Value take_result(Vm& vm, const char* message = "Expected result value to not be empty") {
         if (!vm.result) panic(message);
         Value v = *vm.result;
         drop_result(vm);
         return v;
     }
-    Value read_result() const {
+    Value read_result(const Vm& vm) const {
         if (!vm.result) panic("Expected result value to not be empty");
         return *vm.result;
     }
-    Value pop() {
+    Value pop(Vm& vm) {
         if (vm.stack.empty()) panic("Trying to pop from empty stack");
         Value v = vm.stack.back();
         vm.stack.pop_back();
@@ -1123,7 +1127,7 @@ done:
             vm.stack.back() = value;
         } else {
             vm.stack.pop_back();
-            f.slot(operator_word & bytecode::kOperatorSlotMask) = value;
+            f.slot(vm, operator_word & bytecode::kOperatorSlotMask) = value;
         }
         return ip + 3;
     }
@@ -1134,7 +1138,7 @@ done:
     } else if ((popped || Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant) &&
                bytecode::result_slot_of(operator_word) >= 0) {
         drop_result(vm);
-        f.slot(uint32_t(bytecode::result_slot_of(operator_word))) = value;
+        f.slot(vm, uint32_t(bytecode::result_slot_of(operator_word))) = value;
     } else {
         put_result(vm, value);
     }
@@ -1211,11 +1215,11 @@ done:
             right = f.constant(a);
             break;
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-            left = f.slot(index);
+            left = f.slot(vm, index);
             right = f.constant(b);
             break;
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
-            left = f.slot(index);
+            left = f.slot(vm, index);
             if (!vm.result) break;
             right = *vm.result;
             break;
@@ -1223,10 +1227,10 @@ done:
             if (bytecode::left_on_stack(b)) {
                 if (vm.stack.empty()) break;
                 left = vm.stack.back();
-                right = f.slot(b & bytecode::kMaxRightSlot);
+                right = f.slot(vm, b & bytecode::kMaxRightSlot);
             } else {
-                left = f.slot(index);
-                right = f.slot(b);
+                left = f.slot(vm, index);
+                right = f.slot(vm, b);
             }
             break;
         default:
@@ -2797,7 +2801,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 // runs).
 [[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index,
                                                     uint16_t table_index, uint32_t& target) {
-    Value v = f.slot(index);
+    Value v = f.slot(f.vm, index);
     // The tables by address: a copy of their shared handle would take two
     // atomic count changes a switch.
     const std::vector<bytecode::CaseTableEntry>* tables =
@@ -3246,25 +3250,25 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // --- value stack and index slots ---------------------------------
             case Instruction::Load:
                 ip += 1;
-                vm.stack.push_back(f.take_result());
+                vm.stack.push_back(f.take_result(vm));
                 continue;
             case Instruction::PutValueToIndex: {
                 ip += 3;
-                Value v = f.take_result();
-                f.slot(first_operand(word)) = v;
+                Value v = f.take_result(vm);
+                f.slot(vm, first_operand(word)) = v;
                 continue;
             }
             case Instruction::LoadCopy:
                 ip += 1;
-                vm.stack.push_back(f.read_result());
+                vm.stack.push_back(f.read_result(vm));
                 continue;
             case Instruction::Store:
                 ip += 1;
-                put_result(vm, f.pop());
+                put_result(vm, f.pop(vm));
                 continue;
             case Instruction::GetValueFromIndex:
                 ip += 3;
-                put_result(vm, f.slot(first_operand(word)));
+                put_result(vm, f.slot(vm, first_operand(word)));
                 continue;
             case Instruction::StoreConstant:
                 ip += 3;
@@ -3272,11 +3276,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::PopStack:
                 ip += 1;
-                f.pop();
+                f.pop(vm);
                 continue;
             case Instruction::LoadFromIndex: {
                 ip += 3;
-                Value v = f.slot(first_operand(word));
+                Value v = f.slot(vm, first_operand(word));
                 vm.stack.push_back(v);
                 drop_result(vm);
                 continue;
@@ -3295,7 +3299,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::UpdateEmpty: {
                 ip += 1;
-                Value v = f.pop();
+                Value v = f.pop(vm);
                 if (!vm.result) put_result(vm, v);
                 continue;
             }
@@ -3310,16 +3314,16 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::LoadFromIndexStoreConstant: {
                 ip += 5;
-                Value v = f.slot(first_operand(word));
+                Value v = f.slot(vm, first_operand(word));
                 vm.stack.push_back(v);
                 put_result(vm, f.constant(second_operand(word)));
                 continue;
             }
             case Instruction::LoadFromIndexGetFromIndex: {
                 ip += 5;
-                Value v = f.slot(first_operand(word));
+                Value v = f.slot(vm, first_operand(word));
                 vm.stack.push_back(v);
-                put_result(vm, f.slot(second_operand(word)));
+                put_result(vm, f.slot(vm, second_operand(word)));
                 continue;
             }
             case Instruction::LoadFromIndexLoadFromIndex: {
@@ -3332,7 +3336,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         old + ((second_operand(word) & bytecode::kStepDecrement) ? -1 : 1);
                     if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
                     ip += 5;
-                    Value v = f.slot(first_operand(word));
+                    Value v = f.slot(vm, first_operand(word));
                     vm.stack[index] = Value::integer(stepped);
                     vm.stack.make_room(2);
                     vm.stack.push_in_room(v);
@@ -3343,9 +3347,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
                 ip += 5;
                 vm.stack.make_room(2);
-                vm.stack.push_in_room(f.slot(first_operand(word)));
+                vm.stack.push_in_room(f.slot(vm, first_operand(word)));
                 // The second slot may be the one the first push makes.
-                vm.stack.push_in_room(f.slot(second_operand(word)));
+                vm.stack.push_in_room(f.slot(vm, second_operand(word)));
                 continue;
             }
 
@@ -3357,7 +3361,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::JumpIfNot:
                 ip += 5;
-                if (!boolean_of(agent, f.take_result())) {
+                if (!boolean_of(agent, f.take_result(vm))) {
                     if (f.trace) trace_line("Comparison failed, jumping to ", word);
                     jump(word);
                 }
@@ -3369,7 +3373,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 // Integer case on 32-bit x86 leaves a block without an
                 // estimated count on a path back to the loop's head, and the
                 // head then misses the line alignment (see CMakeLists.txt).
-                const Value v = f.take_result();
+                const Value v = f.take_result(vm);
                 if (v.tag() == Tag::Boolean ? v.as_boolean() : boolean_of(agent, v)) {
                     if (f.trace) trace_line("Comparison succeeded, jumping to ", word);
                     jump(word);
@@ -3380,7 +3384,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfNotKeep:
             case Instruction::JumpIfNotNullishKeep: {
                 ip += 5;
-                Value v = f.read_result();
+                Value v = f.read_result(vm);
                 bool taken = Instruction(op) == Instruction::JumpIfTrueKeep ? boolean_of(agent, v)
                              : Instruction(op) == Instruction::JumpIfNotKeep
                                  ? !boolean_of(agent, v)
@@ -3396,7 +3400,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfIndexTrue: {
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
-                bool truthy = boolean_of(agent, f.slot(first_operand(word)));
+                bool truthy = boolean_of(agent, f.slot(vm, first_operand(word)));
                 drop_result(vm);
                 if (truthy == (Instruction(op) == Instruction::JumpIfIndexTrue)) jump(target);
                 continue;
@@ -3474,8 +3478,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfIndexGreaterThanEqualsConstant:
             case Instruction::JumpIfIndexGreaterThanEqualsIndex: {
                 const IndexRelationJump form = index_relation_jump(op);
-                Value left = f.slot(first_operand(word));
-                Value right = form.right_is_slot ? f.slot(second_operand(word))
+                Value left = f.slot(vm, first_operand(word));
+                Value right = form.right_is_slot ? f.slot(vm, second_operand(word))
                                                  : f.constant(second_operand(word));
                 auto decided = quick_relation(agent, form.relation, left, right);
                 if (!decided) break;
@@ -3490,9 +3494,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfIndexStrictlyEqualConstant:
             case Instruction::JumpIfIndexStrictlyEqualIndex: {
                 uint32_t k = op - uint8_t(Instruction::JumpIfIndexNotStrictlyEqualConstant);
-                Value left = f.slot(first_operand(word));
+                Value left = f.slot(vm, first_operand(word));
                 Value right =
-                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                    (k & 1) ? f.slot(vm, second_operand(word)) : f.constant(second_operand(word));
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 drop_result(vm);
@@ -3527,7 +3531,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // --- index steps and counted loops --------------------------------------
             case Instruction::IncrementIndex:
             case Instruction::DecrementIndex: {
-                Value& counter = f.slot(first_operand(word));
+                Value& counter = f.slot(vm, first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() +
                             (Instruction(op) == Instruction::IncrementIndex ? 1 : -1);
@@ -3548,9 +3552,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::DecrementIndexJumpIfGreaterThanIndex:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant: {
                 const CountedJump form = counted_jump(op);
-                Value bound_value = form.limit_is_slot ? f.slot(second_operand(word))
+                Value bound_value = form.limit_is_slot ? f.slot(vm, second_operand(word))
                                                        : f.constant(second_operand(word));
-                Value& counter = f.slot(first_operand(word));
+                Value& counter = f.slot(vm, first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() + (form.decrement ? -1 : 1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
@@ -3812,7 +3816,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 } else if (const int32_t into = bytecode::result_slot_of(operator_word);
                            into >= 0) {
                     drop_result(vm);
-                    f.slot(uint32_t(into)) = value;
+                    f.slot(vm, uint32_t(into)) = value;
                 } else {
                     put_result(vm, value);
                 }
@@ -3935,8 +3939,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // --- equality, type tests and conversions ------------------------------
             case Instruction::IsStrictlyEqual: {
                 ip += 1;
-                Value r = f.take_result();
-                Value l = f.pop();
+                Value r = f.take_result(vm);
+                Value l = f.pop(vm);
                 bool equal =
                     same_kind_without_number(l, r) ? l.same_handle(r) : strictly_equal(agent, l, r);
                 put_result(vm, Value::boolean(equal));
@@ -3944,7 +3948,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::IsStrictlyEqualConstant: {
                 ip += 3;
-                Value l = f.take_result();
+                Value l = f.take_result(vm);
                 put_result(
                     vm, Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word)))));
                 continue;
@@ -3967,7 +3971,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::IsNull:
             case Instruction::IsUndefined: {
                 ip += 1;
-                Value v = f.take_result();
+                Value v = f.take_result(vm);
                 bool holds = Instruction(op) == Instruction::IsNull ? v.tag() == Tag::Null
                              : Instruction(op) == Instruction::IsUndefined
                                  ? v.tag() == Tag::Undefined
@@ -3977,7 +3981,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::LogicalNot:
                 ip += 1;
-                put_result(vm, Value::boolean(!boolean_of(agent, f.take_result())));
+                put_result(vm, Value::boolean(!boolean_of(agent, f.take_result(vm))));
                 continue;
             case Instruction::InstanceofOperator: {
                 // An answer kept for the target and the left operand's shape.
@@ -4218,8 +4222,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     if (bytecode::key_word_converts(second_operand(word))) {
                         // o[k] += v: a key that the fast paths answer is a
                         // primitive, which converting changes nothing in.
-                        const Value object = f.slot(first_operand(word)),
-                                    key = f.slot(second_operand(word) & bytecode::kStepSlotMask);
+                        const Value object = f.slot(vm, first_operand(word)),
+                                    key =
+                                        f.slot(vm, second_operand(word) & bytecode::kStepSlotMask);
                         if (!(dense_element_read(agent, object, key, v) ||
                               keyed_fast_read_general(agent, object, key, v)))
                             break;
@@ -4233,8 +4238,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             stepped_key_value(stepped);
                     }
                 } else {
-                    const Value object = f.slot(first_operand(word)),
-                                key = f.slot(second_operand(word));
+                    const Value object = f.slot(vm, first_operand(word)),
+                                key = f.slot(vm, second_operand(word));
                     if (!(dense_element_read(agent, object, key, v) ||
                           keyed_fast_read_general(agent, object, key, v)))
                         break;
@@ -4247,7 +4252,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::GetValueWithIndexKey: {
                 Value v;
                 if (!vm.result ||
-                    !keyed_fast_read(agent, *vm.result, f.slot(first_operand(word)), v))
+                    !keyed_fast_read(agent, *vm.result, f.slot(vm, first_operand(word)), v))
                     break;
                 ip += 3;
                 empty_reference(vm);
@@ -4275,7 +4280,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     (agent.execution_context_stack.empty() ||
                      !agent.execution_context_stack.back().runs_script()))
                     break;
-                const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
+                const Value receiver = f.slot(vm, bytecode::read_u16(f.code + ip + 5));
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
                                                              second_operand(word), v)
@@ -4360,7 +4365,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::PutIndexPropertyWithCache: {
                 // o.p = v with o in a slot; setters and misses go out of line.
                 if (!vm.result) break;
-                const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
+                const Value object = f.slot(vm, bytecode::read_u16(f.code + ip + 5));
                 if (object.tag() != Tag::Object) {
                     if (object.tag() != Tag::RegExp ||
                         !regexp_last_index_site_write(agent, object,
