@@ -7,12 +7,12 @@
 // instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
 // writes, Integer digit arithmetic on array elements, products and sums of Integers, remainders of
-// Integers, relations of Integers that decide jumps, strict equality jumps on locals, filling the
-// holes of new Array(n), push, forEach and map callbacks, a sort with a comparator, the objects
-// made most often (constructed objects, object and array literals, closures, arguments objects),
-// calls of new closures, calls of two functions that share a call memo entry (at equal and unequal
-// rates), calls that declare several captured locals, declarations of a captured var in a loop and
-// strings joined from parts.
+// Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
+// results with constants, filling the holes of new Array(n), push, forEach and map callbacks, a
+// sort with a comparator, the objects made most often (constructed objects, object and array
+// literals, closures, arguments objects), calls of new closures, calls of two functions that share
+// a call memo entry (at equal and unequal rates), calls that declare several captured locals,
+// declarations of a captured var in a loop and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
@@ -422,6 +422,18 @@ void BM_StrictEqualityJumpsOnLocals(benchmark::State& state) {
         "+ 3) & 7]); return t; })()",
         10000);
 }
+// Results compared with constants of kinds other than numbers: property
+// reads tested against true, null and a string, by jumps and as values.
+void BM_StrictEqualityOfResultsWithConstants(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var cells = [{f: true, k: 'a'}, {f: false, k: 'b'}, {f: null, k: 'a'}, {f: true, k: 1}];"
+        " var test = function (c) { var n = 0; if (c.f === true) n += 1; if (c.f === null) n += 2;"
+        " var same = c.k === 'a'; return same ? n + 4 : n; };",
+        "(function(){ var t = 0; for (var i = 0; i < 10000; i++) t += test(cells[i & 3]);"
+        " return t; })()",
+        10000);
+}
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
         state, "",
@@ -621,6 +633,7 @@ BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerComparisons)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrictEqualityJumpsOnLocals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrictEqualityOfResultsWithConstants)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);

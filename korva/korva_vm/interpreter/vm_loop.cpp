@@ -3515,7 +3515,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                       form.relation, v.signed_payload(), c.signed_payload()))
                                 : quick_relation(agent, form.relation, v, c);
                 } else if (form.test == ResultTest::StrictlyEqual) {
-                    holds = strictly_equal(agent, v, f.constant(second_operand(word)));
+                    holds = loop_strictly_equal(agent, v, f.constant(second_operand(word)));
                 } else {
                     if (vm.reference) break;
                     holds = typeof_code(agent, v) == second_operand(word);
@@ -3949,8 +3949,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::IsStrictlyEqualConstant: {
                 ip += 3;
                 Value l = f.take_result(vm);
-                put_result(
-                    vm, Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word)))));
+                put_result(vm, Value::boolean(
+                                   loop_strictly_equal(agent, l, f.constant(first_operand(word)))));
                 continue;
             }
             case Instruction::IsLooselyEqual: {

@@ -84,5 +84,31 @@ TEST(EqualityJumpsTest, LocalsAgainstConstantsOfEveryKind) {
         "'n u 1 1 1 h h N s s t - b b z z - - - -'");
 }
 
+// A result (here a property read) compared with constants of every kind,
+// by the compare-and-jump on the result and by the value form: in place
+// but for two numbers of which one is no Integer (or two BigInts). 3 / 10
+// is a heap number apart from the constant 0.3, and -0 equals 0.
+TEST(EqualityJumpsTest, ResultsAgainstConstantsOfEveryKind) {
+    Engine engine;
+    EXPECT_EQ(
+        engine.run(
+            "function c(o) { var r = '';"
+            " if (o.v === null) r += 'n'; if (o.v === undefined) r += 'u'; if (o.v === 1) r += '1';"
+            " if (o.v === 0.5) r += 'h'; if (o.v === 0.3) r += 'x'; if (o.v === 'abc') r += 's';"
+            " if (o.v === true) r += 't'; if (o.v === 1n) r += 'b'; if (o.v === 0) r += 'z';"
+            " if (o.v !== 'abc') r += 'S';"
+            " var e = o.v === 0.3, f = o.v === 'abc', g = o.v === null, k = o.v === 1,"
+            " m = o.v === -0;"
+            " return (r || '-') + (e ? 'E' : '') + (f ? 'F' : '') + (g ? 'G' : '') +"
+            " (k ? 'K' : '') + (m ? 'M' : ''); }"
+            "function all(vs) { var out = []; for (var k = 0; k < 3; k++) { out = [];"
+            " for (var i = 0; i < vs.length; i++) out.push(c({v: vs[i]})); }"
+            " return out.join(' '); }"
+            "var h = 'ab';"
+            "all([null, undefined, 1, 1.0, 2 - 1, 0.5, 1 / 2, 3 / 10, 0.1 + 0.2, NaN, 'abc',"
+            " h + 'c', true, false, 1n, 2n ** 64n / 2n ** 64n, 0, -0, {}, [], 'a', 2 ** 53])"),
+        "'nSG uS 1SK 1SK 1SK hS hS xSE S S sF sF tS S bS bS zSM zSM S S S S'");
+}
+
 }  // namespace
 }  // namespace korva::script
