@@ -455,6 +455,14 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return x.same_handle(y);
 }
 
+// The loop's Vm for one short handler in a register it keeps: short of
+// registers, the 32-bit loop keeps the reference on its stack and loads it
+// again for each of the handler's uses of it.
+[[gnu::always_inline]] inline Vm& vm_in_register(Vm& vm) {
+    if constexpr (sizeof(void*) < sizeof(uint64_t)) return *opaque_pointer(&vm);
+    return vm;
+}
+
 void trace_line(const char* text, uint32_t target) {
     std::fprintf(stderr, "%s%u\n", text, target);
 }
@@ -3248,28 +3256,37 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         // handlers that read none.
         switch (Instruction(op)) {
             // --- value stack and index slots ---------------------------------
-            case Instruction::Load:
+            case Instruction::Load: {
                 ip += 1;
-                vm.stack.push_back(f.take_result(vm));
-                continue;
-            case Instruction::PutValueToIndex: {
-                ip += 3;
-                Value v = f.take_result(vm);
-                f.slot(vm, first_operand(word)) = v;
+                Vm& v = vm_in_register(vm);
+                v.stack.push_back(f.take_result(v));
                 continue;
             }
-            case Instruction::LoadCopy:
-                ip += 1;
-                vm.stack.push_back(f.read_result(vm));
-                continue;
-            case Instruction::Store:
-                ip += 1;
-                put_result(vm, f.pop(vm));
-                continue;
-            case Instruction::GetValueFromIndex:
+            case Instruction::PutValueToIndex: {
                 ip += 3;
-                put_result(vm, f.slot(vm, first_operand(word)));
+                Vm& in = vm_in_register(vm);
+                Value v = f.take_result(in);
+                f.slot(in, first_operand(word)) = v;
                 continue;
+            }
+            case Instruction::LoadCopy: {
+                ip += 1;
+                Vm& v = vm_in_register(vm);
+                v.stack.push_back(f.read_result(v));
+                continue;
+            }
+            case Instruction::Store: {
+                ip += 1;
+                Vm& v = vm_in_register(vm);
+                put_result(v, f.pop(v));
+                continue;
+            }
+            case Instruction::GetValueFromIndex: {
+                ip += 3;
+                Vm& v = vm_in_register(vm);
+                put_result(v, f.slot(v, first_operand(word)));
+                continue;
+            }
             case Instruction::StoreConstant:
                 ip += 3;
                 put_result(vm, f.constant(first_operand(word)));
@@ -3280,9 +3297,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::LoadFromIndex: {
                 ip += 3;
-                Value v = f.slot(vm, first_operand(word));
-                vm.stack.push_back(v);
-                drop_result(vm);
+                Vm& in = vm_in_register(vm);
+                Value v = f.slot(in, first_operand(word));
+                in.stack.push_back(v);
+                drop_result(in);
                 continue;
             }
             case Instruction::LoadReplace:
