@@ -140,6 +140,17 @@ template <class EnterAt>
     return enter_at(FrameResume{done, done});
 }
 
+// ToBoolean of an argument a guarded store tests, which runs no script:
+// the numbers that are the usual arguments in line.
+[[gnu::always_inline]] inline bool argument_truth(const Agent& agent, Value v) {
+    if (v.tag() == Tag::SmallF64) {
+        const double d = v.small_f64();
+        return d == d && d != 0;
+    }
+    if (v.tag() == Tag::Integer) return v.payload() != 0;
+    return to_boolean(agent, v);
+}
+
 // The same for a function whose memo has the GuardedStores form: each store
 // is of the parameter or, where the code chooses so, of the constant in its
 // place when the parameter is falsy, and a parameter the code replaces by a
@@ -191,14 +202,14 @@ template <class EnterAt>
                 value = parameter(bytecode::read_u16(piece + 1));
                 length = kLeafChosenStoreLength;
                 used = kLeafChosenStoreUsedTruthy;
-                if (!to_boolean(agent, value)) {
+                if (!argument_truth(agent, value)) {
                     value = constants[bytecode::read_u16(piece + kLeafChosenConstantAt + 1)];
                     used = kLeafChosenStoreUsedFalsy;
                 }
             } else {
                 // A falsy parameter replaced by a constant; nothing stored.
                 const uint32_t p = bytecode::read_u16(piece + 1);
-                if (to_boolean(agent, parameter(p))) {
+                if (argument_truth(agent, parameter(p))) {
                     resume.used += kLeafReplacementUsedTruthy;
                 } else {
                     replaced[p] = constants[bytecode::read_u16(piece + 9 + 1)];
