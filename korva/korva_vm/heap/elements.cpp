@@ -495,7 +495,10 @@ AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value,
     if (auto r = grow(grown, n + 1); !r) return r;
     if (is_empty_class(grown.cls)) panic(kUnreachable);
     grown.len = n + 1;
-    if (auto r = set_slot_descriptor(grown, n, descriptor); !r) return r;
+    // A default slot of a storage without attributes records nothing.
+    if (descriptor.code != kDefaultDescriptorCode ||
+        values(grown.cls).has_descriptors_bit(grown.index))
+        if (auto r = set_slot_descriptor(grown, n, descriptor); !r) return r;
     get(grown)[n] = value;
     v = grown;
     return {};

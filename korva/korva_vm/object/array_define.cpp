@@ -304,27 +304,28 @@ bool holds_integer_keys(Agent& agent, uint32_t object) {
     return false;
 }
 
-}  // namespace
-
-bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
+// `array_prototypes_hold_no_elements` for an array whose backing object
+// (0: none) the caller has read.
+bool prototypes_hold_no_elements(Agent& agent, uint32_t backing) {
     Heap& heap = agent.heap;
     if (agent.execution_context_stack.empty()) return false;
     const RealmRecord& realm = heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
     const Value array_prototype = realm.array_prototype;
     // Without a backing object an array inherits from the running realm's
     // %Array.prototype%.
-    if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array});
-        backing != 0 && !shape_prototype_is(heap, shape_word(heap, backing), array_prototype))
+    if (backing != 0 && !shape_prototype_is(heap, shape_word(heap, backing), array_prototype))
         return false;
     if (array_prototype.tag() != Tag::Array) return false;
     const ArrayIndex proto_array{array_prototype.heap_index()};
-    if (const ElementsVector& v = heap.arrays.elements(proto_array);
+    // One row for both of the prototype's columns.
+    const uint32_t proto_row = heap.arrays.checked_row(proto_array);
+    if (const ElementsVector& v = heap.arrays.column<ArrayColumns::kElements>()[proto_row];
         !is_empty_class(v.cls) || (v.flag & kArraySparse)) {
         if (!array_has_plain_elements(agent, proto_array.one_based)) return false;
         for (const Value& slot : Array::stored_elements(heap.elements, v))
             if (!slot.is_empty()) return false;
     }
-    const uint32_t proto_backing = heap.arrays.backing_object(proto_array);
+    const uint32_t proto_backing = heap.arrays.column<ArrayColumns::kBackingObject>()[proto_row];
     const Value object_prototype = realm.object_prototype;
     if (proto_backing == 0 || object_prototype.tag() != Tag::Object ||
         !shape_prototype_is(heap, shape_word(heap, proto_backing), object_prototype))
@@ -339,6 +340,12 @@ bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
     return true;
 }
 
+}  // namespace
+
+bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
+    return prototypes_hold_no_elements(agent, agent.heap.arrays.backing_object(ArrayIndex{array}));
+}
+
 namespace {
 
 // Whether a new plain element of the array cannot be told apart from one
@@ -351,11 +358,12 @@ bool takes_new_plain_element(Agent& agent, uint32_t array, const ElementsVector&
     if (v.flag & kArraySparse) return false;
     if (!is_empty_class(v.cls) && heap.elements.values(v.cls).has_descriptors_bit(v.index))
         return false;
-    if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array})) {
+    const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array});
+    if (backing != 0) {
         const uint32_t shape = shape_word(heap, backing);
         if ((shape & kNonExtensibleBit) || ObjectShape::is_unique(heap, shape)) return false;
     }
-    return array_prototypes_hold_no_elements(agent, array);
+    return prototypes_hold_no_elements(agent, backing);
 }
 
 }  // namespace

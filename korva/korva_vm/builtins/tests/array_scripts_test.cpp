@@ -331,6 +331,34 @@ TEST_F(ArrayScripts, FillCallsASetterOnThePrototype) {
     });
 }
 
+// push appends in place only while nothing on the chain could take the
+// element: a setter or a read-only element on a prototype, a prototype of
+// the array's own, an array that is itself a prototype and one that takes
+// no new properties each see what [[Set]] does.
+TEST_F(ArrayScripts, PushMeetsWhatTheChainHolds) {
+    expect_cases({
+        {"var log = []; Object.defineProperty(Array.prototype, 1, {set(v) { log.push('set ' + v); "
+         "}, configurable: true}); var a = [0]; a.push(5); var r = show(log) + ':' + a.length + "
+         "':' + a.hasOwnProperty(1); delete Array.prototype[1]; r",
+         "set 5:2:false"},
+        {"Object.defineProperty(Object.prototype, 0, {value: 1, writable: false, configurable: "
+         "true}); var a = []; var r; try { a.push(7); r = 'no throw'; } catch (e) { r = e.name; } "
+         "delete Object.prototype[0]; r + ':' + a.length",
+         "TypeError:0"},
+        {"var p = Object.create(Array.prototype); Object.defineProperty(p, 0, {set(v) { this.got "
+         "= v; }}); var a = []; Object.setPrototypeOf(a, p); a.push(3); a.got + ':' + a.length + "
+         "':' + a.hasOwnProperty(0)",
+         "3:1:false"},
+        {"var a = [1]; var o = Object.create(a); a.push(2); o[1] + ':' + o.length", "2:2"},
+        {"var a = Object.preventExtensions([1]); try { a.push(2); } catch (e) { e.name + ':' + "
+         "a.length }",
+         "TypeError:1"},
+        {"var a = []; for (var i = 0; i < 20; i++) a.push(i); a.push(); show(a.slice(14)) + ':' + "
+         "a.length",
+         "14,15,16,17,18,19:20"},
+    });
+}
+
 TEST_F(ArrayScripts, JoinAndText) {
     expect_cases({
         {"var a = [1]; a.push(a); a.join()", "1,"},
