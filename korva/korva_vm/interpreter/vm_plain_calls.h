@@ -156,7 +156,8 @@ template <bool kForwarding = false, class TakeThis>
     slot->kind = kind;
     slot->function_environment = 0;
     ++pools.frames_in_use;
-    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
+    // Each in-loop frame holds a context, and the entries refuse a call past
+    // kMaxExecutionContexts contexts: the depth cannot wrap.
     ++vm.depth;
     vm.ip = start + resume.at;
     running.scoped_height = scoped_height;

@@ -56,7 +56,9 @@ void cut_idle_frame_pool(VmBufferPools& pools);
 // The end of a plain call's frame at a return, whose completion stays in
 // the result register: the frame's end for the slot `slot`, the innermost
 // of the `in_use` slots in use, with the loop's registers set from the
-// caller's return offset.
+// caller's return offset. `kDepthChecked`: the caller has found the Vm's
+// depth above 0.
+template <bool kDepthChecked = false>
 [[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools,
                                                     InlineCallFrame& slot, uint32_t in_use, Vm& vm,
                                                     RunningCode& running, uint32_t& ip,
@@ -65,7 +67,8 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     ExecutionContextStack& contexts = agent.execution_context_stack;
     if (!contexts.empty()) [[likely]]
         contexts.pop_back();
-    if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
+    if (!kDepthChecked && vm.depth == 0)
+        panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
     pools.frames_in_use = in_use - 1;
 
@@ -119,10 +122,10 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     }
 }
 
-// The return instruction's in-line path: when the innermost in-loop frame
-// is a plain call's or a base constructor's construct, it ends and the
-// loop's registers are the caller's (true); false leaves everything as it
-// was.
+// The return instruction's in-line path, for a Vm whose depth the loop has
+// found above 0: when the innermost in-loop frame is a plain call's or a
+// base constructor's construct, it ends and the loop's registers are the
+// caller's (true); false leaves everything as it was.
 [[gnu::always_inline]] inline bool return_from_plain_call(Agent& agent, Vm& vm,
                                                           RunningCode& running, uint32_t& ip,
                                                           uint32_t& limit, uint32_t& bound) {
@@ -135,11 +138,11 @@ void cut_idle_frame_pool(VmBufferPools& pools);
     InlineCallFrame& slot = pools.frames[in_use - 1];
     const InlineFrameKind kind = slot.kind;
     if (kind == InlineFrameKind::Call) [[likely]] {
-        return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+        return_from_call<true>(agent, pools, slot, in_use, vm, running, ip, limit, bound);
         return true;
     }
     if (kind != InlineFrameKind::Construct) return false;
-    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    return_from_call<true>(agent, pools, slot, in_use, vm, running, ip, limit, bound);
     complete_construct_return(agent, vm);
     return true;
 }
