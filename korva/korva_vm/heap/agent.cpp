@@ -47,12 +47,14 @@ uint64_t collection_counter_of(const Agent& agent) {
     return agent.collection_counter;
 }
 
+#ifdef KORVA_CHECKED
 NoGc::NoGc(Agent& agent) : agent_(&agent) {
     ++agent.open_no_gc_scopes_;
 }
 NoGc::~NoGc() {
     --agent_->open_no_gc_scopes_;
 }
+#endif
 
 void invalid_handle_panic(std::string_view diagnostic, std::source_location where) {
     std::string message = "Invalid handle ";

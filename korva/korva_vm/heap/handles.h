@@ -152,12 +152,20 @@ class HeapVector {
 // collection. Opened from the Agent or from the collection token.
 class NoGc {
   public:
+#ifdef KORVA_CHECKED
     explicit NoGc(Agent& agent);
     ~NoGc();
+#else
+    // Only checked builds count the open scopes: a scope is then a name of
+    // the Agent, opened and closed in line.
+    explicit NoGc(Agent& agent) : agent_(&agent) {}
+#endif
     NoGc(const NoGc&) = delete;
     NoGc& operator=(const NoGc&) = delete;
 
-    Agent& agent() const { return *agent_; }
+    Agent& agent() const {
+        return *agent_;
+    }
 
   private:
     Agent* agent_;
