@@ -1,9 +1,10 @@
 // String.prototype methods that treat the text as a whole: the string
 // value, well-formedness, trimming, iteration and the HTML methods.
 //
-// Methods that treat the text as Unicode read it in its lossy UTF-8 form
-// (a lone surrogate reads as U+FFFD); trimming and toWellFormed answer the
-// receiver string itself when nothing changes.
+// Methods that treat the text as Unicode map the well-formed runs between its
+// lone surrogates and keep each lone surrogate as it is; only toWellFormed
+// replaces them. Trimming and toWellFormed answer the receiver string itself
+// when nothing changes.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,37 @@ bool has_lone_surrogate(std::string_view text) {
 std::string lossy_text(Agent& agent, Value s) {
     NoGc nogc(agent);
     return wtf8_to_string_lossy(StringText(nogc, s).view());
+}
+
+std::string stored_text(Agent& agent, Value s) {
+    NoGc nogc(agent);
+    return std::string(StringText(nogc, s).view());
+}
+
+// Applies `map` (well-formed UTF-8 in, UTF-8 out) to each run of WTF-8 text
+// between lone surrogates and keeps the surrogates between the runs. A lone
+// surrogate is a code point of its own that no case mapping or normalisation
+// changes, combines with or looks across (it is neither cased nor
+// case-ignorable, and a starter without a decomposition), so mapping the runs
+// apart gives the mapping of the whole.
+template <typename Map>
+std::string map_between_lone_surrogates(std::string_view text, Map map) {
+    if (!has_lone_surrogate(text)) return map(text);
+    std::string out;
+    size_t run = 0;
+    size_t i = 0;
+    while (i + 2 < text.size()) {
+        if (uint8_t(text[i]) == 0xED && uint8_t(text[i + 1]) >= 0xA0) {
+            out += map(text.substr(run, i - run));
+            out.append(text.substr(i, 3));
+            i += 3;
+            run = i;
+        } else {
+            ++i;
+        }
+    }
+    out += map(text.substr(run));
+    return out;
 }
 
 }  // namespace
@@ -113,8 +145,16 @@ KORVA_STRING_BUILTIN(string_prototype_normalize) {
     std::optional<std::string> normalized;
     {
         NoGc nogc(agent);
-        const StringText text(nogc, string);
-        normalized = unicode::normalize_text(wtf8::LossyText(text.view()).view(), form);
+        const StringText stored(nogc, string);
+        const std::string_view text = stored.view();
+        if (!has_lone_surrogate(text)) {
+            normalized = unicode::normalize_text(text, form);
+        } else {
+            normalized = map_between_lone_surrogates(text, [form](std::string_view run) {
+                std::optional<std::string> n = unicode::normalize_text(run, form);
+                return n ? std::move(*n) : std::string(run);
+            });
+        }
     }
     if (!normalized) return string;
     return String::from_str(agent, *normalized);
@@ -128,8 +168,9 @@ JsResult<Value> map_case(Agent& agent, Value this_value, unicode::CaseMapping ma
     std::string mapped;
     {
         NoGc nogc(agent);
-        const StringText text(nogc, *s);
-        mapped = unicode::map_case(wtf8::LossyText(text.view()).view(), mapping);
+        mapped = map_between_lone_surrogates(
+            StringText(nogc, *s).view(),
+            [mapping](std::string_view run) { return unicode::map_case(run, mapping); });
     }
     return String::from_str(agent, mapped);
 }
@@ -181,8 +222,8 @@ JsResult<Value> trim_ends(Agent& agent, Value this_value, TrimSides sides) {
     if (!s) return s;
     std::string kept;
     {
-        // White space is never a surrogate, so the ends found in the stored
-        // text are those of its lossy form.
+        // White space is never a surrogate, and the ends fall between code
+        // points, so what is kept is stored text as it is.
         NoGc nogc(agent);
         const StringText text(nogc, *s);
         const std::string_view t = text.view();
@@ -205,7 +246,7 @@ JsResult<Value> trim_ends(Agent& agent, Value this_value, TrimSides sides) {
             }
         }
         if (start == 0 && end == t.size()) return *s;
-        kept = wtf8_to_string_lossy(t.substr(start, end - start));
+        kept = std::string(t.substr(start, end - start));
     }
     return String::from_str(agent, kept);
 }
@@ -281,7 +322,7 @@ JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arg
         out += ' ';
         out += spec.attribute;
         out += "=\"";
-        for (char c : lossy_text(agent, *v)) {
+        for (char c : stored_text(agent, *v)) {
             if (c == '"')
                 out += "&quot;";
             else
@@ -290,7 +331,7 @@ JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arg
         out += '"';
     }
     out += '>';
-    out += lossy_text(agent, string_root.get(agent));
+    out += stored_text(agent, string_root.get(agent));
     out += "</";
     out += spec.tag;
     out += '>';

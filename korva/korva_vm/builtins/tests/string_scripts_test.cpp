@@ -256,7 +256,9 @@ TEST_F(StringScripts, Trimming) {
          "120 8203"},
         {"var s = 'ab  '; var t = '  ab'; (s.trimStart() === s) + ' ' + (t.trimEnd() === t)",
          "true true"},
-        {"codes(' \\uD800 '.trim()) + '|' + codes('\\uD800'.trim())", "65533|55296"},
+        {"codes(' \\uD800 '.trim()) + '|' + codes('\\uD800'.trim())", "55296|55296"},
+        {"codes('\\uDC00 \\uD800 '.trimEnd()) + '|' + codes(' \\uDC00a'.trimStart())",
+         "56320 32 55296|56320 97"},
         {"String.prototype.trim.call(12) + typeof String.prototype.trim.call(12)", "12string"},
         {"String.prototype.trim.call(undefined)",
          "throws TypeError: Argument cannot be converted into an object"},
@@ -306,7 +308,9 @@ TEST_F(StringScripts, HtmlMethods) {
         {"String.prototype.bold.call(undefined)",
          "throws TypeError: Argument cannot be converted into an object"},
         {"String.prototype.bold.call(5)", "<b>5</b>"},
-        {"codes('\\uD800'.big())", "60 98 105 103 62 65533 60 47 98 105 103 62"},
+        {"codes('\\uD800'.big())", "60 98 105 103 62 55296 60 47 98 105 103 62"},
+        {"codes('x'.link('\\uD800\"'))",
+         "60 97 32 104 114 101 102 61 34 55296 38 113 117 111 116 59 34 62 120 60 47 97 62"},
         {"show(['a'.big(), 'a'.blink(), 'a'.fixed(), 'a'.italics(), 'a'.small(), 'a'.strike(), "
          "'a'.sub(), 'a'.sup()])",
          "<big>a</big>,<blink>a</blink>,<tt>a</tt>,<i>a</i>,<small>a</small>,<strike>a</"
@@ -536,6 +540,8 @@ TEST_F(StringScripts, Normalize) {
          "codes('A\\u030A'.normalize('NFC'))",
          "197 197 197"},
         {"codes('\\u00C5'.normalize('NFD'))", "65 778"},
+        {"codes('A\\u030A\\uD800'.normalize()) + '|' + codes('\\uDC00\\u00C5'.normalize('NFD'))",
+         "197 55296|56320 65 778"},
         {"codes('\\uFB01'.normalize('NFC')) + '|' + codes('\\uFB01'.normalize('NFKC')) + '|' + "
          "codes('\\uFB01'.normalize('NFKD'))",
          "64257|102 105|102 105"},
@@ -553,7 +559,7 @@ TEST_F(StringScripts, Normalize) {
          "throws RangeError: The normalization form should be one of NFC, NFD, NFKC, NFKD."},
         {"var s = 'caf\\u00e9 ok'; s.normalize() === s", "true"},
         {"codes('x\\uD800'.normalize()) + '|' + codes('\\uD800A\\u030A'.normalize())",
-         "120 55296|65533 197"},
+         "120 55296|55296 197"},
         {"String.prototype.normalize.call(undefined)",
          "throws TypeError: Argument cannot be converted into an object"},
         {"var log = ''; String.prototype.normalize.call({toString() { log += 'r'; return 'a'; }},"
@@ -576,7 +582,13 @@ TEST_F(StringScripts, CaseMapping) {
          "2 SS FF"},
         {"'I'.toLocaleLowerCase('tr') + 'i'.toLocaleUpperCase('tr')", "iI"},
         {"codes('a\\uD800'.toUpperCase()) + '|' + ('\\u{10428}'.toUpperCase() === '\\u{10400}')",
-         "65 65533|true"},
+         "65 55296|true"},
+        // A lone surrogate is kept, and a final sigma is judged on its own side of it.
+        {"codes('\\uDC00\\u03A3'.toLowerCase()) + '|' + "
+         "codes('\\u0391\\u03A3\\uD800'.toLowerCase()) + "
+         "'|' + codes('\\u0391\\uDFFF\\u03A3'.toLowerCase())",
+         "56320 963|945 962 55296|945 57343 963"},
+        {"codes('\\uD83D\\uDE00\\uD800'.toUpperCase())", "55357 56832 55296"},
         {"String.prototype.toUpperCase.call(null)",
          "throws TypeError: Argument cannot be converted into an object"},
         {"String.prototype.toUpperCase.call(42) + String.prototype.toLowerCase.call(true)",
