@@ -903,10 +903,12 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
                 out.affected = true;
             }
         }
-        // What needs no width fits beside the left floats even past the
-        // container's edge, unless a right float there starts left of it.
+        // What needs no width fits beside the floats even past the
+        // container's edges, unless they close the band between them (a
+        // right float there starts left of the left floats' edge).
+        const bool needs_no_width = bw < kEps && !request.floated;
         if (exceeds(x + bw, right_limit_0) && pusher &&
-            (bw >= kEps || request.floated || right_float_before(fc, top, request.height, x))) {
+            (!needs_no_width || right_float_before(fc, top, request.height, x))) {
             top = *pusher;
             out.moved_down = true;
             continue;
@@ -922,6 +924,12 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
             // floats' edge) leaves it no room either, unless it lies wholly
             // left of the container; a left float may not stand right of it
             // even then.
+            // Nor is it stopped by a right float, unless its margins need
+            // room in a container that has some, or that float starts left
+            // of the left floats' edge.
+            if (needs_no_width && (request.width < kEps || request.available_width < kEps) &&
+                !(left_overlap && exceeds(left_edge, f.box.x)))
+                continue;
             const bool passed = exceeds(x, f.box.x) &&
                                 (request.floated || exceeds(f.box.x + f.box.width, fc.origin_x));
             if (passed || rects_intersect(f.box, Rect{x, top, bw, request.height}, true)) {

@@ -427,6 +427,29 @@ const BoxCase kBoxCases[] = {
      "<div style='width:60px'><div id=l></div><div id=b><div id=f></div></div></div>",
      "f",
      {36, 0, 49, 30}},
+    // What needs no width fits beside a right float as beside a left one:
+    // a line or a box of auto width in a container of no width that the
+    // float covers stays at the top (the float takes nothing from it).
+    {"a line of no width that a right float covers stays at the top",
+     "#f{float:right;width:15px;height:10px} #t{margin-left:17px;width:0;line-height:6px}"
+     "#t span{display:inline-block;width:0;height:4px;vertical-align:top}",
+     "<div style='width:25px'><div id=f></div><div id=t><span></span></div></div>",
+     "t",
+     {17, 0, 0, 6}},
+    {"so does a box of auto width there",
+     "#f{float:right;width:15px;height:10px} #b{display:flow-root;height:5px}",
+     "<div style='width:25px'><div id=f></div><div style='margin-left:17px;width:0'>"
+     "<div id=b></div></div></div>",
+     "b",
+     {17, 0, 0, 5}},
+    // Its margins need room where the container has some: past the
+    // float's left edge they leave none.
+    {"a box of no width whose margin needs room goes below the right float",
+     "#f{float:right;width:15px;height:10px}"
+     "#b{display:flow-root;margin-left:12px;width:0;height:5px}",
+     "<div style='width:25px'><div id=f></div><div id=b></div></div>",
+     "b",
+     {12, 10, 0, 5}},
     {"a percentage height may leave a border box no content",
      "#o{height:44px} #a{height:7%;box-sizing:border-box;border:3px solid}",
      "<div id=o><div id=a><div style='height:10px'></div></div></div>",
