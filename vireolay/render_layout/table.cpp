@@ -322,9 +322,13 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
                 spans = true;
                 continue;
             }
-            const float outer = cell_outer_height(document, context, cell.item);
-            tolerant_max(row.height, outer);
-            if (baseline) tolerant_max(below, outer - cell.baseline);
+            // A cell's declared height raises its row, not the box that
+            // stands on the baseline: that is as tall as its content needs.
+            tolerant_max(row.height, cell_outer_height(document, context, cell.item));
+            if (baseline) {
+                const RenderItem& laid = render_arena::get(document.render, cell.item);
+                tolerant_max(below, laid.size.height + vertical_extras(laid) - cell.baseline);
+            }
         }
         tolerant_max(row.height, above + below);
         // A row's own length height, before row spans share their height.

@@ -248,11 +248,21 @@ const TableCase kTableCases[] = {
          "</tr></table>",
      "a",
      {0, 0, 58, 24}},
-    // An empty cell's content is as tall as it needs, whatever its height:
-    // its baseline is its top, and its 30 px come below a's (10).
-    {"an empty cell's height comes below the row's baseline",
+    // An empty cell's box is as tall as its content needs, whatever its
+    // height: its baseline is its top, level with a's (10), and its 30 px
+    // raise the row without coming below that baseline.
+    {"an empty cell's height raises the row, not the room below the baseline",
      "<table style='border-spacing:0'><tr>" + cell("a", 50, 10, "style='padding-bottom:5px'") +
          "<td style='height:30px'></td></tr></table>",
+     "a",
+     {0, 0, 50, 30}},
+    // Nor does a cell's height beyond its content: a's 2 px block sets its
+    // baseline 2 px down, b's 20 px block 20 px, and a's 40 px raise the
+    // row alone (not 20 + 38).
+    {"a cell's height beyond its content raises the row alone",
+     "<table style='border-spacing:0'><tr><td id=a style='height:40px'>"
+     "<div style='width:50px;height:2px'></div></td>" +
+         cell("b", 30, 20) + "</tr></table>",
      "a",
      {0, 0, 50, 40}},
     {"a spanning cell widens the columns it covers",
