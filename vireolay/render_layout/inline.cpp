@@ -2499,7 +2499,11 @@ float place_item(Placer& p, InlineItem item) {
         if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
         const float own = float_max_content(p.fc, item.item, side, r.minimum);
         if (p.ic.lines.empty() || below_line) return own;
-        if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
+        // After a forced break it goes on the line that the break opens, as
+        // it does when the line leaves it no room: the line keeps its room.
+        if (!p.ic.floats_below.empty() ||
+            (!p.ic.reopen && ends_in_forced_break(d, p.ic.lines.back())) ||
+            leaves_line_no_room(p, item.item, side)) {
             // Taken back and placed below the line, after any float held back
             // before it.
             const auto is_this = [&](const FloatBox& f) { return f.item == item.item; };
