@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/sort/stable_sort.h"
@@ -137,10 +138,31 @@ float height_px(const Document& document, const LayoutContext& context, ElementI
 }
 
 // Moves the lines of an inline-content cell down by `amount`.
+// The floats of a cell's inline content, its own or inside its inline
+// boxes: they stand beside its lines and move with them.
+std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId id) {
+    std::vector<RenderItemId> floats;
+    std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
+    while (!boxes.empty()) {
+        const RenderItemId b = boxes.back();
+        boxes.pop_back();
+        const ElementStyle& s = render_tree::element_of(document, b).style;
+        if (s.display == kNone || out_of_flow(s)) continue;
+        if (s.float_side != 0) {
+            floats.push_back(b);
+            continue;
+        }
+        const RenderItem& box = render_arena::get(document.render, b);
+        if (box.box_kind == BoxKind::Inline)
+            boxes.insert(boxes.end(), box.children.begin(), box.children.end());
+    }
+    return floats;
+}
+
 void move_lines(Document& document, RenderItemId id, float amount, float shift) {
     RenderItem& item = render_arena::get(document.render, id);
     LineLayout layout = std::move(*item.line_layout);
-    std::vector<RenderItemId> moved;
+    std::vector<RenderItemId> moved = inline_floats(document, id);
     // Every box on a line moves with it, inline-blocks of inline content too.
     for (LineRecord& line : layout.lines) {
         line.top += amount;
@@ -181,10 +203,24 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
                        float room_height, uint32_t align, float to_baseline,
                        FormattingContext* fc) {
     RenderItem& item = render_arena::get(document.render, id);
-    if (!item.line_layout || item.line_layout->lines.empty()) return;
-    const LineRecord& last = item.line_layout->lines.back();
+    if (!item.line_layout) return;
+    // The content ends at its last line or at the lowest of its floats.
+    std::optional<float> bottom;
+    if (!item.line_layout->lines.empty())
+        bottom = item.line_layout->lines.back().top + item.line_layout->lines.back().height;
+    for (const RenderItemId f : inline_floats(document, id)) {
+        const RenderItem& fi = render_arena::get(document.render, f);
+        const float b =
+            fi.pos.y + fi.size.height + fi.padding.bottom + fi.border.bottom + fi.margin.bottom;
+        if (!bottom) {
+            bottom = b;
+        } else {
+            tolerant_max(*bottom, b);
+        }
+    }
+    if (!bottom) return;
     const float before = item.line_layout->vertical_shift;
-    const float free = room_height - (last.top + last.height - before);
+    const float free = room_height - (*bottom - before);
     const float shift = cell_shift(align, free, to_baseline);
     if (near(shift, before)) return;
     float amount = shift - before;

@@ -265,6 +265,19 @@ const TableCase kTableCases[] = {
          cell("b", 30, 20) + "</tr></table>",
      "a",
      {0, 0, 50, 40}},
+    // A cell's floats are its content as its lines are: they count in its
+    // height and move with the lines when the cell is aligned.
+    {"a float alone in a middle-aligned cell goes to its middle",
+     "<table style='border-spacing:0'><tr><td style='height:50px;vertical-align:middle'>"
+     "<div id=f style='float:left;width:5px;height:30px'></div></td></tr></table>",
+     "f",
+     {0, 10, 5, 30}},
+    {"a float taller than the text beside it sets a bottom-aligned cell's shift",
+     "<table style='border-spacing:0'><tr><td style='width:60px;height:80px;"
+     "vertical-align:bottom'><div id=f style='float:left;width:20px;height:30px'></div>a"
+     "</td></tr></table>",
+     "f",
+     {0, 50, 20, 30}},
     {"a spanning cell widens the columns it covers",
      "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" +
          cell("a", 20, 5) + cell("b", 20, 5) + "</tr></table>",
