@@ -109,6 +109,10 @@ struct InlineContext {
     // Floats met on a line whose content left them no room beside it; they
     // go below that line, when the next one opens or the content ends.
     std::vector<RenderItemId> floats_below;
+    // Floats met after a br that clears floats: they go below the line too,
+    // and no higher than the floats that br clears.
+    std::vector<RenderItemId> floats_below_clearance;
+    float clearance_top = -kLengthLimit;
     // The last line was taken back to be laid again around a float: the
     // next item opens a line at its top after the finished lines, with the
     // continuations of the inline boxes it carried.
@@ -1707,10 +1711,18 @@ LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
 
 // The floats held back from the line above, placed at its bottom.
 void place_floats_below(Placer& p, float y) {
-    if (p.ic.floats_below.empty()) return;
-    std::vector<RenderItemId> held = std::move(p.ic.floats_below);
-    p.ic.floats_below.clear();
-    for (const RenderItemId id : held) lay_float(p, id, y);
+    if (!p.ic.floats_below.empty()) {
+        std::vector<RenderItemId> held = std::move(p.ic.floats_below);
+        p.ic.floats_below.clear();
+        for (const RenderItemId id : held) lay_float(p, id, y);
+    }
+    if (!p.ic.floats_below_clearance.empty()) {
+        std::vector<RenderItemId> held = std::move(p.ic.floats_below_clearance);
+        p.ic.floats_below_clearance.clear();
+        const float top = std::max(y, p.ic.clearance_top);
+        p.ic.clearance_top = -kLengthLimit;
+        for (const RenderItemId id : held) lay_float(p, id, top);
+    }
 }
 
 // Opens a line below the last one where `item` fits beside the floats, or
@@ -2485,23 +2497,21 @@ float place_item(Placer& p, InlineItem item) {
         float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
         // After a br that clears floats it goes on the line that the br
         // opens, below the floats it clears, and leaves the br's line be.
-        bool below_line = false;
+        std::optional<float> clear_to;
         if (p.ic.clearing_breaks && !p.ic.lines.empty() && !p.ic.reopen) {
-            LineBox& line = p.ic.lines.back();
-            if (const std::optional<float> to = break_clearance(p, line)) {
-                y = std::max(line.top + line.height, *to);
-                below_line = true;
-            }
+            clear_to = break_clearance(p, p.ic.lines.back());
+            if (clear_to) y = std::max(y, *clear_to);
         }
         const uint32_t side = e.style->float_side == 2 ? 2 : 1;
         const LayoutResult r = lay_float(p, item.item, y);
         if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
         if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
         const float own = float_max_content(p.fc, item.item, side, r.minimum);
-        if (p.ic.lines.empty() || below_line) return own;
-        // After a forced break it goes on the line that the break opens, as
+        if (p.ic.lines.empty()) return own;
+        // After any forced break it goes on the line that the break opens, as
         // it does when the line leaves it no room: the line keeps its room.
-        if (!p.ic.floats_below.empty() ||
+        // Where that line goes is known once the line above is finished.
+        if (clear_to || !p.ic.floats_below.empty() ||
             (!p.ic.reopen && ends_in_forced_break(d, p.ic.lines.back())) ||
             leaves_line_no_room(p, item.item, side)) {
             // Taken back and placed below the line, after any float held back
@@ -2509,7 +2519,12 @@ float place_item(Placer& p, InlineItem item) {
             const auto is_this = [&](const FloatBox& f) { return f.item == item.item; };
             std::erase_if(side == 1 ? p.fc.left_floats : p.fc.right_floats, is_this);
             p.fc.forget_edges(side);
-            p.ic.floats_below.push_back(item.item);
+            if (clear_to) {
+                p.ic.floats_below_clearance.push_back(item.item);
+                p.ic.clearance_top = std::max(p.ic.clearance_top, *clear_to);
+            } else {
+                p.ic.floats_below.push_back(item.item);
+            }
             return own;
         }
         refit_line(p, side);

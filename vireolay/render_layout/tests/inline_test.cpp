@@ -340,6 +340,12 @@ TEST_F(InlineLayout, FloatsByHand) {
          "<div style='width:100px'>aa<br><br>" + f15 + "</div>",
          "f",
          {0, 20, 30, 15}},
+        {"a float after a clearing br goes no higher than the bottom of its line",
+         "<div style='width:100px;line-height:30px'>" + f15 +
+             "aa<br style='clear:left'><div id=g style='float:right;width:10px;height:5px'>"
+             "</div>bb</div>",
+         "g",
+         {90, 30, 10, 5}},
         {"the content ends below the float after a clearing br",
          "<div id=c style='width:100px'>" + f15 + "aa<br style='clear:left'></div>",
          "c",
