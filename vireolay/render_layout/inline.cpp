@@ -2724,6 +2724,9 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
     for (size_t i = entries.size(); i-- > 0;) {
         const Entry& entry = entries[i];
         if (entry.kind == 3) continue;
+        // A float gives no place to break: the texts either side of it
+        // stay together as one word.
+        if (entry.kind == 0 && element(d, entry.id).style->float_side != 0) continue;
         if (entry.kind == 2) {
             closing += end_edges(d, entry.id);
             between += end_edges(d, entry.id);

@@ -346,6 +346,13 @@ TEST_F(InlineLayout, FloatsByHand) {
              "</div>bb</div>",
          "g",
          {90, 30, 10, 5}},
+        // "bbb" and "cc" touch across the float: 25 px after "aaa " do not
+        // fit 40, so the word goes whole to a second line.
+        {"a float inside a word gives no place to break",
+         "<div id=c style='width:40px'>aaa bbb"
+         "<div style='float:left;width:10px;height:15px'></div>cc</div>",
+         "c",
+         {0, 0, 40, 20}},
         {"the content ends below the float after a clearing br",
          "<div id=c style='width:100px'>" + f15 + "aa<br style='clear:left'></div>",
          "c",
