@@ -455,9 +455,10 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return x.same_handle(y);
 }
 
-// The loop's Vm for one short handler in a register it keeps: short of
-// registers, the 32-bit loop keeps the reference on its stack and loads it
-// again for each of the handler's uses of it.
+// The loop's Vm for one short handler (or one handler's fast path, as the
+// in-line return's) in a register it keeps: short of registers, the 32-bit
+// loop keeps the reference on its stack and loads it again for each of the
+// handler's uses of it.
 [[gnu::always_inline]] inline Vm& vm_in_register(Vm& vm) {
     if constexpr (sizeof(void*) < sizeof(uint64_t)) return *opaque_pointer(&vm);
     return vm;
@@ -3600,8 +3601,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (agent.termination_state == kTerminationRunning) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
-                        if (!vm.result) put_result(vm, Value::undefined());
-                        if (return_from_plain_call(agent, vm, f, ip, limit, bound)) continue;
+                        Vm& v = vm_in_register(vm);
+                        if (!v.result) put_result(v, Value::undefined());
+                        if (return_from_plain_call(agent, v, f, ip, limit, bound)) continue;
                         if (const SwitchedRegisters back = return_in_place(agent, vm, f, ip, limit);
                             back.switched) {
                             ip = back.ip;
