@@ -4635,7 +4635,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     continue;
                 }
                 if (callee.tag() == Tag::ECMAScriptFunction) {
-                    if (call_plain_in_line(agent, vm, f, callee.heap_index(), op,
+                    if (call_plain_in_line(agent, vm_in_register(vm), f, callee.heap_index(), op,
                                            first_operand(word), ip, limit, bound)) [[likely]]
                         continue;
                     const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
