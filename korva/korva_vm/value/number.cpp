@@ -9,6 +9,10 @@ Value Number::heap_f64(Agent& agent, double x) {
 }
 
 #if defined(__i386__) && defined(__SSE2_MATH__)
+uint32_t Number::heap_f64_index(Agent& agent, double x) {
+    return box_in_line(agent, x).heap_index();
+}
+
 Value Number::wide_f64(Agent& agent, double x) {
     // Through the x87 unit: the integral ones are Integers (none is -0).
     const int64_t i = int64_t(x);

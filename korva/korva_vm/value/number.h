@@ -3,16 +3,8 @@
 // doubles whose low 8 bits are zero, otherwise a new heap number.
 #include <cstring>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/heap/agent.h"
-
-// On 32-bit x86 the double arguments of a function so marked come in SSE
-// registers: passed on the stack, a double is pushed as two 4-byte halves,
-// which the callee's 8-byte load of it must wait for.
-#if defined(__i386__) && defined(__SSE2__)
-#define KORVA_DOUBLES_IN_SSE __attribute__((sseregparm))
-#else
-#define KORVA_DOUBLES_IN_SSE
-#endif
 
 namespace korva {
 
@@ -65,7 +57,7 @@ struct Number {
             return Value::small_f64_bits(uint64_t(high) << 32 | low);
         }
         if constexpr (kBoxInLine) return box_in_line(agent, x);
-        return heap_f64(agent, x);
+        return Value::heap(Tag::Number, heap_f64_index(agent, x));
 #else
         uint64_t bits;
         std::memcpy(&bits, &x, 8);
@@ -119,6 +111,11 @@ struct Number {
         return Value::heap(Tag::Number, index.one_based);
     }
 #if defined(__i386__) && defined(__SSE2_MATH__)
+    // `heap_f64` as the new number's index, for the calls of `from_f64`:
+    // the Agent and the double come in registers, and so does the index
+    // back, where a Value may come back through memory (it does on Linux).
+    [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE KORVA_ARGUMENTS_IN_REGISTERS uint32_t
+    heap_f64_index(Agent& agent, double x);
     // from_f64 of a double past the 32-bit range within the safe range.
     [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE Value wide_f64(Agent& agent, double x);
 #endif
