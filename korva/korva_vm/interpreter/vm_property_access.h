@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -608,8 +609,8 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
 }
 
 // The addition of a memo write (out of line): see `memo_write`.
-bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
-              uint32_t values, Value value);
+KORVA_ARGUMENTS_IN_REGISTERS bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                           uint32_t object, uint32_t values, Value value);
 
 // After a write of a key that the memo knows missing from, or inherited
 // by, objects of the shared shape `before` (extensible) added it as an own

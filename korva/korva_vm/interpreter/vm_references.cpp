@@ -330,8 +330,8 @@ namespace {
 
 }  // namespace
 
-bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
-              uint32_t values, Value value) {
+KORVA_ARGUMENTS_IN_REGISTERS bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                           uint32_t object, uint32_t values, Value value) {
     // The receiver's class values and the width of its column's rows (see
     // `memo_add_past_holder`); the shift in a word, which the 32-bit build
     // spills and reloads without widening it each time.
