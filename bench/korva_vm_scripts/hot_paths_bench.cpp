@@ -4,7 +4,8 @@
 // callers fill in), own and inherited reads in
 // methods, calls (plain, through apply and call, of a list's readers and of methods read off a
 // constructor's prototype), DataView method calls,
-// instanceof (against one target, and several in turn), float arithmetic, a relaxation step on
+// instanceof (against one target, and several in turn), float arithmetic (short steps and a
+// long run of them), a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
 // writes, Integer digit arithmetic on array elements, products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
@@ -324,6 +325,16 @@ void BM_FloatArithmetic(benchmark::State& state) {
         " s = s * 0.5 + x * y - 0.25; x = x + 0.001; } return s; })()",
         10000);
 }
+// A long run of steps on doubles, each feeding the next: a polynomial in a
+// local by Horner's rule, with constants and a product of locals.
+void BM_FloatPolynomialSteps(benchmark::State& state) {
+    run_script_benchmark(
+        state, "",
+        "(function(){ var s = 0.5, x = 0.37; for (var i = 0; i < 10000; i++) {"
+        " s = (((s * x + 0.5) * x - 0.25) * x + 0.125) * x - 0.0625 + x * x; x = x + 0.0001; }"
+        " return s; })()",
+        10000);
+}
 void BM_FloatArrayElements(benchmark::State& state) {
     run_script_benchmark(
         state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
@@ -624,6 +635,7 @@ BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatPolynomialSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
