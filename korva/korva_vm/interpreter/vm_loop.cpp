@@ -646,7 +646,10 @@ template <class Stepped>
 // it takes or a group that one handler serves; End for the others.
 enum class RunStep : uint8_t {
     End,
-    Arithmetic,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
     Operator,
     OperatorAndMove,
     Load,
@@ -667,10 +670,13 @@ enum class RunStep : uint8_t {
 constexpr RunStep run_step(Instruction op) {
     switch (op) {
         case Instruction::ApplyAdditionBinaryOperator:
+            return RunStep::Add;
         case Instruction::ApplySubtractionBinaryOperator:
+            return RunStep::Subtract;
         case Instruction::ApplyMultiplicationBinaryOperator:
+            return RunStep::Multiply;
         case Instruction::ApplyDivisionBinaryOperator:
-            return RunStep::Arithmetic;
+            return RunStep::Divide;
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
@@ -832,291 +838,313 @@ constexpr bool kRunBoxesInLine = true;
         }
         return true;
     };
-    while (pc <= last) {
-        const uint8_t op = *pc;
-        const RunStep step = kRunSteps[op];
-        double x, y;
-        if (step == RunStep::Arithmetic) {
-            if (!top_number(x) || !result_number(y)) break;
-            pop();
-            result_double = true;
-            d = double_arithmetic(op, x, y);
-            pc += 1;
-            continue;
-        }
-        // Each step reads the operands it takes, so that the dispatch
-        // keeps none of them.
-        switch (step) {
-            case RunStep::Operator: {
-                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-                const uint16_t word =
-                    Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
-                const uint8_t kind = uint8_t(word >> 12);
-                if (kind > 3) goto done;
-                const uint32_t index = word & bytecode::kOperatorSlotMask;
-                const bool push = (word & bytecode::kOperatorPushFlag) != 0;
-                switch (Instruction(op)) {
-                    case Instruction::ApplyBinaryOperatorWithConstant:
-                        if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
-                        if (index > depth) goto done;
-                        break;
-                    case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-                        if (!slot_number(index, x) || !number_of(agent, f.constant(b), y))
-                            goto done;
-                        break;
-                    case Instruction::ApplyBinaryOperatorToIndexWithResult:
-                        if (!slot_number(index, x) || !result_number(y)) goto done;
-                        break;
-                    default:  // ApplyBinaryOperatorToIndexWithIndex
-                        if (bytecode::left_on_stack(b)) {
-                            // x op l: x popped, as the move pops it; the
-                            // result's slot lies below it.
-                            if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y))
-                                goto done;
-                            if (!push && index != 0 && size_t(index) >= depth) goto done;
-                            const double value = double_arithmetic(uint8_t(109 + kind), x, y);
-                            pop();
-                            if (push) {
-                                clear_result();
-                                push_double(value);
-                            } else if (index != 0) {
-                                clear_result();
-                                if (held == size_t(index)) held = 0;
-                                stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
-                            } else {
-                                result_double = true;
-                                d = value;
-                            }
-                            pc += 5;
-                            continue;
-                        }
-                        if (!slot_number(index, x) || !slot_number(b, y)) goto done;
-                        break;
-                }
-                const double value = double_arithmetic(uint8_t(109 + kind), x, y);
-                if (push) {
-                    clear_result();
-                    push_double(value);
-                } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant &&
-                           index != 0) {
-                    // The value a local keeps is boxed here, as PutValueToIndex does.
-                    if (held == size_t(index)) held = 0;
-                    stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
-                    clear_result();
-                } else {
-                    result_double = true;
-                    d = value;
-                }
-                pc += 5;
-                continue;
-            }
-            case RunStep::OperatorAndMove: {
-                const uint16_t a = bytecode::read_u16(pc + 1);
-                // The stack top and the result register, the result into a
-                // slot below the operand or pushed in its place.
-                const uint8_t kind = uint8_t(a >> 12);
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
-                const bool push = (a & bytecode::kOperatorPushFlag) != 0;
-                if (kind > 3 || !top_number(x) || !result_number(y)) goto done;
-                if (!push && size_t(index) + 1 >= depth) goto done;
+    // The steps dispatch the next instruction themselves: its step from
+    // the opcode's table and a jump through the step's label, with no test
+    // of the steps that the table already tells apart. (The table of labels
+    // lists the steps in their order.)
+    static const void* const kStepLabels[] = {
+        &&done,
+        &&run_add,
+        &&run_subtract,
+        &&run_multiply,
+        &&run_divide,
+        &&run_operator,
+        &&run_operator_and_move,
+        &&run_load,
+        &&run_load_from_index,
+        &&run_load_get,
+        &&run_load_load,
+        &&run_put_to_index,
+        &&run_put_element,
+        &&run_get_from_index,
+        &&run_step_index,
+        &&run_get_element,
+        &&run_get_element_of_slots,
+        &&run_operator_to_element,
+        &&run_cached_property,
+        &&run_this_property,
+    };
+    static_assert(std::size(kStepLabels) == size_t(RunStep::ThisProperty) + 1);
+    uint8_t op;
+    double x, y;
+#define KORVA_RUN_NEXT()                          \
+    do {                                          \
+        if (pc > last) goto done;                 \
+        op = *pc;                                 \
+        goto* kStepLabels[size_t(kRunSteps[op])]; \
+    } while (0)
+#define KORVA_RUN_ARITHMETIC(LABEL, OP)                 \
+    LABEL:                                              \
+    if (!top_number(x) || !result_number(y)) goto done; \
+    pop();                                              \
+    result_double = true;                               \
+    d = double_arithmetic(OP, x, y);                    \
+    pc += 1;                                            \
+    KORVA_RUN_NEXT();
+    KORVA_RUN_NEXT();
+    KORVA_RUN_ARITHMETIC(run_add, kOpAdd)
+    KORVA_RUN_ARITHMETIC(run_subtract, kOpSubtract)
+    KORVA_RUN_ARITHMETIC(run_multiply, kOpMultiply)
+    KORVA_RUN_ARITHMETIC(run_divide, kOpDivide)
+#undef KORVA_RUN_ARITHMETIC
+    // Each step reads the operands it takes, so that the dispatch keeps
+    // none of them.
+run_operator : {
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+    const uint8_t kind = uint8_t(word >> 12);
+    if (kind > 3) goto done;
+    const uint32_t index = word & bytecode::kOperatorSlotMask;
+    const bool push = (word & bytecode::kOperatorPushFlag) != 0;
+    switch (Instruction(op)) {
+        case Instruction::ApplyBinaryOperatorWithConstant:
+            if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
+            if (index > depth) goto done;
+            break;
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            if (!slot_number(index, x) || !number_of(agent, f.constant(b), y)) goto done;
+            break;
+        case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            if (!slot_number(index, x) || !result_number(y)) goto done;
+            break;
+        default:  // ApplyBinaryOperatorToIndexWithIndex
+            if (bytecode::left_on_stack(b)) {
+                // x op l: x popped, as the move pops it; the
+                // result's slot lies below it.
+                if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y)) goto done;
+                if (!push && index != 0 && size_t(index) >= depth) goto done;
                 const double value = double_arithmetic(uint8_t(109 + kind), x, y);
                 pop();
-                clear_result();
                 if (push) {
-                    push_double(value);
-                } else {
-                    if (held == size_t(index) + 1) held = 0;
-                    stack[index] = Number::from_f64<kRunBoxesInLine>(agent, value);
-                }
-                pc += 3;
-                continue;
-            }
-            case RunStep::Load:
-                if (result_double) {
-                    push_double(d);
-                } else {
-                    if (!vm.result) goto done;
-                    push_value(*vm.result);
-                }
-                clear_result();
-                pc += 1;
-                continue;
-            case RunStep::LoadFromIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1);
-                if (!plain_slot(a)) goto done;
-                push_value(stack[a]);
-                clear_result();
-                pc += 3;
-                continue;
-            }
-            case RunStep::LoadFromIndexGetFromIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-                if (!plain_slot(a) || !plain_slot(b)) goto done;
-                push_value(stack[a]);
-                result_double = false;
-                put_result(vm, stack[b]);
-                pc += 5;
-                continue;
-            }
-            case RunStep::LoadFromIndexLoadFromIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-                if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
-                push_value(stack[a]);
-                push_value(stack[b]);
-                pc += 5;
-                continue;
-            }
-            case RunStep::PutValueToIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1);
-                // The value a local keeps is boxed here; the run goes on.
-                if (a >= depth || (!result_double && !vm.result)) goto done;
-                if (held == size_t(a) + 1) held = 0;
-                stack[a] = result_double ? Number::from_f64<kRunBoxesInLine>(agent, d) : *vm.result;
-                clear_result();
-                pc += 3;
-                continue;
-            }
-            case RunStep::GetValueFromIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1);
-                if (!plain_slot(a)) goto done;
-                result_double = false;
-                put_result(vm, stack[a]);
-                pc += 3;
-                continue;
-            }
-            case RunStep::PutValueWithExpressionKeyKeepValue: {
-                // `l = x[i] = s * t`: the array and the key lie below the
-                // held entry. The register is boxed first (which nothing
-                // sees), and the one number is the element and the value
-                // the run goes on with. (A store whose value nobody reads
-                // ends the run: what follows it is seldom arithmetic.)
-                const size_t n = depth;
-                if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
-                if (result_double) {
-                    put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
-                    result_double = false;
-                }
-                if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
-                stack.resize(n - 2);
-                depth = n - 2;
-                empty_reference(vm);
-                pc += 1;
-                continue;
-            }
-            case RunStep::StepIndex: {
-                const uint16_t a = bytecode::read_u16(pc + 1);
-                if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a))
-                    goto done;
-                result_double = false;
-                pc += 3;
-                continue;
-            }
-            case RunStep::GetValueWithExpressionKey: {
-                Value v;
-                const size_t n = depth;
-                if (result_double || !vm.result || n == 0 || held == n ||
-                    !(dense_element_read(agent, stack[n - 1], *vm.result, v) ||
-                      keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
-                    goto done;
-                stack.pop_back();
-                --depth;
-                empty_reference(vm);
-                put_result(vm, v);
-                pc += 1;
-                continue;
-            }
-            case RunStep::GetIndexValueWithIndexKey: {
-                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-                Value v;
-                if (bytecode::key_word_steps(b)) {
-                    const uint32_t index = b & bytecode::kStepSlotMask;
-                    if (bytecode::key_word_converts(b)) {
-                        // o[k] += v: the key that the put takes, read as it lies.
-                        if (!plain_slot(a) || !plain_slot(index) ||
-                            !keyed_fast_read(agent, stack[a], stack[index], v))
-                            goto done;
-                    } else {
-                        // x[++c]: the counter steps once the element is read.
-                        SteppedKey stepped{};
-                        if (!plain_slot(a) || !plain_slot(index) ||
-                            !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
-                            goto done;
-                        stack[index] = stepped_key_value(stepped);
-                    }
-                } else if (!plain_slot(a) || !plain_slot(b) ||
-                           !keyed_fast_read(agent, stack[a], stack[b], v)) {
-                    goto done;
-                }
-                empty_reference(vm);
-                result_double = false;
-                put_result(vm, v);
-                pc += 5;
-                continue;
-            }
-            case RunStep::OperatorToElement: {
-                const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-                // l = a[i] * c: the element read as above, the operator on
-                // doubles, and its result where the operator word says.
-                const uint32_t more = bytecode::read_u32(pc + 5);
-                const uint16_t word = uint16_t(more >> 16);
-                const uint8_t kind = uint8_t(word >> 12);
-                const uint32_t index = b & bytecode::kStepSlotMask;
-                const int32_t into = bytecode::result_slot_of(word);
-                Value v;
-                SteppedKey stepped{};
-                if (kind > 3 || !plain_slot(a) || !plain_slot(index) ||
-                    (into >= 0 && size_t(into) >= depth) ||
-                    !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
-                    !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
-                    goto done;
-                if (bytecode::key_word_steps(b)) stack[index] = stepped_key_value(stepped);
-                empty_reference(vm);
-                const double value = double_arithmetic(uint8_t(109 + kind), x, y);
-                if (word & bytecode::kOperatorPushFlag) {
                     clear_result();
                     push_double(value);
-                } else if (into >= 0) {
-                    if (held == size_t(into) + 1) held = 0;
-                    stack[into] = Number::from_f64<kRunBoxesInLine>(agent, value);
+                } else if (index != 0) {
                     clear_result();
+                    if (held == size_t(index)) held = 0;
+                    stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
                 } else {
                     result_double = true;
                     d = value;
                 }
-                pc += 9;
-                continue;
-            }
-            case RunStep::CachedProperty: {
-                // A property of an ordinary object in a slot, through its
-                // site's memo (`w.x * s`): a read without script or
-                // allocation. The result it replaces is dropped unboxed, as
-                // no one sees it.
-                const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
-                if (!plain_slot(receiver_slot) ||
-                    !memo_read_step(stack[receiver_slot], bytecode::read_u16(pc + 3),
-                                    Instruction(op) == Instruction::LoadIndexPropertyWithCache))
-                    goto done;
-                pc += 9;
-                continue;
-            }
-            case RunStep::ThisProperty: {
-                // The same of the this value (`this.x * s`).
-                Value receiver;
-                if (!recorded_this_value_from_fields(agent, receiver) ||
-                    !memo_read_step(receiver, bytecode::read_u16(pc + 3),
-                                    Instruction(op) == Instruction::LoadThisPropertyWithCache))
-                    goto done;
                 pc += 5;
-                continue;
+                KORVA_RUN_NEXT();
             }
-            case RunStep::End:
-            case RunStep::Arithmetic:
-                goto done;
-            default:
-                // Every step is named above.
-                __builtin_unreachable();
-        }
+            if (!slot_number(index, x) || !slot_number(b, y)) goto done;
+            break;
     }
+    const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+    if (push) {
+        clear_result();
+        push_double(value);
+    } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+        // The value a local keeps is boxed here, as PutValueToIndex does.
+        if (held == size_t(index)) held = 0;
+        stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
+        clear_result();
+    } else {
+        result_double = true;
+        d = value;
+    }
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_operator_and_move : {
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    // The stack top and the result register, the result into a
+    // slot below the operand or pushed in its place.
+    const uint8_t kind = uint8_t(a >> 12);
+    const uint32_t index = a & bytecode::kOperatorSlotMask;
+    const bool push = (a & bytecode::kOperatorPushFlag) != 0;
+    if (kind > 3 || !top_number(x) || !result_number(y)) goto done;
+    if (!push && size_t(index) + 1 >= depth) goto done;
+    const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+    pop();
+    clear_result();
+    if (push) {
+        push_double(value);
+    } else {
+        if (held == size_t(index) + 1) held = 0;
+        stack[index] = Number::from_f64<kRunBoxesInLine>(agent, value);
+    }
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_load:
+    if (result_double) {
+        push_double(d);
+    } else {
+        if (!vm.result) goto done;
+        push_value(*vm.result);
+    }
+    clear_result();
+    pc += 1;
+    KORVA_RUN_NEXT();
+run_load_from_index : {
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    if (!plain_slot(a)) goto done;
+    push_value(stack[a]);
+    clear_result();
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_load_get : {
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    if (!plain_slot(a) || !plain_slot(b)) goto done;
+    push_value(stack[a]);
+    result_double = false;
+    put_result(vm, stack[b]);
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_load_load : {
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
+    push_value(stack[a]);
+    push_value(stack[b]);
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_put_to_index : {
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    // The value a local keeps is boxed here; the run goes on.
+    if (a >= depth || (!result_double && !vm.result)) goto done;
+    if (held == size_t(a) + 1) held = 0;
+    stack[a] = result_double ? Number::from_f64<kRunBoxesInLine>(agent, d) : *vm.result;
+    clear_result();
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_get_from_index : {
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    if (!plain_slot(a)) goto done;
+    result_double = false;
+    put_result(vm, stack[a]);
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_put_element : {
+    // `l = x[i] = s * t`: the array and the key lie below the
+    // held entry. The register is boxed first (which nothing
+    // sees), and the one number is the element and the value
+    // the run goes on with. (A store whose value nobody reads
+    // ends the run: what follows it is seldom arithmetic.)
+    const size_t n = depth;
+    if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
+    if (result_double) {
+        put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
+        result_double = false;
+    }
+    if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
+    stack.resize(n - 2);
+    depth = n - 2;
+    empty_reference(vm);
+    pc += 1;
+    KORVA_RUN_NEXT();
+}
+run_step_index : {
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
+    result_double = false;
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_get_element : {
+    Value v;
+    const size_t n = depth;
+    if (result_double || !vm.result || n == 0 || held == n ||
+        !(dense_element_read(agent, stack[n - 1], *vm.result, v) ||
+          keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
+        goto done;
+    stack.pop_back();
+    --depth;
+    empty_reference(vm);
+    put_result(vm, v);
+    pc += 1;
+    KORVA_RUN_NEXT();
+}
+run_get_element_of_slots : {
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    Value v;
+    if (bytecode::key_word_steps(b)) {
+        const uint32_t index = b & bytecode::kStepSlotMask;
+        if (bytecode::key_word_converts(b)) {
+            // o[k] += v: the key that the put takes, read as it lies.
+            if (!plain_slot(a) || !plain_slot(index) ||
+                !keyed_fast_read(agent, stack[a], stack[index], v))
+                goto done;
+        } else {
+            // x[++c]: the counter steps once the element is read.
+            SteppedKey stepped{};
+            if (!plain_slot(a) || !plain_slot(index) ||
+                !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                goto done;
+            stack[index] = stepped_key_value(stepped);
+        }
+    } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
+        goto done;
+    }
+    empty_reference(vm);
+    result_double = false;
+    put_result(vm, v);
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_operator_to_element : {
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    // l = a[i] * c: the element read as above, the operator on
+    // doubles, and its result where the operator word says.
+    const uint32_t more = bytecode::read_u32(pc + 5);
+    const uint16_t word = uint16_t(more >> 16);
+    const uint8_t kind = uint8_t(word >> 12);
+    const uint32_t index = b & bytecode::kStepSlotMask;
+    const int32_t into = bytecode::result_slot_of(word);
+    Value v;
+    SteppedKey stepped{};
+    if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
+        !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
+        !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
+        goto done;
+    if (bytecode::key_word_steps(b)) stack[index] = stepped_key_value(stepped);
+    empty_reference(vm);
+    const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+    if (word & bytecode::kOperatorPushFlag) {
+        clear_result();
+        push_double(value);
+    } else if (into >= 0) {
+        if (held == size_t(into) + 1) held = 0;
+        stack[into] = Number::from_f64<kRunBoxesInLine>(agent, value);
+        clear_result();
+    } else {
+        result_double = true;
+        d = value;
+    }
+    pc += 9;
+    KORVA_RUN_NEXT();
+}
+run_cached_property : {
+    // A property of an ordinary object in a slot, through its
+    // site's memo (`w.x * s`): a read without script or
+    // allocation. The result it replaces is dropped unboxed, as
+    // no one sees it.
+    const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
+    if (!plain_slot(receiver_slot) ||
+        !memo_read_step(stack[receiver_slot], bytecode::read_u16(pc + 3),
+                        Instruction(op) == Instruction::LoadIndexPropertyWithCache))
+        goto done;
+    pc += 9;
+    KORVA_RUN_NEXT();
+}
+run_this_property : {
+    // The same of the this value (`this.x * s`).
+    Value receiver;
+    if (!recorded_this_value_from_fields(agent, receiver) ||
+        !memo_read_step(receiver, bytecode::read_u16(pc + 3),
+                        Instruction(op) == Instruction::LoadThisPropertyWithCache))
+        goto done;
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+#undef KORVA_RUN_NEXT
 done:
     if (pc == first) return 0;
     if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
