@@ -12,11 +12,14 @@
 // results with constants, filling the holes of new Array(n), push, forEach and map callbacks, a
 // sort with a comparator, the objects made most often (constructed objects, object and array
 // literals, closures, arguments objects), calls of new closures, calls of two functions that share
-// a call memo entry (at equal and unequal rates), calls that declare several captured locals,
+// a call memo entry (at equal and unequal rates, and once the spilled memos are made), calls that
+// declare several captured locals,
 // declarations of a captured var in a loop and strings joined from parts.
 // Each iteration runs a compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench/script_bench.h"
 
@@ -558,6 +561,22 @@ void BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates(benchmark::State& state) {
                          " s += f(i) + g(i) + g(i + 1) + g(i + 2) + g(i + 3); return s; })()",
                          10000);
 }
+// Calls of two functions in turn whose indices lie 256 apart, once 5000
+// functions of their own code called in turn have made the spilled memos:
+// each call finds the other function's memo in its entry. (The runner has
+// no Function constructor: the functions are declared in the setup.)
+void BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos(benchmark::State& state) {
+    std::string setup = "var fs = [];";
+    for (int i = 0; i < 5000; ++i)
+        setup += "fs.push(function (x) { return x + " + std::to_string(i) + "; });";
+    setup +=
+        "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) fs[i](r);"
+        " var f = fs[0], g = fs[256];";
+    run_script_benchmark(state, setup.c_str(),
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += f(i) + g(i);"
+                         " return s; })()",
+                         10000);
+}
 // Calls of 2000 functions of their own code in turn, more than the call
 // memo's entries hold: each call finds another function's memo in its
 // entry.
@@ -663,6 +682,7 @@ BENCHMARK(BM_CallsWithSeveralCapturedLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);

@@ -534,7 +534,9 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
     if (++pools.memos_put_out < kSpillsBeforeTable) return;
     pools.spilled_calls = std::make_unique<SpilledCallMemos>();
-    copy_by_moves((*pools.spilled_calls)[memo.function % kSpilledCallMemos], memo);
+    ScriptCallMemo& kept = (*pools.spilled_calls)[memo.function % kSpilledCallMemos];
+    copy_by_moves(kept, memo);
+    kept.displaced_calls = 0;
 }
 
 // Keeps the memo `memo`, which an entry puts out for a function that runs
@@ -545,7 +547,9 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
                                                    uint32_t executable) {
     if (memo.function == 0 || memo.epoch != agent.collection_epoch || memo.executable == executable)
         return;
-    copy_by_moves(spilled[memo.function % kSpilledCallMemos], memo);
+    ScriptCallMemo& kept = spilled[memo.function % kSpilledCallMemos];
+    copy_by_moves(kept, memo);
+    kept.displaced_calls = 0;
 }
 
 // Puts the memo of the entry `memo` out for `function`'s, which runs the
@@ -588,6 +592,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     // Two functions of one spilled entry trade it with their entry.
     if (memo.function % kSpilledCallMemos == function % kSpilledCallMemos) {
         swap_call_memos(memo, kept);
+        kept.displaced_calls = 0;
         return true;
     }
     spill_call_memo(agent, *spilled, memo, kept.executable);
@@ -1037,17 +1042,26 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (held->function != function || held->epoch != agent.collection_epoch) [[unlikely]] {
-        // A function whose calls alternate with another's of its entry
-        // finds its memo among the displaced ones, and takes it there.
-        held = &pools.displaced_calls[function % kDisplacedCallMemos];
-        // The memo's fill runs out of this entry, which then runs again:
-        // the paths up to the entries make no call, so that the answers
-        // without a frame need none of the registers the plain entry
-        // saves.
-        if (held->function != function || held->epoch != agent.collection_epoch)
-            return call_in_place_after_fill(agent, vm, running, ip, limit);
-        if (++held->displaced_calls >= kDisplacedCallsBeforeTake) [[unlikely]]
-            return call_in_place_after_take_back(agent, vm, running, ip, limit);
+        // The memo's fill or take runs out of this entry, which then runs
+        // again: the paths up to the entries make no call, so that the
+        // answers without a frame need none of the registers the plain
+        // entry saves.
+        if (SpilledCallMemos* const spilled = pools.spilled_calls.get()) {
+            // A spilled memo serves its first calls where it is, and is
+            // taken into its entry at the kSpilledCallsBeforeTake-th.
+            held = &(*spilled)[function % kSpilledCallMemos];
+            if (held->function != function || held->epoch != agent.collection_epoch ||
+                ++held->displaced_calls >= kSpilledCallsBeforeTake)
+                return call_in_place_after_fill(agent, vm, running, ip, limit);
+        } else {
+            // A function whose calls alternate with another's of its entry
+            // finds its memo among the displaced ones, and takes it there.
+            held = &pools.displaced_calls[function % kDisplacedCallMemos];
+            if (held->function != function || held->epoch != agent.collection_epoch)
+                return call_in_place_after_fill(agent, vm, running, ip, limit);
+            if (++held->displaced_calls >= kDisplacedCallsBeforeTake) [[unlikely]]
+                return call_in_place_after_take_back(agent, vm, running, ip, limit);
+        }
     }
     const ScriptCallMemo& memo = *held;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return SwitchedRegisters{};

@@ -126,8 +126,8 @@ struct alignas(64) ScriptCallMemo {
     // Of the entry rather than of its memo: the function whose memo the
     // entry's last fill put out (0: none), which may be stale.
     uint32_t put_out = 0;
-    // Of a displaced memo: the calls it has served since it was put among
-    // the displaced ones (see `kDisplacedCallsBeforeTake`).
+    // Of a displaced or spilled memo: the calls it has served since it was
+    // put there (see `kDisplacedCallsBeforeTake`, `kSpilledCallsBeforeTake`).
     uint32_t displaced_calls = 0;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
@@ -161,6 +161,12 @@ inline constexpr uint32_t kDisplacedCallsBeforeTake = 64;
 // to) goes back when it is put out. Programs whose functions fit never
 // make it.
 inline constexpr uint32_t kSpilledCallMemos = 2048;
+// A call that finds its memo among the spilled ones runs from there, out
+// of the loop; the kSpilledCallsBeforeTake-th call since the memo was
+// spilled takes it into its entry. Two functions of one entry called in
+// turn would otherwise trade the entry at every call, while a function
+// called many times in a row takes its memo in after a few calls.
+inline constexpr uint32_t kSpilledCallsBeforeTake = 8;
 inline constexpr uint32_t kSpillsBeforeTable = 8192;
 static_assert(kSpilledCallMemos % kScriptCallMemos == 0);
 using SpilledCallMemos = std::array<ScriptCallMemo, kSpilledCallMemos>;

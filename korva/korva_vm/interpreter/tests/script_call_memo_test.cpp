@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
@@ -340,6 +342,85 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
     EXPECT_EQ(vm_pools(engine.agent).spilled_calls, nullptr);
 }
 
+// A script that runs CALL(LIST[i], r) for functions of LIST whose answer
+// is 10 * i + r, once a collection gave LIST[2 * j] the index of LIST[j]
+// (LIST[j + 256] shares LIST[j]'s entry), ROUNDS times over COUNT values
+// of j: the count of the wrong answers.
+std::string renumbered_runs(std::string_view call, std::string_view list, int rounds, int count) {
+    std::string text =
+        "var bad = []; for (var r = 0; r < ROUNDS; r++) for (var j = 0; j < COUNT; j++) {"
+        "  if (CALL(LIST[2 * j], r) !== 20 * j + r) bad.push(2 * j);"
+        "  if (CALL(LIST[j], r) !== 10 * j + r) bad.push(j);"
+        "  if (CALL(LIST[j + 256], r) !== 10 * (j + 256) + r) bad.push(j + 256); }"
+        "bad.length";
+    const std::pair<std::string_view, std::string> names[] = {{"ROUNDS", std::to_string(rounds)},
+                                                              {"COUNT", std::to_string(count)},
+                                                              {"CALL", std::string(call)},
+                                                              {"LIST", std::string(list)}};
+    for (const auto& [name, value] : names)
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), value);
+    return text;
+}
+
+TEST(ScriptCallMemoTest, FunctionsOfOneEntryRunTheirOwnFromTheSpilledMemosAndAfterTheirTake) {
+    // Once the spilled memos are made, two functions of one entry called in
+    // turn, or in runs of unequal length, run from their spilled memos for
+    // a few calls before they take them into the entry: calls, reads off
+    // this (also of another object's key) and constructs each still run
+    // their own function. The table is made again after a collection, and
+    // the renumbered functions then run their own too.
+    Engine engine;
+    EXPECT_EQ(
+        engine.run(
+            "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
+            "function at(f, x) { return f(x); }"
+            "var fs = [], junk = [];"
+            "for (var i = 0; i < 5000; i++) {"
+            "  fs.push(mk(i)); junk.push(new Function('x', 'return -x - ' + i + ';')); }"
+            "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);"
+            "var bad = 0, sum = 0;"
+            "for (var i = 0; i < 40; i++) {"
+            "  var a = fs[i], b = fs[i + 256];"
+            "  for (var r = 0; r < 30; r++) {"
+            "    var u = at(a, r), v = at(b, r);"
+            "    if (u !== i * 10 + r || v !== (i + 256) * 10 + r) bad++;"
+            "    sum += u + v; } }"
+            "for (var i = 0; i < 40; i++) {"
+            "  var a = fs[i + 512], b = fs[i + 768];"
+            "  for (var r = 0; r < 12; r++) {"
+            "    for (var j = 0; j < r; j++) if (at(a, j) !== (i + 512) * 10 + j) bad++;"
+            "    for (var j = 0; j < 13 - r; j++)"
+            "      if (at(b, j) !== (i + 768) * 10 + j) bad++; } }"
+            "var os = [];"
+            "for (var i = 0; i < 600; i++) {"
+            "  var o = {}; o['k' + i] = i * 3;"
+            "  o.get = new Function('return this.k' + i + ';'); os.push(o); }"
+            "for (var i = 0; i < 40; i++)"
+            "  for (var r = 0; r < 20; r++) {"
+            "    var p = os[i], q = os[i + 256];"
+            "    if (p.get() !== i * 3 || q.get() !== (i + 256) * 3) bad++;"
+            "    if (r % 3 === 0 && p.get.call(q) !== undefined) bad++; }"
+            "var cs = [];"
+            "for (var i = 0; i < 600; i++) cs.push(new Function('x', 'this.v = ' + i + ' + x;'));"
+            "for (var i = 0; i < 40; i++)"
+            "  for (var r = 0; r < 20; r++) {"
+            "    var A = cs[i], B = cs[i + 256], a = new A(r), b = new B(r);"
+            "    if (!(a instanceof A) || b instanceof A || a.v !== i + r"
+            "        || b.v !== i + 256 + r) bad++;"
+            "    sum += a.v + b.v; }"
+            "bad + ':' + sum"),
+        "'0:3826000'");
+    ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
+    // The functions made between fs's go: fs[2 * j] takes the index of
+    // fs[j], whose memo the spilled ones kept.
+    EXPECT_EQ(engine.run_collecting("junk = null; at(fs[1], 0)"), "10");
+    EXPECT_EQ(
+        engine.run("for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);" +
+                   renumbered_runs("at", "fs", 20, 40)),
+        "0");
+}
+
 TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
     // The spilled memos are made, and the last loop leaves the memos of
     // the first constructors there (cs[j + 128] puts out cs[j]). A
@@ -362,12 +443,7 @@ TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
         "324939000");
     ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
     EXPECT_EQ(engine.run_collecting("junk = null; make(cs[1], 0)"), "10");
-    EXPECT_EQ(engine.run("var bad = [];"
-                         "for (var r = 0; r < 2; r++) for (var j = 0; j < 1000; j++) {"
-                         "  if (make(cs[2 * j], r) !== 20 * j + r) bad.push(2 * j);"
-                         "  if (make(cs[j], r) !== 10 * j + r) bad.push(j); }"
-                         "bad.length"),
-              "0");
+    EXPECT_EQ(engine.run(renumbered_runs("make", "cs", 2, 1000)), "0");
 }
 
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
