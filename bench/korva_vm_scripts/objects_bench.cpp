@@ -89,6 +89,17 @@ void BM_ConstructorsThatStoreTheirArguments(benchmark::State& state) {
                          1000);
 }
 
+// Tree nodes of four fields, each a key the prototype lacks: a construct
+// adds them in a row to its new object.
+void BM_ConstructorsThatStoreFourArguments(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "Node = function (key, value, left, right) { this.key = key; this.value "
+                         "= value; this.left = left; this.right = right; };",
+                         "(function(){ var n = null; for (var i = 0; i < 1000; i++) n = new "
+                         "Node(i, 'v', n, null); return n.key; })()",
+                         1000);
+}
+
 // Prototype-style classes: a forwarding constructor hands its arguments to
 // an initializer that guards each one, `this.x = (x ? x : 0)` or
 // `if (!r) r = 0;` ahead of the stores; half the values are falsy.
@@ -120,6 +131,7 @@ BENCHMARK(BM_ConstantIndexRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreTheirArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructorsThatStoreFourArguments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

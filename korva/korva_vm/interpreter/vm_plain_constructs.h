@@ -84,6 +84,56 @@ namespace korva {
         resume);
 }
 
+// The leading stores of a construct into its new this object `object`
+// that add keys its chain lacks, each by the transition its memo keeps, as
+// `memo_write` and `memo_add` would make them, without their reads of the
+// object's record at every store and the call: the shape is carried from
+// one store to the next, and the record, the charge and the property
+// change count are written once at the end. The parameters are the
+// `argument_count` values at `arguments`. Answers the offset of the first
+// store it leaves to `memo_write` (`stores_end` when none).
+[[gnu::always_inline]] inline uint32_t add_fresh_stores(Agent& agent, const uint8_t* code,
+                                                        uint32_t stores_end,
+                                                        const bytecode::PropertySiteMemo* memos,
+                                                        uint32_t object, const Value* arguments,
+                                                        uint32_t argument_count) {
+    OrdinaryObject& record = agent.heap.objects.items()[object - 1];
+    uint32_t shape = record.shape;
+    const uint32_t values = record.values;
+    const uint32_t epoch = agent.heap.site_memo_epoch;
+    if (shape & kNonExtensibleBit) [[unlikely]]
+        return 0;
+    ElementArray* column = nullptr;
+    uint32_t done = 0;
+    for (; done < stores_end; done += kLeafStoreLength) {
+        const uint8_t* const store = code + done;
+        const bytecode::PropertySiteMemo& memo = memos[bytecode::read_u16(store + 6)];
+        // A memo without a column adds by the storage.
+        if (memo.epoch != epoch || memo.kind != bytecode::SiteMemoKind::Absent ||
+            memo.shape != inherited_memo_shape(shape) || memo.added == 0 || memo.values == nullptr)
+            break;
+        // The storage's attributes, tested once: the additions leave them.
+        if (memo.values != column) [[unlikely]] {
+            if (column != nullptr || memo.values->has_descriptors_bit(values)) break;
+            column = memo.values;
+        }
+        const uint32_t parameter = bytecode::read_u16(store + 1);
+        *column_storage_slot(*column, memo.column_shift, values, memo.added_slot,
+                             "a construct's addition") =
+            parameter < argument_count ? arguments[parameter] : Value::undefined();
+        shape = memo.added;
+    }
+    if (done != 0) {
+        const uint32_t added = done / kLeafStoreLength;
+        record.shape = shape;
+        agent.add_allocated(added * kPropertyValueBytes);
+        uint64_t& changes = agent.heap.property_change_counter;
+        if (__builtin_add_overflow(changes, uint64_t(added), &changes)) [[unlikely]]
+            counter_overflow("property_change_counter");
+    }
+    return done;
+}
+
 // The construct instruction at `at` (`argument_count` arguments above the
 // constructor) whose this object `created` is made, run by the function
 // whose memo `memo` has the Stores form (the constructor, or the
@@ -115,6 +165,8 @@ template <class EnterAt>
         // arguments.
         const size_t first = stack.size() - argument_count;
         const uint32_t object = created.heap_index();
+        done = add_fresh_stores(agent, code, stores_end, memos.data(), object, stack.data() + first,
+                                argument_count);
         for (; done < stores_end; done += kLeafStoreLength) {
             const uint8_t* const store = code + done;
             const uint32_t parameter = bytecode::read_u16(store + 1);

@@ -221,6 +221,27 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "}); if (i == 4) delete T.prototype.b; try { out.push(show(new T(i % 2 ? i : '', i % 2 ? "
          "0 : i))); } catch (e) { out.push(e.constructor.name); } } out.join(' ')",
          "'a=A,b=B a=1,b=B TypeError TypeError a=A,b=4 a=5,b=B'"},
+        {"absent keys added among inherited, own and frozen ones",
+         "function P(a, b, c) { this.car = a; this.mid = b; this.cdr = c; }"
+         "function Q(a, b) { this.a = a; this.b = b; this.a = b; }"
+         "var out = [];"
+         "for (var i = 0; i < 8; i++) {"
+         "  if (i == 2) P.prototype.mid = 'inherited';"
+         "  if (i == 4) Object.freeze(P.prototype);"
+         "  if (i == 6) P.prototype = { cdr: 'kept' };"
+         "  var p = new P(i, -i), q = new Q(i, 'q' + i);"
+         "  p.extra = i; delete p.car;"
+         "  out.push(show(p) + '/' + p.mid + '/' + show(q) + '/' + show(new P('x', 'y', i)) + '/' "
+         "+ Object.getPrototypeOf(p).mid); }"
+         "out.join(' ')",
+         "'mid=0,cdr=undefined,extra=0/0/a=q0,b=q0/car=x,mid=y,cdr=0/undefined "
+         "mid=-1,cdr=undefined,extra=1/-1/a=q1,b=q1/car=x,mid=y,cdr=1/undefined "
+         "mid=-2,cdr=undefined,extra=2/-2/a=q2,b=q2/car=x,mid=y,cdr=2/inherited "
+         "mid=-3,cdr=undefined,extra=3/-3/a=q3,b=q3/car=x,mid=y,cdr=3/inherited "
+         "cdr=undefined,extra=4/inherited/a=q4,b=q4/car=x,cdr=4/inherited "
+         "cdr=undefined,extra=5/inherited/a=q5,b=q5/car=x,cdr=5/inherited "
+         "mid=-6,cdr=undefined,extra=6/-6/a=q6,b=q6/car=x,mid=y,cdr=6/undefined "
+         "mid=-7,cdr=undefined,extra=7/-7/a=q7,b=q7/car=x,mid=y,cdr=7/undefined'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "
