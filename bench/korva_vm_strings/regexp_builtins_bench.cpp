@@ -5,7 +5,8 @@
 // over a long text that holds no match of a pattern with a literal after a class, test on new long
 // subjects that are not all ASCII and a replace on them, and exec walking a global pattern by
 // lastIndex and called through Function.prototype.call, named reads on RegExps, and test and
-// replace by a pattern of several groups, and split of held subjects. Each iteration
+// replace by a pattern of several groups, split of held subjects, and a global replace over a
+// long text read only for its length or kept. Each iteration
 // runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -149,6 +150,18 @@ void BM_SplitHeldSubjects(benchmark::State& state) {
     run_script(state, kShort, "r += words[i & 3].split(dots).length;");
 }
 
+// A global replace over a text of about 3.5 KB with 128 matches, its result read
+// only for its length, and the same result kept and read later.
+constexpr const char* kLongAscii =
+    "var u = ''; for (var k = 0; k < 64; k++) u += 'vachggrkg QBZPbageby_cynprubyqre; "
+    "jvaqbj.ybpngvba ' + k + ';'; var semi = /;/g;";
+void BM_ReplaceLongTextReadForLength(benchmark::State& state) {
+    run_script(state, kLongAscii, "r += u.replace(semi, '').length;");
+}
+void BM_ReplaceLongTextKept(benchmark::State& state) {
+    run_script(state, kLongAscii, "var kept = u.replace(semi, ''); r += kept.length;");
+}
+
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
@@ -170,5 +183,7 @@ BENCHMARK(BM_RegExpNamedReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestAndReplaceManyGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceEmptyMatches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecAfterLastIndexWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceLongTextReadForLength)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceLongTextKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -42,7 +42,7 @@ constexpr uint8_t kToFixed = 24;
 constexpr uint8_t kRepeat = 25;
 constexpr uint8_t kRegExpExec = 27;
 constexpr uint8_t kRegExpTest = 28;
-constexpr uint8_t kStringReplace = 29;
+constexpr uint8_t kStringReplace = kKnownStringReplace;
 constexpr uint8_t kCharCodeAt = 30;
 constexpr uint8_t kCodePointAt = 31;
 constexpr uint8_t kSubstring = 32;
@@ -178,6 +178,13 @@ std::optional<Value> array_is_array_fast(std::span<const Value> arguments) {
 }
 
 }  // namespace
+
+std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
+                                                       std::optional<Value> receiver,
+                                                       std::span<const Value> arguments) {
+    if (id != kStringReplace || !receiver || arguments.size() < 2) return std::nullopt;
+    return regexp_replace_without_call(agent, *receiver, arguments[0], arguments[1], true);
+}
 
 std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
                                             std::span<const Value> arguments) {

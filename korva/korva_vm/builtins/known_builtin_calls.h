@@ -34,4 +34,18 @@ constexpr bool known_builtin_uses_receiver(uint8_t id) {
 std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
                                             std::span<const Value> arguments);
 
+// Whether the fast path of `id` can answer the "length" of its result
+// alone (String.prototype.replace: the length of the replaced text).
+inline constexpr uint8_t kKnownStringReplace = 29;
+constexpr bool known_builtin_answers_length(uint8_t id) {
+    return id == kKnownStringReplace;
+}
+// The same call when all that is read of its answer is "length", which no
+// script can observe on a string: the answer is that length, and the
+// string itself is not made. None declines, as the full call's fast path
+// would.
+std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
+                                                       std::optional<Value> receiver,
+                                                       std::span<const Value> arguments);
+
 }  // namespace korva

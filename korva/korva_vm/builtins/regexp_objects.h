@@ -68,9 +68,11 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
 // Symbol.replace is the intrinsic one, a replacement without "$", a
 // pattern without named groups, one realm, a subject of at most 2^16
 // units, at most 4,095 matches, runs that end without a stop of the
-// budget and a result that the length and heap limits admit.
+// budget and a result that the length and heap limits admit. With
+// `length_only` the answer is the result's length in UTF-16 units, and the
+// result itself is never made.
 std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
-                                                 Value replacement);
+                                                 Value replacement, bool length_only = false);
 // RegExpExec: a user "exec" is called; the intrinsic one runs directly.
 JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // Its first stage: a user exec's result, or empty when the builtin exec is

@@ -570,7 +570,7 @@ constexpr size_t kDirectReplaceMatches = 4095;
 }  // namespace
 
 std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
-                                                 Value replacement) {
+                                                 Value replacement, bool length_only) {
     if (!subject.is_string() || !replacement.is_string() || regexp.tag() != Tag::RegExp ||
         agent.heap.realms.size() != 1)
         return std::nullopt;
@@ -642,7 +642,23 @@ std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Va
     // it is, and so the same interned string: nothing is built.
     const bool changes = matched_units != 0 || replacement_bytes != 0;
     if (!changes) polls += uint32_t(matches.size());
-    if (changes && !matches.empty() && subject_bytes == length) {
+    if (length_only) {
+        // The units of the text the replace would build, counted without
+        // building it: a surrogate pair joined where two pieces meet keeps
+        // its two units.
+        uint64_t units = length;
+        if (changes && !matches.empty()) {
+            const uint64_t replacement_units = string_utf16_len(agent, replacement);
+            uint32_t next = 0;
+            for (const Span& m : matches) {
+                ++polls;
+                if (m.start < next) continue;
+                units = units - (m.end - m.start) + replacement_units;
+                next = m.end;
+            }
+        }
+        answer = Value::integer(int64_t(units));
+    } else if (changes && !matches.empty() && subject_bytes == length) {
         // One byte per unit: the pieces of the subject are byte ranges of
         // its text, read once (nothing here collects until the string is
         // made). With a replacement of one byte per unit too the result is

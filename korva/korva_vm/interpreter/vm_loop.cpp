@@ -2978,7 +2978,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // A call of a builtin with a known id answered by its fast path: the
     // arguments, the callee and the call's this value leave the stack as
     // the general path takes them, and the answer is the result.
-    auto try_known_builtin_call = [&](uint8_t id, uint16_t count, uint8_t opcode) {
+    auto try_known_builtin_call = [&](uint8_t id, uint16_t count, uint8_t opcode,
+                                      bool length_only) {
         if (id == kNotAKnownBuiltin) return false;
         const size_t length = vm.stack.size();
         const bool on_this = opcode == uint8_t(Instruction::EvaluateCallOnThis);
@@ -2998,8 +2999,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     receiver = reference->base;
             }
         }
-        std::optional<Value> answer = try_call_known_builtin(
-            agent, id, receiver, std::span<const Value>(vm.stack.data() + (length - count), count));
+        const std::span<const Value> arguments(vm.stack.data() + (length - count), count);
+        std::optional<Value> answer =
+            length_only ? try_call_known_builtin_for_length(agent, id, receiver, arguments)
+                        : try_call_known_builtin(agent, id, receiver, arguments);
         if (!answer) return false;
         vm.stack.resize(length - count - (on_this ? 2 : 1));
         if (pops_reference) vm.reference_stack.pop_back();
@@ -4645,8 +4648,15 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             continue;
                         }
                     }
-                    if (try_known_builtin_call(id, first_operand(word), op)) {
-                        ip += 3;
+                    // A call whose answer is read only for its "length" (a
+                    // cached read of it follows) may be answered with the
+                    // length alone; the read is then done too.
+                    const bool length_only =
+                        known_builtin_answers_length(id) && ip + 12 <= bound &&
+                        f.code[ip + 3] == uint8_t(Instruction::GetPropertyWithCache) &&
+                        f.constant(bytecode::read_u16(f.code + ip + 4)).bits_equal(kLengthKey);
+                    if (try_known_builtin_call(id, first_operand(word), op, length_only)) {
+                        ip += length_only ? 8 : 3;
                         continue;
                     }
                     // Any other builtin call goes straight to the call's

@@ -880,6 +880,63 @@ TEST_F(RegExpScripts, GlobalReplaceWalks) {
     });
 }
 
+// A replace whose result is read only for its length is answered with the
+// length alone: the counts agree with the built text's (pairs joined where
+// pieces meet keep their units), with replacements that decline the direct
+// walk and with receivers or RegExps that take other paths.
+constexpr Case kReplaceReadForItsLength[] = {
+    {"'a-b-c'.replace(/-/g, '+').length", "5"},
+    {"'a-b-c'.replace(/-/g, '').length + ':' + 'a-b-c'.replace(/-/, '').length", "3:4"},
+    {"'abc'.replace(/z/g, '--').length", "3"},
+    {"'xaxbx'.replace(/x*/g, '.').length", "8"},
+    {"'abc'.replace(/(?:)/g, '').length + ':' + 'abc'.replace(/(?:)/g, 'long-long').length",
+     "3:39"},
+    {"'\\u00e9-\\u00e9-'.replace(/-/g, '\\u2030\\u2030').length", "6"},
+    {"'\\u{1F600}a\\u{1F600}'.replace(/a/g, '').length + ':' +"
+     " '\\u{1F600}a\\u{1F600}'.replace(/(?:)/gu, '|').length",
+     "4:9"},
+    {"'\\ud83dX\\ude00'.replace(/X/g, '').length + ':' +"
+     " 'aa'.replace(/a/g, '\\uDC00\\uD800').length",
+     "2:4"},
+    {"'aXbXc'.replace(/X/g, '$&$&').length + ':' + 'aXbXc'.replace(/X/g, '$').length", "7:5"},
+    {"'aXbXc'.replace(/(?<x>X)/g, '').length + ':' + 'aXbXc'.replace(/X/y, '').length", "3:5"},
+    {"'aXbXc'.replace(/X/g, function(m) { return m + m + m; }).length", "9"},
+    {"'aXbXc'.replace('X', 'yy').length", "6"},
+    {"var r = /(a)|b/g; r.lastIndex = 3; 'abab'.replace(r, 'xyz').length + ':' + r.lastIndex",
+     "12:0"},
+    {"var n = 0; var s = 'k1 k2 k3 '.repeat(50);"
+     " for (var i = 0; i < 40; i++) n += s.replace(/k(\\d)/g, 'K').length; n",
+     "12000"},
+    {"function f(t) { return t.replace(/\\s+/g, ' ').length; }"
+     " f('a   b \\t c') + ':' + f('nospace') + ':' + f('')",
+     "5:7:0"},
+    // Past the direct walk's limits: more units or more matches.
+    {"'ab'.repeat(40000).replace(/a/g, 'cc').length", "120000"},
+    {"'x'.repeat(70000).replace(/x/g, '').length", "0"},
+    {"var o = {replace: function() { return 'abcdefghijk'; }}; o.replace(/a/g, '').length", "11"},
+    {"var r = /b/g; r[Symbol.replace] = function() { return 'seven!!'; };"
+     " 'abc'.replace(r, '').length",
+     "7"},
+    {"var r = /b/g; r.exec = function() { return null; }; 'abcb'.replace(r, '').length", "4"},
+    {"var saved = RegExp.prototype[Symbol.replace];"
+     " RegExp.prototype[Symbol.replace] = function() { return 'xy'; };"
+     " var l = 'abcb'.replace(/b/g, '').length; RegExp.prototype[Symbol.replace] = saved;"
+     " l + ':' + 'abcb'.replace(/b/g, '').length",
+     "2:2"},
+    {"var r = 'abc'.replace(/b/, 'BBB'); r.length + ':' + r", "5:aBBBc"},
+    {"'abc'.replace(/b/g, 'xy')[1] + 'abc'.replace(/b/g, 'xy').slice(1)", "xxyc"},
+};
+
+TEST_F(RegExpScripts, ReplaceReadForItsLength) {
+    // Once as they come, once with a collection at every safepoint.
+    for (const bool collecting : {false, true}) {
+        if (collecting) collect_at_every_safepoint();
+        for (const Case& c : kReplaceReadForItsLength)
+            EXPECT_EQ(eval(c.source), c.expected)
+                << c.source << (collecting ? " (collecting)" : "");
+    }
+}
+
 // Named reads on RegExps (which keep their properties on their prototype
 // until one of their own is added) go through the caches under the running
 // realm's RegExp root shape: warm reads see later changes of the
