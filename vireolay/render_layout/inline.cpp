@@ -76,6 +76,8 @@ struct LineBox {
     // is still on the line (finishing takes it off a line not the last).
     uint8_t break_clears = 0;
     float marker_image = 0;  // the height of a marker image on the line's baseline
+    // The height of the band beside the floats that the line was placed in.
+    float band = 0;
     std::optional<float> clear_to;
     std::vector<InlineItem> items;
 };
@@ -113,6 +115,9 @@ struct InlineContext {
     // and no higher than the floats that br clears.
     std::vector<RenderItemId> floats_below_clearance;
     float clearance_top = -kLengthLimit;
+    // A line taken back because it grew into floats below its top: the
+    // line laid again in its place is placed in a band of this height.
+    float band_height = 0;
     // The last line was taken back to be laid again around a float: the
     // next item opens a line at its top after the finished lines, with the
     // continuations of the inline boxes it carried.
@@ -1779,7 +1784,9 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     // What is wider than the container overflows it: the line goes down
     // only as far as floats narrow it, not below floats beside the box.
     request.width = std::min(need, p.constraints.content_width.value);
-    request.height = item.kind == 0 ? r.margin_box_height() : item.height;
+    request.height =
+        std::max(item.kind == 0 ? r.margin_box_height() : item.height, p.ic.band_height);
+    p.ic.band_height = 0;
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
     const FloatPlacement placed = place_beside_floats(p.fc, request);
@@ -1803,6 +1810,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     line.line_height_normal = ce.style->line_height.is_predefined;
     line.metrics = ce.style->font_metrics;
     line.clear = clear;
+    line.band = request.height;
     if (p.ic.lines.empty()) line.marker_image = p.marker_image;
     p.ic.lines.push_back(std::move(line));
     if (marker_alone) {
@@ -1832,9 +1840,9 @@ void lower_open_line(Placer& p, const InlineItem& item, float need) {
     // As for a new line: what is wider than the container overflows it.
     request.width = std::min(indent + line.width + need, p.constraints.content_width.value);
     request.height = std::max(
-        line.height, item.kind == 0
-                         ? render_arena::get(p.document.render, item.item).margin_box_height()
-                         : item.height);
+        {line.height, line.band,
+         item.kind == 0 ? render_arena::get(p.document.render, item.item).margin_box_height()
+                        : item.height});
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
     const FloatPlacement placed = place_beside_floats(p.fc, request);
@@ -1845,6 +1853,7 @@ void lower_open_line(Placer& p, const InlineItem& item, float need) {
     line.top = placed.top;
     line.left = placed.left + indent;
     line.right = placed.left + placed.available_width;
+    line.band = request.height;
     line.width = 0;
     line.height = 0;
     for (InlineItem& it : items) add_item(p.document, line, it);
@@ -2255,6 +2264,31 @@ bool break_text(Placer& p, InlineItem& item) {
     return false;
 }
 
+// Takes the open line back and places its items afresh, opening a line in
+// its place.
+void lay_line_again(Placer& p) {
+    std::vector<InlineItem> items = std::move(p.ic.lines.back().items);
+    p.ic.lines.pop_back();
+    // The lines above are finished: what the taken line held starts a
+    // line of its own again, never the end of the one above.
+    if (!p.ic.lines.empty()) {
+        p.ic.reopen = true;
+        p.ic.reopen_carried.clear();
+        for (const InlineItem& it : items) {
+            if (it.kind != 2) continue;
+            InlineItem again = it;
+            again.x = again.y = 0;
+            p.ic.reopen_carried.push_back(again);
+        }
+    }
+    for (const InlineItem& it : items) {
+        if (it.kind == 2) continue;
+        InlineItem again = it;
+        again.x = again.y = 0;
+        place_item(p, again);
+    }
+}
+
 // The open line fitted again beside a float of `side` met inside it. When
 // the break before it clears that side, the line takes the new edges and keeps
 // what still fits, passing the rest on; otherwise its items are placed
@@ -2263,26 +2297,7 @@ void refit_line(Placer& p, uint32_t side) {
     Document& d = p.document;
     LineBox& line = p.ic.lines.back();
     if (line.clear != side && line.clear != 3) {
-        std::vector<InlineItem> items = std::move(line.items);
-        p.ic.lines.pop_back();
-        // The lines above are finished: what the taken line held starts a
-        // line of its own again, never the end of the one above.
-        if (!p.ic.lines.empty()) {
-            p.ic.reopen = true;
-            p.ic.reopen_carried.clear();
-            for (const InlineItem& it : items) {
-                if (it.kind != 2) continue;
-                InlineItem again = it;
-                again.x = again.y = 0;
-                p.ic.reopen_carried.push_back(again);
-            }
-        }
-        for (const InlineItem& it : items) {
-            if (it.kind == 2) continue;
-            InlineItem again = it;
-            again.x = again.y = 0;
-            place_item(p, again);
-        }
+        lay_line_again(p);
         return;
     }
     const float cw = p.constraints.content_width.value;
@@ -2487,6 +2502,43 @@ std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, 
         cut = k;
     }
     return {};
+}
+
+// The open line grew taller than the band it was placed in: when floats
+// below its top narrow it there, it is taken back and its items are laid
+// again in a line placed in a band as tall as it is now, which may stand
+// lower when what it holds does not fit the narrower room. A line whose
+// content passed its room before it grew is left as it is.
+[[gnu::noinline]] void fit_grown_line(Placer& p) {
+    LineBox& line = p.ic.lines.back();
+    if (!exceeds(line.height, line.band)) return;
+    if (p.fc.left_floats.empty() && p.fc.right_floats.empty()) return;
+    const float cw = p.constraints.content_width.value;
+    const float indent = p.ic.lines.size() == 1 ? p.indent : 0.0f;
+    PlacementRequest request;
+    request.y = line.top;
+    request.width = std::min(indent + line.width, cw);
+    request.height = line.height;
+    request.available_width = cw;
+    request.scan_allowance = float_scan_allowance(p.document.render);
+    const FloatPlacement placed = place_beside_floats(p.fc, request);
+    charge_float_scans(p.document.render, placed);
+    const float band = line.band;
+    line.band = line.height;
+    if (exceeds(line.top, placed.top)) return;
+    if (exceeds(placed.top, line.top)) {
+        request.height = band;
+        const FloatPlacement before = place_beside_floats(p.fc, request);
+        charge_float_scans(p.document.render, before);
+        if (exceeds(before.top, line.top)) return;
+    } else {
+        const float left = placed.left + indent;
+        const float right = placed.left + placed.available_width;
+        if (!exceeds(left, line.left) && !exceeds(line.right, right)) return;
+    }
+    p.ic.band_height = line.height;
+    lay_line_again(p);
+    p.ic.band_height = 0;
 }
 
 float place_item(Placer& p, InlineItem item) {
@@ -3204,7 +3256,11 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
                 item.min_width = s.width;
             }
         }
+        const size_t lines_at = ic.lines.size();
         const float advance = place_item(p, item);
+        if (lines_at != 0 && ic.lines.size() == lines_at && !ic.reopen &&
+            exceeds(ic.lines.back().height, ic.lines.back().band))
+            fit_grown_line(p);
         extend_run(ic, element(document, entry.id), item.kind, advance);
     }
     const float last_run = ic.run - ic.run_space;

@@ -353,6 +353,15 @@ TEST_F(InlineLayout, FloatsByHand) {
          "<div style='float:left;width:10px;height:15px'></div>cc</div>",
          "c",
          {0, 0, 40, 20}},
+        // The 25 px box makes the line (27 px with the strut's descent)
+        // reach the right float below its top: the line ends at that
+        // float's left edge (40), and "cc" goes to a second line of 10 px.
+        {"a line that grows into a float below its top ends beside it",
+         "<div id=c style='width:60px'><div style='float:left;width:10px;height:10px'></div>"
+         "<div style='float:right;clear:left;width:20px;height:10px'></div>aa"
+         "<span class=b style='width:10px;height:25px'></span>bb cc</div>",
+         "c",
+         {0, 0, 60, 37}},
         {"the content ends below the float after a clearing br",
          "<div id=c style='width:100px'>" + f15 + "aa<br style='clear:left'></div>",
          "c",
