@@ -2,8 +2,8 @@
 // shape, of two and of four in turn, additions over the defaults of literal prototypes and of
 // constructors' own ones, stores into the receiver from its methods, and to records their
 // callers fill in), own and inherited reads in
-// methods, calls (plain, through apply and call, of a list's readers and of methods read off a
-// constructor's prototype), DataView method calls,
+// methods, calls (plain, through apply and call, of a list's readers, of a holder's readers that
+// hand on to them, and of methods read off a constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic (short steps and a
 // long run of them), a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
@@ -194,6 +194,22 @@ void BM_ListReaderCalls(benchmark::State& state) {
                          " L.prototype.at = function(i) { return this.elms[i]; }; var l = new L();",
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++)"
                          " s += l.at(i & 7) + l.size(); return s; })()",
+                         20000);
+}
+// Calls of the readers of a record that holds such a list, which hand
+// the call on to the list's readers (`return this.list.size();`), as a
+// plan of constraints has them: both calls are answered without a frame.
+void BM_HolderOfAListReaderCalls(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var L = function() { this.elms = [1, 2, 3, 4, 5, 6, 7, 8]; };"
+                         " L.prototype.size = function() { return this.elms.length; };"
+                         " L.prototype.at = function(i) { return this.elms[i]; };"
+                         " var H = function() { this.list = new L(); };"
+                         " H.prototype.size = function() { return this.list.size(); };"
+                         " H.prototype.at = function(i) { return this.list.at(i); };"
+                         " var h = new H();",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++)"
+                         " s += h.at(i & 7) + h.size(); return s; })()",
                          20000);
 }
 // The same method called on a local of the loop's function.
@@ -641,6 +657,7 @@ BENCHMARK(BM_RecordsFilledInByCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HolderOfAListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);

@@ -1019,6 +1019,105 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
 
 namespace {
 
+// What a try to answer a call of one of the method forms came to: the
+// answer, a refusal that the next call may not meet (a memo made before
+// the last collection, the work bound, trace mode), or one that it would
+// meet again, after which the memo gives the form up.
+enum class MethodAnswer : uint8_t { Answered, NotNow, Never };
+
+// A call instruction at `ip` (3 bytes, opcode `selector`, with
+// `argument_count` arguments) of the function whose memo `memo` names one
+// of the method forms, `return this.NAME.m()` or `return this.NAME.m(p)`,
+// answered without a frame (in `answered`) when the function's site memos
+// answer its two reads, the method is a function whose memo holds and
+// names one of the read forms and that function's own memos answer its
+// read off the object read first, as both frames' instructions would read
+// them. Both calls would have run in place: the contexts leave room for
+// the second. Nothing changes unless it is answered.
+MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& running,
+                                  const ScriptCallMemo& memo, uint8_t selector,
+                                  uint16_t argument_count, uint32_t ip, uint32_t limit,
+                                  SwitchedRegisters& answered) {
+    if (agent.execution_context_stack.size() >= kMaxExecutionContexts) return MethodAnswer::NotNow;
+    Value this_value = Value::undefined();
+    size_t keep;
+    bool popped;
+    if (!leaf_call_this(vm, selector, argument_count, this_value, keep, popped))
+        return MethodAnswer::Never;
+    const std::vector<bytecode::PropertySiteMemo>& memos =
+        agent.executables[memo.executable - 1].property_site_memos;
+    // The memos are made when the code first runs.
+    if (byte_length(memos) < memo.leaf.site_bytes) return MethodAnswer::NotNow;
+    const bytecode::PropertySiteMemo& object_site = memos[memo.leaf.first_site];
+    const bytecode::PropertySiteMemo& method_site = memos[memo.leaf.second_site];
+    // Memos of an earlier epoch are taken again by the function's own run.
+    if (!memo_valid(agent, object_site) || !memo_valid(agent, method_site))
+        return MethodAnswer::NotNow;
+    Value object = Value::undefined();
+    Value method = Value::undefined();
+    if (!memo_read(agent, object_site, this_value.heap_index(), object) ||
+        object.tag() != Tag::Object ||
+        !memo_read(agent, method_site, object.heap_index(), method) ||
+        method.tag() != Tag::ECMAScriptFunction)
+        return MethodAnswer::Never;
+    const uint32_t callee = method.heap_index();
+    const ScriptCallMemo& inner = agent.vm_buffer_pools->script_calls[callee % kScriptCallMemos];
+    if (inner.function != callee || inner.epoch != agent.collection_epoch ||
+        !is_read_form(inner.leaf.form))
+        return MethodAnswer::Never;
+    const uint32_t used = uint32_t(memo.leaf.code_length) + inner.leaf.code_length;
+    if (!may_answer_call(agent, ip, limit, used)) return MethodAnswer::NotNow;
+    // The method's first argument, the key of an indexed read, is the
+    // function's first parameter.
+    Value key = Value::undefined();
+    if (inner.leaf.form == LeafForm::Indexed) {
+        if (memo.leaf.form != LeafForm::MethodOfFirst || argument_count == 0)
+            return MethodAnswer::Never;
+        key = vm.stack[vm.stack.size() - argument_count];
+    }
+    const std::vector<bytecode::PropertySiteMemo>& inner_memos =
+        agent.executables[inner.executable - 1].property_site_memos;
+    if (byte_length(inner_memos) < inner.leaf.site_bytes) return MethodAnswer::NotNow;
+    Value out;
+    if (!leaf_read(agent, inner, inner_memos, object, key, out))
+        return memo_valid(agent, inner_memos[inner.leaf.first_site]) ? MethodAnswer::Never
+                                                                     : MethodAnswer::NotNow;
+    answered = end_answered_call(vm, running, popped, keep, out, ip, limit, used);
+    return MethodAnswer::Answered;
+}
+
+// The call instruction at `ip` of the function whose memo `memo` names
+// one of the method forms: answered without a frame when it can be, and
+// its frame entered by the plain entry otherwise (the form is given up
+// when the next call would not be answered either, so that later calls
+// take the plain entry in line). A memo of a method form serves the plain
+// entry: the form is found only for code that it serves. Out of line, as
+// the read forms' answers are the frequent ones here.
+[[gnu::noinline]] SwitchedRegisters method_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
+                                                         ScriptCallMemo& memo, uint32_t ip,
+                                                         uint32_t limit) {
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    SwitchedRegisters answered;
+    const MethodAnswer outcome = answered_method_call(agent, vm, running, memo, selector,
+                                                      argument_count, ip, limit, answered);
+    if (outcome == MethodAnswer::Answered) [[likely]]
+        return SwitchedRegisters{answered.switched, answered.ip, answered.limit, answered.bound};
+    if (outcome == MethodAnswer::Never) {
+        memo.leaf = LeafRead{};
+        memo.plain = true;
+    }
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!slot_fits(pools, vm, slot, memo))
+        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
+    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip,
+                             argument_count, limit,
+                             [&](const ValueStack& caller, size_t first, size_t& cut) {
+                                 return take_call_this(agent, vm, selector, caller, first, cut);
+                             });
+}
+
 SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                            uint32_t limit);
 
@@ -1073,6 +1172,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         // A callee whose code is one read off its this value answers
         // without a frame when it can, and enters its frame otherwise.
         if (memo.leaf.form != LeafForm::None && !is_stores_form(memo.leaf.form)) {
+            if (is_method_form(memo.leaf.form)) [[unlikely]]
+                return method_call_in_place(agent, vm, running, *held, ip, limit);
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
             // Made field by field: a copy of the whole record goes by one

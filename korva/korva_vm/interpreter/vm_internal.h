@@ -44,7 +44,29 @@ struct ArgumentsShapeCache {
 // construct answers without a frame; its sites are read off the code, and
 // `site_bytes` covers every one. GuardedStores is such code that also
 // chooses a constant in place of a falsy parameter.
-enum class LeafForm : uint8_t { None, Own, Named, Indexed, Stores, GuardedStores };
+// Method is `return this.NAME.m();` and MethodOfFirst
+// `return this.NAME.m(p);` for the first parameter p: a call of a method
+// read off a property of the this value, which the call answers when the
+// method is a function whose code is one of the reads above (see
+// `answered_method_call`); the sites are those of the property and the
+// method reads.
+enum class LeafForm : uint8_t {
+    None,
+    Own,
+    Named,
+    Indexed,
+    Method,
+    MethodOfFirst,
+    Stores,
+    GuardedStores
+};
+// Whether `form` is one of a call's reads (Own, Named, Indexed).
+[[gnu::always_inline]] inline bool is_read_form(LeafForm form) {
+    return form >= LeafForm::Own && form <= LeafForm::Indexed;
+}
+[[gnu::always_inline]] inline bool is_method_form(LeafForm form) {
+    return form == LeafForm::Method || form == LeafForm::MethodOfFirst;
+}
 [[gnu::always_inline]] inline bool is_stores_form(LeafForm form) {
     return form >= LeafForm::Stores;
 }

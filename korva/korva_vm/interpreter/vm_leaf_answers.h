@@ -26,43 +26,21 @@ namespace korva {
 // and the ordinary call runs them.
 inline constexpr uint32_t kLeafBoundMargin = 16;
 
-// A call instruction at `ip` (3 bytes, opcode `selector`, with
-// `argument_count` arguments) of the function whose memo `memo` names a
-// form other than None, answered without a frame: when every read
-// of the callee's code hits its site memos as its own instructions would
-// read them, the callee, its arguments and the this value's source are
-// popped, the value is in the result register and the registers go on
-// past the call with the callee's work bound used up. Otherwise nothing
-// has changed (`switched` 0), and the caller enters the callee's frame.
-// Written so that few values stay live across the reads: the stack height
-// the call leaves, the this value's source and the key are worked out
-// first.
-[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(
-    Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, uint8_t selector,
-    uint16_t argument_count, uint32_t ip, uint32_t limit) {
-    // Trace mode and a termination take the ordinary call, whose
-    // instructions print and stop.
-    if (agent.trace || agent.termination_state != kTerminationRunning) return {};
-    const uint32_t next = ip + 3;
-    const uint32_t code_length = memo.leaf.code_length;
-    // The bound must reach past the call by the callee's code and the
-    // margin. Their sum is far below 2^32 and `limit` is compared with
-    // `ip` first, so no difference wraps: 32-bit words, one register each
-    // where the word is 32 bits.
-    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
-    if (limit < ip || limit - ip < reach) return {};
-
-    // The this value, from the slot below the callee of a call on this or
-    // from a property reference; every other source takes the ordinary
-    // call. The loop has checked that the callee lies below the arguments.
-    // `keep` is the height the caller's stack keeps after the call.
-    ValueStack& stack = vm.stack;
+// The this value of a call instruction with `argument_count` arguments
+// and opcode `selector` that a leaf answers: the slot below the callee of
+// a call on this or the base of a property reference, an object; false
+// for every other source, which takes the ordinary call. `keep` is the
+// height the caller's stack keeps after the call, and `popped` tells a
+// reference that the call pops. The loop has checked that the callee lies
+// below the arguments.
+[[gnu::always_inline]] inline bool leaf_call_this(const Vm& vm, uint8_t selector,
+                                                  uint16_t argument_count, Value& this_value,
+                                                  size_t& keep, bool& popped) {
+    const ValueStack& stack = vm.stack;
     const size_t first = stack.size() - argument_count;
-    const bool popped = selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall);
-    Value this_value = Value::undefined();
-    size_t keep;
+    popped = selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall);
     if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
-        if (first < 2) return {};
+        if (first < 2) return false;
         this_value = stack[first - 2];
         keep = first - 2;
     } else {
@@ -72,63 +50,119 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
         } else if (vm.reference) {
             reference = &*vm.reference;
         }
-        if (!reference || reference->is_none()) return {};
+        if (!reference || reference->is_none()) return false;
         const ReferenceKind kind = reference->plain_kind();
-        if (kind != ReferenceKind::Property && kind != ReferenceKind::PropertyExpression) return {};
+        if (kind != ReferenceKind::Property && kind != ReferenceKind::PropertyExpression)
+            return false;
         this_value = reference->base;
         keep = first - 1;
     }
     // An object this is the callee's this value in strict and sloppy code
     // alike.
-    if (this_value.tag() != Tag::Object) return {};
-    const LeafForm form = memo.leaf.form;
-    // The first argument, the key of an indexed read.
-    Value key = Value::undefined();
-    if (form == LeafForm::Indexed) {
-        if (argument_count == 0) return {};
-        key = stack[first];
-    }
+    return this_value.tag() == Tag::Object;
+}
 
-    // The reads, through the callee's site memos only; the sites are
-    // checked by the byte length the fill worked out, which takes no
-    // multiply.
-    const std::vector<bytecode::PropertySiteMemo>& memos =
-        agent.executables[memo.executable - 1].property_site_memos;
-    if (byte_length(memos) < memo.leaf.site_bytes) return {};
+// The read of a callee of one of the read forms (`memo`'s) off the object
+// `this_value`, with `key` its first argument for the Indexed form,
+// through the callee's site memos only (`memos`, which the caller has
+// found long enough for the memo's sites); false when they do not answer.
+[[gnu::always_inline]] inline bool leaf_read(Agent& agent, const ScriptCallMemo& memo,
+                                             const std::vector<bytecode::PropertySiteMemo>& memos,
+                                             Value this_value, Value key, Value& out) {
+    const LeafForm form = memo.leaf.form;
     Value object = Value::undefined();
-    if (!memo_read(agent, memos[memo.leaf.first_site], this_value.heap_index(), object)) return {};
-    Value out = object;
+    if (!memo_read(agent, memos[memo.leaf.first_site], this_value.heap_index(), object))
+        return false;
+    out = object;
     if (form == LeafForm::Named) {
         ElementsVector* elements;
         if (object.tag() == Tag::Object) {
             if (!memo_read(agent, memos[memo.leaf.second_site], object.heap_index(), out))
-                return {};
+                return false;
         } else if (memo.leaf.length && object.tag() == Tag::Array &&
                    agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements)) {
             // An index past the records takes the ordinary call, whose
             // read reports it.
             out = Value::integer(elements->len);
         } else {
-            return {};
+            return false;
         }
     } else if (form == LeafForm::Indexed) {
-        if (!dense_element_read(agent, object, key, out)) return {};
+        if (!dense_element_read(agent, object, key, out)) return false;
     } else if (form != LeafForm::Own) {
-        return {};
+        return false;
     }
+    return true;
+}
 
-    // The call's end, as the callee's return leaves it: the this value's
-    // source, the callee and the arguments gone, the value in the result
-    // register, and the callee's code used up of the work bound.
+// The call's end, as the callee's return leaves it: the this value's
+// source, the callee and the arguments gone, the value in the result
+// register, and `used` bytes of the work bound used up (the code the
+// callee would have run).
+[[gnu::always_inline]] inline SwitchedRegisters end_answered_call(Vm& vm,
+                                                                  const RunningCode& running,
+                                                                  bool popped, size_t keep,
+                                                                  Value out, uint32_t ip,
+                                                                  uint32_t limit, uint32_t used) {
+    const uint32_t next = ip + 3;
     if (popped) vm.reference_stack.pop_back();
     vm.reference.reset();
     // The height only shrinks.
-    stack.erase(stack.begin() + std::ptrdiff_t(keep), stack.end());
+    vm.stack.truncate(keep);
     vm.result = out;
     vm.ip = next;
     vm.limit = limit;
-    const uint32_t left = limit - code_length;
+    const uint32_t left = limit - used;
     return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+}
+
+// Whether a call at `ip` may be answered without running `code_length`
+// bytes of code: not in trace mode or after a termination, whose
+// instructions print and stop, and with the work bound reaching past the
+// call by the code and the margin. Their sum is far below 2^32 and
+// `limit` is compared with `ip` first, so no difference wraps: 32-bit
+// words, one register each where the word is 32 bits.
+[[gnu::always_inline]] inline bool may_answer_call(const Agent& agent, uint32_t ip, uint32_t limit,
+                                                   uint32_t code_length) {
+    if (agent.trace || agent.termination_state != kTerminationRunning) return false;
+    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
+    return limit >= ip && limit - ip >= reach;
+}
+
+// A call instruction at `ip` (3 bytes, opcode `selector`, with
+// `argument_count` arguments) of the function whose memo `memo` names one
+// of the read forms, answered without a frame: when every read of the
+// callee's code hits its site memos as its own instructions would read
+// them, the callee, its arguments and the this value's source are popped,
+// the value is in the result register and the registers go on past the
+// call with the callee's work bound used up. Otherwise nothing has
+// changed (`switched` 0), and the caller enters the callee's frame.
+// Written so that few values stay live across the reads: the stack height
+// the call leaves, the this value's source and the key are worked out
+// first.
+[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(
+    Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, uint8_t selector,
+    uint16_t argument_count, uint32_t ip, uint32_t limit) {
+    const uint32_t code_length = memo.leaf.code_length;
+    if (!may_answer_call(agent, ip, limit, code_length)) return {};
+    Value this_value = Value::undefined();
+    size_t keep;
+    bool popped;
+    if (!leaf_call_this(vm, selector, argument_count, this_value, keep, popped)) return {};
+    // The first argument, the key of an indexed read.
+    Value key = Value::undefined();
+    if (memo.leaf.form == LeafForm::Indexed) {
+        if (argument_count == 0) return {};
+        key = vm.stack[vm.stack.size() - argument_count];
+    }
+    // The sites are checked by the byte length the fill worked out, which
+    // takes no multiply.
+    const std::vector<bytecode::PropertySiteMemo>& memos =
+        agent.executables[memo.executable - 1].property_site_memos;
+    if (byte_length(memos) < memo.leaf.site_bytes) return {};
+    Value out;
+    if (!leaf_read(agent, memo, memos, this_value, key, out)) return {};
+    return end_answered_call(vm, running, popped, keep, out, ip, limit, code_length);
 }
 
 }  // namespace korva

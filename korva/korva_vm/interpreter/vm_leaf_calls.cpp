@@ -60,6 +60,22 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
                code[8] == op(Instruction::Return) && bytecode::read_u16(code + 6) == 0 &&
                memo.parameter_count >= 1) {
         read.form = LeafForm::Indexed;
+    } else if (length >= 14 && code[5] == op(Instruction::LoadPropertyWithCachePushThis)) {
+        // this.NAME.m() and this.NAME.m(p) for the first parameter.
+        const uint8_t* call = code + 10;
+        uint16_t arguments = 0;
+        if (length == 17 && call[0] == op(Instruction::LoadFromIndex) &&
+            bytecode::read_u16(call + 1) == 0 && memo.parameter_count >= 1) {
+            call += 3;
+            arguments = 1;
+        } else if (length != 14) {
+            return none;
+        }
+        if (call[0] != op(Instruction::EvaluateCallOnThis) ||
+            bytecode::read_u16(call + 1) != arguments || call[3] != op(Instruction::Return))
+            return none;
+        read.form = arguments == 0 ? LeafForm::Method : LeafForm::MethodOfFirst;
+        read.second_site = bytecode::read_u16(code + 8);
     } else {
         return none;
     }

@@ -92,6 +92,10 @@ class ValueStack {
         }
         extend(n, fill);
     }
+    // The frame's part cut back to its first `n` values (`n` at most its
+    // size), in line wherever it is used, where a resize or an erase may
+    // be left as a call.
+    [[gnu::always_inline]] void truncate(size_t n) { top_ = base_ + n; }
     Value* erase(Value* first, Value* last) {
         if (last != top_) [[unlikely]]
             close_gap(first, last);

@@ -64,6 +64,21 @@ std::string with_methods(const char* rest) {
     return std::string(kMethods) + rest;
 }
 
+// Methods whose whole code calls one of the methods above on a property
+// of their this value, on objects made by H, and a wrapper that answers
+// an error's constructor name.
+constexpr const char* kHolders =
+    "function H(v) { this.v = v; }H.prototype.own = function () { return this.v.own(); };"
+    "H.prototype.size = function () { return this.v.size(); };H.prototype.at = function (i) "
+    "{ return this.v.at(i); };H.prototype.deep = function () { return this.v.deep(); "
+    "};H.prototype.kind "
+    "= function () { return this.v.kind(); };var h = new H(c);function attempt(f) { try { "
+    "return String(f()); } catch (e) { return e.constructor.name; } }";
+
+std::string with_holders(const char* rest) {
+    return std::string(kMethods) + kHolders + rest;
+}
+
 TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
     const std::string plain = with_methods(
         // Calls on this, through a reference in the register and through a
@@ -115,6 +130,69 @@ TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
          "'proto k,x,v,3,proto k,x,v,3,own k,x,v,3,proto k,x,v,3,proto k,proto x,v,3,"
          "proto k,proto x,array v,3,proto k,proto x,other v,3,proto k,proto x,other v,4'"},
         {"an array as the inner object", array_inner.c_str(), "'v,v,array v,array v'"},
+    });
+}
+
+// A call of a function whose code is `return this.NAME.m();` or
+// `return this.NAME.m(p);` answers without a frame when m is one of the
+// forms above and every memo answers; the cases change what each read
+// meets between calls.
+TEST(LeafCallsTest, MethodCallsOfReadsAgreeAcrossChangesBetweenCalls) {
+    // Calls on this, through a reference in the register and through a
+    // pushed reference, with fewer and more arguments.
+    const std::string hits = with_holders(
+        "var out = [], sizeName = 'size', atName = 'at';for (var r = 0; r < 3; r++)  "
+        "out.push(h.own(),"
+        " h.size(), h.at(r), h.deep(), h.kind(), h[sizeName](), h.at(r, 9), h[atName](r), "
+        "h.at?.(r),"
+        " h.at());out.join()");
+    // The method becomes a body of no form and one again, the object read
+    // first becomes an array, another object, a getter's value, an
+    // inherited value, one with a method of its own, a builtin method, a
+    // proxy whose traps run for each read, and undefined.
+    const std::string changes = with_holders(
+        "var n = 0, out = [], c2 = new C(['a', 'b']);var handler = { get: function (t, k, r) "
+        "{ out.push('get ' + String(k)); return Reflect.get(t, k, r); } };for (var r = 0; r < "
+        "12; r++) {  if (r == 1) C.prototype.size = function () { var n = this.elms.length; return "
+        "n * 2; };  if (r == 2) C.prototype.size = function () { return this.elms.length; }; "
+        " if (r == 3) h.v = [7, 8, 9];  if (r == 4) h.v = c2;  if (r == 5) Object.defineProperty(h,"
+        " 'v', { configurable: true, get: function () { n++; return c; } });  if (r == 6) { delete "
+        "h.v; H.prototype.v = c2; }  if (r == 7) c2.size = function () { return 'own size'; };"
+        "  if (r == 8) { delete c2.size; C.prototype.own = Math.max; }  if (r == 9) h.v = new "
+        "Proxy(c, handler);  if (r == 10) { h.v = c; C.prototype.own = function () { return this.x;"
+        " }; c.elms = [1, , 3]; }  if (r == 11) h.v = undefined;  out.push(attempt(function () "
+        "{ return h.size(); }), attempt(function () { return h.at(1); }),           "
+        "attempt(function "
+        "() { return h.own(); }), attempt(function () { return h.deep(); })); }out.join() + ' "
+        "n=' + n");
+    // The global object, primitives and undefined as this, strict and
+    // sloppy.
+    const std::string receivers = with_holders(
+        "var v = c;H.prototype.strictSize = function () { 'use strict'; return this.v.size();"
+        " };Number.prototype.v = new C([1]);var out = [], s = h.size, t = h.strictSize;for (var "
+        "r = 0; r < 3; r++)  out.push(h.size(), h.strictSize(), s(), attempt(t), "
+        "H.prototype.size.call(5),"
+        " t.call(6),           H.prototype.size.call(null), attempt(function () { return "
+        "t.call(undefined);"
+        " }),           attempt(function () { return H.prototype.size.call({}); }), (0, h.at)(2));"
+        "out.join()");
+    // At the context limit the call throws as the frames would.
+    const std::string limit = with_holders(
+        "function deep(n) {  try { return deep(n + 1); }  catch (e) { try { return 'size ' + "
+        "h.size(); } catch (inner) { return inner.constructor.name; } } }h.size() + ' ' + h.at(1) "
+        "+ ' ' + deep(0)");
+    leaf_calls_run_all({
+        {"every method form hits", hits.c_str(),
+         "'x,3,10,v,proto k,3,10,10,10,,x,3,20,v,proto k,3,20,20,20,,x,3,30,v,proto k,3,30,30,"
+         "30,'"},
+        {"changes between calls", changes.c_str(),
+         "'3,20,x,v,6,20,x,v,3,20,x,v,TypeError,8,TypeError,TypeError,2,b,x,v,3,20,x,v,2,b,x,v,"
+         "own size,b,x,v,2,b,-Infinity,v,get size,get elms,get at,get elms,get own,get deep,get "
+         "inner,3,20,-Infinity,v,3,undefined,x,v,TypeError,TypeError,TypeError,TypeError n=4'"},
+        {"this values of sloppy and strict callers", receivers.c_str(),
+         "'3,3,3,TypeError,1,1,3,TypeError,TypeError,30,3,3,3,TypeError,1,1,3,TypeError,TypeError,"
+         "30,3,3,3,TypeError,1,1,3,TypeError,TypeError,30'"},
+        {"the context limit holds for both calls", limit.c_str(), "'3 20 RangeError'"},
     });
 }
 
@@ -259,33 +337,46 @@ TEST(LeafCallsTest, CalleesOfOtherKindsAndBodiesAgree) {
     });
 }
 
+// The work a loop of calls over the objects `make` makes uses.
+Engine::WorkUsed work_of_calls(const std::string& make) {
+    Engine engine;
+    engine.run(std::string(kMethods) + kHolders + "var objs = [];" +
+               "for (var i = 0; i < 16; i++) { " + make + " objs.push(o); }");
+    return engine.run_counting_work(
+        "var s = 0;"
+        "for (var r = 0; r < 40; r++)"
+        "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += "
+        "o.size() + o.at(0); o.own(); }"
+        "s");
+}
+
 // A call uses up the callee's code length of the work bound whether it
 // answers without a frame or runs the callee's instructions. Calls on
 // objects of one shape answer without a frame after the first; calls on
 // objects of two shapes in turn all run the callee, whose reads find the
 // memo taken for the other shape. The same loop over either polls for an
 // interrupt as often and leaves the same budget, also where a call comes
-// with less budget left than the callee's code takes.
+// with less budget left than the callee's code takes. A call of a method
+// form uses up both callees' code, answered or not.
 TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
-    auto used = [](bool two_shapes) {
-        Engine engine;
-        engine.run(std::string(kMethods) +
-                   "var objs = [];"
-                   "for (var i = 0; i < 16; i++) { var o = new C([i]);" +
-                   (two_shapes ? " if (i % 2) o.y = 0;" : "") + " objs.push(o); }");
-        return engine.run_counting_work(
-            "var s = 0;"
-            "for (var r = 0; r < 40; r++)"
-            "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += "
-            "o.size() + o.at(0); o.own(); }"
-            "s");
+    // Objects of one shape and of two; holders (whose methods hand the
+    // reads on to the objects') of one shape and of two, and over objects
+    // of two.
+    const char* const objects = "var o = new C([i]);";
+    const char* const holders = "var o = new H(new C([i]));";
+    const std::pair<const char*, const char*> pairs[] = {
+        {objects, "var o = new C([i]); if (i % 2) o.y = 0;"},
+        {holders, "var o = new H(new C([i])); if (i % 2) o.y = 0;"},
+        {holders, "var c = new C([i]); if (i % 2) c.y = 0; var o = new H(c);"},
     };
-    const Engine::WorkUsed one_shape = used(false), two_shapes = used(true);
-    EXPECT_EQ(one_shape.completion, "5440");
-    EXPECT_EQ(two_shapes.completion, "5440");
-    EXPECT_GT(one_shape.polls, 10u);
-    EXPECT_EQ(one_shape.polls, two_shapes.polls);
-    EXPECT_EQ(one_shape.budget, two_shapes.budget);
+    for (const auto& [one, two] : pairs) {
+        const Engine::WorkUsed one_shape = work_of_calls(one), two_shapes = work_of_calls(two);
+        EXPECT_EQ(one_shape.completion, "5440") << one;
+        EXPECT_EQ(two_shapes.completion, "5440") << two;
+        EXPECT_GT(one_shape.polls, 10u) << one;
+        EXPECT_EQ(one_shape.polls, two_shapes.polls) << two;
+        EXPECT_EQ(one_shape.budget, two_shapes.budget) << two;
+    }
 }
 
 // Trace mode prints every instruction of every callee.
