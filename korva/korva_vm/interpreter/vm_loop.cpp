@@ -369,18 +369,29 @@ bool boolean_of(const Agent& agent, Value v) {
 #endif
 }
 
-// A number value as a double; false for any other value and for a heap
-// number past the vector (the general path reports it).
+#ifdef KORVA_CHECKED
+[[noreturn, gnu::noinline, gnu::cold]] void dead_number_panic(uint32_t number) {
+    panic("interpreter: number " + std::to_string(number) + " lies past the heap numbers");
+}
+#endif
+
+// A number value as a double; false for any other value. The loop reads
+// numbers only from values it holds (its stacks and registers, storages'
+// slots, the constants), which a collection traces and renumbers, and heap
+// numbers leave their vector only in a collection: a held heap number is
+// live, so its double is read with no bound. Checked builds stop on a
+// breach.
 [[gnu::always_inline]] inline bool number_of(const Agent& agent, Value v, double& out) {
     // Heap numbers first: the doubles that arithmetic leaves are mostly
     // those.
     const Tag tag = v.tag();
     if (tag == Tag::Number) {
         const std::vector<double>& numbers = agent.heap.numbers.items();
-        // Index 0 wraps to a position past any vector.
         const uint32_t position = v.heap_index() - 1u;
-        if (position >= numbers.size()) return false;
-        out = numbers[position];
+#ifdef KORVA_CHECKED
+        if (position >= numbers.size()) dead_number_panic(v.heap_index());
+#endif
+        out = numbers.data()[position];
         return true;
     }
     if (tag == Tag::SmallF64) {
