@@ -170,27 +170,14 @@ void memo_receiver_panic(uint32_t object) {
 
 namespace {
 
-// The rest of `cached_ordinary_read_noting` once the site's other ways
-// have not answered: the shared ways, then the lookup.
-[[gnu::noinline]] bool read_noting_past_other_ways(Agent& agent, uint32_t object, uint32_t cache,
-                                                   bytecode::PropertySiteMemo& memo, Value& out) {
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o) return false;
-    const uint32_t shape = o->shape & ~kNonExtensibleBit;
+// The rest of `read_noting_past_other_ways` once the shared ways have not
+// answered (`shared`: the slot they were probed at, null before the table
+// is made): the lookup.
+[[gnu::noinline]] bool read_noting_past_shared_ways(Agent& agent, uint32_t object, uint32_t cache,
+                                                    bytecode::PropertySiteMemo& memo, Value& out,
+                                                    VmBufferPools::SharedWay* shared) {
+    const uint32_t shape = ordinary_record(agent, object)->shape & ~kNonExtensibleBit;
     VmBufferPools& pools = vm_pools(agent);
-    // A site of more shapes than its other ways hold: the way another read
-    // of the key on this shape found becomes the site's memo.
-    VmBufferPools::SharedWay* shared = nullptr;
-    if (!pools.shared_ways.empty()) {
-        ++pools.shared_ways_probes;
-        shared = &shared_way(pools, cache, shape);
-        if (shared->cache == cache && read_through_way(agent, shared->way, shape, *o, out)) {
-            const uint8_t entry = memo.other_ways;
-            memo = shared->way;
-            memo.other_ways = entry;
-            return true;
-        }
-    }
     const bool polymorphic = memo.shape != 0 && memo_valid(agent, memo);
     keep_other_way(agent, pools, cache, memo);
     if (!cached_read_for_shape(agent, shape, object, cache, out, &memo)) return false;
@@ -202,6 +189,32 @@ namespace {
             *slot = {cache, memo};
     }
     return true;
+}
+
+// The rest of `cached_ordinary_read_noting` once the site's other ways
+// have not answered: the shared ways, then the lookup, which this leaves
+// to `read_noting_past_shared_ways` as its last act (a jump), so that a
+// read the shared ways answer saves and restores no register.
+[[gnu::noinline]] bool read_noting_past_other_ways(Agent& agent, uint32_t object, uint32_t cache,
+                                                   bytecode::PropertySiteMemo& memo, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return false;
+    // A site of more shapes than its other ways hold: the way another read
+    // of the key on this shape found becomes the site's memo.
+    VmBufferPools::SharedWay* shared = nullptr;
+    VmBufferPools* const pools = agent.vm_buffer_pools.get();
+    if (pools && !pools->shared_ways.empty()) [[likely]] {
+        const uint32_t shape = o->shape & ~kNonExtensibleBit;
+        ++pools->shared_ways_probes;
+        shared = &shared_way(*pools, cache, shape);
+        if (shared->cache == cache && read_through_way(agent, shared->way, shape, *o, out)) {
+            const uint8_t entry = memo.other_ways;
+            memo = shared->way;
+            memo.other_ways = entry;
+            return true;
+        }
+    }
+    return read_noting_past_shared_ways(agent, object, cache, memo, out, shared);
 }
 
 }  // namespace
