@@ -186,6 +186,22 @@ void BM_SwitchOverWideKinds(benchmark::State& state) {
         4000);
 }
 
+// A visitor's switch on a node kind whose cases fill a range: 4,000 runs of
+// one switch of 24 cases over 0 .. 23 that a table indexed by value
+// answers, with the kinds 0 .. 35 in turn, one in three of them matching
+// no case.
+void BM_SwitchOverDenseKinds(benchmark::State& state) {
+    std::string setup = "var classify = function(k) { switch (k) {";
+    for (int k = 0; k < 24; ++k)
+        setup += " case " + std::to_string(k) + ": return " + std::to_string(k % 5) + ";";
+    setup += " } return -1; };";
+    run_script_benchmark(
+        state, setup.c_str(),
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) n += classify(i % 36);"
+        " return n; })()",
+        4000);
+}
+
 // An object used as a map, as a library keeps its tables: 1,000 rounds each
 // giving a fresh object four entries under computed keys and then
 // overwriting one of them.
@@ -355,6 +371,7 @@ BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwitchOverDenseKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfBuiltinFunctions)->Unit(benchmark::kMicrosecond);

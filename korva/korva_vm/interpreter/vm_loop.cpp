@@ -2844,9 +2844,37 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     return uint16_t(word >> 16);
 }
 
+// The target that the case table `table` gives the value `v` when its
+// cases are not one dense range of Integers: by the sorted Integers, or
+// the first case strictly equal to it; false when no case matches.
+[[gnu::cold, gnu::noinline]] bool searched_case_target(Agent& agent, const Frame& f, Value v,
+                                                       const bytecode::CaseTableEntry& table,
+                                                       uint32_t& target) {
+    if (v.tag() == Tag::Integer && !table.sorted.empty()) {
+        // Every case value is an Integer: only an equal one matches.
+        const int64_t n = v.signed_payload();
+        const auto at = std::lower_bound(
+            table.sorted.begin(), table.sorted.end(), n,
+            [](const bytecode::CaseKey& k, int64_t value) { return k.value < value; });
+        if (at == table.sorted.end() || at->value != n) return false;
+        target = at->target;
+        return true;
+    }
+    for (const bytecode::CasePair& pair : table.pairs) {
+        if (pair.constant >= f.constant_count) continue;
+        if (strictly_equal(agent, f.constants[pair.constant], v)) {
+            target = pair.target;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The target that case table `table_index` gives the value in slot
 // `index`; false when no case matches (the code after the instruction
-// runs).
+// runs). A dense table answers here, without a call, so that the switches
+// of a large program's visitors save no registers; the others are
+// searched by `searched_case_target`, the last act (a jump).
 [[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index,
                                                     uint16_t table_index, uint32_t& target) {
     Value v = f.slot(f.vm, index);
@@ -2866,24 +2894,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         }
         return false;
     }
-    if (v.tag() == Tag::Integer && !table.sorted.empty()) {
-        // Every case value is an Integer: only an equal one matches.
-        const int64_t n = v.signed_payload();
-        const auto at = std::lower_bound(
-            table.sorted.begin(), table.sorted.end(), n,
-            [](const bytecode::CaseKey& k, int64_t value) { return k.value < value; });
-        if (at == table.sorted.end() || at->value != n) return false;
-        target = at->target;
-        return true;
-    }
-    for (const bytecode::CasePair& pair : table.pairs) {
-        if (pair.constant >= f.constant_count) continue;
-        if (strictly_equal(agent, f.constants[pair.constant], v)) {
-            target = pair.target;
-            return true;
-        }
-    }
-    return false;
+    return searched_case_target(agent, f, v, table, target);
 }
 
 // The next argument of the argument list on top of the iterator stack into
