@@ -134,6 +134,88 @@ namespace korva {
     return done;
 }
 
+// The additions of a construct's stores to its new this object, made one
+// after another as `memo_write` and `memo_add` would make them, without
+// their reads of the object's record at every store and the call: the
+// object's shape is carried from one addition to the next, and its record,
+// the charge and the property change count are written once when they are settled.
+// An addition answers for a memo of a key the object's chain lacks or
+// holds as a writable data property of default attributes on a prototype,
+// into a storage kept in one column; any other store is left to
+// `memo_write`, after `settle_carried_additions`. The guarded form's
+// stores take it (their keys are often a prototype's defaults); the plain
+// form keeps `add_fresh_stores`, whose loop without the holder's tests
+// serves its far more numerous constructs for fewer instructions.
+struct CarriedAdditions {
+    OrdinaryObject* record = nullptr;
+    uint32_t shape = 0;
+    uint32_t values = 0;
+    uint32_t added = 0;
+    const ElementArray* checked = nullptr;
+};
+
+[[gnu::always_inline]] inline bool begin_carried_additions(Agent& agent, uint32_t object,
+                                                           CarriedAdditions& carried) {
+    OrdinaryObject& record = agent.heap.objects.items()[object - 1];
+    if (record.shape & kNonExtensibleBit) [[unlikely]]
+        return false;
+    carried.record = &record;
+    carried.shape = record.shape;
+    carried.values = record.values;
+    return true;
+}
+
+// The addition of `value` through `memo`; false with nothing changed when
+// the memo does not answer it.
+[[gnu::always_inline]] inline bool carried_addition(Agent& agent,
+                                                    const bytecode::PropertySiteMemo& memo,
+                                                    CarriedAdditions& carried, Value value) {
+    if (!memo_valid(agent, memo) || memo.shape != inherited_memo_shape(carried.shape) ||
+        memo.added == 0)
+        return false;
+    ElementArray* array;
+    uint32_t shift;
+    if (memo.kind == bytecode::SiteMemoKind::Absent) {
+        if (memo.values == nullptr) return false;
+        array = memo.values;
+        shift = memo.column_shift;
+    } else {
+        // The holder's slot must still hold a value in a storage of default
+        // attributes (see `memo_add`).
+        const OrdinaryObject& h = memo_holder_record(agent, memo);
+        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
+            memo_storage_slot(memo, h.values, "an addition's holder")->is_empty() ||
+            memo.values->covered_descriptors_bit(h.values))
+            return false;
+        const uint32_t c = uint32_t(memo.added_class) - 2u;
+        if (c >= kColumnClassCount) return false;
+        array = &agent.heap.elements.stored_values(c);
+        shift = kColumnShift[c];
+    }
+    // The storage's attributes, tested once for each column: the additions
+    // leave them.
+    if (array != carried.checked) {
+        if (array->has_descriptors_bit(carried.values)) return false;
+        carried.checked = array;
+    }
+    *column_storage_slot(*array, uint8_t(shift), carried.values, memo.added_slot,
+                         "a construct's addition") = value;
+    carried.shape = memo.added;
+    ++carried.added;
+    return true;
+}
+
+[[gnu::always_inline]] inline void settle_carried_additions(Agent& agent,
+                                                            CarriedAdditions& carried) {
+    if (carried.added == 0) return;
+    carried.record->shape = carried.shape;
+    agent.add_allocated(carried.added * kPropertyValueBytes);
+    uint64_t& changes = agent.heap.property_change_counter;
+    if (__builtin_add_overflow(changes, uint64_t(carried.added), &changes)) [[unlikely]]
+        counter_overflow("property_change_counter");
+    carried.added = 0;
+}
+
 // The construct instruction at `at` (`argument_count` arguments above the
 // constructor) whose this object `created` is made, run by the function
 // whose memo `memo` has the Stores form (the constructor, or the
@@ -234,6 +316,8 @@ template <class EnterAt>
         // arguments.
         const size_t first = stack.size() - argument_count;
         const uint32_t object = created.heap_index();
+        CarriedAdditions carried;
+        bool carrying = begin_carried_additions(agent, object, carried);
         auto parameter = [&](uint32_t p) __attribute__((always_inline)) {
             if (p < kMaxReplacedParameters && ((resume.replaced >> p) & 1u)) [[unlikely]]
                 return replaced[p];
@@ -271,12 +355,17 @@ template <class EnterAt>
                 resume.at += kLeafReplacementLength;
                 continue;
             }
-            const uint32_t site = bytecode::read_u16(piece + length - kLeafPutLength + 3);
-            if (!memo_write(agent, memos[site], object, value)) [[unlikely]]
-                break;
+            const bytecode::PropertySiteMemo& site =
+                memos[bytecode::read_u16(piece + length - kLeafPutLength + 3)];
+            if (!carrying || !carried_addition(agent, site, carried, value)) [[unlikely]] {
+                settle_carried_additions(agent, carried);
+                carrying = false;
+                if (!memo_write(agent, site, object, value)) break;
+            }
             resume.at += length;
             resume.used += used;
         }
+        settle_carried_additions(agent, carried);
         if (resume.at == stores_end) [[likely]] {
             // The height only shrinks.
             stack.erase(stack.begin() + std::ptrdiff_t(first - 1), stack.end());

@@ -242,6 +242,30 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "cdr=undefined,extra=5/inherited/a=q5,b=q5/car=x,cdr=5/inherited "
          "mid=-6,cdr=undefined,extra=6/-6/a=q6,b=q6/car=x,mid=y,cdr=6/undefined "
          "mid=-7,cdr=undefined,extra=7/-7/a=q7,b=q7/car=x,mid=y,cdr=7/undefined'"},
+        {"keys a prototype holds as plain data, made read-only, a setter and deleted",
+         "function P(a, b) { this.car = a; this.cdr = b; }"
+         "P.prototype = { car: 'pa', cdr: 'pd', kind: 'pair' };"
+         "function R(a, b) { 'use strict'; if (!a) a = 'A'; this.x = (b ? b : 'B'); this.y = a; }"
+         "R.prototype = { x: 0, y: 0 };"
+         "var out = [], seen = [];"
+         "for (var i = 0; i < 10; i++) {"
+         "  if (i == 2) Object.defineProperty(P.prototype, 'cdr', { writable: false });"
+         "  if (i == 3) Object.defineProperty(R.prototype, 'x', { set: function (v) { "
+         "seen.push(v + ' on ' + show(this)); }, configurable: true });"
+         "  if (i == 4) { delete P.prototype.cdr; delete R.prototype.x; }"
+         "  if (i == 6) P.prototype.cdr = 'again';"
+         "  if (i == 7) Object.defineProperty(R.prototype, 'y', { value: 'ro', writable: false, "
+         "configurable: true });"
+         "  var p = new P(i, -i), r;"
+         "  try { r = show(new R(i % 2 ? i : 0, i % 3 ? 'b' + i : '')); } catch (e) { r = "
+         "e.constructor.name; }"
+         "  out.push(show(p) + '/' + p.kind + '/' + r); }"
+         "out.join(' ') + ' | ' + seen.join(' ') + ' | ' + show(P.prototype) + ' ' + "
+         "show(R.prototype)",
+         "'car=0,cdr=0/pair/x=B,y=A car=1,cdr=-1/pair/x=b1,y=1 car=2/pair/x=b2,y=A "
+         "car=3/pair/y=3 car=4,cdr=-4/pair/x=b4,y=A car=5,cdr=-5/pair/x=b5,y=5 "
+         "car=6,cdr=-6/pair/x=B,y=A car=7,cdr=-7/pair/TypeError car=8,cdr=-8/pair/TypeError "
+         "car=9,cdr=-9/pair/TypeError | B on  | car=pa,kind=pair,cdr=again y=ro'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "
