@@ -184,6 +184,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {string_prototype_code_point_at, 31},
     {string_prototype_substring, 32},
     {string_prototype_concat, 33},
+    {string_prototype_split, 34},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},

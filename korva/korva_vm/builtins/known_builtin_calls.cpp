@@ -182,7 +182,12 @@ std::optional<Value> array_is_array_fast(std::span<const Value> arguments) {
 std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
                                                        std::optional<Value> receiver,
                                                        std::span<const Value> arguments) {
-    if (id != kStringReplace || !receiver || arguments.size() < 2) return std::nullopt;
+    if (!receiver || arguments.empty()) return std::nullopt;
+    if (id == kKnownStringSplit)
+        return regexp_split_count_without_call(
+            agent, *receiver, arguments[0],
+            arguments.size() > 1 ? arguments[1] : Value::undefined());
+    if (id != kStringReplace || arguments.size() < 2) return std::nullopt;
     return regexp_replace_without_call(agent, *receiver, arguments[0], arguments[1], true);
 }
 

@@ -35,10 +35,13 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
                                             std::span<const Value> arguments);
 
 // Whether the fast path of `id` can answer the "length" of its result
-// alone (String.prototype.replace: the length of the replaced text).
+// alone (String.prototype.replace: the length of the replaced text;
+// String.prototype.split, which has no fast path of its own: the number of
+// its pieces).
 inline constexpr uint8_t kKnownStringReplace = 29;
+inline constexpr uint8_t kKnownStringSplit = 34;
 constexpr bool known_builtin_answers_length(uint8_t id) {
-    return id == kKnownStringReplace;
+    return id == kKnownStringReplace || id == kKnownStringSplit;
 }
 // The same call when all that is read of its answer is "length", which no
 // script can observe on a string: the answer is that length, and the

@@ -73,6 +73,14 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
 // result itself is never made.
 std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
                                                  Value replacement, bool length_only = false);
+// The length of String.prototype.split's answer for `subject` split by a
+// RegExp, counted without making its pieces or the array, or none before
+// anything observable happened: for a RegExp without a backing object
+// whose Symbol.split is the intrinsic one and on which the direct split
+// runs, no limit, one realm, a subject of at most 2^16 units, at most 4,000
+// pieces and runs that end without a stop of the budget.
+std::optional<Value> regexp_split_count_without_call(Agent& agent, Value subject, Value separator,
+                                                     Value limit);
 // RegExpExec: a user "exec" is called; the intrinsic one runs directly.
 JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // Its first stage: a user exec's result, or empty when the builtin exec is

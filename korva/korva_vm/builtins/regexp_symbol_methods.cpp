@@ -794,6 +794,77 @@ JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value,
     return get(agent, held_result.get(agent), intrinsic_key(agent, "index"));
 }
 
+namespace {
+
+// The most pieces the counted split takes: below the count at which the
+// built one tests the heap limit.
+constexpr uint32_t kCountedSplitParts = 4000;
+
+}  // namespace
+
+std::optional<Value> regexp_split_count_without_call(Agent& agent, Value subject, Value separator,
+                                                     Value limit) {
+    if (!subject.is_string() || separator.tag() != Tag::RegExp || !limit.is_undefined() ||
+        agent.heap.realms.size() != 1)
+        return std::nullopt;
+    if (regexp_record(agent, separator).backing_object != 0) return std::nullopt;
+    // String.prototype.split calls the separator's Symbol.split: the
+    // intrinsic one, read without script, on which the direct run goes.
+    const TryGetResult method =
+        Object::try_get(agent, separator, well_known_key(WellKnownSymbol::Split), separator);
+    if (method.kind != TryGetResult::Kind::Value || method.value.tag() != Tag::BuiltinFunction ||
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{method.value.heap_index()}]
+                .behaviour != regexp_prototype_symbol_split)
+        return std::nullopt;
+    if (!split_is_unobservable(agent, separator, limit)) return std::nullopt;
+    const uint32_t size = string_utf16_len(agent, subject);
+    if (size > kDirectReplaceUnits) return std::nullopt;
+    // Nothing below makes a RegExp, so the record stays in place.
+    RegExpRecord& record = regexp_record(agent, separator);
+    const bool full_unicode = (record.flag_bits & kFullUnicode) != 0;
+    const uint32_t captures = record.program->group_count;
+    // split_fast's walk, counting its pieces instead of making them; a run
+    // the budget stops declines, so that the call throws.
+    uint32_t parts = 0;
+    uint32_t polls = 0;
+    {
+        PatternSearch walk(agent, record, separator, subject);
+        if (size == 0) {
+            const RegExpRun::Kind kind = walk.search(0, true);
+            if (kind == RegExpRun::Kind::Failed) return std::nullopt;
+            parts = kind == RegExpRun::Kind::NoMatch ? 1 : 0;
+        } else {
+            uint32_t p = 0;
+            uint32_t q = 0;
+            while (q < size) {
+                ++polls;
+                const RegExpRun::Kind kind = walk.search(q, false, re::StepScope::EachStart);
+                if (kind == RegExpRun::Kind::Failed) return std::nullopt;
+                if (kind == RegExpRun::Kind::NoMatch || walk.match_start() >= size) break;
+                const uint32_t at = walk.match_start();
+                const uint32_t e = std::min(walk.match_end(), size);
+                if (e == p) {
+                    q = uint32_t(advance_string_index(agent, subject, at, full_unicode));
+                    continue;
+                }
+                parts += 1 + captures;
+                if (parts > kCountedSplitParts) return std::nullopt;
+                p = e;
+                q = p;
+            }
+            parts += 1;
+        }
+    }
+    // The polls the call would have charged; one that falls due is taken
+    // at the interpreter's next poll point.
+    agent.poll_countdown = polls >= agent.poll_countdown ? 1 : agent.poll_countdown - polls;
+    // The element slots of the array it would have made are charged all
+    // the same: the collections keep the pace the built split gives them,
+    // rather than coming later over the caller's other garbage.
+    charge_element_slots(agent, parts);
+    return Value::integer(parts);
+}
+
 JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
                                               std::span<Value> arguments, Value) {
     RootScope scope(agent);

@@ -937,6 +937,49 @@ TEST_F(RegExpScripts, ReplaceReadForItsLength) {
     }
 }
 
+// A split by a RegExp whose result is read only for its length is answered
+// with the number of its pieces alone: the counts agree with the built
+// array's (empty matches, captures, code points in unicode mode), with
+// limits and separators that take the observable or string paths, and with
+// subjects past the counted walk's limits.
+constexpr Case kSplitReadForItsLength[] = {
+    {"'a,b,,c'.split(/,/).length", "4"},
+    {"'a, b ,c'.split(/\\s*,\\s*/).length + ':' + 'abc'.split(/x/).length", "3:1"},
+    {"''.split(/x/).length + ':' + ''.split(/(?:)/).length", "1:0"},
+    {"'abc'.split(/(?:)/).length + ':' + 'abc'.split(/b*/).length", "3:2"},
+    {"'a1b2c3'.split(/(\\d)/).length + ':' + 'a1b2c3'.split(/(\\d)(x)?/).length", "7:10"},
+    {"'\\u{1F600}\\u{1F600}'.split(/(?:)/u).length + ':' + "
+     "'\\u{1F600}\\u{1F600}'.split(/(?:)/).length",
+     "2:4"},
+    {"'\\u00e9,\\u2030,x'.split(/,/).length", "3"},
+    {"',a,'.split(/,/).length + ':' + ',,'.split(/,/).length", "3:3"},
+    {"'a,b,c'.split(/,/, 2).length + ':' + 'a,b,c'.split(/,/, undefined).length", "2:3"},
+    {"'a,b,c'.split(',').length + ':' + 'a,b,c'.split().length", "3:1"},
+    {"var r = /,/; r[Symbol.split] = function() { return [1, 2, 3, 4, 5]; }; 'a,b'.split(r).length",
+     "5"},
+    {"var r = /,/; r.exec = function() { return null; }; 'a,b'.split(r).length", "2"},
+    {"var r = /,/g; r.lastIndex = 2; 'a,b,c'.split(r).length + ':' + r.lastIndex", "3:2"},
+    {"var r = /,/y; 'a,b,c'.split(r).length", "3"},
+    {"var o = {split: function() { return 'abcdefghi'; }}; o.split(/,/).length", "9"},
+    {"var n = 0; var s = 'k1 k2 k3 '.repeat(50); for (var i = 0; i < 40; i++) n += "
+     "s.split(/\\s+/).length; n",
+     "6040"},
+    {"'x,'.repeat(5000).split(/,/).length", "5001"},
+    {"'x'.repeat(70000).split(/x/).length", "70001"},
+    {"var p = 'a-b-c'.split(/-/); p.length + ':' + p.join('+') + ':' + 'a-b-c'.split(/-/)[1]",
+     "3:a+b+c:b"},
+};
+
+TEST_F(RegExpScripts, SplitReadForItsLength) {
+    // Once as they come, once with a collection at every safepoint.
+    for (const bool collecting : {false, true}) {
+        if (collecting) collect_at_every_safepoint();
+        for (const Case& c : kSplitReadForItsLength)
+            EXPECT_EQ(eval(c.source), c.expected)
+                << c.source << (collecting ? " (collecting)" : "");
+    }
+}
+
 // Named reads on RegExps (which keep their properties on their prototype
 // until one of their own is added) go through the caches under the running
 // realm's RegExp root shape: warm reads see later changes of the
