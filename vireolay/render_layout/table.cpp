@@ -137,7 +137,6 @@ float height_px(const Document& document, const LayoutContext& context, ElementI
     return v;
 }
 
-// Moves the lines of an inline-content cell down by `amount`.
 // The floats of a cell's inline content, its own or inside its inline
 // boxes: they stand beside its lines and move with them.
 std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId id) {
@@ -159,6 +158,24 @@ std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId i
     return floats;
 }
 
+// The height base of the relative offsets inside a laid-out cell.
+float offset_height_base(const RenderItem& cell) {
+    return cell.layout_cache.valid ? render_layout::height_base(cell.layout_cache.constraints)
+                                   : -1.0f;
+}
+
+// The bottom of the margin box of a cell's child where the content placed
+// it: a relative offset moves the box after that and leaves the end of the
+// cell's content, and so its alignment, as it was.
+float placed_margin_bottom(const Document& document, RenderItemId id, float height_base) {
+    const RenderItem& r = render_arena::get(document.render, id);
+    const float offset =
+        render_layout::relative_offset(render_tree::element_of(document, id).style, 0, height_base)
+            .y;
+    return r.pos.y - offset + r.size.height + r.padding.bottom + r.border.bottom + r.margin.bottom;
+}
+
+// Moves the lines of an inline-content cell down by `amount`.
 void move_lines(Document& document, RenderItemId id, float amount, float shift) {
     RenderItem& item = render_arena::get(document.render, id);
     LineLayout layout = std::move(*item.line_layout);
@@ -208,10 +225,9 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
     std::optional<float> bottom;
     if (!item.line_layout->lines.empty())
         bottom = item.line_layout->lines.back().top + item.line_layout->lines.back().height;
+    const float base = offset_height_base(item);
     for (const RenderItemId f : inline_floats(document, id)) {
-        const RenderItem& fi = render_arena::get(document.render, f);
-        const float b =
-            fi.pos.y + fi.size.height + fi.padding.bottom + fi.border.bottom + fi.margin.bottom;
+        const float b = placed_margin_bottom(document, f, base);
         if (!bottom) {
             bottom = b;
         } else {
@@ -246,12 +262,11 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     bool any = false;
     float bottom = 0;
+    const float base = offset_height_base(render_arena::get(document.render, id));
     for (const RenderItemId c : children) {
         const ElementStyle& s = render_tree::element_of(document, c).style;
         if (s.display == kNone || out_of_flow(s)) continue;
-        const RenderItem& ci = render_arena::get(document.render, c);
-        const float b =
-            ci.pos.y + ci.size.height + ci.padding.bottom + ci.border.bottom + ci.margin.bottom;
+        const float b = placed_margin_bottom(document, c, base);
         if (!any) {
             bottom = b;
             any = true;

@@ -278,6 +278,20 @@ const TableCase kTableCases[] = {
      "</td></tr></table>",
      "f",
      {0, 50, 20, 30}},
+    // A relative offset moves a box after the content is placed: the cell
+    // is aligned by where the box was placed, and the box keeps its offset.
+    {"a relative float is aligned where it was placed",
+     "<table style='border-spacing:0'><tr><td style='width:60px;height:80px;"
+     "vertical-align:middle'><div id=f style='float:left;position:relative;top:20px;"
+     "width:20px;height:30px'></div>a</td></tr></table>",
+     "f",
+     {0, 45, 20, 30}},
+    {"a relative block is aligned where it was placed",
+     "<table style='border-spacing:0'><tr><td style='width:60px;height:80px;"
+     "vertical-align:bottom'><div id=f style='position:relative;top:-6px;width:20px;"
+     "height:30px'></div></td></tr></table>",
+     "f",
+     {0, 44, 20, 30}},
     {"a spanning cell widens the columns it covers",
      "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" +
          cell("a", 20, 5) + cell("b", 20, 5) + "</tr></table>",
