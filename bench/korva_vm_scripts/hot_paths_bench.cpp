@@ -4,8 +4,8 @@
 // callers fill in), own and inherited reads in
 // methods, calls (plain, through apply and call, of a list's readers, of a holder's readers that
 // hand on to them, and of methods read off a constructor's prototype), DataView method calls,
-// instanceof (against one target, and several in turn), float arithmetic (short steps and a
-// long run of them), a relaxation step on
+// instanceof (against one target, and several in turn), float arithmetic (short steps, a long
+// run of them and sums of products of properties), a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
 // writes, Integer digit arithmetic on array elements, products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
@@ -354,6 +354,19 @@ void BM_FloatPolynomialSteps(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// Sums of products of properties (dot products, through a function and a
+// method), whose runs push the property reads they have not used yet.
+void BM_FloatDotProducts(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var V = function(x, y, z) { this.x = x; this.y = y; this.z = z; };"
+        " V.prototype.dot = function(w) { return this.x * w.x + this.y * w.y + this.z * w.z; };"
+        " var dot = function(v, w) { return v.x * w.x + v.y * w.y + v.z * w.z; };"
+        " var p = new V(0.1, 0.2, 0.3), q = new V(0.7, 0.11, 0.13);",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += dot(p, q) + p.dot(q);"
+        " return s; })()",
+        20000);
+}
 void BM_FloatArrayElements(benchmark::State& state) {
     run_script_benchmark(
         state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
@@ -672,6 +685,7 @@ BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatPolynomialSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatDotProducts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);

@@ -819,12 +819,12 @@ constexpr bool kRunBoxesInLine = true;
     };
     auto push_double = [&](double value) __attribute__((always_inline)) {
         if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
-        stack.push_back(Value::undefined());
+        stack.push_back_in_line(Value::undefined());
         held = ++depth;
         held_value = value;
     };
     auto push_value = [&](Value v) __attribute__((always_inline)) {
-        stack.push_back(v);
+        stack.push_back_in_line(v);
         ++depth;
     };
     auto clear_result = [&]() __attribute__((always_inline)) {
@@ -3885,7 +3885,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 empty_reference(vm);
                 if (operator_word & bytecode::kOperatorPushFlag) {
                     drop_result(vm);
-                    vm.stack.push_back(value);
+                    vm.stack.push_back_in_line(value);
                 } else if (const int32_t into = bytecode::result_slot_of(operator_word);
                            into >= 0) {
                     drop_result(vm);
@@ -4425,7 +4425,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     break;
                 if (!f.ordinary_site_write(receiver.heap_index(), second_operand(word),
                                            first_operand(word), *vm.result)) {
-                    vm.stack.push_back(receiver);
+                    vm.stack.push_back_in_line(receiver);
                     if (call_cached_setter(receiver.heap_index(), f.cache(second_operand(word))))
                         continue;
                     vm.stack.pop_back();
@@ -4550,7 +4550,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 empty_reference(vm);
                 if (op == uint8_t(Instruction::LoadBindingAtSite)) {
                     drop_result(vm);
-                    vm.stack.push_back(v);
+                    vm.stack.push_back_in_line(v);
                 } else {
                     put_result(vm, v);
                 }

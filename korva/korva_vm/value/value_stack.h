@@ -64,7 +64,11 @@ class ValueStack {
     std::reverse_iterator<Value*> rend() { return std::reverse_iterator<Value*>(base_); }
 
     // `v` by value: it may be a value of this buffer, which growth moves.
-    void push_back(Value v) {
+    void push_back(Value v) { push_back_in_line(v); }
+    // The same laid out in the caller whatever its size: in the largest
+    // interpreter functions the 32-bit build's inliner leaves push_back out
+    // of line, a call for each push.
+    [[gnu::always_inline]] void push_back_in_line(Value v) {
         if (top_ == end_) [[unlikely]]
             grow(1);
         *top_++ = v;
