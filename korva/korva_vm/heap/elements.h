@@ -449,6 +449,21 @@ struct DescriptorBits {
     uint64_t second = 0;  // with `shared`: the second one
 };
 
+// Bit `b` (0..63) of the bitmap word `word`. A 32-bit build would shift
+// the word across both its halves by a variable count, and test the
+// count's bit 5 to pick a half: it reads the half that holds the bit
+// instead.
+[[gnu::always_inline]] inline bool bitmap_word_bit(const uint64_t& word, uint32_t b) {
+    if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+        static_assert(std::endian::native == std::endian::little);
+        uint32_t half;
+        std::memcpy(&half, reinterpret_cast<const char*>(&word) + (b / 32) * 4, 4);
+        return half >> (b % 32) & 1;
+    } else {
+        return word >> b & 1;
+    }
+}
+
 // The write cache: the last few (storage, element) pairs proven writable,
 // so that writes taking turns between slots (the vars of a loop, which
 // live on the global object) all hit; storage 0 marks an empty entry.
@@ -495,7 +510,7 @@ struct ElementArray {
         const size_t bytes = size_t(reinterpret_cast<const char*>(bits.data() + bits.size()) -
                                     reinterpret_cast<const char*>(bits.data()));
         return size_t(w) * sizeof(DescriptorBits) < bytes &&
-               (bits.data()[w].has >> ((index - 1) % 64) & 1);
+               bitmap_word_bit(bits.data()[w].has, (index - 1) % 64);
     }
     // Whether the bitmap reaches the storage's word (the bound of
     // `has_descriptors_bit`).
@@ -506,7 +521,7 @@ struct ElementArray {
     }
     // The has-descriptors bit of a storage the bitmap covers: no bound test.
     [[gnu::always_inline]] bool covered_descriptors_bit(uint32_t index) const {
-        return bits.data()[(index - 1) / 64].has >> ((index - 1) % 64) & 1;
+        return bitmap_word_bit(bits.data()[(index - 1) / 64].has, (index - 1) % 64);
     }
     // Extends the bitmap to the storage's word, with the bits clear; false
     // when the room is refused (the bitmap stays as it was). The bitmap

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -463,6 +464,35 @@ TEST(ElementArrays, PushWithDescriptorsMarksTheStorageAndEmptiesTheWriteCache) {
     EXPECT_TRUE(e2.has_descriptors_bit(3));
     EXPECT_FALSE(e2.has_descriptors_bit(2));
     EXPECT_EQ(e2.descriptors.count(3), 1u);
+}
+
+// The bitmap's bits on both halves of its words and at their edges: each
+// storage answers its own bit only, through the bounded and the covered
+// read. No marked storage's bit has a marked twin 32 bits away, so a read
+// of the wrong half shows.
+TEST(ElementArrays, DescriptorBitsAnswerEachStorageOnBothHalvesOfAWord) {
+    ElementArrays a;
+    ElementArray& e1 = a.values(K::E1);
+    const std::vector<uint32_t> marked = {1, 31, 34, 64, 65, 98, 100, 128};
+    ElementDescriptors d;
+    d.insert(0, read_only());
+    constexpr uint32_t kStorages = 130;
+    for (uint32_t i = 1; i <= kStorages; ++i) {
+        const bool mark = std::find(marked.begin(), marked.end(), i) != marked.end();
+        auto index = a.push_values(K::E1, ints({int64_t(i)}),
+                                   mark ? std::optional<ElementDescriptors>(d) : std::nullopt);
+        ASSERT_TRUE(index.has_value());
+        ASSERT_EQ(*index, i);
+    }
+    for (uint32_t i = 1; i <= kStorages; ++i) {
+        const bool mark = std::find(marked.begin(), marked.end(), i) != marked.end();
+        EXPECT_EQ(e1.has_descriptors_bit(i), mark) << i;
+        if (e1.covers_descriptors_bit(i)) {
+            EXPECT_EQ(e1.covered_descriptors_bit(i), mark) << i;
+        }
+    }
+    // Past the bitmap's last word: no bit, and no read past its end.
+    EXPECT_FALSE(e1.has_descriptors_bit(64 * 4 + 1));
 }
 
 // A storage of four writable values whose element 2 is read-only.
