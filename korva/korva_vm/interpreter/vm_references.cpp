@@ -778,16 +778,14 @@ bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::Proper
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
 
-bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
-                      bytecode::PropertySiteMemo& memo, Value& out) {
-    if (agent.execution_context_stack.empty() || !key.is_string()) return false;
-    // "length" and the indexes are the string's own: a key that may be an
-    // index (a short one beginning with a digit, a long one as its key
-    // says) takes the full read.
-    if (key.is_small_string() ? key.byte(1) >= '0' && key.byte(1) <= '9'
-                              : PropertyKey::from_string(key).value.tag() == Tag::Integer)
-        return false;
-    if (key.bits_equal(kLengthKey)) return false;
+namespace {
+
+// The rest of `string_site_read` once the memo has not answered: the
+// holder found again after a collection or in another realm, then the
+// memo tried on it and the cached read.
+[[gnu::noinline]] bool string_site_read_past_memo(Agent& agent, Value string, Value key,
+                                                  uint32_t cache, bytecode::PropertySiteMemo& memo,
+                                                  Value& out) {
     const uint32_t realm = agent.execution_context_stack.back().realm;
     VmBufferPools::StringHolderMemo& known = vm_pools(agent).string_holder;
     uint32_t holder = known.holder;
@@ -801,6 +799,29 @@ bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
     }
     return memo_read(agent, memo, holder, out) ||
            cached_ordinary_read_noting(agent, holder, cache, memo, out);
+}
+
+}  // namespace
+
+bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
+                      bytecode::PropertySiteMemo& memo, Value& out) {
+    if (agent.execution_context_stack.empty() || !key.is_string()) return false;
+    // "length" and the indexes are the string's own: a key that may be an
+    // index takes the full read. That is a short one beginning with a
+    // digit: a key of a heap string is never an index (see
+    // `PropertyKey::from_string`).
+    if (key.is_small_string() && key.byte(1) >= '0' && key.byte(1) <= '9') return false;
+    if (key.bits_equal(kLengthKey)) return false;
+    // A read the memo answers on the holder the last one found makes no
+    // call, and so saves no register; the rest is a jump.
+    if (const VmBufferPools* const pools = agent.vm_buffer_pools.get()) [[likely]] {
+        const VmBufferPools::StringHolderMemo& known = pools->string_holder;
+        if (known.collections == agent.collection_counter &&
+            known.realm == agent.execution_context_stack.back().realm &&
+            memo_read(agent, memo, known.holder, out))
+            return true;
+    }
+    return string_site_read_past_memo(agent, string, key, cache, memo, out);
 }
 
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {

@@ -52,6 +52,13 @@ TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
          "warm(at1, 'ab'); String.prototype[1] = 'q'; at1('a') + at1('ab') + "
          "(at1('\\u00e9\\u00e8') === '\\u00e8')",
          "'qbtrue'"},
+        {"keys longer than a short string, and one of eight digits",
+         "function rl(v) { return v.aLongerKeyName; } function rn(v) { return v['12345678']; }"
+         "warm(rl, 'abc'); warm(rn, 'abc'); var r = [rl('abc'), rn('abc')];"
+         "String.prototype.aLongerKeyName = 'L'; String.prototype[12345678] = 'N';"
+         "r.push(rl('abc'), rn('a longer text'), rl('\\u00e9'));"
+         "String.prototype.aLongerKeyName = 'M'; r.push(rl('x'), rn('x')); String(r)",
+         "',,L,N,L,M,N'"},
         {"length stays the string's own",
          "String.prototype.length2 = 1; warm(function (s) { return s.length; }, 'ab');"
          "'ab'.length + ',' + '\\u00e9t\\u00e9'.length + ',' + ''.length",
