@@ -608,12 +608,14 @@ void BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos(benchmark::State& state
 }
 // Calls of 2000 functions of their own code in turn, more than the call
 // memo's entries hold: each call finds another function's memo in its
-// entry.
-void BM_CallsOfManyFunctionsInTurn(benchmark::State& state) {
+// entry. The script runner has no Function constructor, so the functions
+// are written out in the setup.
+void BM_CallsOfManyCodesInTurn(benchmark::State& state) {
+    std::string setup = "var fs = [];";
+    for (int i = 0; i < 2000; i++)
+        setup += "fs.push(function (x) { return x + " + std::to_string(i) + "; });";
     run_script_benchmark(
-        state,
-        "var fs = []; for (var i = 0; i < 2000; i++)"
-        " fs.push(new Function('x', 'return x + ' + i + ';'));",
+        state, setup.c_str(),
         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += fs[i % 2000](i);"
         " return s; })()",
         10000);
@@ -714,7 +716,7 @@ BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfManyCodesInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
 
