@@ -138,15 +138,22 @@ float height_px(const Document& document, const LayoutContext& context, ElementI
 }
 
 // The floats of a cell's inline content, its own or inside its inline
-// boxes: they stand beside its lines and move with them.
-std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId id) {
+// boxes: they stand beside its lines and move with them. With `positioned`,
+// its absolutely positioned boxes too: they stand where the flow put them,
+// their static position, and that moves with the lines as well.
+std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId id,
+                                        bool positioned = false) {
     std::vector<RenderItemId> floats;
     std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
     while (!boxes.empty()) {
         const RenderItemId b = boxes.back();
         boxes.pop_back();
         const ElementStyle& s = render_tree::element_of(document, b).style;
-        if (s.display == kNone || out_of_flow(s)) continue;
+        if (s.display == kNone) continue;
+        if (out_of_flow(s)) {
+            if (positioned) floats.push_back(b);
+            continue;
+        }
         if (s.float_side != 0) {
             floats.push_back(b);
             continue;
@@ -179,7 +186,7 @@ float placed_margin_bottom(const Document& document, RenderItemId id, float heig
 void move_lines(Document& document, RenderItemId id, float amount, float shift) {
     RenderItem& item = render_arena::get(document.render, id);
     LineLayout layout = std::move(*item.line_layout);
-    std::vector<RenderItemId> moved = inline_floats(document, id);
+    std::vector<RenderItemId> moved = inline_floats(document, id, true);
     // Every box on a line moves with it, inline-blocks of inline content too.
     for (LineRecord& line : layout.lines) {
         line.top += amount;
@@ -234,8 +241,13 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
             tolerant_max(*bottom, b);
         }
     }
-    if (!bottom) return;
     const float before = item.line_layout->vertical_shift;
+    // Content of positioned boxes alone ends where it starts: they stand
+    // where that empty content is put in the middle or at the bottom (a
+    // cell of no content has no baseline of its own to align).
+    if (!bottom && !on_baseline(align) && !inline_floats(document, id, true).empty())
+        bottom = before;
+    if (!bottom) return;
     const float free = room_height - (*bottom - before);
     const float shift = cell_shift(align, free, to_baseline);
     if (near(shift, before)) return;
@@ -263,9 +275,14 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
     bool any = false;
     float bottom = 0;
     const float base = offset_height_base(render_arena::get(document.render, id));
+    bool positioned = false;
     for (const RenderItemId c : children) {
         const ElementStyle& s = render_tree::element_of(document, c).style;
-        if (s.display == kNone || out_of_flow(s)) continue;
+        if (s.display == kNone) continue;
+        if (out_of_flow(s)) {
+            positioned = true;
+            continue;
+        }
         const float b = placed_margin_bottom(document, c, base);
         if (!any) {
             bottom = b;
@@ -274,17 +291,20 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
             tolerant_max(bottom, b);
         }
     }
-    if (!any) return;
     RenderItem& item = render_arena::get(document.render, id);
+    // Content of positioned boxes alone ends where it starts: they stand
+    // where that empty content is put in the middle or at the bottom (a
+    // cell of no content has no baseline of its own to align).
+    if (!any && !(positioned && !on_baseline(align))) return;
+    if (!any) bottom = item.vertical_align_shift;
     const float free = room_height - (bottom - item.vertical_align_shift);
     const float shift = cell_shift(align, free, to_baseline);
     if (near(shift, item.vertical_align_shift)) return;
     const float dy = shift - item.vertical_align_shift;
     item.vertical_align_shift = shift;
-    for (const RenderItemId c : children) {
-        if (out_of_flow(render_tree::element_of(document, c).style)) continue;
-        render_arena::get(document.render, c).pos.y += dy;
-    }
+    // The positioned children move too: where the flow put them is their
+    // static position.
+    for (const RenderItemId c : children) render_arena::get(document.render, c).pos.y += dy;
 }
 
 // The outer height of a laid-out cell, raised to its own declared height.

@@ -292,6 +292,33 @@ const TableCase kTableCases[] = {
      "height:30px'></div></td></tr></table>",
      "f",
      {0, 44, 20, 30}},
+    // An absolutely positioned box without offsets stands where the flow
+    // put it, and that moves with the content when the cell is aligned: at
+    // the content's shifted top, or in the middle of a cell of no content.
+    {"an absolute box after a block moves with a middle cell's content",
+     "<table style='border-spacing:0'><tr><td style='height:50px;vertical-align:middle'>"
+     "<div style='width:10px;height:10px'></div><div id=f style='position:absolute;"
+     "width:5px;height:5px'></div></td></tr></table>",
+     "f",
+     {0, 30, 5, 5}},
+    {"an absolute box in a line moves with a bottom cell's lines",
+     "<table style='border-spacing:0'><tr><td style='width:60px;height:50px;"
+     "vertical-align:bottom'>aa<span id=f style='position:absolute;width:5px;height:5px'>"
+     "</span></td></tr></table>",
+     "f",
+     {16, 34, 5, 5}},
+    {"an absolute box alone goes to the middle of a middle cell",
+     "<table style='border-spacing:0'><tr><td style='width:20px;height:50px;"
+     "vertical-align:middle'><div id=f style='position:absolute;width:5px;height:5px'></div>"
+     "</td></tr></table>",
+     "f",
+     {0, 25, 5, 5}},
+    {"an absolute box alone stays at the top of a baseline cell",
+     "<table style='border-spacing:0'><tr><td style='padding-top:20px'>aa</td>"
+     "<td style='width:20px;vertical-align:baseline'><div id=f style='position:absolute;"
+     "width:5px;height:5px'></div></td></tr></table>",
+     "f",
+     {16, 0, 5, 5}},
     {"a spanning cell widens the columns it covers",
      "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" +
          cell("a", 20, 5) + cell("b", 20, 5) + "</tr></table>",
