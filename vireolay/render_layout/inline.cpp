@@ -2631,6 +2631,9 @@ float place_item(Placer& p, InlineItem item) {
     const uint32_t white_space = element(d, p.container).style->white_space;
     const bool tab = item.kind == 0 && is_preserved_tab(e);
     if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
+    // Unbroken, a tab reaches the next stop after the run before it; its
+    // width on the line is where the line puts it.
+    if (tab) unbroken = tab_advance_at(p, e, p.ic.run);
     float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
     if (item.kind == 0 && p.ic.pending_tab && !p.ic.lines.empty()) {
         const LineBox& line = p.ic.lines.back();

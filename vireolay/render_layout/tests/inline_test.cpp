@@ -1042,6 +1042,44 @@ TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
     EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
 }
 
+// A box sized to its content takes the width its lines have once each
+// preserved tab has reached its stop, whatever stands before the tab on
+// its line: spaces, a break, an indent or the edge of a box.
+TEST_F(InlineLayout, TabsReachTheirStopsInShrinkToFitWidths) {
+    struct Case {
+        const char* name;
+        std::string html;
+        float width;  // of #c
+    };
+    const Case cases[] = {
+        {"after spaces", "<div style='white-space:pre'><span id=c class=b>   ab\tc</span></div>",
+         45},
+        {"after spaces on a line after a br",
+         "<div style='white-space:pre'><span id=c class=b>f<br>   ab\tc</span></div>", 45},
+        {"after spaces on a line after a newline",
+         "<div style='white-space:pre'><span id=c class=b>f\n   ab\tc</span></div>", 45},
+        {"two tabs between words", "<div id=c style='float:left;white-space:pre'>a\tb\tc</div>",
+         85},
+        {"after the first line's indent",
+         "<div id=c style='float:left;white-space:pre;text-indent:12px'>a\tb</div>", 45},
+        {"after the start of a padded box",
+         "<div style='white-space:pre'><span id=c class=b><span style='padding-left:7px'>ab</span>"
+         "\tc</span></div>",
+         45},
+        {"under pre-wrap",
+         "<div style='white-space:pre-wrap'><span id=c class=b>   ab\tc</span></div>", 45},
+        {"in a table cell",
+         "<table style='border-spacing:0'><tr><td id=c style='white-space:pre;font-size:10px'>   "
+         "ab\tc</td></tr>"
+         "</table>",
+         45},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        EXPECT_NEAR(border_box(d, "c").width, c.width, 1e-3) << c.name;
+    }
+}
+
 // A container that has lost its content lays out no lines and reports no
 // widths, whatever its last layout held: lines, or floats alone (widths
 // without a line).
