@@ -830,6 +830,265 @@ def gen_inline(r, ids):
     return page
 
 
+# The classes below reach what the ones above rarely make, each mixing the
+# features of one of them more deeply.
+
+# Nested inline boxes of several font sizes, each with its own
+# vertical-align (keywords, lengths and percentages) and line-height, with
+# inline-blocks of their own text among them. Sub and super are left open;
+# top and bottom go only in boxes on the baseline (a top or bottom box
+# inside a shifted one is a listed class), and each inline box gets a
+# background, as gen_inline's do.
+def gen_valign_mixed(r, ids):
+    def value(r, shifted):
+        k = r.random()
+        if k < 0.7:
+            return r.choice(VALIGNS[:6] if not shifted else ["baseline", "middle", "text-top",
+                                                             "text-bottom"])
+        if k < 0.85:
+            return r.choice([px(r, -8, 8), "0.3em", "-0.5em"])
+        return "%d%%" % r.choice([-40, -10, 20, 50, 80])
+
+    def span(r, depth, shifted=False):
+        st = {"vertical-align": value(r, shifted),
+              "font-size": r.choice(["6px", "8px", "12px", "16px", "24px", "32px"])}
+        if maybe(r, 0.3):
+            st["line-height"] = r.choice(["1", "1.5", "normal", px(r, 6, 36)])
+        if maybe(r, 0.25):
+            st["display"] = "inline-block"
+        if maybe(r, 0.15):
+            st["padding"] = "%s 0" % px(r, 1, 4)
+        if st.get("display") != "inline-block":
+            st["background"] = "silver"
+        kids = [words(r, r.randint(1, 2), 1, 4)]
+        for _ in range(r.randint(0, 2) if depth < 2 else 0):
+            kids.append(" ")
+            # An inline-block holds lines of its own.
+            inner = st.get("display") != "inline-block" and (shifted or st["vertical-align"] != "baseline")
+            kids.append(span(r, depth + 1, inner))
+        return El("span", st, kids, {"id": ids()})
+
+    ps = {"width": px(r, 120, 400), "font-size": r.choice(["10px", "16px", "20px"])}
+    if maybe(r, 0.4):
+        ps["line-height"] = r.choice(["1", "1.2", "2", "normal", px(r, 10, 30)])
+    kids = [words(r, r.randint(0, 2), 1, 4) + " "]
+    for _ in range(r.randint(1, 4)):
+        kids.append(span(r, 0))
+        kids.append(" " + words(r, r.randint(0, 2), 1, 4) + " ")
+    return El("div", ps, kids, {"id": ids()})
+
+
+# Automatic tables whose cells and columns take percentages (summing to
+# less or more than the whole), with spans, fixed widths beside them and
+# text that sets their narrowest widths.
+def gen_table_percent(r, ids):
+    cols = r.randint(2, 4)
+    ts = {}
+    if maybe(r, 0.7):
+        ts["width"] = r.choice([px(r, 120, 500), "%d%%" % r.randint(40, 100)])
+    ts["border-spacing"] = r.choice(["0", "2px", "3px 1px"])
+    if maybe(r, 0.3):
+        ts["border-collapse"] = "collapse"
+    box_deco(r, ts, 4, 2)
+    children = []
+    if maybe(r, 0.3):
+        for _ in range(r.randint(1, cols)):
+            children.append(El("col", {"width": r.choice(["%d%%" % r.randint(5, 60), px(r, 10, 100)])},
+                               void=True))
+    for _ in range(r.randint(1, 3)):
+        tds = []
+        left = cols
+        while left > 0:
+            cs = {}
+            span = 1
+            if left > 1 and maybe(r, 0.2):
+                span = r.randint(2, left)
+            if maybe(r, 0.6):
+                cs["width"] = r.choice(["%d%%" % r.randint(5, 70), "%d%%" % r.randint(5, 70),
+                                        px(r, 10, 120)])
+            box_deco(r, cs, 5, 3)
+            if maybe(r, 0.15):
+                cs["white-space"] = "nowrap"
+            attrs = {"id": ids()}
+            if span > 1:
+                attrs["colspan"] = str(span)
+            tds.append(El("td", cs, [words(r, r.choice([1, 2, 4, 10]))], attrs))
+            left -= span
+        children.append(El("tr", {}, tds))
+    table = El("table", ts, children, {"id": ids()})
+    if maybe(r, 0.5):
+        return El("div", {"width": px(r, 150, 600)}, [table])
+    return table
+
+
+# Flex containers inside flex items, the inner ones wrapping with
+# align-content, in both directions, sized by their items' text.
+def gen_flex_nested(r, ids):
+    def container(r, depth):
+        cs = {"display": "flex"}
+        if maybe(r, 0.35):
+            cs["flex-direction"] = r.choice(["column", "row-reverse"])
+        if maybe(r, 0.7):
+            cs["flex-wrap"] = r.choice(["wrap", "wrap", "wrap-reverse"])
+        if maybe(r, 0.7):
+            cs["align-content"] = r.choice(["flex-start", "flex-end", "center", "space-between",
+                                            "space-around", "space-evenly", "stretch"])
+        if maybe(r, 0.4):
+            cs["align-items"] = r.choice(["flex-start", "flex-end", "center", "baseline", "stretch"])
+        if depth == 0 or maybe(r, 0.3):
+            cs["width"] = px(r, 60, 400)
+        if maybe(r, 0.4):
+            cs["height"] = px(r, 30, 200)
+        if maybe(r, 0.3):
+            cs["gap"] = px(r, 1, 8)
+        box_deco(r, cs, 4, 2)
+        items = []
+        for _ in range(r.randint(1, 4)):
+            if depth < 2 and maybe(r, 0.4):
+                inner = container(r, depth + 1)
+                if maybe(r, 0.4):
+                    inner.style["flex"] = r.choice(["1", "auto", "0 1 auto", "1 1 0"])
+                items.append(inner)
+                continue
+            st = {}
+            box_deco(r, st, 4, 2)
+            if maybe(r, 0.3):
+                st["flex"] = r.choice(["1", "auto", "none", "1 1 0"])
+            if maybe(r, 0.2):
+                st["font-size"] = r.choice(["8px", "14px", "20px"])
+            if maybe(r, 0.15):
+                st["width"] = r.choice([px(r, 10, 80), "%d%%" % r.randint(10, 60)])
+            items.append(El("div", st, [words(r, r.choice([1, 2, 4]))], {"id": ids()}))
+        return El("div", cs, items, {"id": ids()})
+
+    return container(r, 0)
+
+
+# Preserved white space of every kind: pre, pre-wrap, pre-line and
+# break-spaces with tabs and tab-size, newlines and br, in spans of other
+# font sizes.
+def gen_pre(r, ids):
+    ps = {"white-space": r.choice(["pre", "pre", "pre-wrap", "pre-line", "break-spaces"])}
+    if maybe(r, 0.7):
+        ps["width"] = px(r, 40, 300)
+    if maybe(r, 0.4):
+        ps["tab-size"] = r.choice([str(r.randint(0, 8)), px(r, 5, 60)])
+    if maybe(r, 0.3):
+        ps["font-size"] = r.choice(["12px", "16px", "20px"])
+    if maybe(r, 0.2):
+        ps["text-align"] = r.choice(["right", "center"])
+    if maybe(r, 0.2):
+        ps["display"] = "inline-block"
+    pieces = []
+    for _ in range(r.randint(3, 12)):
+        k = r.random()
+        if k < 0.35:
+            pieces.append(words(r, r.randint(1, 2), 1, 9))
+        elif k < 0.55:
+            pieces.append("\t" * r.randint(1, 2))
+        elif k < 0.65:
+            pieces.append(" " * r.randint(1, 3))
+        elif k < 0.8:
+            pieces.append(r.choice(["\n", " \n", "\n\t", "\n "]))
+        elif k < 0.88:
+            pieces.append(El("br", void=True))
+        else:
+            st = {"font-size": r.choice(["6px", "16px", "24px"])}
+            if maybe(r, 0.3):
+                st["padding"] = "0 %s" % px(r, 1, 5)
+            pieces.append(El("span", st, [r.choice(["\t", "", " "]) + words(r, 1, 1, 5) +
+                                          r.choice(["\t", "", "\n"])], {"id": ids()}))
+    return El("div", ps, pieces, {"id": ids()})
+
+
+# Images with padding, borders and both box-sizing values among text of
+# several sizes, with percentages of their container and vertical-align.
+def gen_replaced_box(r, ids):
+    def image(r):
+        iw, ih = r.choice([(40, 20), (20, 40), (30, 30), (100, 50), (8, 8)])
+        st = {"box-sizing": r.choice(["content-box", "border-box"])}
+        if maybe(r, 0.7):
+            st["width"] = r.choice([px(r, 5, 120), "%d%%" % r.randint(10, 80)])
+        if maybe(r, 0.5):
+            st["height"] = px(r, 5, 120)
+        st["padding"] = " ".join(px(r, 0, 8) for _ in range(r.choice([1, 2, 4])))
+        st["border"] = "%s solid" % px(r, 1, 6)
+        for p in ("min-width", "max-width", "min-height", "max-height"):
+            if maybe(r, 0.1):
+                st[p] = px(r, 5, 80)
+        if maybe(r, 0.3):
+            st["vertical-align"] = r.choice(["middle", "top", "bottom", "text-top", "text-bottom",
+                                             px(r, -5, 5)])
+        if maybe(r, 0.15):
+            st["display"] = "block"
+        attrs = {"id": ids(), "src": '"image-%dx%d.png"' % (iw, ih)}
+        if maybe(r, 0.15):
+            attrs["width"] = str(r.randint(5, 100))
+        return El("img", st, attrs=attrs, void=True)
+
+    outer = {"width": px(r, 60, 400)}
+    if maybe(r, 0.4):
+        outer["font-size"] = r.choice(["8px", "16px", "24px"])
+    if maybe(r, 0.3):
+        outer["line-height"] = r.choice(["1", "1.5", px(r, 10, 30)])
+    kids = []
+    for _ in range(r.randint(1, 3)):
+        if maybe(r, 0.6):
+            kids.append(words(r, r.randint(1, 3), 1, 6) + " ")
+        if maybe(r, 0.2):
+            kids.append(El("span", {"font-size": r.choice(["6px", "20px"])}, [words(r, 1), " ", image(r)],
+                           {"id": ids()}))
+        else:
+            kids.append(image(r))
+        kids.append(" ")
+    return El("div", outer, kids, {"id": ids()})
+
+
+# Markers inside and outside, side by side in one list and in nested
+# lists, of every kind and of long numbers, with items of their own font
+# size, text-indent and first children that are blocks or inline-blocks.
+def gen_list_markers(r, ids, depth=0):
+    ls = {"list-style-position": r.choice(["inside", "outside"]), "padding-left": px(r, 0, 40)}
+    if depth == 0:
+        ls["width"] = px(r, 80, 300)
+    if maybe(r, 0.7):
+        ls["list-style-type"] = r.choice(["disc", "circle", "square", "decimal", "decimal-leading-zero",
+                                          "lower-roman", "upper-alpha", "none"])
+    if maybe(r, 0.3):
+        ls["font-size"] = r.choice(["8px", "12px", "16px", "24px"])
+    attrs = {"id": ids()}
+    tag = r.choice(["ul", "ol"])
+    if tag == "ol" and maybe(r, 0.4):
+        attrs["start"] = str(r.choice([0, 9, 98, 999, -2]))
+    items = []
+    for _ in range(r.randint(1, 3)):
+        st = {"display": "list-item"}
+        if maybe(r, 0.3):
+            st["list-style-position"] = r.choice(["inside", "outside"])
+        if maybe(r, 0.25):
+            st["font-size"] = r.choice(["6px", "14px", "20px"])
+        if maybe(r, 0.15):
+            st["text-indent"] = px(r, -10, 20)
+        if maybe(r, 0.15):
+            st["line-height"] = r.choice(["1", "2", px(r, 8, 30)])
+        k = r.random()
+        if k < 0.5:
+            kids = [El("span", {}, [words(r, r.choice([1, 2]))], {"id": ids()}),
+                    " " + words(r, r.choice([0, 2, 6]))]
+        elif k < 0.7:
+            kids = [El("div", {}, [words(r, 2)], {"id": ids()})]
+        elif k < 0.85:
+            kids = [El("span", {"display": "inline-block", "font-size": r.choice(["8px", "20px"])},
+                       [words(r, 1)], {"id": ids()}), " " + words(r, 2)]
+        else:
+            kids = [El("span", {"vertical-align": r.choice(["top", "middle", "super"]),
+                                "font-size": r.choice(["6px", "20px"])}, [words(r, 1)], {"id": ids()})]
+        if depth < 1 and maybe(r, 0.3):
+            kids.append(gen_list_markers(r, ids, depth + 1))
+        items.append(El("li", st, kids, {"id": ids()}))
+    return El(tag, ls, items, attrs)
+
+
 CLASSES = {
     "table_auto": gen_table_auto,
     "table_fixed": gen_table_fixed,
@@ -846,6 +1105,12 @@ CLASSES = {
     "grid": gen_grid,
     "overflow": gen_overflow,
     "inline": gen_inline,
+    "valign_mixed": gen_valign_mixed,
+    "table_percent": gen_table_percent,
+    "flex_nested": gen_flex_nested,
+    "pre": gen_pre,
+    "replaced_box": gen_replaced_box,
+    "list_markers": gen_list_markers,
 }
 
 
