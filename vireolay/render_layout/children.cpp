@@ -605,20 +605,11 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         if (!is_zero(shift)) render_layout::move_floats_within(document, fc, child, {shift, 0});
     }
     set_top_margin(co, container_top);
-    const Point by = render_layout::relative_offset(cs, constraints.width.value,
-                                                    render_layout::height_base(constraints));
+    // A block inside inline boxes moves with their relative offsets too.
+    const Point by = render_layout::offset_in_flow(document, child, constraints.width.value,
+                                                   render_layout::height_base(constraints));
     ci.pos.x += by.x;
     ci.pos.y += by.y;
-    // A block inside inline boxes moves with their relative offsets.
-    for (std::optional<ElementId> up = ce.parent; up;) {
-        const Element& around = document.at(*up);
-        if (around.style->display != kInline) break;
-        const Point around_by = render_layout::relative_offset(
-            around.style, constraints.width.value, render_layout::height_base(constraints));
-        ci.pos.x += around_by.x;
-        ci.pos.y += around_by.y;
-        up = around.parent;
-    }
 
     const RenderItem& done = ci;
     BlockCursor next;

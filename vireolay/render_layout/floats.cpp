@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -171,6 +172,9 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.width = w0;
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     record.order = floats_placed++;
+    record.offset =
+        render_layout::offset_in_flow(document, item, constraints.width.value,
+                                      render_layout::item_edges::percent_height_base(constraints));
     if (side == 1) {
         const auto at =
             std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {

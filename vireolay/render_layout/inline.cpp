@@ -163,11 +163,7 @@ float pending_room(const Placer& p, float end);
 
 // The height base of relative offsets on the lines of a box laid out under
 // `c`, an anonymous block's being that of the block around it.
-float percent_height_base(const LayoutConstraints& c) {
-    return (c.flags & render_layout::item_edges::kPercentHeightBase) != 0
-               ? c.height.value
-               : render_layout::height_base(c);
-}
+using render_layout::item_edges::percent_height_base;
 
 RenderItem& item_of(Document& d, RenderItemId id) {
     return render_arena::get(d.render, id);
@@ -799,21 +795,7 @@ float inline_box_shift(const Document& d, const LineBox& line, size_t start, flo
     return baseline_shift(shift, outer, s.font_metrics, va, s.vertical_align_px);
 }
 
-// The relative offsets of `from` and of the inline boxes around it.
-Point inline_ancestors_offset(const Document& d, ElementId from, float base_width,
-                              float base_height) {
-    Point sum;
-    std::optional<ElementId> at = from;
-    while (at) {
-        const Element& e = d.at(*at);
-        if (e.style->display != kInline) break;
-        const Point p = render_layout::relative_offset(e.style, base_width, base_height);
-        sum.x += p.x;
-        sum.y += p.y;
-        at = e.parent;
-    }
-    return sum;
-}
+using render_layout::inline_ancestors_offset;
 
 // An item's left margin edge and its advance on the line.
 float item_left(const Document& d, const InlineItem& it) {

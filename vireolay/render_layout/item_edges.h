@@ -54,6 +54,12 @@ inline constexpr uint32_t kContentMinimum = 16;
 // definite height of the block around it, which percentages of heights
 // and offsets inside resolve against.
 inline constexpr uint32_t kPercentHeightBase = 32;
+// The height base of relative offsets inside a box laid out under `c`, an
+// anonymous block's being that of the block around it; below 0 when it
+// depends on the content.
+inline float percent_height_base(const LayoutConstraints& c) {
+    return (c.flags & kPercentHeightBase) != 0 ? c.height.value : height_base(c);
+}
 
 // A copy of the container's constraints for one item: another width (the
 // content width following it), optionally another height, and exactly

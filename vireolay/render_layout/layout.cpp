@@ -229,6 +229,31 @@ Point relative_offset(const ElementStyle& s, float bw, float bh) {
     return {dx, dy};
 }
 
+Point inline_ancestors_offset(const Document& document, ElementId from, float bw, float bh) {
+    Point sum;
+    std::optional<ElementId> at = from;
+    while (at) {
+        const Element& e = document.at(*at);
+        if (e.style->display != display_value::kInline) break;
+        const Point p = relative_offset(e.style, bw, bh);
+        sum.x += p.x;
+        sum.y += p.y;
+        at = e.parent;
+    }
+    return sum;
+}
+
+Point offset_in_flow(const Document& document, RenderItemId id, float bw, float bh) {
+    const Element& e = render_tree::element_of(document, id);
+    Point by = relative_offset(e.style, bw, bh);
+    if (e.parent) {
+        const Point around = inline_ancestors_offset(document, *e.parent, bw, bh);
+        by.x += around.x;
+        by.y += around.y;
+    }
+    return by;
+}
+
 void apply_relative_offset(Document& document, RenderItemId id, float bw, float bh) {
     const Point d = relative_offset(render_tree::element_of(document, id).style, bw, bh);
     RenderItem& item = render_arena::get(document.render, id);
@@ -343,8 +368,9 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         // Left and right floats alike keep their relative offsets.
         for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
             for (const FloatBox& f : *list) {
-                apply_relative_offset(document, f.item, constraints.width.value,
-                                      height_base(constraints));
+                RenderItem& moved = render_arena::get(tree, f.item);
+                moved.pos.x += f.offset.x;
+                moved.pos.y += f.offset.y;
             }
         }
     }

@@ -34,6 +34,9 @@ struct FloatBox {
     // Where the float comes in the order of placement within its context:
     // the lists keep their floats ordered by their outer edges instead.
     uint32_t order = 0;
+    // Its relative offset with those of the inline boxes around it, taken
+    // of its containing block: given once its context is laid out.
+    Point offset;
 };
 
 // How far the block being laid out will move once the margins that
@@ -197,6 +200,13 @@ void apply_relative_offset(Document& document, RenderItemId id, float width_base
 // How far `position: relative` with these insets moves a box; a height
 // base below 0 is one that depends on the content.
 Point relative_offset(const ElementStyle& style, float width_base, float height_base);
+// The relative offsets of `from` and of the inline boxes around it.
+Point inline_ancestors_offset(const Document& document, ElementId from, float width_base,
+                              float height_base);
+// How far the relative offsets move the block-level box `id`: its own and
+// those of the inline boxes around it, which move what they hold.
+Point offset_in_flow(const Document& document, RenderItemId id, float width_base,
+                     float height_base);
 // Whether `item` is `ancestor` or lies inside its subtree.
 bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor);
 // Moves the floats recorded inside the subtree of `id` by `by`.

@@ -176,9 +176,7 @@ float offset_height_base(const RenderItem& cell) {
 // cell's content, and so its alignment, as it was.
 float placed_margin_bottom(const Document& document, RenderItemId id, float height_base) {
     const RenderItem& r = render_arena::get(document.render, id);
-    const float offset =
-        render_layout::relative_offset(render_tree::element_of(document, id).style, 0, height_base)
-            .y;
+    const float offset = render_layout::offset_in_flow(document, id, 0, height_base).y;
     return r.pos.y - offset + r.size.height + r.padding.bottom + r.border.bottom + r.margin.bottom;
 }
 

@@ -295,7 +295,7 @@ namespace vireolay {
 namespace {
 
 // A float layout that records every float on the right, laid out where it
-// stands.
+// stands, with the offset it is to be given.
 LayoutResult record_right_float(Document& document, const LayoutContext& context, RenderItemId,
                                 RenderItemId item, const LayoutConstraints& constraints,
                                 FormattingContext& fc, float y) {
@@ -303,6 +303,8 @@ LayoutResult record_right_float(Document& document, const LayoutContext& context
     FloatBox f;
     f.item = item;
     f.side = 2;
+    f.offset = render_layout::offset_in_flow(document, item, constraints.width.value,
+                                             render_layout::height_base(constraints));
     fc.right_floats.push_back(f);
     return {};
 }

@@ -362,6 +362,26 @@ TEST_F(InlineLayout, FloatsByHand) {
          "<span class=b style='width:10px;height:25px'></span>bb cc</div>",
          "c",
          {0, 0, 60, 37}},
+        // A relative offset moves what the box holds, floats too, and a
+        // float's percentages are of its containing block, not of the
+        // box that starts its formatting context.
+        {"a float in a relative inline box takes the box's offset",
+         "<div style='width:100px'><span style='position:relative;top:5px;left:7px'>aa" + f15 +
+             "</span></div>",
+         "f",
+         {7, 5, 30, 15}},
+        {"a relative float's percentages are of its containing block",
+         "<div style='height:200px'><div style='width:50px;height:100px'><div id=f "
+         "style='float:left;position:relative;left:50%;top:40%;width:10px;height:10px'>"
+         "</div></div></div>",
+         "f",
+         {25, 40, 10, 10}},
+        {"a float's percentage top in a block of auto height counts as auto",
+         "<div style='height:200px'><div style='width:50px'><div id=f "
+         "style='float:left;position:relative;top:40%;width:10px;height:10px'></div></div>"
+         "</div>",
+         "f",
+         {0, 0, 10, 10}},
         {"the content ends below the float after a clearing br",
          "<div id=c style='width:100px'>" + f15 + "aa<br style='clear:left'></div>",
          "c",

@@ -292,6 +292,12 @@ const TableCase kTableCases[] = {
      "height:30px'></div></td></tr></table>",
      "f",
      {0, 44, 20, 30}},
+    {"a float in a relative span is aligned where it was placed",
+     "<table style='border-spacing:0'><tr><td style='width:60px;height:80px;"
+     "vertical-align:middle'><span style='position:relative;top:20px'><div id=f "
+     "style='float:left;width:20px;height:30px'></div>a</span></td></tr></table>",
+     "f",
+     {0, 45, 20, 30}},
     // An absolutely positioned box without offsets stands where the flow
     // put it, and that moves with the content when the cell is aligned: at
     // the content's shifted top, or in the middle of a cell of no content.
