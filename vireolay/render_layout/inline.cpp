@@ -61,7 +61,11 @@ struct InlineItem {
 struct LineBox {
     float top = 0, left = 0, right = 0, height = 0, width = 0;
     float indent = 0;  // the first line's text-indent and inside marker, counted in `left`
-    float baseline = 0, content_width = 0, max_min_width = 0;
+    float baseline = 0, content_width = 0;
+    // The narrowest width the line needs: its widest run that may not
+    // break, the run that starts it apart (the first line's indent goes
+    // before that one).
+    float max_min_width = 0, first_run_width = 0;
     float line_height = 0;
     bool line_height_normal = true;
     FontMetrics metrics;
@@ -156,6 +160,10 @@ struct Placer {
     float indent = 0;        // the first line's: its text-indent and an inside marker
     float marker_image = 0;  // the first line's marker image height
     float marker_room = 0;   // the first line's inside marker, text-indent aside
+    // The text-indent that the first run of the first line carries in the
+    // narrowest width: a length's (a percentage of the width that width
+    // decides counts as none), where no inside marker stands between.
+    float run_indent = 0;
     std::vector<StaticAnchor>* anchors = nullptr;  // of the positioned boxes met so far
 };
 
@@ -1281,12 +1289,27 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     const float gap = justify ? extra / static_cast<float>(spaces) : 0;
     size_t spaces_before = 0;
     // 4. Horizontal pass. Boxes the line may not break between count as one
-    // in the narrowest width, with the edges of inline boxes between them.
+    // in the narrowest width, with the edges of inline boxes between them;
+    // where it may break, the end edges of boxes stay with the run before
+    // and the start edges go with the run after.
     line.content_width = 0;
-    line.max_min_width = 0;
-    float unbroken = 0, edges_since_box = 0;
-    bool wbr_since_box = false;
+    line.max_min_width = line.first_run_width = 0;
+    float unbroken = 0, opening = 0, closing = 0;
+    bool wbr_since_box = false, first_run = true;
     const InlineItem* previous_box = nullptr;
+    const auto end_run = [&] {
+        if (previous_box == nullptr) return;
+        // A text cut after any letter keeps the end edges with its last
+        // letter alone.
+        const float w = previous_box->anywhere
+                            ? std::max(unbroken, previous_box->min_width + closing)
+                            : unbroken + closing;
+        if (first_run)
+            line.first_run_width = w;
+        else
+            line.max_min_width = std::max(line.max_min_width, w);
+        first_run = false;
+    };
     for (size_t k = 0; k < line.items.size(); ++k) {
         InlineItem& it = line.items[k];
         if (it.kind == 0) {
@@ -1301,17 +1324,19 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             // letter they stand beside.
             const bool parted = joined && previous_box->anywhere;
             if (parted) joined = false;
-            unbroken = joined   ? unbroken + edges_since_box + it.min_width
-                       : parted ? edges_since_box + it.min_width
-                                : it.min_width;
-            line.max_min_width = std::max(line.max_min_width, unbroken);
+            if (joined) {
+                unbroken += closing + opening + it.min_width;
+            } else {
+                end_run();
+                unbroken = opening + it.min_width;
+            }
             previous_box = &it;
-            edges_since_box = 0;
+            opening = closing = 0;
             wbr_since_box = false;
         } else if (it.kind != 2) {
             line.content_width += it.width;
             line.max_min_width = std::max(line.max_min_width, it.width);
-            edges_since_box += it.width;
+            (it.kind == 1 ? opening : closing) += it.width;
             wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
         }
         const float dx = gap * static_cast<float>(std::min(spaces_before, spaces)) + offset;
@@ -1322,6 +1347,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         if (justify && it.kind == 0 && element(d, it.item).kind == ElementKind::Space)
             ++spaces_before;
     }
+    end_run();
     // The last item ends exactly on the right edge of a line that fits; one
     // that overflows keeps its items where they are.
     if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0 && extra > 0) {
@@ -1666,7 +1692,9 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.indent;
     p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
-    p.ic.minimum_width = std::max(p.ic.minimum_width, line.max_min_width);
+    float first_run = line.first_run_width;
+    if (p.ic.lines.empty()) first_run += p.run_indent;
+    p.ic.minimum_width = std::max({p.ic.minimum_width, line.max_min_width, first_run});
     p.ic.lines.push_back(std::move(line));
     return carried;
 }
@@ -3153,6 +3181,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
              first_line_indent(document, context, id, constraints.width.value, marker)};
     p.marker_room = marker;
     const Element& own = element(document, id);
+    if (marker == 0 && !of_container(own.style->text_indent)) p.run_indent = p.indent;
     p.marker_image = marker_image_height(document, context, id, own.style);
     const uint32_t container_ws = own.style->white_space;
     // The edges of the inline boxes first: what must stay free behind a box

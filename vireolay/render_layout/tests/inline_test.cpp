@@ -1149,9 +1149,49 @@ TEST_F(InlineLayout, MinimumWidthKeepsUnbreakableRunsWhole) {
         {"a hyphen between the texts", "aa-<span>bb</span> c", 15},
         {"break-spaces keeps the first space after a word with it",
          "<span style='white-space:break-spaces'>ab   c</span>", 15},
+        {"an end edge stays with the text before a space",
+         "aa<span style='padding-right:4px'>bb</span> c", 24},
+        {"a start edge after a space goes with the text after it",
+         "c <span style='padding-left:4px'>bb</span>aa", 24},
+        {"a start edge at the line's start goes with the first text",
+         "<span style='border-left:4px solid'>aa</span>bb c", 24},
+        {"an end edge at the line's end stays with the last text",
+         "c aa<span style='margin-right:4px'>bb</span>", 24},
+        {"a text cut after any letter keeps each edge with its own letter",
+         "<span style='overflow-wrap:anywhere'>abcd<span style='padding:0 3px'>efg</span>hi</span>",
+         8},
     };
     for (const Case& c : cases) {
         Document d = laid_out("<div id=c style='width:400px'>" + c.content + "</div>");
+        const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+        ASSERT_TRUE(item.line_layout) << c.name;
+        EXPECT_NEAR(item.line_layout->minimum_width, c.minimum, 1e-3) << c.name;
+    }
+}
+
+// The first line's text-indent stands before its first run in the
+// narrowest width, a negative one too; a percentage of the width being
+// found counts as none, and the indent does not widen the other runs.
+TEST_F(InlineLayout, TheIndentStandsBeforeTheFirstRunInTheNarrowestWidth) {
+    struct Case {
+        const char* name;
+        const char* style;
+        const char* content;
+        float minimum;
+    };
+    const Case cases[] = {
+        {"a length", "text-indent:16px", "aaaa bb", 36},
+        {"a wider later run", "text-indent:4px", "aa bbbbbb", 30},
+        {"a negative length", "text-indent:-10px", "aaaa bb", 10},
+        {"a percentage", "text-indent:10%", "aaaa bb", 20},
+        {"before the start edge of a box", "text-indent:16px",
+         "<span style='padding-left:3px'>ab</span>cd efgh", 39},
+        {"before the first letter of a text cut anywhere", "text-indent:16px;word-break:break-all",
+         "abcdef", 21},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out("<div id=c style='width:400px;" + std::string(c.style) + "'>" +
+                              c.content + "</div>");
         const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
         ASSERT_TRUE(item.line_layout) << c.name;
         EXPECT_NEAR(item.line_layout->minimum_width, c.minimum, 1e-3) << c.name;
