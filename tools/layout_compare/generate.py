@@ -1004,7 +1004,9 @@ def gen_pre(r, ids):
 # Images with padding, borders and both box-sizing values among text of
 # several sizes, with percentages of their container and vertical-align.
 def gen_replaced_box(r, ids):
-    def image(r):
+    # A block-level image inside a span splits it (a listed class), so an
+    # image in a span stays inline.
+    def image(r, in_span=False):
         iw, ih = r.choice([(40, 20), (20, 40), (30, 30), (100, 50), (8, 8)])
         st = {"box-sizing": r.choice(["content-box", "border-box"])}
         if maybe(r, 0.7):
@@ -1019,7 +1021,7 @@ def gen_replaced_box(r, ids):
         if maybe(r, 0.3):
             st["vertical-align"] = r.choice(["middle", "top", "bottom", "text-top", "text-bottom",
                                              px(r, -5, 5)])
-        if maybe(r, 0.15):
+        if maybe(r, 0.15) and not in_span:
             st["display"] = "block"
         attrs = {"id": ids(), "src": '"image-%dx%d.png"' % (iw, ih)}
         if maybe(r, 0.15):
@@ -1036,7 +1038,7 @@ def gen_replaced_box(r, ids):
         if maybe(r, 0.6):
             kids.append(words(r, r.randint(1, 3), 1, 6) + " ")
         if maybe(r, 0.2):
-            kids.append(El("span", {"font-size": r.choice(["6px", "20px"])}, [words(r, 1), " ", image(r)],
+            kids.append(El("span", {"font-size": r.choice(["6px", "20px"])}, [words(r, 1), " ", image(r, True)],
                            {"id": ids()}))
         else:
             kids.append(image(r))
@@ -1046,7 +1048,8 @@ def gen_replaced_box(r, ids):
 
 # Markers inside and outside, side by side in one list and in nested
 # lists, of every kind and of long numbers, with items of their own font
-# size, text-indent and first children that are blocks or inline-blocks.
+# size, text-indent and first children that are blocks or inline-blocks
+# (super, whose shift is left open, is not written).
 def gen_list_markers(r, ids, depth=0):
     ls = {"list-style-position": r.choice(["inside", "outside"]), "padding-left": px(r, 0, 40)}
     if depth == 0:
@@ -1081,7 +1084,7 @@ def gen_list_markers(r, ids, depth=0):
             kids = [El("span", {"display": "inline-block", "font-size": r.choice(["8px", "20px"])},
                        [words(r, 1)], {"id": ids()}), " " + words(r, 2)]
         else:
-            kids = [El("span", {"vertical-align": r.choice(["top", "middle", "super"]),
+            kids = [El("span", {"vertical-align": r.choice(["top", "middle", "text-top"]),
                                 "font-size": r.choice(["6px", "20px"])}, [words(r, 1)], {"id": ids()})]
         if depth < 1 and maybe(r, 0.3):
             kids.append(gen_list_markers(r, ids, depth + 1))
