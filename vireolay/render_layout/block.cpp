@@ -192,10 +192,13 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     const Element* parent = item_edges::parent_item_element(document, id);
     const bool flex_parent = parent != nullptr && is_flex(parent->style->display);
     // An anonymous block is passed over when percentages of heights inside
-    // it resolve: they take the height of the block around it.
+    // it resolve: they take the height of the block around it (of a cell,
+    // its own length height).
     if (e.generated != 0 && e.kind == ElementKind::Generic && st.display == kBlock &&
         parent != nullptr && !is_flex(parent->style->display) && parent->style->display != kGrid &&
-        parent->style->display != kInlineGrid && !c.height.is_auto()) {
+        parent->style->display != kInlineGrid &&
+        (!c.height.is_auto() ||
+         (parent->style->display == kTableCell && is_fixed_length(parent->style->height)))) {
         s.flags |= item_edges::kPercentHeightBase;
         s.height.value = limited_height(c) - vsum;
     }
@@ -244,10 +247,11 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         }
     } else if (is_fixed_length(st.height)) {
         // A cell's height stays its content's, but its own length height is
-        // what percentages in it are taken of.
+        // what percentages in it are taken of, of heights and offsets alike.
         SizeValue h = s.height;
         vireolay::render_layout::resolve_size(document, context, ah, id, st.height, h);
         s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
+        s.flags |= item_edges::kPercentHeightBase;
     }
     s.content_width = s.width;
     vireolay::render_layout::resolve_size(document, context, aw, id, st.min_width, s.min_width);

@@ -50,13 +50,13 @@ inline bool out_of_flow(const ElementStyle& s) {
 // even where it declares a width (the content size of an automatic
 // minimum size).
 inline constexpr uint32_t kContentMinimum = 16;
-// Another: an anonymous block's automatic height whose value is the
-// definite height of the block around it, which percentages of heights
-// and offsets inside resolve against.
+// Another: an automatic height whose value percentages of heights and
+// offsets inside resolve against: an anonymous block's, the definite
+// height of the block around it, or a cell's, its own length height.
 inline constexpr uint32_t kPercentHeightBase = 32;
 // The height base of relative offsets inside a box laid out under `c`, an
-// anonymous block's being that of the block around it; below 0 when it
-// depends on the content.
+// anonymous block's being that of the block around it and a cell's its own
+// length height; below 0 when it depends on the content.
 inline float percent_height_base(const LayoutConstraints& c) {
     return (c.flags & kPercentHeightBase) != 0 ? c.height.value : height_base(c);
 }

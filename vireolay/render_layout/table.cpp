@@ -11,6 +11,7 @@
 
 #include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_tree/table_grid.h"
 
 namespace vireolay {
@@ -166,9 +167,11 @@ std::vector<RenderItemId> inline_floats(const Document& document, RenderItemId i
 }
 
 // The height base of the relative offsets inside a laid-out cell.
-float offset_height_base(const RenderItem& cell) {
-    return cell.layout_cache.valid ? render_layout::height_base(cell.layout_cache.constraints)
-                                   : -1.0f;
+float offset_height_base(const Document& document, const LayoutContext& context, RenderItemId id) {
+    const RenderItem& cell = render_arena::get(document.render, id);
+    if (!cell.layout_cache.valid) return -1.0f;
+    return render_layout::item_edges::percent_height_base(
+        render_layout::resolve_sizes(document, context, id, cell.layout_cache.constraints));
 }
 
 // The bottom of the margin box of a cell's child where the content placed
@@ -230,7 +233,7 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
     std::optional<float> bottom;
     if (!item.line_layout->lines.empty())
         bottom = item.line_layout->lines.back().top + item.line_layout->lines.back().height;
-    const float base = offset_height_base(item);
+    const float base = offset_height_base(document, context, id);
     for (const RenderItemId f : inline_floats(document, id)) {
         const float b = placed_margin_bottom(document, f, base);
         if (!bottom) {
@@ -267,12 +270,12 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
     move_lines(document, id, amount, shift);
 }
 
-void align_block_cell(Document& document, RenderItemId id, float room_height, uint32_t align,
-                      float to_baseline) {
+void align_block_cell(Document& document, const LayoutContext& context, RenderItemId id,
+                      float room_height, uint32_t align, float to_baseline) {
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     bool any = false;
     float bottom = 0;
-    const float base = offset_height_base(render_arena::get(document.render, id));
+    const float base = offset_height_base(document, context, id);
     bool positioned = false;
     for (const RenderItemId c : children) {
         const ElementStyle& s = render_tree::element_of(document, c).style;
@@ -571,7 +574,7 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
             if (item.box_kind == BoxKind::InlineContent) {
                 align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
             } else if (item.box_kind == BoxKind::BlockChildren) {
-                align_block_cell(document, cell.item, room, align, to_baseline);
+                align_block_cell(document, context, cell.item, room, align, to_baseline);
             }
         }
     }

@@ -298,6 +298,32 @@ const TableCase kTableCases[] = {
      "style='float:left;width:20px;height:30px'></div>a</span></td></tr></table>",
      "f",
      {0, 45, 20, 30}},
+    // A cell's own length height is what percentages in it are taken of,
+    // those of offsets too; a row's height alone gives them none.
+    {"a percentage offset in a cell of given height is of that height",
+     "<table style='border-spacing:0'><tr><td style='width:50px;height:100px;padding:5px;"
+     "vertical-align:top'><div id=f style='position:relative;top:40%;width:10px;"
+     "height:10px'></div></td></tr></table>",
+     "f",
+     {5, 45, 10, 10}},
+    {"a relative float in a middle cell of given height",
+     "<table style='border-spacing:0'><tr><td style='width:50px;height:100px;"
+     "vertical-align:middle'><div id=f style='float:left;position:relative;top:40%;"
+     "width:10px;height:10px'></div></td></tr></table>",
+     "f",
+     {0, 85, 10, 10}},
+    {"a relative float in text beside a block in a cell of given height",
+     "<table style='border-spacing:0'><tr><td style='width:50px;height:100px;"
+     "vertical-align:top'>a<span id=f style='float:left;position:relative;top:40%;"
+     "width:10px;height:10px'></span><div>c</div></td></tr></table>",
+     "f",
+     {0, 40, 10, 10}},
+    {"a percentage offset in a cell of a row's height counts as auto",
+     "<table style='border-spacing:0'><tr style='height:100px'><td style='width:50px;"
+     "vertical-align:top'><div id=f style='position:relative;top:40%;width:10px;"
+     "height:10px'></div></td></tr></table>",
+     "f",
+     {0, 0, 10, 10}},
     // An absolutely positioned box without offsets stands where the flow
     // put it, and that moves with the content when the cell is aligned: at
     // the content's shifted top, or in the middle of a cell of no content.
