@@ -29,13 +29,13 @@ VmBufferPools& make_vm_pools(Agent& agent) {
 
 namespace {
 
-template <class T>
-void pool_or_free(std::vector<std::vector<T>>& pool, std::vector<T>& buffer) {
+template <class Buffer>
+void pool_or_free(std::vector<Buffer>& pool, Buffer& buffer) {
     buffer.clear();
     if (buffer.capacity() >= 1 && buffer.capacity() <= kPooledBufferCapacity &&
         pool.size() < kBufferPoolEntries)
         pool.push_back(std::move(buffer));
-    std::vector<T>().swap(buffer);
+    Buffer().swap(buffer);
 }
 
 constexpr uint32_t kFreshStackCapacity = 32;

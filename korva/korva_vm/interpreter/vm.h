@@ -16,6 +16,7 @@
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/env/reference.h"
+#include "korva/korva_vm/interpreter/exception_handler_stack.h"
 #include "korva/korva_vm/interpreter/execution_result.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
 #include "korva/korva_vm/interpreter/vm_iteration_records.h"
@@ -30,24 +31,13 @@ struct PropertySiteMemo;
 
 struct Agent;
 
-enum class ExceptionHandlerKind : uint8_t { CatchBlock = 0, IgnoreErrorAndNextInstruction = 1 };
-
-// One active catch target. A CatchBlock keeps the environments of the
-// running context at the time it was pushed.
-struct ExceptionHandler {
-    ExceptionHandlerKind kind = ExceptionHandlerKind::CatchBlock;
-    uint32_t ip = 0;
-    EnvironmentIndex lexical_environment;
-    EnvironmentIndex variable_environment;
-};
-
 // What a suspended run keeps: its four stacks and the offset after the
 // suspending instruction.
 struct SuspendedVmState final : SuspendedMachine {
     ValueStack stack;
     std::vector<Reference> reference_stack;
     std::vector<VmIteratorRecord> iterator_stack;
-    std::vector<ExceptionHandler> exception_handler_stack;
+    ExceptionHandlerStack exception_handler_stack;
     uint32_t ip = 0;
 };
 
@@ -169,7 +159,7 @@ struct Vm {
     ValueStack stack;
     std::vector<Reference> reference_stack;
     std::vector<VmIteratorRecord> iterator_stack;
-    std::vector<ExceptionHandler> exception_handler_stack;
+    ExceptionHandlerStack exception_handler_stack;
     std::optional<Value> result;
     std::optional<Reference> reference;
     uint32_t depth = 0;

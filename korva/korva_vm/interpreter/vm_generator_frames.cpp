@@ -54,6 +54,12 @@ inline void move_entries(std::vector<T>& from, size_t height, std::vector<T>& to
               std::make_move_iterator(from.end()));
     from.resize(height);
 }
+inline void move_entries(ExceptionHandlerStack& from, size_t height, ExceptionHandlerStack& to) {
+    if (from.size() <= height) [[likely]]
+        return;
+    to.append(from.begin() + height, from.end());
+    from.truncate(height);
+}
 
 InlineCallFrame& innermost_frame(Agent& agent) {
     VmBufferPools& pools = vm_pools(agent);

@@ -195,7 +195,7 @@ using SpilledCallMemos = std::array<ScriptCallMemo, kSpilledCallMemos>;
 
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
-    std::vector<std::vector<ExceptionHandler>> handlers;
+    std::vector<ExceptionHandlerStack> handlers;
     std::vector<std::pair<ValueStack, std::vector<VmIteratorRecord>>> stack_pairs;
     // The in-loop call frames: slot n is the frame of the n-th in-loop call
     // still running.
@@ -571,7 +571,7 @@ inline bool memo_refuses_construct(Agent& agent, uint32_t function) {
     const ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
     return memo.function == function && memo.epoch == agent.collection_epoch && !memo.constructs;
 }
-inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) {
+inline std::vector<ExceptionHandlerStack>& pools_of(Agent& agent) {
     return vm_pools(agent).handlers;
 }
 // The lookup caches of Symbol.hasInstance and "prototype", fetched again

@@ -3680,7 +3680,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script())
                     panic("Agent is corrupted");
-                if (vm.exception_handler_stack.capacity() == 0) {
+                if (vm.exception_handler_stack.capacity() == 0) [[unlikely]] {
                     auto& pool = pools_of(agent);
                     if (!pool.empty()) {
                         vm.exception_handler_stack = std::move(pool.back());

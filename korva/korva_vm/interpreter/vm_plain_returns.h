@@ -31,6 +31,9 @@ template <class T>
 [[gnu::always_inline]] inline void truncate_to_height(std::vector<T>& v, size_t height) {
     if (byte_length(v) > height * sizeof(T)) v.resize(height);
 }
+[[gnu::always_inline]] inline void truncate_to_height(ExceptionHandlerStack& v, size_t height) {
+    if (v.size() > height) v.truncate(height);
+}
 
 // The rare steps of a frame's end: the scoped roots and collections cut
 // back to the caller's heights (an argument list given back to its pool),
