@@ -112,8 +112,8 @@ class ExceptionHandlerStack {
         const size_t n = size();
         size_t wanted = capacity() < 4 ? 4 : 2 * capacity();
         if (wanted < n + more) wanted = n + more;
-        auto* buffer = static_cast<ExceptionHandler*>(
-            ::operator new(wanted * sizeof(ExceptionHandler)));
+        auto* buffer =
+            static_cast<ExceptionHandler*>(::operator new(wanted * sizeof(ExceptionHandler)));
         if (n != 0) std::memcpy(static_cast<void*>(buffer), start_, n * sizeof(ExceptionHandler));
         release();
         start_ = buffer;

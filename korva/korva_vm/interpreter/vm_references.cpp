@@ -700,9 +700,12 @@ std::optional<Value> primitive_read_prototype(Agent& agent, Value receiver, Prop
 
 }  // namespace
 
-bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache,
-                          Value& out) {
-    if (agent.execution_context_stack.empty()) return false;
+namespace {
+
+// `cached_read_of_value` past the elements an array's storage holds.
+[[gnu::noinline]] bool cached_read_of_value_past_elements(Agent& agent, Value receiver,
+                                                          Value key_value, uint32_t cache,
+                                                          Value& out) {
     const PropertyKey key =
         key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
     if (receiver.is_number() || receiver.is_string()) {
@@ -753,6 +756,19 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache,
+                          Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    // An array's element at a constant index (`pair[1]`) that its storage
+    // holds, as the keyed reads find it, without the registers the rest
+    // saves; a hole, an index past the storage or a key of another kind
+    // goes on there.
+    if (dense_element_read(agent, receiver, key_value, out)) return true;
+    return cached_read_of_value_past_elements(agent, receiver, key_value, cache, out);
 }
 
 bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo,

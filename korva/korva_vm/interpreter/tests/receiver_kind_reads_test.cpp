@@ -265,6 +265,49 @@ TEST(ReceiverKindReadsTest, MissingArrayElementsReadAlongTheChain) {
     test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
 
+// Elements read at a constant index (`v[1]`) at one site, first with the
+// site warm on a dense array: the stored element while it is there; a
+// hole, the end, a sparse table's gap, an accessor element and receivers of
+// other kinds as without the site; indexes that are no array indexes as
+// named properties.
+TEST(ReceiverKindReadsTest, ArrayElementsAtAConstantIndex) {
+    const ReceiverKindReadsCase cases[] = {
+        {"an element written, cut off by the length and pushed again",
+         "var a = [1, 2, 3]; warm(at1, a); var r = [at1(a)]; a[1] = 'w'; r.push(at1(a));"
+         " a.length = 1; r.push(at1(a)); a.push('p', 'q'); r.push(at1(a)); String(r)",
+         "'2,w,,p'"},
+        {"a hole read through the prototype's element",
+         "var a = [1, , 3]; warm(at1, a); var r = [at1(a)]; Array.prototype[1] = 'proto';"
+         " r.push(at1(a), at1([]), at1([0, 'own'])); delete Array.prototype[1]; r.push(at1(a));"
+         " String(r)",
+         "',proto,proto,own,'"},
+        {"an element made a getter",
+         "var a = [1, 2]; warm(at1, a); Object.defineProperty(a, 1, {get: function () {"
+         " log.push(this.length); return 'g'; }}); var r = [at1(a), at1(a)];"
+         " r.join() + ';' + log.join()",
+         "'g,g;2,2'"},
+        {"a sparse table's gap filled, a frozen array",
+         "var a = []; a[70] = 'far'; warm(at1, a); var r = [at1(a)]; a[1] = 'near';"
+         " r.push(at1(a)); var f = Object.freeze([0, 'frozen']); warm(at1, f); r.push(at1(f));"
+         " String(r)",
+         "',near,frozen'"},
+        {"indexes below zero and past the last array index",
+         "function m(k) { return [k[-1], k[4294967295], k[4294967294], k[0]]; } var a = [7];"
+         " a[-1] = 'neg'; a[4294967295] = 'big'; warm(m, a); String(m(a))",
+         "'neg,big,,7'"},
+        {"an object, a string, a typed array and arguments at the site",
+         "var o = {1: 'obj'}; warm(at1, [0, 1]); var r = [at1(o), at1('str'),"
+         " at1(new Uint8Array([5, 6]))]; (function () { r.push(at1(arguments)); })('x', 'args');"
+         " String(r)",
+         "'obj,t,6,args'"},
+        {"values of every kind",
+         "var a = [0, 1.5, 'two', {}, null]; warm(at1, a); var b = [0, a]; warm(at1, b);"
+         " [at1(a), at1(b) === a, at1([undefined, undefined])].join()",
+         "'1.5,true,'"},
+    };
+    test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
+}
+
 // Assignments to lastIndex at one site, with the regular expression in a
 // local (`put`) and as a computed base (`putv`), strict (`sput`) too: the
 // record takes integers while it has no backing object; other values,
