@@ -331,6 +331,10 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (measuring && self.box_kind == BoxKind::Grid) {
         s.flags |= layout_flags::kMeasuring;
     }
+    // Measured for its content's minimum, a flex container of a declared
+    // width finds that of its items.
+    if (measuring && is_flex(st.display) && (constraints.flags & item_edges::kContentMinimum) != 0)
+        s.flags |= item_edges::kContentMinimum;
     const bool size_contained = (st.contain & contain_bits::kSize) != 0;
     const bool border_box = st.box_sizing == 1;
     {

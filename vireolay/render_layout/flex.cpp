@@ -300,6 +300,12 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         const bool visible =
             s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip;
         f.min_size = (visible || c.height.is_auto()) ? measured_height : extras;
+        // A definite height is the most the automatic minimum may be.
+        const bool definite =
+            !s.height.is_predefined &&
+            ((s.height.unit != css_unit::kPercent && s.height.unit != css_unit::kCalc) ||
+             c.height.kind == SizeValue::kLength);
+        if (visible && definite) f.min_size = std::min(f.min_size, outer(length(s.height, h)));
     }
     if (!s.max_height.is_predefined) {
         f.has_max = true;
@@ -1252,6 +1258,14 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     } else if (constraints.width.kind != SizeValue::kLength) {
         widths = column_widths(document, context, container, lines, constraints, fc, axis,
                                main_reversed);
+    } else if ((constraints.flags & kContentMinimum) != 0) {
+        // Measured for the content's minimum, a column of a declared width
+        // reports that of its items all the same.
+        LayoutConstraints plain = constraints;
+        plain.flags &= ~kContentMinimum;
+        widths.minimum =
+            column_widths(document, context, container, lines, plain, fc, axis, main_reversed)
+                .minimum;
     }
     if (cs.direction == 1) mirror_items(document, lines, constraints.content_width.value);
 

@@ -396,6 +396,37 @@ const FlexCase kFlexCases[] = {
           "style='width:50px;height:5px;display:inline-block'></div></div>"),
      "a",
      {0, 0, 10, 5}},
+    {"a column item's automatic minimum is held to its definite height",
+     flex("flex-direction:column",
+          "<div id=a style='flex:1 1 0;height:20px'><div style='height:30px'></div></div>"),
+     "a",
+     {0, 0, 400, 20}},
+    {"also in a column too short for it",
+     flex("flex-direction:column;height:10px",
+          "<div id=a style='flex:1 1 0;height:20px'><div style='height:30px'></div></div>"),
+     "a",
+     {0, 0, 400, 20}},
+    {"a percentage height of an indefinite column holds no automatic minimum",
+     flex("flex-direction:column",
+          "<div id=a style='flex:1 1 0;height:50%'><div style='height:30px'></div></div>"),
+     "a",
+     {0, 0, 400, 30}},
+    {"a column of a declared width shrinks to its items' min-content width",
+     "<div style='font-size:10px'>" +
+         flex("width:30px",
+              "<div id=a style='display:flex;flex-direction:column;width:60px'>"
+              "aaaa bbbb</div>") +
+         "</div>",
+     "a",
+     {0, 0, 30, 20}},
+    {"a column's automatic minimum is its items' widest min-content width",
+     "<div style='font-size:10px'>" +
+         flex("width:10px",
+              "<div id=a style='display:flex;flex-direction:column;width:60px'>"
+              "<div>aa bbb</div><div>cccc</div></div>") +
+         "</div>",
+     "a",
+     {0, 0, 20, 30}},
     {"a column's baseline items share the largest start margin",
      flex("flex-direction:column;align-items:baseline;width:100px",
           box("a", "margin-left:7px;width:10px;height:5px") + box("b", "width:10px;height:5px")),
