@@ -173,7 +173,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     record.order = floats_placed++;
     record.offset =
-        render_layout::offset_in_flow(document, item, constraints.width.value,
+        render_layout::offset_in_flow(document, item, constraints.content_width.value,
                                       render_layout::item_edges::percent_height_base(constraints));
     if (side == 1) {
         const auto at =

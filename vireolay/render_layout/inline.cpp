@@ -1686,7 +1686,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     LineBox line = std::move(p.ic.lines.back());
     p.ic.lines.pop_back();
     std::vector<InlineItem> carried =
-        finish(p.document, p.context.container(), line, is_last, p.constraints.width.value,
+        finish(p.document, p.context.container(), line, is_last, p.constraints.content_width.value,
                percent_height_base(p.constraints));
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
@@ -3078,7 +3078,7 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
 
 void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
     Document& d = p.document;
-    const float bw = p.constraints.width.value;
+    const float bw = p.constraints.content_width.value;
     const float bh = percent_height_base(p.constraints);
     for (const StaticAnchor& a : anchors) {
         Point at;

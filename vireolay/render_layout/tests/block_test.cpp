@@ -306,6 +306,20 @@ const BoxCase kBoxCases[] = {
      "<div id=a></div>",
      "a",
      {20, 0, 200, 5}},
+    // Percentages of offsets are of the containing block's content box,
+    // as those of widths are, also when that block sizes its border box.
+    {"relative offsets in a border-box block are of its content width",
+     "#o{width:50px;padding:10px;box-sizing:border-box}"
+     " #a{position:relative;left:20%;width:10px;height:5px}",
+     "<div id=o><div id=a></div></div>",
+     "a",
+     {16, 10, 10, 5}},
+    {"so are a float's",
+     "#o{width:50px;padding:10px;box-sizing:border-box}"
+     " #a{float:left;position:relative;left:20%;width:10px;height:5px}",
+     "<div id=o><div id=a></div></div>",
+     "a",
+     {16, 10, 10, 5}},
     {"relative bottom moves it up",
      "#a{position:relative;bottom:5px;height:5px}",
      "<div style='height:10px'></div><div id=a></div>",
