@@ -638,12 +638,14 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     memo.context = prepared_call_context(*record, function);
     // A callee whose code is one read off its this value goes by the
     // general entry, where the read is tried first.
-    memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
+    const bytecode::Executable& exe = agent.executables[request->executable - 1];
+    const uint8_t first = leading_opcode(exe);
+    memo.leaf = may_begin_leaf_read(first) ? leaf_read_of(exe, memo) : LeafRead{};
     if (memo.leaf.form != LeafForm::None) memo.plain = false;
     // A constructor that only stores its parameters keeps the plain entry
     // for its calls; its constructs are answered without a frame.
-    if (memo.leaf.form == LeafForm::None && memo.constructs)
-        memo.leaf = leaf_stores_of(agent.executables[request->executable - 1], memo);
+    if (memo.leaf.form == LeafForm::None && memo.constructs && may_begin_leaf_stores(first))
+        memo.leaf = leaf_stores_of(exe, memo);
     if (memo.parameter_flag == 0 && memo.environment_mode != 0) [[unlikely]]
         note_forwarding_entry(agent, memo);
     memo.constructed = ConstructedRoot{};

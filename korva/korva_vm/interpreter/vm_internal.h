@@ -14,6 +14,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/presized_objects.h"
@@ -402,6 +403,25 @@ inline constexpr uint32_t kLeafReplacementUsedTruthy = 9;
 inline constexpr uint32_t kLeafStoresEndLength = 4;
 inline constexpr uint32_t kMaxLeafStores = 16;
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// The opcode the code of `exe` begins with, 0xFF (no instruction's) when
+// it has none. Most functions a memo is filled for begin as no leaf form
+// does: the fill asks the analyses above only for those that may.
+[[gnu::always_inline]] inline uint8_t leading_opcode(const bytecode::Executable& exe) {
+    return exe.instructions && !exe.instructions->empty() && exe.code_length() != 0
+               ? (*exe.instructions)[0]
+               : uint8_t(0xFF);
+}
+// Whether code beginning with `first` may be one of the forms of
+// `leaf_read_of` (a read off the this value first) or of `leaf_stores_of`
+// (a parameter's read or test first).
+[[gnu::always_inline]] inline bool may_begin_leaf_read(uint8_t first) {
+    return first == uint8_t(bytecode::Instruction::GetThisPropertyWithCache);
+}
+[[gnu::always_inline]] inline bool may_begin_leaf_stores(uint8_t first) {
+    return first == uint8_t(bytecode::Instruction::GetValueFromIndex) ||
+           first == uint8_t(bytecode::Instruction::JumpIfIndexNot) ||
+           first == uint8_t(bytecode::Instruction::JumpIfIndexTrue);
+}
 // The entry of a call instruction at `ip` (3 bytes) whose memo `memo` holds
 // but does not serve the plain entry: the arguments as a list, a function
 // environment of its own, a pool without a free slot, a callee buffer
