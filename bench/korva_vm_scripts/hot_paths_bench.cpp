@@ -367,6 +367,17 @@ void BM_FloatDotProducts(benchmark::State& state) {
         " return s; })()",
         20000);
 }
+// Lengths of arrays read at one site, as loops over arrays of arrays read
+// them.
+void BM_ArrayLengthReads(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var arrs = []; for (var i = 0; i < 16; i++) { var x = [];"
+                         " for (var j = 0; j <= i; j++) x.push(j); arrs.push(x); }",
+                         "(function(){ var s = 0; for (var k = 0; k < 64; k++)"
+                         " for (var i = 0; i < arrs.length; i++) s += arrs[i].length;"
+                         " return s; })()",
+                         64 * 16);
+}
 void BM_FloatArrayElements(benchmark::State& state) {
     run_script_benchmark(
         state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
@@ -688,6 +699,7 @@ BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatPolynomialSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatDotProducts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayLengthReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);

@@ -155,8 +155,14 @@ struct Frame : RunningCode {
         switch (receiver.tag()) {
             case Tag::Array:
                 if (key.bits_equal(kLengthKey)) {
-                    out = Value::integer(
-                        agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
+                    // Found in one bound check, which stays in line where
+                    // the checked read does not (32-bit x86); an index past
+                    // the records stops in the checked read.
+                    const ArrayIndex array{receiver.heap_index()};
+                    ElementsVector* elements;
+                    if (!agent.heap.arrays.find_elements(array, elements)) [[unlikely]]
+                        elements = &agent.heap.arrays.elements(array);
+                    out = Value::integer(elements->len);
                     return true;
                 }
                 if (plain_named_key(key)) {

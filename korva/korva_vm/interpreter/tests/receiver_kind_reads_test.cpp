@@ -217,6 +217,15 @@ TEST(ReceiverKindReadsTest, ArraysAndArgumentsReadTheirNamedProperties) {
          "var arrs = []; for (var i = 0; i < 12; i++) { var x = [i]; x['k' + i] = i;"
          " x.foo = i * 2; arrs.push(x); } arrs.map(rd).join()",
          "'0,2,4,6,8,10,12,14,16,18,20,22'"},
+        {"lengths of many arrays at one site",
+         "function ln(v) { return v.length; } var arrs = [];"
+         " for (var i = 0; i < 40; i++) arrs.push(new Array(i % 7));"
+         " warm(ln, arrs[3]); var r = [arrs.map(ln).join('')];"
+         " var a = [1, 2, 3]; a.push(4, 5); a.pop(); r.push(ln(a)); a.length = 1; r.push(ln(a));"
+         " a[9] = 0; r.push(ln(a)); a.foo = 1; r.push(ln(a)); var s = []; s[4294967294] = 1;"
+         " r.push(ln(s)); r.push(ln(Object.freeze([7, 8])), ln('abc'), ln([]), ln(arrs[39]));"
+         " String(r)",
+         "'0123456012345601234560123456012345601234,4,1,10,10,4294967295,2,3,0,4'"},
         {"an arguments object's own property deleted, then Object.prototype's",
          "function f() { arguments.foo = 'af'; warm(rd, arguments); var r = [rd(arguments)];"
          " delete arguments.foo; r.push(rd(arguments)); Object.prototype.foo = 'op';"
