@@ -153,7 +153,7 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
         throw_exception_with_static_message(agent, ExceptionType::RangeError, kOverHeapLimit));
 }
 
-JsResult<> check_termination(Agent& agent) {
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> check_termination(Agent& agent) {
     agent.poll_countdown = kPollInterval;
     agent.interpreter_poll_countdown = kPollInterval;
     if (agent.termination_state != kTerminationRunning) return fail(terminate(agent, false));

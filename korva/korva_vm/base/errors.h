@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/agent.h"
 
@@ -51,7 +52,7 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t bytes);
 
 // The periodic poll. Callers count `poll_countdown` down by the cost of
 // their work and call this when it reaches 0.
-JsResult<> check_termination(Agent& agent);
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> check_termination(Agent& agent);
 
 // Counts one unit of `poll_countdown` and polls when it reaches 0.
 JsResult<> charge_poll(Agent& agent, uint32_t units = 1);

@@ -1132,8 +1132,9 @@ SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm, RunningCod
 
 }  // namespace
 
-SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
-                                uint32_t limit) {
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
+                                                             RunningCode& running, uint32_t ip,
+                                                             uint32_t limit) {
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint32_t at = ip;
@@ -1378,9 +1379,11 @@ namespace {
 
 }  // namespace
 
-SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
-                                           uint16_t slot, uint16_t call, uint32_t ip,
-                                           uint32_t limit) {
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm,
+                                                                        RunningCode& running,
+                                                                        uint16_t slot,
+                                                                        uint16_t call, uint32_t ip,
+                                                                        uint32_t limit) {
     // A forwarder's arguments below its frame, handed on to a method read
     // off an object, are found and placed directly; any other form goes by
     // the general search.
@@ -1451,8 +1454,10 @@ namespace {
 
 }  // namespace
 
-SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t function,
-                                     uint32_t ip, uint32_t limit) {
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, Vm& vm,
+                                                                  RunningCode& running,
+                                                                  uint32_t function, uint32_t ip,
+                                                                  uint32_t limit) {
     const uint32_t at = ip;
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     VmBufferPools& pools = vm_pools(agent);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/copy_by_moves.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
@@ -436,25 +437,30 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
 // below its arguments): when `script_call_request` lets the callee run in
 // place, its frame is entered and a collection that became due runs;
 // nothing is done otherwise.
-SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
-                                uint32_t limit);
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
+                                                             RunningCode& running, uint32_t ip,
+                                                             uint32_t limit);
 // ArgumentsOfForwardingCall at `ip` with its operands `slot` and `call`,
 // ahead of the Load and the call it stands for: when it would hand the
 // running call's argument list to the builtin apply of a script function
 // whose memo lets it run in place, the stack becomes that function's call
 // with the list's values and its frame is entered as a direct call's is,
 // to return past the call; nothing is done otherwise.
-SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
-                                           uint16_t slot, uint16_t call, uint32_t ip,
-                                           uint32_t limit);
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters forwarding_call_in_place(Agent& agent, Vm& vm,
+                                                                        RunningCode& running,
+                                                                        uint16_t slot,
+                                                                        uint16_t call, uint32_t ip,
+                                                                        uint32_t limit);
 // A construct instruction at `ip` (3 bytes) of the script function
 // `function`, which lies below its arguments: when the function's memo
 // lets a base constructor run in place and its "prototype" is read without
 // script, the this object is made and waits below the callee's frame (of
 // kind Construct) on the caller's stack, and the frame is entered as a
 // call of the memo's function is; nothing is done otherwise.
-SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t function,
-                                     uint32_t ip, uint32_t limit);
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, Vm& vm,
+                                                                  RunningCode& running,
+                                                                  uint32_t function, uint32_t ip,
+                                                                  uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this

@@ -379,8 +379,10 @@ inline void check_holder_memo(const Agent& agent, const bytecode::PropertySiteMe
 // A cached read of an ordinary object that records what it found in the
 // site's memo: the miss path of a memo read, out of line, on an object the
 // memo read was tried on (a live one: see `live_record`).
-bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
-                                 bytecode::PropertySiteMemo& memo, Value& out);
+KORVA_ARGUMENTS_IN_REGISTERS bool cached_ordinary_read_noting(Agent& agent, uint32_t object,
+                                                              uint32_t cache,
+                                                              bytecode::PropertySiteMemo& memo,
+                                                              Value& out);
 
 // A global-object property site (marker 0xFFFC) is valid while the site's
 // stamp is the global binding stamp's, the realm is the running one

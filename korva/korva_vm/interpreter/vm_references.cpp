@@ -223,8 +223,10 @@ namespace {
 // to the registers a call may take, and leaves every other case to
 // `read_noting_past_other_ways` as its last act (a jump), so that such a
 // hit saves and restores none.
-bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
-                                 bytecode::PropertySiteMemo& memo, Value& out) {
+KORVA_ARGUMENTS_IN_REGISTERS bool cached_ordinary_read_noting(Agent& agent, uint32_t object,
+                                                              uint32_t cache,
+                                                              bytecode::PropertySiteMemo& memo,
+                                                              Value& out) {
     if (agent.vm_buffer_pools) [[likely]] {
         VmBufferPools::OtherWays& other = other_ways(*agent.vm_buffer_pools, memo);
         if (holds_other_ways(other, cache, memo)) {
