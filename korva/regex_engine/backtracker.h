@@ -154,6 +154,11 @@ class Backtracker {
     // The captures of the last successful run, kept in the matcher until the
     // next build_match (its storage is reused); clears the groups.
     const RegexMatch& build_match(uint32_t start, uint32_t end) noexcept;
+    // The group records of the last successful run, read in place: valid
+    // until the matcher runs or is reset again. A caller that reads its
+    // captures once takes them here instead of through build_match.
+    const GroupData* groups() const { return groups_.data(); }
+    uint32_t group_count() const { return group_count_; }
 
     StepBudget& budget() { return budget_; }
     const RegexProgram& program() const { return *program_; }

@@ -400,15 +400,18 @@ std::optional<uint32_t> match_array_shape(Agent& agent) {
 }
 
 // The match array: elements, "index", "input" and "groups". Nothing here
-// runs script; the array and the groups object are fresh.
-JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
+// runs script; the array and the groups object are fresh. `capture_at(i)`
+// answers group i's capture, `names` the groups' names.
+template <typename CaptureAt>
+JsResult<Value> match_array_of(Agent& agent, Value subject, uint32_t start, uint32_t end,
+                               size_t group_count, CaptureAt capture_at,
+                               const std::vector<std::string>& names) {
     // The elements of a match of few groups are gathered without an
     // allocation.
     constexpr size_t kLocalElements = 16;
     Value local[kLocalElements];
     std::vector<Value> wide;
-    const std::span<const re::RegexCapture> captures(m.captures);
-    const size_t count = captures.size() + 1;
+    const size_t count = group_count + 1;
     if (count > kLocalElements) wide.resize(count);
     const std::span<Value> elements =
         count > kLocalElements ? std::span<Value>(wide) : std::span<Value>(local, count);
@@ -434,30 +437,30 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
             }
             return substring_utf16(agent, subject, from, to);
         };
-        elements[0] = piece(m.start, m.end);
-        for (size_t i = 0; i < captures.size(); ++i) {
-            const re::RegexCapture& c = captures[i];
+        elements[0] = piece(start, end);
+        for (size_t i = 0; i < group_count; ++i) {
+            const re::RegexCapture c = capture_at(i);
             elements[i + 1] = c.present ? piece(c.start, c.end) : Value::undefined();
         }
     }
     Value groups = Value::undefined();
-    if (!m.group_names.empty()) {
+    if (!names.empty()) {
         // The groups object takes each name once, in group order, with the
         // first of its groups that took part in the match.
         groups = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
         std::vector<std::string_view> recorded;
-        for (size_t i = 0; i < captures.size(); ++i) {
-            if (m.group_names[i].empty()) continue;
-            const std::string_view name = m.group_names[i];
+        for (size_t i = 0; i < group_count; ++i) {
+            if (names[i].empty()) continue;
+            const std::string_view name = names[i];
             if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
-            if (captures[i].present) recorded.push_back(name);
+            if (capture_at(i).present) recorded.push_back(name);
             if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)},
                                 elements[i + 1]);
                 !d)
                 return fail(d.error());
         }
     }
-    const Value index = Value::integer(m.start);
+    const Value index = Value::integer(start);
     if (const std::optional<uint32_t> shape = match_array_shape(agent)) [[likely]] {
         // Plain data properties: the values go in as they are, with the
         // default attributes.
@@ -472,6 +475,27 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
     if (auto d = define(agent, array, PropertyKey{Value::small_string("groups")}, groups); !d)
         return fail(d.error());
     return array;
+}
+
+JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
+    const std::span<const re::RegexCapture> captures(m.captures);
+    return match_array_of(
+        agent, subject, m.start, m.end, captures.size(),
+        [captures](size_t i) { return captures[i]; }, m.group_names);
+}
+
+// The same for the last search of `walk`, its captures read from the
+// matcher's group records in place (nothing gathers them first).
+JsResult<Value> match_array(Agent& agent, Value subject, const PatternSearch& walk) {
+    const re::Backtracker& matcher = walk.matcher();
+    const re::GroupData* const groups = matcher.groups();
+    return match_array_of(
+        agent, subject, walk.match_start(), walk.match_end(), matcher.group_count(),
+        [groups](size_t i) {
+            const re::GroupData& g = groups[i];
+            return g.captured() ? re::RegexCapture{1, g.start, g.end} : re::RegexCapture{0, 0, 0};
+        },
+        matcher.program().group_names);
 }
 
 Value intrinsic_exec(Agent& agent) {
@@ -858,7 +882,7 @@ std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value 
     }
     // The array before lastIndex moves: nothing observes the order, and a
     // refused array still leaves nothing changed.
-    JsResult<Value> array = match_array(agent, subject, walk.match());
+    JsResult<Value> array = match_array(agent, subject, walk);
     if (!array) return std::nullopt;
     if (global_or_sticky) r.last_index = walk.match_end();
     return *array;

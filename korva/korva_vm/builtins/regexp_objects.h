@@ -182,6 +182,9 @@ class PatternSearch {
         if (!match_) match_ = &matcher_->build_match(found_start_, found_end_);
         return *match_;
     }
+    // The matcher that ran the last search, whose group records a caller
+    // that reads the captures once takes in place (before any match()).
+    const regex_engine::Backtracker& matcher() const { return *matcher_; }
     // Whether the last failed search was stopped by an interrupt.
     bool interrupted() const { return interrupted_; }
     // Hands the matcher of a match over to the caller; no search follows.

@@ -174,6 +174,20 @@ TEST_F(RegExpScripts, MatchArrays) {
          "0,1,index,groups,extra:7:2:true"},
         {"var m = /(?<a>x)(y)/.exec('xy'); Object.keys(m).join() + ':' + m.groups.a + m[2]",
          "0,1,2,index,input,groups:xy"},
+        // The captures come from the run that matched: a group of an
+        // earlier exec, of an earlier match of a walk or of a path the
+        // matcher gave up is never seen.
+        {"var r = /(a)|(b)/; var p = show(r.exec('a')); p + '|' + show(r.exec('b')) + '|' +"
+         " show(/(x)|(y)/.exec('y'))",
+         "a,a,u|b,u,b|y,u,y"},
+        {"var g = /(a)|(b)/g; var s = 'ab'; show(g.exec(s)) + '|' + show(g.exec(s)) + '|' + "
+         "g.lastIndex",
+         "a,a,u|b,u,b|2"},
+        {"show(/(?:(a)b|ac)/.exec('ac'))", "ac,u"},
+        {"var r = /(a)|b/; r.exec('a'); r.exec('x'); show(r.exec('b'))", "b,u"},
+        {"var m = /(?<x>a)?(?<y>b)c/.exec('bc'); Object.keys(m.groups).join() + ':' + m.groups.x +"
+         " ':' + m.groups.y",
+         "x,y:undefined:b"},
         {"var s = 0; for (var i = 0; i < 40; i++) { var m = (i & 1 ? /b(c)/ : "
          "/(a)?c/).exec('abc'); s += m.index; } s",
          "60"},
