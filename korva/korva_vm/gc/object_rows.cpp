@@ -360,10 +360,11 @@ class ObjectDrain {
         m_.mark_value(v);
     }
     // Marks what `n` slots name. As in `trace_storage`: four slots that name
-    // no item are passed over after one test, and a storage of at least
-    // `kItemlessSlots` slots none of which names an item gets its itemless
-    // bit (`bit`, its mark bit).
-    [[gnu::always_inline]] void scan_slots(const Value* v, uint64_t n, uint32_t bit) {
+    // no item are passed over after one test, and, with `note_itemless`, a
+    // storage of at least `kItemlessSlots` slots none of which names an
+    // item gets its itemless bit (`bit`, its mark bit).
+    [[gnu::always_inline]] void scan_slots(const Value* v, uint64_t n, uint32_t bit,
+                                           bool note_itemless = true) {
         const Value* const last = v + n;
         const auto& kinds = kinds_detail::kValueKinds;
         uint8_t all = kinds_detail::kNoHeapIndex;
@@ -378,7 +379,8 @@ class ObjectDrain {
             all &= kinds[uint8_t(v->tag())];
             mark(*v);
         }
-        if (n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex) m_.bits.set_itemless(bit);
+        if (note_itemless && n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex)
+            m_.bits.set_itemless(bit);
     }
     // `scan_slots` for a slot count known here, laid out without a loop:
     // small classes slot by slot, the others a group of four at a time.
@@ -413,12 +415,26 @@ class ObjectDrain {
             panic("mark bit of an unknown heap kind");
         trace_storage_at(c, index);
     }
+    // `trace_storage` of a storage that keeps a vector of its own (the
+    // large arrays), with the in-line marks for its slots, since a grid of
+    // heap numbers is most of what a collection marks. Out of line, so that
+    // the column classes' scans keep their registers. The compaction of
+    // such storages reads every slot, so no itemless bit is set.
+    [[gnu::noinline]] void trace_boxed_storage(uint32_t c, uint32_t index) {
+        ElementArray& array = agent_.heap.elements.values(class_at(c));
+        Value* base = nullptr;
+        uint64_t room = 0;
+        if (array.slots.locate(index, base, room)) scan_slots(base, room, 0, false);
+        if (array.has_descriptors_bit(index))
+            if (const ElementDescriptors* d = array.find_descriptors(index))
+                mark_descriptors(*d, m_);
+    }
     // The same for the value class at position `c` (below kStoredClassCount).
     [[gnu::always_inline]] void trace_storage_at(uint32_t c, uint32_t index) {
         const Column& column = columns_[c];
         if (!claim(column.bits, index)) return;
         if (column.boxed) [[unlikely]] {
-            heap_gc::trace_storage(agent_.heap.elements.values(class_at(c)), index, m_);
+            trace_boxed_storage(c, index);
             return;
         }
         if (index <= column.traceable) {

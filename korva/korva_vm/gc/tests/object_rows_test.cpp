@@ -455,6 +455,34 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
     EXPECT_TRUE(at.same_handle(Value::null()));
 }
 
+// A boxed storage is traced from the drain like an inline one: its slots
+// and the accessor functions of its descriptors, which nothing else names,
+// survive and follow their new indexes, and what lies past a slot the
+// storage holds is not read.
+TEST_F(ObjectHeap, ABoxedStorageKeepsItsSlotsAndItsAccessors) {
+    (void)agent.heap.functions.builtin.push(BuiltinFunctionRecord{});  // dead
+    const uint32_t getter = agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based;
+    (void)Number::from_f64(agent, 0.3);  // dead
+    std::vector<Value> elements;
+    for (int k = 0; k < 7; ++k) elements.push_back(Number::from_f64(agent, k + 0.1));
+    const ElementArrayKey cls = smallest_class(70'000);
+    ASSERT_TRUE(is_boxed_class(cls));
+    ElementsVector storage{70'000, 1, cls, 1};
+    storage.index = *agent.heap.elements.push_values(cls, elements, getter_at(2, getter));
+    ScopedValue array = root(Array::value_of(Array::allocate(agent, storage, 0)));
+
+    collect();
+    EXPECT_EQ(agent.heap.functions.builtin.size(), 1u);
+    EXPECT_EQ(agent.heap.numbers.size(), 7u);
+    const uint32_t a = array.get(agent).heap_index();
+    const ElementsVector after = agent.heap.arrays.elements(ArrayIndex{a});
+    EXPECT_TRUE(getter_of(agent.heap.elements.values(after.cls), after.index, 2)
+                    .same_handle(Value::heap(Tag::BuiltinFunction, 1)));
+    const std::span<Value> stored = Array::stored_elements(agent, a);
+    ASSERT_EQ(stored.size(), 7u);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(Number::to_f64(agent, stored[k]), k + 0.1) << k;
+}
+
 // The marker remembers the value class of the shapes it met last by shape
 // index: objects of many shapes, whose indexes fall on the same entries
 // with different classes (1 to 13 slots), each keep what their own storage
