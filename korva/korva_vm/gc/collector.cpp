@@ -123,7 +123,7 @@ const KindRow kRows[KindRealm] = {
          // new pages and copies the numbers there).
          std::vector<double>& numbers = a.heap.numbers.items();
          const size_t filled = numbers.size();
-         heap_bits::compact_marked(numbers, bits.bits, range, 0, [](double&) {});
+         heap_bits::compact_marked_plain(numbers, bits.bits, range);
          if (2 * filled < numbers.capacity())
              heap_bits::shrink_after_compaction(numbers, numbers.size());
      },

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -259,6 +260,9 @@ class MarkCursor {
         --left_;
         return marked;
     }
+    // Stops the process for a walk past the range's `length` marks
+    // (`fetched` of them read).
+    [[noreturn, gnu::cold]] static void exhausted_panic(uint32_t fetched, uint32_t length);
 
   private:
     // The next (up to) 64 marks of the range. In line, so that the walk
@@ -272,7 +276,6 @@ class MarkCursor {
         fetched_ += count;
         left_ = count;
     }
-    [[noreturn, gnu::cold]] static void exhausted_panic(uint32_t fetched, uint32_t length);
 
     std::span<const uint8_t> bits_;
     BitRange range_;
@@ -343,6 +346,34 @@ void compact_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange r
         if (out != i) items[out] = std::move(items[i]);
         visit(items[out]);
         ++out;
+    }
+    v.erase(v.begin() + ptrdiff_t(out), v.end());
+}
+// `compact_marked` for items that move as their bytes and meet no visit
+// (the heap numbers, whose garbage between two collections is most of
+// their vector): the marks are read a word at a time, a word without marks
+// is passed over after one test, a whole word of them moves as one block,
+// and the survivors of the others are found by their set bits.
+template <class T>
+void compact_marked_plain(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* const items = v.data();
+    const size_t size = v.size();
+    const uint32_t length = range.length();
+    if (size > length) MarkCursor::exhausted_panic(length, length);
+    size_t out = 0;
+    for (size_t i = 0; i < size; i += 64) {
+        const uint32_t count = size - i < 64 ? uint32_t(size - i) : 64u;
+        uint64_t word = read_mark_bits(bits, uint64_t(range.start) + i, count);
+        if (count < 64) word &= (uint64_t(1) << count) - 1;
+        if (word == ~uint64_t(0)) {
+            if (out != i) std::copy(items + i, items + i + 64, items + out);
+            out += 64;
+            continue;
+        }
+        // Each survivor moves down or stays: `out` never passes `i + bit`.
+        for (; word != 0; word &= word - 1)
+            items[out++] = items[i + size_t(std::countr_zero(word))];
     }
     v.erase(v.begin() + ptrdiff_t(out), v.end());
 }

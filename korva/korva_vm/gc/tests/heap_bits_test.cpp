@@ -284,5 +284,53 @@ TEST(CompactMarked, KeepsMarkedItemsInOrderAndTheCapacity) {
     EXPECT_EQ(v.capacity(), 64u);
 }
 
+// The word-at-a-time form keeps what the item-by-item walk keeps, for
+// words without marks, whole words of them, mixed words, a last word cut
+// short, a vector shorter than its marks and a kind whose bits start
+// mid-byte.
+TEST(CompactMarkedPlain, KeepsWhatTheWalkItemByItemKeeps) {
+    struct Case {
+        const char* name;
+        uint32_t marks;
+        size_t items;
+        bool (*live)(uint32_t);  // by 0-based item
+    };
+    const Case cases[] = {
+        {"none live", 130, 130, [](uint32_t) { return false; }},
+        {"all live", 200, 200, [](uint32_t) { return true; }},
+        {"every other", 130, 130, [](uint32_t i) { return i % 2 == 0; }},
+        {"first word dead, second whole", 192, 192, [](uint32_t i) { return i >= 64; }},
+        {"a whole word after a gap", 200, 200, [](uint32_t i) { return i == 3 || i >= 64; }},
+        {"last word cut short", 70, 70, [](uint32_t i) { return i % 3 != 1; }},
+        {"one item", 1, 1, [](uint32_t) { return true; }},
+        {"empty vector", 64, 0, [](uint32_t) { return true; }},
+        {"fewer items than marks", 130, 100, [](uint32_t i) { return i % 5 != 0; }},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t lead : {0u, 13u}) {
+            HeapBits bits = HeapBits::allocate(std::vector<uint32_t>{lead, c.marks});
+            for (uint32_t i = 0; i < c.marks; ++i) {
+                if (c.live(i)) {
+                    EXPECT_TRUE(bits.test_and_set(1, i + 1));
+                }
+            }
+            std::vector<double> items;
+            for (size_t i = 0; i < c.items; ++i) items.push_back(double(i) + 0.5);
+            items.reserve(256);
+            std::vector<double> walked = items;
+            compact_marked(walked, bits.bits, bits.ranges[1], 0, [](double&) {});
+            compact_marked_plain(items, bits.bits, bits.ranges[1]);
+            EXPECT_EQ(items, walked) << c.name << " at " << lead;
+            EXPECT_EQ(items.capacity(), 256u) << c.name;
+        }
+    }
+}
+
+TEST(CompactMarkedPlain, MoreItemsThanMarksStops) {
+    HeapBits bits = marks_of(5, {});
+    std::vector<double> v(6, 1.0);
+    EXPECT_DEATH(compact_marked_plain(v, bits.bits, bits.ranges[1]), "mark cursor exhausted");
+}
+
 }  // namespace
 }  // namespace korva::heap_bits
