@@ -117,6 +117,44 @@ void BM_number_cycles(benchmark::State& state) {
 }
 BENCHMARK(BM_number_cycles)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Cycles of a fluid solver's grids: six arrays of n heap numbers each from
+// one root (past 4,096 elements each keeps a storage of its own). Each
+// cycle stores a new number over every element, as a relaxation step boxes
+// its results, then again over two elements of three, so that survivors
+// and garbage lie mixed, and a full collection ends it: it marks the
+// grids' numbers and moves them down over the garbage of the cycle.
+void BM_grid_number_cycles(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    auto agent = std::make_unique<korva::Agent>();
+    korva::RootScope scope(*agent);
+    std::vector<korva::Value> grids;
+    for (int g = 0; g < 6; ++g) {
+        std::vector<korva::Value> cells;
+        for (uint32_t i = 0; i < n; ++i) cells.push_back(korva::Number::from_f64(*agent, i + 0.1));
+        grids.push_back(korva::create_array_from_list(*agent, cells));
+    }
+    const korva::ScopedValue root =
+        korva::ScopedValue::scope(*agent, korva::create_array_from_list(*agent, grids));
+    double step = 0;
+    for (auto _ : state) {
+        step += 1;
+        for (uint32_t pass = 0; pass < 2; ++pass) {
+            for (korva::Value grid :
+                 korva::Array::stored_elements(*agent, root.get(*agent).heap_index())) {
+                const std::span<korva::Value> cells =
+                    korva::Array::stored_elements(*agent, grid.heap_index());
+                for (size_t i = 0; i < cells.size(); ++i)
+                    if (pass == 0 || i % 3 != 0)
+                        cells[i] = korva::Number::from_f64(
+                            *agent, korva::Number::to_f64(*agent, cells[i]) * 0.5 + step);
+            }
+        }
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 6 * state.range(0));
+}
+BENCHMARK(BM_grid_number_cycles)->Arg(16'900)->Unit(benchmark::kMillisecond);
+
 // Cycles of short-lived strings beside a few that live on, as a text-heavy
 // loop makes them: each cycle makes n heap strings that all die, and a full
 // collection ends it. The string records' room is what the rule for a
