@@ -132,9 +132,9 @@ uint8_t class_of(const CssLength& width) {
 }
 
 // A spanning cell's percentage `width` over the `span` columns from
-// `first`: what the columns' own percentages leave of it goes to the auto
-// columns among them that have none yet, in proportion to their maximum
-// widths (evenly when those are all 0).
+// `first`: what the columns' own percentages leave of it goes to the
+// columns among them that have none yet, auto or of a length, in
+// proportion to their maximum widths (evenly when those are all 0).
 void spread_percentage(const CssLength& width, const CellGrid& grid, size_t first, size_t span,
                        std::vector<float>& spanned) {
     if (width.is_predefined || !is_percent(width)) return;
@@ -147,7 +147,7 @@ void spread_percentage(const CssLength& width, const CellGrid& grid, size_t firs
             rest -= std::max(col.css_width.value, 0.0f);
         } else if (given(k) > 0) {
             rest -= given(k);
-        } else if (col.css_width.is_predefined) {
+        } else {
             sum_max += std::max(col.min_width, col.max_width);
             ++open;
         }
@@ -156,7 +156,7 @@ void spread_percentage(const CssLength& width, const CellGrid& grid, size_t firs
     if (spanned.empty()) spanned.assign(grid.columns.size(), 0);
     for (size_t k = first; k < first + span; ++k) {
         const GridColumn& col = grid.columns[k];
-        if (!col.css_width.is_predefined || spanned[k] > 0) continue;
+        if (is_percent(col.css_width) || spanned[k] > 0) continue;
         const float wide = std::max(col.min_width, col.max_width);
         spanned[k] = sum_max > 0 ? rest * wide / sum_max : rest / static_cast<float>(open);
     }

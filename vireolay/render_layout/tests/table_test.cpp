@@ -588,6 +588,15 @@ const TableCase kTableCases[] = {
          cell("d", 30, 10) + cell("", 10, 10) + "</tr></table>",
      "d",
      {30, 10, 150, 10}},
+    // 50% of 200 over a 30 px column and an auto one of 5 px at most: 6/7
+    // and 1/7 of it (85.71 and 14.29 px, each cut to 1/64 px, the 100 px
+    // column beside taking what they leave).
+    {"and to the columns of a length among them",
+     "<table style='border-spacing:0'><tr>" + cell("", 100, 10, "style='width:100px'") +
+         "<td colspan=2 style='width:50%'></td></tr><tr>" + cell("", 10, 10) +
+         cell("d", 5, 10, "style='width:30px'") + cell("", 5, 10) + "</tr></table>",
+     "d",
+     {100.015625f, 10, 85.703125f, 10}},
     {"a fixed table's spanning percentage cell divides its percentage without its padding",
      "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr><td colspan=2 "
      "style='width:40%;padding:0 20px'></td>" +
