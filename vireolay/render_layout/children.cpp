@@ -607,7 +607,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     set_top_margin(co, container_top);
     // A block inside inline boxes moves with their relative offsets too.
     const Point by =
-        render_layout::offset_in_flow(document, child, constraints.content_width.value,
+        render_layout::offset_in_flow(document, ce, constraints.content_width.value,
                                       render_layout::item_edges::percent_height_base(constraints));
     ci.pos.x += by.x;
     ci.pos.y += by.y;

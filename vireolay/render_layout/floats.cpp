@@ -172,9 +172,10 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.width = w0;
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     record.order = floats_placed++;
-    record.offset =
+    const Point offset =
         render_layout::offset_in_flow(document, item, constraints.content_width.value,
                                       render_layout::item_edges::percent_height_base(constraints));
+    if (offset.x != 0 || offset.y != 0) float_offsets.emplace_back(item, offset);
     if (side == 1) {
         const auto at =
             std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "vireolay/base/cancel.h"
@@ -243,8 +244,7 @@ Point inline_ancestors_offset(const Document& document, ElementId from, float bw
     return sum;
 }
 
-Point offset_in_flow(const Document& document, RenderItemId id, float bw, float bh) {
-    const Element& e = render_tree::element_of(document, id);
+Point offsets_in_flow(const Document& document, const Element& e, float bw, float bh) {
     Point by = relative_offset(e.style, bw, bh);
     if (e.parent) {
         const Point around = inline_ancestors_offset(document, *e.parent, bw, bh);
@@ -260,6 +260,26 @@ void apply_relative_offset(Document& document, RenderItemId id, float bw, float 
     item.pos.x += d.x;
     item.pos.y += d.y;
 }
+
+namespace {
+
+// Moves the floats still placed in `fc` by their recorded offsets, each
+// once, by the latest entry of a float placed again.
+[[gnu::noinline]] void give_float_offsets(Document& document, const FormattingContext& fc) {
+    std::unordered_map<uint32_t, Point> by;
+    for (const auto& [item, offset] : fc.float_offsets) by[item.index] = offset;
+    for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
+        for (const FloatBox& f : *list) {
+            const auto found = by.find(f.item.index);
+            if (found == by.end()) continue;
+            RenderItem& moved = render_arena::get(document.render, f.item);
+            moved.pos.x += found->second.x;
+            moved.pos.y += found->second.y;
+        }
+    }
+}
+
+}  // namespace
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode) {
@@ -366,13 +386,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         fresh.root_establishes = fc != nullptr;
         result = content(fresh);
         // Left and right floats alike keep their relative offsets.
-        for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
-            for (const FloatBox& f : *list) {
-                RenderItem& moved = render_arena::get(tree, f.item);
-                moved.pos.x += f.offset.x;
-                moved.pos.y += f.offset.y;
-            }
-        }
+        if (!fresh.float_offsets.empty()) give_float_offsets(document, fresh);
     }
 
     RenderItem& done = item;

@@ -34,9 +34,6 @@ struct FloatBox {
     // Where the float comes in the order of placement within its context:
     // the lists keep their floats ordered by their outer edges instead.
     uint32_t order = 0;
-    // Its relative offset with those of the inline boxes around it, taken
-    // of its containing block: given once its context is laid out.
-    Point offset;
 };
 
 // How far the block being laid out will move once the margins that
@@ -53,6 +50,11 @@ struct FormattingContext {
     uint32_t floats_placed = 0;
     std::vector<FloatBox> left_floats;
     std::vector<FloatBox> right_floats;
+    // The floats placed here that relative offsets move (their own and
+    // those of the inline boxes around them, taken of their containing
+    // blocks), given once the context is laid out; of a float placed again
+    // the later entry counts.
+    std::vector<std::pair<RenderItemId, Point>> float_offsets;
     // The last answers of the edge queries, in context coordinates: the
     // largest right edge of the left floats at `y`, the smallest left edge
     // of the right floats (`no_float` when none covers `y`).
@@ -205,8 +207,19 @@ Point inline_ancestors_offset(const Document& document, ElementId from, float wi
                               float height_base);
 // How far the relative offsets move the block-level box `id`: its own and
 // those of the inline boxes around it, which move what they hold.
-Point offset_in_flow(const Document& document, RenderItemId id, float width_base,
-                     float height_base);
+Point offsets_in_flow(const Document& document, const Element& e, float width_base,
+                      float height_base);
+inline Point offset_in_flow(const Document& document, const Element& e, float width_base,
+                            float height_base) {
+    if (e.style->position != position_value::kRelative &&
+        !(e.parent && document.at(*e.parent).style->display == display_value::kInline))
+        return {};
+    return offsets_in_flow(document, e, width_base, height_base);
+}
+inline Point offset_in_flow(const Document& document, RenderItemId id, float width_base,
+                            float height_base) {
+    return offset_in_flow(document, render_tree::element_of(document, id), width_base, height_base);
+}
 // Whether `item` is `ancestor` or lies inside its subtree.
 bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor);
 // Moves the floats recorded inside the subtree of `id` by `by`.

@@ -303,8 +303,9 @@ LayoutResult record_right_float(Document& document, const LayoutContext& context
     FloatBox f;
     f.item = item;
     f.side = 2;
-    f.offset = render_layout::offset_in_flow(document, item, constraints.content_width.value,
-                                             render_layout::height_base(constraints));
+    fc.float_offsets.emplace_back(
+        item, render_layout::offset_in_flow(document, item, constraints.content_width.value,
+                                            render_layout::height_base(constraints)));
     fc.right_floats.push_back(f);
     return {};
 }
