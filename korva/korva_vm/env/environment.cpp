@@ -342,6 +342,30 @@ void DeclarativeEnvironment::declare_binding(Agent& agent, uint32_t record, Valu
     append_binding(agent, r, Binding{key, value, 0, 1, 0});
 }
 
+void DeclarativeEnvironment::append_declared(Agent& agent, DeclarativeEnvironmentRecord& record,
+                                             std::span<const Binding> added, size_t capacity,
+                                             const BindingMap* index) {
+    if (added.empty()) return;
+    const size_t before = record.bindings.capacity();
+    const size_t first = record.bindings.size();
+    if (capacity > before) record.bindings.reserve(capacity);
+    record.bindings.insert(record.bindings.end(), added.begin(), added.end());
+    uint64_t charged = uint64_t(record.bindings.capacity() - before) * sizeof(Binding);
+    if (record.index) {
+        // An index the table has already takes the names one by one: a name
+        // bound before stops the process, as its declaration would.
+        const uint64_t counted = record.index->counted_bytes();
+        for (size_t i = first; i < record.bindings.size(); ++i)
+            record.index->insert(record.bindings, uint32_t(i));
+        charged += record.index->counted_bytes() - counted;
+    } else if (index) {
+        record.index = std::make_unique<BindingMap>(*index);
+        charged += record.index->counted_bytes();
+    }
+    record.last_hit = uint32_t(record.bindings.size() - 1);
+    agent.add_allocated(uint32_t(charged));
+}
+
 void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name,
                                                 Value value) {
     if (!initialize_held_binding(agent, record, BindingKey::of(name), value))

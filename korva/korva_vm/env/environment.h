@@ -9,6 +9,7 @@
 // half) can break.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/environment_records.h"
@@ -76,6 +77,15 @@ struct DeclarativeEnvironment {
     // declares in the record.
     static void declare_binding(Agent& agent, uint32_t record, Value name, bool immutable,
                                 Value value, uint32_t room);
+    // Appends to `record` the bindings `added` that a run of declarations
+    // made before into a table of the same length and room, none of whose
+    // names it held, the table taking room for `capacity` as that run left
+    // it. A table without an index takes `index` (null: none), which that
+    // run left in a table of the same bindings; one with an index indexes
+    // the names it takes. Charged as the declarations one by one would be.
+    static void append_declared(Agent& agent, DeclarativeEnvironmentRecord& record,
+                                std::span<const Binding> added, size_t capacity,
+                                const BindingMap* index);
     // The binding must exist.
     static void initialize_binding(Agent& agent, uint32_t record, Value name, Value value);
     // InitializeBinding of `key` where the record holds it; false (nothing

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/presized_objects.h"
@@ -276,6 +277,51 @@ struct VmBufferPools {
     };
     static constexpr uint32_t kForwarderBodyBits = 4;
     std::unique_ptr<std::array<ForwarderBody, size_t(1) << kForwarderBodyBits>> forwarder_bodies;
+    // What a run of CreateBinding instructions that declares more bindings
+    // in its record than take an index made of the record: the run at
+    // offset `at` (past its first instruction) of the code `handle` (0:
+    // none), found while the collection epoch is `epoch` (its keys name
+    // strings by heap position), ends at `end`, with the union of its flags
+    // in `flags`; once `ready`, the length and room of the table it met
+    // (`start`, `start_capacity`) and whether that had an index, the room
+    // it left, and the bindings: for a table without an index all of them
+    // with the index it left (null: none), for one with an index only those
+    // it added. A later run there into a table of the same length and room
+    // (and, without an index, the same first bindings) takes them whole
+    // (`DeclarativeEnvironment::append_declared`): a library function whose
+    // scope holds hundreds of names declares them at every call. A run
+    // that may overwrite a binding (an immutable one) into an indexed table
+    // is made one by one. A run is filled when it is taken. The table is
+    // made once a run has passed twice (`declared_runs_seen`, a filter of
+    // the runs passed), with 1 << kDeclaredRunMinBits entries, and made
+    // large (1 << kDeclaredRunMaxBits) once kDeclaredRunConflicts takes
+    // have put out a filled entry of the epoch: a library function may
+    // declare its names in a hundred runs, which then put each other out.
+    // Each run has two entries (`uses`: the runs an entry served, which
+    // tells the one to take). Programs that run each such run once keep the
+    // pools' size.
+    struct DeclaredRun {
+        uint32_t handle = 0;
+        uint32_t at = 0;
+        uint32_t epoch = 0;
+        uint32_t end = 0;
+        uint16_t flags = 0;
+        bool ready = false;
+        bool start_indexed = false;
+        uint32_t uses = 0;
+        uint32_t start = 0;
+        size_t start_capacity = 0;
+        size_t capacity = 0;
+        std::vector<Binding> bindings;
+        std::unique_ptr<BindingMap> index;
+    };
+    static constexpr uint32_t kDeclaredRunMinBits = 4;
+    static constexpr uint32_t kDeclaredRunMaxBits = 10;
+    static constexpr uint32_t kDeclaredRunConflicts = 32;
+    std::vector<DeclaredRun> declared_runs;
+    uint32_t declared_runs_shift = 32;  // 32 - log2 of the size
+    uint32_t declared_run_conflicts = 0;
+    std::array<uint64_t, 4> declared_runs_seen{};
     // The ways a property site's memo (`site`) held before its present one,
     // the latest first, for the key whose lookup cache is `cache` (0:
     // none), in the entry the memo names (`PropertySiteMemo::other_ways`):

@@ -1651,6 +1651,83 @@ bool is_reference_instruction(uint8_t op) {
     }
 }
 
+namespace {
+
+// The entry of the declaration runs that the run at `at` of the code
+// `handle` takes; null before the table is made, which the second pass of
+// a run (as far as the filter of passed runs tells) makes.
+VmBufferPools::DeclaredRun* declared_run_entry(const Agent& agent, VmBufferPools& pools,
+                                               uint32_t handle, uint32_t at) {
+    const uint32_t h = ((handle * 0x9E3779B1u) ^ (at * 0x85EBCA77u)) * 0xC2B2AE35u;
+    if (pools.declared_runs.empty()) [[unlikely]] {
+        uint64_t& word = pools.declared_runs_seen[h >> 30];
+        const uint64_t bit = uint64_t(1) << ((h >> 24) & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            return nullptr;
+        }
+        pools.declared_runs.resize(size_t(1) << VmBufferPools::kDeclaredRunMinBits);
+        pools.declared_runs_shift = 32 - VmBufferPools::kDeclaredRunMinBits;
+    }
+    // Two entries for each run, so that two runs of one pair keep theirs:
+    // the one that holds the run, or else the one to take, an entry that
+    // holds nothing of the epoch or else the one that served fewer runs.
+    VmBufferPools::DeclaredRun* const pair =
+        &pools.declared_runs[(h >> pools.declared_runs_shift) & ~1u];
+    for (uint32_t k = 0; k < 2; ++k)
+        if (pair[k].handle == handle && pair[k].at == at) return &pair[k];
+    for (uint32_t k = 0; k < 2; ++k)
+        if (!pair[k].ready || pair[k].epoch != agent.collection_epoch) return &pair[k];
+    // The other one ages, so that an entry that served many runs once
+    // gives way in the end.
+    const uint32_t k = pair[0].uses <= pair[1].uses ? 0 : 1;
+    pair[k ^ 1].uses /= 2;
+    return &pair[k];
+}
+
+// Takes `run`, the entry of the run at `at` of the code `handle`, for that
+// run; the table is made large first when takes put out filled entries of
+// the epoch often (the answer is then the run's entry there).
+VmBufferPools::DeclaredRun& take_declared_run(Agent& agent, VmBufferPools& pools,
+                                              VmBufferPools::DeclaredRun& run, uint32_t handle,
+                                              uint32_t at) {
+    VmBufferPools::DeclaredRun* taken = &run;
+    if (run.ready && run.epoch == agent.collection_epoch &&
+        pools.declared_runs_shift != 32 - VmBufferPools::kDeclaredRunMaxBits &&
+        ++pools.declared_run_conflicts >= VmBufferPools::kDeclaredRunConflicts) {
+        pools.declared_runs.clear();
+        pools.declared_runs.resize(size_t(1) << VmBufferPools::kDeclaredRunMaxBits);
+        pools.declared_runs_shift = 32 - VmBufferPools::kDeclaredRunMaxBits;
+        taken = declared_run_entry(agent, pools, handle, at);
+    }
+    *taken = VmBufferPools::DeclaredRun{};
+    taken->handle = handle;
+    taken->at = at;
+    taken->epoch = agent.collection_epoch_to_take();
+    return *taken;
+}
+
+// Whether the record `r` meets the table that the run `run` met when it was
+// filled: its length and room, and without an index its first bindings;
+// with one, the run must not overwrite a binding.
+bool meets_run_start(const VmBufferPools::DeclaredRun& run, const DeclarativeEnvironmentRecord& r) {
+    if (r.bindings.size() != run.start || r.bindings.capacity() != run.start_capacity ||
+        bool(r.index) != run.start_indexed)
+        return false;
+    if (r.index) return (run.flags & bytecode::kCreateImmutable) == 0;
+    for (uint32_t i = 0; i < run.start; ++i)
+        if (!(r.bindings[i].name == run.bindings[i].name)) return false;
+    return true;
+}
+
+// The bindings the run `run` adds.
+std::span<const Binding> run_additions(const VmBufferPools::DeclaredRun& run) {
+    const std::span<const Binding> kept(run.bindings);
+    return run.start_indexed ? kept : kept.subspan(run.start);
+}
+
+}  // namespace
+
 void execute_create_binding(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
     const EnvironmentIndex env = script_context(agent).lexical_environment;
     if (agent.trace ||
@@ -1664,22 +1741,71 @@ void execute_create_binding(Agent& agent, Vm& vm, uint32_t handle, ColdInstructi
     // undefined. Declaring runs no script and does not collect: the code
     // and its constants are read in place.
     const uint32_t record = own_declarative_record(agent, env);
+    uint16_t flags = in.a();
+    uint16_t identifier = in.b();
+    // A run into a record that takes an index is made whole from what the
+    // same run made before (`VmBufferPools::DeclaredRun`), or noted.
+    VmBufferPools::DeclaredRun* filled = nullptr;
+    uint32_t start = 0;
+    size_t start_capacity = 0;
+    bool start_indexed = false;
+    if ((flags >> bytecode::kCreateRoomShift) > kBindingIndexThreshold) {
+        DeclarativeEnvironmentRecord& r = declarative_record(agent, record);
+        if (VmBufferPools::DeclaredRun* const run =
+                declared_run_entry(agent, vm_pools(agent), handle, vm.ip)) {
+            if (run->handle == handle && run->at == vm.ip && run->epoch == agent.collection_epoch) {
+                if (run->ready && meets_run_start(*run, r)) {
+                    DeclarativeEnvironment::append_declared(agent, r, run_additions(*run),
+                                                            run->capacity, run->index.get());
+                    if (run->uses != UINT32_MAX) ++run->uses;
+                    vm.ip = run->end;
+                    if ((run->flags & bytecode::kCreateUndefined) != 0) {
+                        vm.reference.reset();
+                        vm.result.reset();
+                    }
+                    return;
+                }
+                if (!run->ready) filled = run;
+            } else {
+                filled = &take_declared_run(agent, vm_pools(agent), *run, handle, vm.ip);
+            }
+            start = uint32_t(r.bindings.size());
+            start_capacity = r.bindings.capacity();
+            start_indexed = bool(r.index);
+        }
+    }
     const bytecode::Executable& exe = code_of(agent, handle);
     const uint8_t* code = exe.code_begin();
     const uint32_t end = exe.code_length();
     const std::vector<Value>& constants = exe.code->constants;
     constexpr uint32_t length = bytecode::instruction_length(Instruction::CreateBinding);
-    uint16_t flags = in.a();
-    uint16_t identifier = in.b();
     uint16_t seen = 0;
+    uint32_t declared = 0;
     uint32_t ip = vm.ip;
     for (;;) {
         declare_in_record(agent, record, identifier_in(constants, identifier), flags);
         seen |= flags;
+        ++declared;
         if (uint64_t(ip) + length > end || code[ip] != uint8_t(Instruction::CreateBinding)) break;
         flags = bytecode::read_u16(code + ip + 1);
         identifier = bytecode::read_u16(code + ip + 3);
         ip += length;
+    }
+    if (filled) {
+        // Kept only when each declaration added its binding.
+        const DeclarativeEnvironmentRecord& r = declarative_record(agent, record);
+        if (r.bindings.size() == size_t(start) + declared) {
+            filled->end = ip;
+            filled->flags = seen;
+            filled->start = start;
+            filled->start_capacity = start_capacity;
+            filled->start_indexed = start_indexed;
+            filled->capacity = r.bindings.capacity();
+            filled->bindings.assign(r.bindings.begin() + (start_indexed ? start : 0),
+                                    r.bindings.end());
+            if (r.index && !start_indexed) filled->index = std::make_unique<BindingMap>(*r.index);
+            filled->ready = true;
+        }
     }
     vm.ip = ip;
     if ((seen & bytecode::kCreateUndefined) != 0) {
