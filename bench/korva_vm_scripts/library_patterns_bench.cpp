@@ -290,6 +290,26 @@ void BM_DeclarationsKeptByClosures(benchmark::State& state) {
         2000);
 }
 
+// A maker as a library's largest closures are: each of the 200 calls
+// declares 300 vars its closure keeps, each pair of them followed by one
+// the maker alone reads, so that the declarations come in 150 runs, most
+// of them into a table that has its index.
+void BM_DeclarationsInManyRuns(benchmark::State& state) {
+    std::string vars, kept;
+    for (int k = 0; k < 300; ++k) {
+        const std::string n = std::to_string(k);
+        vars += (k ? ", k" : "k") + n + " = a + " + n;
+        if (k % 2 == 1) vars += ", s" + n + " = a";
+        kept += " + k" + n;
+    }
+    const std::string setup = "var make = function(a) { var " + vars +
+                              "; return function() { return (0" + kept + ") & 0xffff; }; };";
+    run_script_benchmark(state, setup.c_str(),
+                         "(function(){ var s = 0; for (var i = 0; i < 200; i++)"
+                         " s = (s + make(i)()) & 0xffff; return s; })()",
+                         200);
+}
+
 // Sets kept as sparse arrays by id, as a walker keeps the types it has
 // visited: each of the 50 rounds makes an empty array and marks 20 ids
 // from 6,000 on.
@@ -383,3 +403,4 @@ BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarbageOverMuchCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarbageBesideManyPropertyKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseArraysById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeclarationsInManyRuns)->Unit(benchmark::kMicrosecond);
