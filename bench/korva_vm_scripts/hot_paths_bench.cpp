@@ -212,6 +212,26 @@ void BM_HolderOfAListReaderCalls(benchmark::State& state) {
                          " s += h.at(i & 7) + h.size(); return s; })()",
                          20000);
 }
+// Calls of methods whose whole body chooses between two properties of
+// their this value on a loose comparison with a global's property, as a
+// constraint picks its input and output, and tests bits of a property
+// against global constants, as a task tests its state: answered without a
+// frame.
+void BM_ChoiceAndBitTestCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var D = { FORWARD: 1 }, HELD = 4, SUSPENDED = 2;"
+        " var B = function(d) { this.v1 = 1; this.v2 = 2; this.direction = d;"
+        " this.state = d * 2; };"
+        " B.prototype.output = function() {"
+        " return (this.direction == D.FORWARD) ? this.v2 : this.v1; };"
+        " B.prototype.held = function() {"
+        " return (this.state & HELD) != 0 || this.state == SUSPENDED; };"
+        " var bs = [new B(0), new B(1), new B(2), new B(3)];",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) {"
+        " var b = bs[i & 3]; s += b.output() + (b.held() ? 1 : 0); } return s; })()",
+        20000);
+}
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
@@ -684,6 +704,7 @@ BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HolderOfAListReaderCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChoiceAndBitTestCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);

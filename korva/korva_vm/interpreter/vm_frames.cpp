@@ -28,6 +28,7 @@
 #include "korva/korva_vm/interpreter/vm_plain_returns.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_answers.h"
+#include "korva/korva_vm/interpreter/vm_leaf_evaluation.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
@@ -641,6 +642,8 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     const bytecode::Executable& exe = agent.executables[request->executable - 1];
     const uint8_t first = leading_opcode(exe);
     memo.leaf = may_begin_leaf_read(first) ? leaf_read_of(exe, memo) : LeafRead{};
+    if (memo.leaf.form == LeafForm::None && may_begin_leaf_evaluation(first))
+        memo.leaf = leaf_evaluation_of(exe, memo);
     if (memo.leaf.form != LeafForm::None) memo.plain = false;
     // A constructor that only stores its parameters keeps the plain entry
     // for its calls; its constructs are answered without a frame.
@@ -1120,6 +1123,52 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
                              });
 }
 
+// The call instruction at `ip` of the function whose memo `memo` names the
+// Evaluated form: answered without a frame when its code runs to its
+// Return here (the callee's code used up of the work bound as its path
+// uses it), and its frame entered by the plain entry otherwise. After
+// kEvaluatedRefusalsBeforeGivingUp refusals that the bound or trace mode
+// did not make, the form is given up until the memo is filled again.
+[[gnu::noinline]] SwitchedRegisters evaluated_call_in_place(Agent& agent, Vm& vm,
+                                                            RunningCode& running,
+                                                            ScriptCallMemo& memo, uint32_t ip,
+                                                            uint32_t limit) {
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    if (may_answer_call(agent, ip, limit, memo.leaf.code_length)) [[likely]] {
+        Value this_value = Value::undefined();
+        size_t keep;
+        bool popped;
+        Value out;
+        uint32_t used;
+        // Global sites are read in the running realm, which must be the
+        // callee's.
+        if (leaf_call_this(vm, selector, argument_count, this_value, keep, popped) &&
+            agent.execution_context_stack.back().realm == memo.context.realm &&
+            evaluate_leaf_code(agent, memo, agent.executables[memo.executable - 1], this_value,
+                               vm.stack.data() + (vm.stack.size() - argument_count), argument_count,
+                               out, used)) [[likely]] {
+            const SwitchedRegisters answered =
+                end_answered_call(vm, running, popped, keep, out, ip, limit, used);
+            return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
+                                     answered.bound};
+        }
+        if (++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp) {
+            memo.leaf = LeafRead{};
+            memo.plain = true;
+        }
+    }
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!slot_fits(pools, vm, slot, memo))
+        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
+    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip,
+                             argument_count, limit,
+                             [&](const ValueStack& caller, size_t first, size_t& cut) {
+                                 return take_call_this(agent, vm, selector, caller, first, cut);
+                             });
+}
+
 SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                            uint32_t limit);
 
@@ -1175,8 +1224,11 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& v
         // A callee whose code is one read off its this value answers
         // without a frame when it can, and enters its frame otherwise.
         if (memo.leaf.form != LeafForm::None && !is_stores_form(memo.leaf.form)) {
-            if (is_method_form(memo.leaf.form)) [[unlikely]]
-                return method_call_in_place(agent, vm, running, *held, ip, limit);
+            if (!is_read_form(memo.leaf.form)) [[unlikely]] {
+                if (is_method_form(memo.leaf.form))
+                    return method_call_in_place(agent, vm, running, *held, ip, limit);
+                return evaluated_call_in_place(agent, vm, running, *held, ip, limit);
+            }
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
             // Made field by field: a copy of the whole record goes by one

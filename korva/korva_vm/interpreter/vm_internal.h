@@ -53,6 +53,11 @@ struct ArgumentsShapeCache {
 // method is a function whose code is one of the reads above (see
 // `answered_method_call`); the sites are those of the property and the
 // method reads.
+// Evaluated is a short straight run of reads, equality tests and bitwise
+// operators with forward jumps (see `leaf_evaluation_of`), which the call
+// runs without a frame (vm_leaf_evaluation.h); `site_bytes` covers every
+// property site of the code, and `refusals` counts the calls that had to
+// enter the frame since the fill.
 enum class LeafForm : uint8_t {
     None,
     Own,
@@ -60,6 +65,7 @@ enum class LeafForm : uint8_t {
     Indexed,
     Method,
     MethodOfFirst,
+    Evaluated,
     Stores,
     GuardedStores
 };
@@ -77,7 +83,11 @@ struct LeafRead {
     LeafForm form = LeafForm::None;
     bool length = false;
     uint16_t first_site = 0;
-    uint16_t second_site = 0;
+    // The read forms' second site; the Evaluated form's refusals.
+    union {
+        uint16_t second_site = 0;
+        uint16_t refusals;
+    };
     uint16_t code_length = 0;
     uint32_t site_bytes = 0;
 };
@@ -412,6 +422,13 @@ struct SwitchedRegisters {
 // that the plain entry would serve and that takes its this value from the
 // call.
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// The longest code of the Evaluated form (its instructions' starts are
+// kept as bits of a 64-bit word while it is checked), and the refusals
+// after which its calls give it up until the memo is filled again.
+inline constexpr uint32_t kMaxEvaluatedCodeLength = 64;
+inline constexpr uint16_t kEvaluatedRefusalsBeforeGivingUp = 64;
+// The Evaluated form of the code, when it has one (as `leaf_read_of`).
+LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // Where a frame entered part-way through its callee's code goes on (see
 // `enter_plain_frame`): the offset, the bytes of the work bound the
 // instructions before it used (a jump among them passed over some of the

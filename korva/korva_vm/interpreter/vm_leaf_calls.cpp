@@ -12,6 +12,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_leaf_evaluation.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/function_records.h"
 
@@ -83,6 +84,107 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     read.site_bytes = (uint32_t(std::max(read.first_site, read.second_site)) + 1u) *
                       uint32_t(sizeof(bytecode::PropertySiteMemo));
     return read;
+}
+
+LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
+    const LeafRead none;
+    // As for the reads: the plain entry's arguments as the first stack
+    // slots, no environment of the callee's own, and its this value from
+    // the call.
+    if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code)
+        return none;
+    const uint32_t length = exe.code_length();
+    if (length > exe.instructions->size() || length == 0 || length > kMaxEvaluatedCodeLength)
+        return none;
+    const uint8_t* code = exe.code_begin();
+    const uint32_t caches = uint32_t(exe.code->caches.size());
+    const uint32_t constants = uint32_t(exe.code->constants.size());
+    const uint32_t sites = uint32_t(exe.binding_site_caches.size());
+    // The instructions' starts, by bit, and the jumps' targets, to be
+    // found among them.
+    uint64_t starts = 0;
+    uint64_t targets = 0;
+    uint32_t last_site = 0;
+    bool reads_sites = false;
+    uint32_t at = 0;
+    uint32_t last = 0;
+    while (at < length) {
+        const uint8_t* piece = code + at;
+        uint32_t size = 1;
+        bool fits = true;
+        switch (kEvaluatedSteps[piece[0]]) {
+            case EvaluatedStep::ThisRead:
+            case EvaluatedStep::ThisLoad:
+            case EvaluatedStep::Read:
+                size = 5;
+                if (at + size > length) return none;
+                fits = bytecode::read_u16(piece + 3) < caches;
+                last_site = std::max(last_site, uint32_t(bytecode::read_u16(piece + 3)));
+                reads_sites = true;
+                break;
+            case EvaluatedStep::GlobalRead:
+            case EvaluatedStep::GlobalLoad:
+                size = 5;
+                if (at + size > length) return none;
+                fits = bytecode::read_u16(piece + 1) < constants &&
+                       bytecode::read_u16(piece + 3) < sites;
+                break;
+            case EvaluatedStep::ParameterRead:
+            case EvaluatedStep::ParameterLoad:
+                size = 3;
+                if (at + size > length) return none;
+                fits = bytecode::read_u16(piece + 1) < memo.parameter_count;
+                break;
+            case EvaluatedStep::ConstantLoad:
+            case EvaluatedStep::ConstantStore:
+            case EvaluatedStep::StrictEqualConstant:
+                size = 3;
+                if (at + size > length) return none;
+                fits = bytecode::read_u16(piece + 1) < constants;
+                break;
+            case EvaluatedStep::Bitwise:
+                size = 3;
+                if (at + size > length) return none;
+                fits = (bytecode::read_u16(piece + 1) & bytecode::kOperatorPushFlag) != 0;
+                break;
+            case EvaluatedStep::Jump:
+            case EvaluatedStep::JumpIfNot:
+            case EvaluatedStep::JumpIfTrue:
+            case EvaluatedStep::JumpIfTrueKeep:
+            case EvaluatedStep::JumpIfNotKeep:
+            case EvaluatedStep::JumpIfEqual:
+            case EvaluatedStep::JumpIfNotEqual:
+            case EvaluatedStep::JumpIfLooselyEqual:
+            case EvaluatedStep::JumpIfNotLooselyEqual: {
+                size = 5;
+                if (at + size > length) return none;
+                // Forward only: the code then runs no poll point and ends.
+                const uint32_t target = bytecode::read_u32(piece + 1);
+                fits = target >= at + size && target < length;
+                if (fits) targets |= uint64_t(1) << target;
+                break;
+            }
+            case EvaluatedStep::Load:
+            case EvaluatedStep::Not:
+            case EvaluatedStep::LooseEqual:
+            case EvaluatedStep::StrictEqual:
+            case EvaluatedStep::Return:
+                break;
+            case EvaluatedStep::None:
+                return none;
+        }
+        if (!fits) return none;
+        starts |= uint64_t(1) << at;
+        last = at;
+        at += size;
+    }
+    if ((targets & ~starts) != 0 || code[last] != op(Instruction::Return)) return none;
+    LeafRead form;
+    form.form = LeafForm::Evaluated;
+    form.code_length = uint16_t(length);
+    form.site_bytes =
+        reads_sites ? (last_site + 1u) * uint32_t(sizeof(bytecode::PropertySiteMemo)) : 0;
+    return form;
 }
 
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {

@@ -337,6 +337,146 @@ TEST(LeafCallsTest, CalleesOfOtherKindsAndBodiesAgree) {
     });
 }
 
+// The source with a first statement in every function body (after its
+// directive), so that no call of it answers without a frame.
+std::string with_frames_in_every_body(std::string source) {
+    for (size_t at = source.find("function"); at != std::string::npos;
+         at = source.find("function", at + 1)) {
+        size_t body = source.find(") {", at);
+        if (body == std::string::npos) break;
+        body += 3;
+        const std::string directive = " 'use strict';";
+        if (source.compare(body, directive.size(), directive) == 0) body += directive.size();
+        source.insert(body, " let unused;");
+    }
+    return source;
+}
+
+// A call of a function whose whole code is a short run of reads, equality
+// tests, bitwise operators and forward jumps answers without a frame while
+// its reads hit and no operand needs a conversion. Every case runs as
+// written and with a frame for every call, each with and without a
+// collection at every safepoint.
+TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
+    const LeafCallsCase cases[] = {
+        // Two shapes of this value; between calls the global's property
+        // changes, the global is replaced, a getter appears on it and on the
+        // this value, the compared value needs a conversion (a string, an
+        // object whose valueOf is counted), and doubles, -0 and NaN meet.
+        {"choices between this properties on a global's property",
+         "function D() {} D.FORWARD = 1; D.BACKWARD = 0; function B(d) { this.v1 = 'v1'; "
+         "this.v2 = 'v2'; this.direction = d; } function S(d) { this.v1 = 's1'; "
+         "this.v2 = 's2'; this.direction = d; this.scale = 2; "
+         "} B.prototype.output = function () { return (this.direction == D.FORWARD) ? this.v2 : "
+         "this.v1; "
+         "}; "
+         "B.prototype.input = function () { return (this.direction === D.FORWARD) ? this.v1 : "
+         "this.v2; "
+         "}; "
+         "B.prototype.early = function () { if (this.direction != D.FORWARD) return this.v1; "
+         "return this.v2; }; S.prototype = B.prototype; "
+         "var n = 0, out = [], b = new B(1), s = new S(0); for (var r = 0; r < 14; "
+         "r++) {   if (r == 2) D.FORWARD = 0;   if (r == 3) { D.FORWARD = 1; "
+         "b.direction = '1'; }   if (r == 4) b.direction = null; "
+         "  if (r == 5) { b.direction = 1; D = { FORWARD: 0 }; "
+         "}   if (r == 6) Object.defineProperty(D, 'FORWARD', { configurable: true, get: function "
+         "() { n++; "
+         "return 1; } });   if (r == 7) { D = { FORWARD: 1 }; "
+         "Object.defineProperty(b, 'direction', { configurable: true, get: function () { n++; "
+         "return 0; } }); }   if (r == 8) { delete b.direction; "
+         "B.prototype.direction = 1; "
+         "}   if (r == 9) b.direction = { valueOf: function () { n++; return 1; } }; "
+         "  if (r == 10) { b.direction = 1.0; s.direction = 1.5; "
+         "}   if (r == 11) { b.direction = -0; D.FORWARD = 0; "
+         "}   if (r == 12) { b.direction = NaN; D.FORWARD = NaN; "
+         "}   if (r == 13) { b.direction = 1; delete b.v2; "
+         "}   out.push(b.output() + b.input() + b.early(), s.output() + s.input() + s.early()); "
+         "} out.join() + ' n=' + n",
+         "'v2v1v2,s1s2s1,v2v1v2,s1s2s1,v1v2v1,s2s1s2,v2v2v2,s1s2s1,v1v2v1,s1s2s1,v1v2v1,s2"
+         "s1s2,v2v1v2,s1s2s1,v1v2v1,s1s2s1,v2v1v2,s1s2s1,v2v2v2,s1s2s1,v2v1v2,s1s2s1,v2v1v"
+         "2,s1s2s1,v1v2v1,s1s2s1,v1undefinedv1,s1s2s1 n=11'"},
+        // The bit operands become a double, a string and an object with a
+        // counted valueOf; states past 32 bits, negative and undefined.
+        {"bit tests and comparisons with global constants",
+         "var HELD = 4, SUSPENDED = 2; function T(state) { this.state = state; "
+         "} T.prototype.held = function () { return (this.state & HELD) != 0 || (this.state == "
+         "SUSPENDED); "
+         "}; "
+         "T.prototype.free = function () { return !((this.state | HELD) == this.state) && "
+         "(this.state ^ SUSPENDED) !== 0; "
+         "}; "
+         "var n = 0, out = [], ts = [new T(0), new T(2), new T(4), new T(6), new T(7)]; "
+         "for (var r = 0; r < 9; r++) {   if (r == 2) HELD = 2;   if (r == 3) HELD = 4.5; "
+         "  if (r == 4) HELD = '4';   if (r == 5) HELD = { valueOf: function () { n++; "
+         "return 4; } };   if (r == 6) { HELD = 4; SUSPENDED = '2'; "
+         "}   if (r == 7) { SUSPENDED = 2; ts[0].state = 2 ** 40 + 4; ts[1].state = -4; "
+         "}   if (r == 8) ts[2].state = undefined;   for (var i = 0; i < ts.length; "
+         "i++) out.push((ts[i].held() ? 'h' : '-') + (ts[i].free() ? 'f' : '-')); "
+         "} out.join() + ' n=' + n",
+         "'-f,h-,h-,h-,h-,-f,h-,h-,h-,h-,-f,h-,-f,h-,h-,-f,h-,h-,h-,h-,-f,h-,h-,h-,h-,-f,h"
+         "-,h-,h-,h-,-f,h-,h-,h-,h-,hf,h-,h-,h-,h-,hf,h-,-f,h-,h- n=10'"},
+        // A global let and const, a global made by assignment that
+        // changes, becomes a getter and is deleted.
+        {"global lexical bindings, assigned globals and a getter",
+         "let LEX = 1; const CON = 'c'; globalThis.ASSIGNED = 'a'; "
+         "var o = { lex: function () { return this.k == LEX ? CON : ASSIGNED; } , k: 1 }; "
+         "var n = 0, out = []; for (var r = 0; r < 7; r++) {   if (r == 2) LEX = 2; "
+         "  if (r == 3) o.k = 2;   if (r == 4) ASSIGNED = 'b';   if (r == 5) { o.k = 3; "
+         "Object.defineProperty(globalThis, 'ASSIGNED', { configurable: true, get: function () { "
+         "n++; "
+         "return 'g'; } }); }   if (r == 6) delete globalThis.ASSIGNED; "
+         "  try { out.push(o.lex()); } catch (e) { out.push(e.constructor.name); "
+         "} } out.join() + ' n=' + n",
+         "'c,c,a,c,c,g,ReferenceError n=1'"},
+        // Fewer and more arguments than parameters, truthiness of other
+        // kinds, empty bodies and a constant.
+        {"parameters, constants and no return value",
+         "function V(mark) { this.mark = mark; this.stay = false; "
+         "} V.prototype.known = function (mark) { return this.mark == mark || this.stay; "
+         "}; V.prototype.pick = function (a, b) { return this.stay ? b : a; }; "
+         "V.prototype.nothing = function () {}; V.prototype.bare = function () { return; "
+         "}; V.prototype.constant = function () { return 7; }; "
+         "V.prototype.not = function (x) { return !x; }; var v = new V(3), out = []; "
+         "for (var r = 0; r < 4; r++) {   if (r == 2) v.stay = 'yes'; "
+         "  if (r == 3) { v.stay = 0; v.mark = undefined; "
+         "}   out.push(v.known(3), v.known(), v.known(3, 4), v.pick('a', 'b'), v.pick('a'), "
+         "String(v.nothing()), String(v.bare()), v.constant(), v.not(''), v.not('x'), v.not(0.5), "
+         "v.not(0n)); "
+         "} out.join()",
+         "'true,false,true,a,a,undefined,undefined,7,true,false,false,true,true,false,true"
+         ",a,a,undefined,undefined,7,true,false,false,true,true,yes,true,b,,undefined,unde"
+         "fined,7,true,false,false,true,0,true,0,a,a,undefined,undefined,7,true,false,fals"
+         "e,true'"},
+        // Primitive this values (sloppy and strict), a proxy whose trap
+        // runs for each read, and no this value.
+        {"primitive, proxy and missing this values",
+         "var G = 1; function f() { return this.x == G; } function g() { 'use strict'; "
+         "return this === undefined ? 'u' : typeof this; } Number.prototype.x = 1; "
+         "String.prototype.x = 2; "
+         "var o = { x: 1, f: f, g: g }, p = new Proxy({ x: 1 }, { get: function (t, k) { "
+         "out.push('get ' + String(k)); "
+         "return t[k]; } }); var out = []; for (var r = 0; r < 3; "
+         "r++)   out.push(o.f(), f.call(5), f.call('s'), f.call(p), o.g(), g.call(5), g(), "
+         "f.call(null) === (globalThis.x == G)); "
+         "out.join()",
+         "'get x,true,true,false,true,object,number,u,true,get x,true,true,false,true,obje"
+         "ct,number,u,true,get x,true,true,false,true,object,number,u,true'"},
+    };
+    for (bool collecting : {false, true}) {
+        for (bool frames : {false, true}) {
+            for (const LeafCallsCase& c : cases) {
+                Engine engine;
+                const std::string source =
+                    frames ? with_frames_in_every_body(c.source) : std::string(c.source);
+                EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source),
+                          c.expected)
+                    << c.name << (frames ? " (with frames)" : "")
+                    << (collecting ? " (collecting)" : "");
+            }
+        }
+    }
+}
+
 // The work a loop of calls over the objects `make` makes uses.
 Engine::WorkUsed work_of_calls(const std::string& make) {
     Engine engine;
@@ -377,6 +517,40 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
         EXPECT_EQ(one_shape.polls, two_shapes.polls) << two;
         EXPECT_EQ(one_shape.budget, two_shapes.budget) << two;
     }
+}
+
+// A call of an evaluated body uses up the bytes of the path its code takes
+// of the work bound whether it answers without a frame or runs the callee:
+// the same loop over objects whose compared value is an Integer (answered)
+// and its string (a conversion, so the frame runs) polls as often and
+// leaves the same budget.
+TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
+    auto work = [](const char* value) {
+        Engine engine;
+        engine.run(
+            std::string("var G = { F: 1 }, BIT = 1;"
+                        "function E(d) { this.d = d; this.a = 2; this.b = 3; }"
+                        "E.prototype.choice = function () { return (this.d == G.F) ? this.a : "
+                        "this.b; };"
+                        "E.prototype.early = function () { if (this.d != G.F) return this.b; "
+                        "return this.a; };"
+                        "E.prototype.bits = function () { return (this.d & BIT) != 0 || this.d "
+                        "== 2; };"
+                        "var objs = []; for (var i = 0; i < 16; i++) objs.push(new E(") +
+            value + "));");
+        return engine.run_counting_work(
+            "var s = 0;"
+            "for (var r = 0; r < 40; r++)"
+            "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
+            "    s += o.choice() + o.early() + (o.bits() ? 1 : 0); }"
+            "s");
+    };
+    const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
+    EXPECT_EQ(integers.completion, "3520");
+    EXPECT_EQ(strings.completion, "3520");
+    EXPECT_GT(integers.polls, 10u);
+    EXPECT_EQ(integers.polls, strings.polls);
+    EXPECT_EQ(integers.budget, strings.budget);
 }
 
 // Trace mode prints every instruction of every callee.
