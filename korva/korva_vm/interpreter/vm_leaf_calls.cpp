@@ -100,91 +100,349 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     const uint32_t caches = uint32_t(exe.code->caches.size());
     const uint32_t constants = uint32_t(exe.code->constants.size());
     const uint32_t sites = uint32_t(exe.binding_site_caches.size());
+    // The state each instruction starts in, the stack's height and whether
+    // the result register holds a value, from the instruction before it
+    // and from the jumps to it (which go forward only, so that every way
+    // into an instruction is known when it is reached); all must agree,
+    // and the evaluation then tests neither. Code no path reaches keeps
+    // kUnreached.
+    constexpr uint8_t kUnreached = 0xFF;
+    uint8_t states[kMaxEvaluatedCodeLength];
+    std::fill(states, states + length, kUnreached);
+    states[0] = 0;
+    auto reach = [&](uint32_t to, uint32_t height, bool held) {
+        if (to >= length) return false;
+        const uint8_t state = uint8_t(height << 1 | uint32_t(held));
+        if (states[to] == kUnreached) states[to] = state;
+        return states[to] == state;
+    };
     // The instructions' starts, by bit, and the jumps' targets, to be
     // found among them.
     uint64_t starts = 0;
     uint64_t targets = 0;
     uint32_t last_site = 0;
     bool reads_sites = false;
-    uint32_t at = 0;
-    uint32_t last = 0;
-    while (at < length) {
+    for (uint32_t at = 0; at < length;) {
         const uint8_t* piece = code + at;
-        uint32_t size = 1;
+        const EvaluatedStep step = kEvaluatedSteps[piece[0]];
+        const uint32_t size = evaluated_step_size(step);
+        if (step == EvaluatedStep::None || at + size > length) return none;
+        const uint16_t first = size >= 3 ? bytecode::read_u16(piece + 1) : 0;
+        const uint16_t second = size >= 5 ? bytecode::read_u16(piece + 3) : 0;
+        uint32_t height = states[at] >> 1;
+        bool held = (states[at] & 1) != 0;
+        // Whether the step's operands lie within the tables and the state
+        // suits it; the state it leaves to the next instruction (unless it
+        // ends its path) and to a jump's target.
         bool fits = true;
-        switch (kEvaluatedSteps[piece[0]]) {
+        bool falls = true;
+        bool jumps = false;
+        bool target_held = false;
+        switch (step) {
             case EvaluatedStep::ThisRead:
             case EvaluatedStep::ThisLoad:
             case EvaluatedStep::Read:
-                size = 5;
-                if (at + size > length) return none;
-                fits = bytecode::read_u16(piece + 3) < caches;
-                last_site = std::max(last_site, uint32_t(bytecode::read_u16(piece + 3)));
+                fits = second < caches && (step != EvaluatedStep::Read || held);
+                last_site = std::max(last_site, uint32_t(second));
                 reads_sites = true;
+                if (step == EvaluatedStep::ThisLoad) {
+                    fits = fits && height < kEvaluatedStackDepth;
+                    ++height;
+                }
+                held = step != EvaluatedStep::ThisLoad;
                 break;
             case EvaluatedStep::GlobalRead:
             case EvaluatedStep::GlobalLoad:
-                size = 5;
-                if (at + size > length) return none;
-                fits = bytecode::read_u16(piece + 1) < constants &&
-                       bytecode::read_u16(piece + 3) < sites;
+                fits = first < constants && second < sites;
+                if (step == EvaluatedStep::GlobalLoad) {
+                    fits = fits && height < kEvaluatedStackDepth;
+                    ++height;
+                }
+                held = step == EvaluatedStep::GlobalRead;
                 break;
             case EvaluatedStep::ParameterRead:
             case EvaluatedStep::ParameterLoad:
-                size = 3;
-                if (at + size > length) return none;
-                fits = bytecode::read_u16(piece + 1) < memo.parameter_count;
+                fits = first < memo.parameter_count;
+                if (step == EvaluatedStep::ParameterLoad) {
+                    fits = fits && height < kEvaluatedStackDepth;
+                    ++height;
+                }
+                held = step == EvaluatedStep::ParameterRead;
                 break;
             case EvaluatedStep::ConstantLoad:
+                // The result register keeps what it holds.
+                fits = first < constants && height < kEvaluatedStackDepth;
+                ++height;
+                break;
             case EvaluatedStep::ConstantStore:
+                fits = first < constants;
+                held = true;
+                break;
             case EvaluatedStep::StrictEqualConstant:
-                size = 3;
-                if (at + size > length) return none;
-                fits = bytecode::read_u16(piece + 1) < constants;
+                fits = first < constants && held;
+                break;
+            case EvaluatedStep::Load:
+                fits = held && height < kEvaluatedStackDepth;
+                ++height;
+                held = false;
+                break;
+            case EvaluatedStep::Not:
+                fits = held;
+                break;
+            case EvaluatedStep::LooseEqual:
+            case EvaluatedStep::StrictEqual:
+                fits = held && height > 0;
+                --height;
                 break;
             case EvaluatedStep::Bitwise:
-                size = 3;
-                if (at + size > length) return none;
-                fits = (bytecode::read_u16(piece + 1) & bytecode::kOperatorPushFlag) != 0;
+                fits = held && height > 0 && (first & bytecode::kOperatorPushFlag) != 0;
+                held = false;
                 break;
             case EvaluatedStep::Jump:
+                jumps = true;
+                falls = false;
+                target_held = held;
+                break;
             case EvaluatedStep::JumpIfNot:
             case EvaluatedStep::JumpIfTrue:
+                fits = held;
+                jumps = true;
+                held = false;
+                break;
             case EvaluatedStep::JumpIfTrueKeep:
             case EvaluatedStep::JumpIfNotKeep:
+                fits = held;
+                jumps = true;
+                target_held = true;
+                held = false;
+                break;
             case EvaluatedStep::JumpIfEqual:
             case EvaluatedStep::JumpIfNotEqual:
             case EvaluatedStep::JumpIfLooselyEqual:
-            case EvaluatedStep::JumpIfNotLooselyEqual: {
-                size = 5;
-                if (at + size > length) return none;
-                // Forward only: the code then runs no poll point and ends.
-                const uint32_t target = bytecode::read_u32(piece + 1);
-                fits = target >= at + size && target < length;
-                if (fits) targets |= uint64_t(1) << target;
+            case EvaluatedStep::JumpIfNotLooselyEqual:
+                fits = held && height > 0;
+                --height;
+                jumps = true;
+                held = false;
                 break;
-            }
-            case EvaluatedStep::Load:
-            case EvaluatedStep::Not:
-            case EvaluatedStep::LooseEqual:
-            case EvaluatedStep::StrictEqual:
             case EvaluatedStep::Return:
+                fits = held;
+                falls = false;
                 break;
             case EvaluatedStep::None:
                 return none;
         }
-        if (!fits) return none;
+        const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
+        // Forward only: the code then runs no poll point and ends.
+        if (jumps && (target < at + size || target >= length)) return none;
+        if (states[at] != kUnreached) {
+            if (!fits || (jumps && !reach(target, height, target_held)) ||
+                (falls && !reach(at + size, height, held)))
+                return none;
+        }
+        if (jumps) targets |= uint64_t(1) << target;
         starts |= uint64_t(1) << at;
-        last = at;
         at += size;
     }
-    if ((targets & ~starts) != 0 || code[last] != op(Instruction::Return)) return none;
+    if ((targets & ~starts) != 0) return none;
     LeafRead form;
     form.form = LeafForm::Evaluated;
     form.code_length = uint16_t(length);
     form.site_bytes =
         reads_sites ? (last_site + 1u) * uint32_t(sizeof(bytecode::PropertySiteMemo)) : 0;
     return form;
+}
+
+bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
+                        Value this_value, const Value* arguments, uint32_t argument_count,
+                        Value& out, uint32_t& used) {
+    using bytecode::read_u16;
+    using bytecode::read_u32;
+    std::vector<bytecode::PropertySiteMemo>& site_memos = exe.property_site_memos;
+    // The memos are made when the code first runs.
+    if (byte_length(site_memos) < memo.leaf.site_bytes) return false;
+    bytecode::PropertySiteMemo* const memos = site_memos.data();
+    const uint8_t* const code = exe.code_begin();
+    const bytecode::ExecutableCode& block = *exe.code;
+    const Value* const constants = block.constants.data();
+    // The stack grows down from its top, so that the slot under the top
+    // is at a fixed distance from it.
+    Value stack[kEvaluatedStackDepth];
+    Value* top = stack + kEvaluatedStackDepth;
+    Value result;
+    // A read through the site's memo, then its lookup cache (which notes
+    // what it finds in the memo, as the instruction's read does).
+    auto read = [&](Value object, uint32_t site, Value & v) __attribute__((always_inline)) {
+        if (object.tag() != Tag::Object) return false;
+        bytecode::PropertySiteMemo& m = memos[site];
+        return memo_read(agent, m, object.heap_index(), v) ||
+               cached_ordinary_read_noting(agent, object.heap_index(), block.caches[site], m, v);
+    };
+    // A read through a global site; an environment site names the
+    // callee's environments, which are not the running ones.
+    auto global = [&](const uint8_t* at, Value& v) __attribute__((always_inline)) {
+        const bytecode::BindingSiteCache& s = exe.binding_site_caches.data()[read_u16(at + 3)];
+        const BindingSitePart p{s.slot, uint16_t(s.kind), uint16_t(s.property_index)};
+        if (p.depth_or_marker == kSiteGlobalProperty) return read_global_property_site(agent, p, v);
+        return p.depth_or_marker == kSiteGlobalLexical &&
+               read_global_lexical_site(agent, p, constants[read_u16(at + 1)], v);
+    };
+    // The equality of the stack's top and the result, both taken.
+    auto equality = [&](bool loose, bool& equal) __attribute__((always_inline)) {
+        const Value l = *top++;
+        if (l.tag() == Tag::Integer && result.tag() == Tag::Integer) {
+            equal = l.bits_equal(result);
+            return true;
+        }
+        return evaluated_equality(agent, loose, l, result, equal);
+    };
+    // A parameter (the fill checked the slot); one the call does not pass
+    // is undefined.
+    auto parameter = [&](const uint8_t* at) __attribute__((always_inline)) {
+        const uint16_t slot = read_u16(at + 1);
+        return slot < argument_count ? arguments[slot] : Value::undefined();
+    };
+    // The steps in their order; each goes on to the next instruction's.
+    static const void* const kSteps[] = {
+        &&refuse,
+        &&this_read,
+        &&this_load,
+        &&read_step,
+        &&global_read,
+        &&global_load,
+        &&parameter_read,
+        &&parameter_load,
+        &&constant_load,
+        &&constant_store,
+        &&load,
+        &&logical_not,
+        &&loose_equal,
+        &&strict_equal,
+        &&strict_equal_constant,
+        &&bitwise,
+        &&jump,
+        &&jump_if_not,
+        &&jump_if_true,
+        &&jump_if_true_keep,
+        &&jump_if_not_keep,
+        &&jump_if_equal,
+        &&jump_if_not_equal,
+        &&jump_if_loosely_equal,
+        &&jump_if_not_loosely_equal,
+        &&return_step,
+    };
+    static_assert(std::size(kSteps) == size_t(EvaluatedStep::Return) + 1);
+    // The bytes the jumps passed over, taken off the length of the code up
+    // to the Return at the end.
+    uint32_t skipped = 0;
+    uint32_t ip = 0;
+    const uint8_t* at = code;
+    Value v;
+    bool equal;
+#define KORVA_EVALUATED_NEXT(SIZE)                   \
+    do {                                             \
+        ip += SIZE;                                  \
+        at = code + ip;                              \
+        goto* kSteps[uint8_t(kEvaluatedSteps[*at])]; \
+    } while (0)
+#define KORVA_EVALUATED_JUMP(TAKEN)                   \
+    do {                                              \
+        if (TAKEN) {                                  \
+            const uint32_t target = read_u32(at + 1); \
+            skipped += target - (ip + 5);             \
+            ip = target - 5;                          \
+        }                                             \
+        KORVA_EVALUATED_NEXT(5);                      \
+    } while (0)
+    goto* kSteps[uint8_t(kEvaluatedSteps[*at])];
+this_read:
+    if (!read(this_value, read_u16(at + 3), result)) return false;
+    KORVA_EVALUATED_NEXT(5);
+this_load:
+    if (!read(this_value, read_u16(at + 3), v)) return false;
+    *--top = v;
+    KORVA_EVALUATED_NEXT(5);
+read_step:
+    if (!read(result, read_u16(at + 3), result)) return false;
+    KORVA_EVALUATED_NEXT(5);
+global_read:
+    if (!global(at, result)) return false;
+    KORVA_EVALUATED_NEXT(5);
+global_load:
+    if (!global(at, v)) return false;
+    *--top = v;
+    KORVA_EVALUATED_NEXT(5);
+parameter_read:
+    result = parameter(at);
+    KORVA_EVALUATED_NEXT(3);
+parameter_load:
+    *--top = parameter(at);
+    KORVA_EVALUATED_NEXT(3);
+constant_load:
+    *--top = constants[read_u16(at + 1)];
+    KORVA_EVALUATED_NEXT(3);
+constant_store:
+    result = constants[read_u16(at + 1)];
+    KORVA_EVALUATED_NEXT(3);
+load:
+    *--top = result;
+    KORVA_EVALUATED_NEXT(1);
+logical_not:
+    result = Value::boolean(!evaluated_truth(agent, result));
+    KORVA_EVALUATED_NEXT(1);
+loose_equal:
+    if (!equality(true, equal)) return false;
+    result = Value::boolean(equal);
+    KORVA_EVALUATED_NEXT(1);
+strict_equal:
+    if (!equality(false, equal)) return false;
+    result = Value::boolean(equal);
+    KORVA_EVALUATED_NEXT(1);
+strict_equal_constant:
+    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal)) return false;
+    result = Value::boolean(equal);
+    KORVA_EVALUATED_NEXT(3);
+bitwise : {
+    // The pushing form (the fill checked it): the result replaces the left
+    // operand.
+    int64_t n;
+    if (top->tag() != Tag::Integer || result.tag() != Tag::Integer ||
+        !evaluated_bitwise(bytecode::operator_word_code(read_u16(at + 1)), top->signed_payload(),
+                           result.signed_payload(), n))
+        return false;
+    *top = Value::integer(n);
+    KORVA_EVALUATED_NEXT(3);
+}
+jump:
+    KORVA_EVALUATED_JUMP(true);
+jump_if_not:
+    KORVA_EVALUATED_JUMP(!evaluated_truth(agent, result));
+jump_if_true:
+    KORVA_EVALUATED_JUMP(evaluated_truth(agent, result));
+jump_if_true_keep:
+    KORVA_EVALUATED_JUMP(evaluated_truth(agent, result));
+jump_if_not_keep:
+    KORVA_EVALUATED_JUMP(!evaluated_truth(agent, result));
+jump_if_equal:
+    if (!equality(false, equal)) return false;
+    KORVA_EVALUATED_JUMP(equal);
+jump_if_not_equal:
+    if (!equality(false, equal)) return false;
+    KORVA_EVALUATED_JUMP(!equal);
+jump_if_loosely_equal:
+    if (!equality(true, equal)) return false;
+    KORVA_EVALUATED_JUMP(equal);
+jump_if_not_loosely_equal:
+    if (!equality(true, equal)) return false;
+    KORVA_EVALUATED_JUMP(!equal);
+return_step:
+    out = result;
+    used = ip + 1 - skipped;
+    return true;
+refuse:
+    return false;
+#undef KORVA_EVALUATED_JUMP
+#undef KORVA_EVALUATED_NEXT
 }
 
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
