@@ -232,6 +232,26 @@ void BM_ChoiceAndBitTestCalls(benchmark::State& state) {
         " var b = bs[i & 3]; s += b.output() + (b.held() ? 1 : 0); } return s; })()",
         20000);
 }
+// Calls of methods that store one result into their this value, as a task
+// marks its state, and that store what one evaluated reader answers into
+// what another does, as a constraint executes: answered without a frame.
+void BM_StoreAndNestedCallCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var D = { FORWARD: 1 }, HELD = 4; var V = function(v) { this.value = v; };"
+        " var B = function(d) { this.v1 = new V(1); this.v2 = new V(2); this.direction = d;"
+        " this.state = d; };"
+        " B.prototype.output = function() {"
+        " return (this.direction == D.FORWARD) ? this.v2 : this.v1; };"
+        " B.prototype.input = function() {"
+        " return (this.direction == D.FORWARD) ? this.v1 : this.v2; };"
+        " B.prototype.execute = function() { this.output().value = this.input().value; };"
+        " B.prototype.mark = function() { this.state = this.state | HELD; };"
+        " var bs = [new B(0), new B(1), new B(2), new B(3)];",
+        "(function(){ for (var i = 0; i < 10000; i++) { var b = bs[i & 3]; b.mark(); b.execute(); }"
+        " return bs[1].v2.value; })()",
+        20000);
+}
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
@@ -705,6 +725,7 @@ BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HolderOfAListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChoiceAndBitTestCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreAndNestedCallCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);

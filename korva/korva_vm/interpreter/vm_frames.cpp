@@ -642,13 +642,15 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     const bytecode::Executable& exe = agent.executables[request->executable - 1];
     const uint8_t first = leading_opcode(exe);
     memo.leaf = may_begin_leaf_read(first) ? leaf_read_of(exe, memo) : LeafRead{};
-    if (memo.leaf.form == LeafForm::None && may_begin_leaf_evaluation(first))
-        memo.leaf = leaf_evaluation_of(exe, memo);
-    if (memo.leaf.form != LeafForm::None) memo.plain = false;
     // A constructor that only stores its parameters keeps the plain entry
-    // for its calls; its constructs are answered without a frame.
+    // for its calls; its constructs are answered without a frame (its code
+    // is of the evaluated form too, which would take them to the general
+    // entry).
     if (memo.leaf.form == LeafForm::None && memo.constructs && may_begin_leaf_stores(first))
         memo.leaf = leaf_stores_of(exe, memo);
+    if (memo.leaf.form == LeafForm::None && may_begin_leaf_evaluation(first))
+        memo.leaf = leaf_evaluation_of(exe, memo);
+    if (memo.leaf.form != LeafForm::None && !is_stores_form(memo.leaf.form)) memo.plain = false;
     if (memo.parameter_flag == 0 && memo.environment_mode != 0) [[unlikely]]
         note_forwarding_entry(agent, memo);
     memo.constructed = ConstructedRoot{};
@@ -1126,7 +1128,8 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
 // The call instruction at `ip` of the function whose memo `memo` names the
 // Evaluated form: answered without a frame when its code runs to its
 // Return here (the callee's code used up of the work bound as its path
-// uses it), and its frame entered by the plain entry otherwise. After
+// uses it, and the code of the calls it makes, within the bound left past
+// its whole code), and its frame entered by the plain entry otherwise. After
 // kEvaluatedRefusalsBeforeGivingUp refusals that the bound or trace mode
 // did not make, the form is given up until the memo is filled again.
 [[gnu::noinline]] SwitchedRegisters evaluated_call_in_place(Agent& agent, Vm& vm,
@@ -1143,17 +1146,21 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         uint32_t used;
         // Global sites are read in the running realm, which must be the
         // callee's.
+        EvaluatedOutcome outcome = EvaluatedOutcome::Refused;
         if (leaf_call_this(vm, selector, argument_count, this_value, keep, popped) &&
-            agent.execution_context_stack.back().realm == memo.context.realm &&
-            evaluate_leaf_code(agent, memo, agent.executables[memo.executable - 1], this_value,
-                               vm.stack.data() + (vm.stack.size() - argument_count), argument_count,
-                               out, used)) [[likely]] {
+            agent.execution_context_stack.back().realm == memo.context.realm)
+            outcome = evaluate_leaf_code(
+                agent, memo, agent.executables[memo.executable - 1], this_value,
+                vm.stack.data() + (vm.stack.size() - argument_count), argument_count, out, used,
+                limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin), false);
+        if (outcome == EvaluatedOutcome::Answered) [[likely]] {
             const SwitchedRegisters answered =
                 end_answered_call(vm, running, popped, keep, out, ip, limit, used);
             return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
                                      answered.bound};
         }
-        if (++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp) {
+        if (outcome == EvaluatedOutcome::Refused &&
+            ++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp) {
             memo.leaf = LeafRead{};
             memo.plain = true;
         }

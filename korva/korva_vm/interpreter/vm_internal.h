@@ -53,11 +53,12 @@ struct ArgumentsShapeCache {
 // method is a function whose code is one of the reads above (see
 // `answered_method_call`); the sites are those of the property and the
 // method reads.
-// Evaluated is a short straight run of reads, equality tests and bitwise
-// operators with forward jumps (see `leaf_evaluation_of`), which the call
-// runs without a frame (vm_leaf_evaluation.h); `site_bytes` covers every
-// property site of the code, and `refusals` counts the calls that had to
-// enter the frame since the fill.
+// Evaluated is a short straight run of reads, equality tests, bitwise
+// operators, calls of other such code and one store at the end, with
+// forward jumps (see `leaf_evaluation_of`), which the call runs without a
+// frame (vm_leaf_evaluation.h); `site_bytes` covers every property site of
+// the code, `steps` says whether it calls or stores, and `refusals` counts
+// the calls that had to enter the frame since the fill.
 enum class LeafForm : uint8_t {
     None,
     Own,
@@ -82,7 +83,12 @@ enum class LeafForm : uint8_t {
 struct LeafRead {
     LeafForm form = LeafForm::None;
     bool length = false;
-    uint16_t first_site = 0;
+    // The read forms' first site; the Evaluated form's kinds of steps
+    // (kEvaluatedCalls, kEvaluatedStores).
+    union {
+        uint16_t first_site = 0;
+        uint16_t steps;
+    };
     // The read forms' second site; the Evaluated form's refusals.
     union {
         uint16_t second_site = 0;
@@ -427,6 +433,9 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 // after which its calls give it up until the memo is filled again.
 inline constexpr uint32_t kMaxEvaluatedCodeLength = 64;
 inline constexpr uint16_t kEvaluatedRefusalsBeforeGivingUp = 64;
+// The Evaluated form's code calls or stores.
+inline constexpr uint16_t kEvaluatedCalls = 1;
+inline constexpr uint16_t kEvaluatedStores = 2;
 // The Evaluated form of the code, when it has one (as `leaf_read_of`).
 LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // Where a frame entered part-way through its callee's code goes on (see

@@ -100,19 +100,19 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     const uint32_t caches = uint32_t(exe.code->caches.size());
     const uint32_t constants = uint32_t(exe.code->constants.size());
     const uint32_t sites = uint32_t(exe.binding_site_caches.size());
-    // The state each instruction starts in, the stack's height and whether
-    // the result register holds a value, from the instruction before it
-    // and from the jumps to it (which go forward only, so that every way
-    // into an instruction is known when it is reached); all must agree,
-    // and the evaluation then tests neither. Code no path reaches keeps
-    // kUnreached.
+    // The state each instruction starts in, the stack's height, whether
+    // the store is behind and whether the result register holds a value,
+    // from the instruction before it and from the jumps to it (which go
+    // forward only, so that every way into an instruction is known when it
+    // is reached); all must agree, and the evaluation then tests none of
+    // them. Code no path reaches keeps kUnreached.
     constexpr uint8_t kUnreached = 0xFF;
     uint8_t states[kMaxEvaluatedCodeLength];
     std::fill(states, states + length, kUnreached);
     states[0] = 0;
-    auto reach = [&](uint32_t to, uint32_t height, bool held) {
+    auto reach = [&](uint32_t to, uint32_t height, bool stored, bool held) {
         if (to >= length) return false;
-        const uint8_t state = uint8_t(height << 1 | uint32_t(held));
+        const uint8_t state = uint8_t(height << 2 | uint32_t(stored) << 1 | uint32_t(held));
         if (states[to] == kUnreached) states[to] = state;
         return states[to] == state;
     };
@@ -122,6 +122,7 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     uint64_t targets = 0;
     uint32_t last_site = 0;
     bool reads_sites = false;
+    uint16_t kinds = 0;
     for (uint32_t at = 0; at < length;) {
         const uint8_t* piece = code + at;
         const EvaluatedStep step = kEvaluatedSteps[piece[0]];
@@ -129,8 +130,18 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
         if (step == EvaluatedStep::None || at + size > length) return none;
         const uint16_t first = size >= 3 ? bytecode::read_u16(piece + 1) : 0;
         const uint16_t second = size >= 5 ? bytecode::read_u16(piece + 3) : 0;
-        uint32_t height = states[at] >> 1;
+        uint32_t height = states[at] >> 2;
+        bool stored = (states[at] & 2) != 0;
         bool held = (states[at] & 1) != 0;
+        // Past the store only steps that cannot refuse: nothing can be
+        // undone.
+        const bool may_refuse =
+            step != EvaluatedStep::ParameterRead && step != EvaluatedStep::ParameterLoad &&
+            step != EvaluatedStep::ConstantLoad && step != EvaluatedStep::ConstantStore &&
+            step != EvaluatedStep::Load && step != EvaluatedStep::Not &&
+            step != EvaluatedStep::Jump && step != EvaluatedStep::JumpIfNot &&
+            step != EvaluatedStep::JumpIfTrue && step != EvaluatedStep::JumpIfTrueKeep &&
+            step != EvaluatedStep::JumpIfNotKeep && step != EvaluatedStep::Return;
         // Whether the step's operands lie within the tables and the state
         // suits it; the state it leaves to the next instruction (unless it
         // ends its path) and to a jump's target.
@@ -198,6 +209,10 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
                 fits = held && height > 0 && (first & bytecode::kOperatorPushFlag) != 0;
                 held = false;
                 break;
+            case EvaluatedStep::BitwiseOperator:
+                fits = held && height > 0;
+                --height;
+                break;
             case EvaluatedStep::Jump:
                 jumps = true;
                 falls = false;
@@ -225,6 +240,30 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
                 jumps = true;
                 held = false;
                 break;
+            case EvaluatedStep::ThisStore:
+            case EvaluatedStep::Store:
+                fits = second < caches && held && (step == EvaluatedStep::ThisStore || height > 0);
+                last_site = std::max(last_site, uint32_t(second));
+                reads_sites = true;
+                if (step == EvaluatedStep::Store) --height;
+                stored = true;
+                held = false;
+                kinds |= kEvaluatedStores;
+                break;
+            case EvaluatedStep::ThisMethod:
+                fits = second < caches && height + 2 <= kEvaluatedStackDepth;
+                last_site = std::max(last_site, uint32_t(second));
+                reads_sites = true;
+                height += 2;
+                held = false;
+                break;
+            case EvaluatedStep::Call:
+                // The callee and its this value below the arguments.
+                fits = height >= uint32_t(first) + 2;
+                height -= uint32_t(first) + 2;
+                held = true;
+                kinds |= kEvaluatedCalls;
+                break;
             case EvaluatedStep::Return:
                 fits = held;
                 falls = false;
@@ -232,12 +271,13 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
             case EvaluatedStep::None:
                 return none;
         }
+        fits = fits && !((states[at] & 2) != 0 && may_refuse);
         const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
         // Forward only: the code then runs no poll point and ends.
         if (jumps && (target < at + size || target >= length)) return none;
         if (states[at] != kUnreached) {
-            if (!fits || (jumps && !reach(target, height, target_held)) ||
-                (falls && !reach(at + size, height, held)))
+            if (!fits || (jumps && !reach(target, height, stored, target_held)) ||
+                (falls && !reach(at + size, height, stored, held)))
                 return none;
         }
         if (jumps) targets |= uint64_t(1) << target;
@@ -247,28 +287,29 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     if ((targets & ~starts) != 0) return none;
     LeafRead form;
     form.form = LeafForm::Evaluated;
+    form.steps = kinds;
     form.code_length = uint16_t(length);
     form.site_bytes =
         reads_sites ? (last_site + 1u) * uint32_t(sizeof(bytecode::PropertySiteMemo)) : 0;
     return form;
 }
 
-bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
-                        Value this_value, const Value* arguments, uint32_t argument_count,
-                        Value& out, uint32_t& used) {
+EvaluatedOutcome evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo,
+                                    bytecode::Executable& exe, Value this_value,
+                                    const Value* arguments, uint32_t argument_count, Value& out,
+                                    uint32_t& used, uint32_t room, bool nested) {
     using bytecode::read_u16;
     using bytecode::read_u32;
     std::vector<bytecode::PropertySiteMemo>& site_memos = exe.property_site_memos;
     // The memos are made when the code first runs.
-    if (byte_length(site_memos) < memo.leaf.site_bytes) return false;
+    if (byte_length(site_memos) < memo.leaf.site_bytes) return EvaluatedOutcome::Refused;
     bytecode::PropertySiteMemo* const memos = site_memos.data();
     const uint8_t* const code = exe.code_begin();
     const bytecode::ExecutableCode& block = *exe.code;
     const Value* const constants = block.constants.data();
-    // The stack grows down from its top, so that the slot under the top
-    // is at a fixed distance from it.
+    // `top` is past the stack's last value.
     Value stack[kEvaluatedStackDepth];
-    Value* top = stack + kEvaluatedStackDepth;
+    Value* top = stack;
     Value result;
     // A read through the site's memo, then its lookup cache (which notes
     // what it finds in the memo, as the instruction's read does).
@@ -277,6 +318,12 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
         bytecode::PropertySiteMemo& m = memos[site];
         return memo_read(agent, m, object.heap_index(), v) ||
                cached_ordinary_read_noting(agent, object.heap_index(), block.caches[site], m, v);
+    };
+    // A write in place through the site's memo only: a miss, an addition
+    // or a setter refuses.
+    auto write = [&](Value object, uint32_t site, Value v) __attribute__((always_inline)) {
+        return object.tag() == Tag::Object &&
+               memo_write_in_place(agent, memos[site], object.heap_index(), v);
     };
     // A read through a global site; an environment site names the
     // callee's environments, which are not the running ones.
@@ -289,7 +336,7 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
     };
     // The equality of the stack's top and the result, both taken.
     auto equality = [&](bool loose, bool& equal) __attribute__((always_inline)) {
-        const Value l = *top++;
+        const Value l = *--top;
         if (l.tag() == Tag::Integer && result.tag() == Tag::Integer) {
             equal = l.bits_equal(result);
             return true;
@@ -301,6 +348,35 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
     auto parameter = [&](const uint8_t* at) __attribute__((always_inline)) {
         const uint16_t slot = read_u16(at + 1);
         return slot < argument_count ? arguments[slot] : Value::undefined();
+    };
+    // A call of a method pushed with its this value: a script function
+    // whose memo holds, in the running realm, names the Evaluated form of
+    // code that neither calls nor stores, and fits the room left; its
+    // evaluation's value in the result.
+    auto call = [&](uint32_t count) __attribute__((always_inline)) {
+        Value* const base = top - count - 2;
+        const Value method = base[1];
+        if (nested || method.tag() != Tag::ECMAScriptFunction || base[0].tag() != Tag::Object ||
+            agent.execution_context_stack.size() >= kMaxExecutionContexts)
+            return EvaluatedOutcome::Refused;
+        const uint32_t callee = method.heap_index();
+        const ScriptCallMemo& inner =
+            agent.vm_buffer_pools->script_calls[callee % kScriptCallMemos];
+        if (inner.function != callee || inner.epoch != agent.collection_epoch ||
+            inner.leaf.form != LeafForm::Evaluated || inner.leaf.steps != 0 ||
+            inner.context.realm != memo.context.realm)
+            return EvaluatedOutcome::Refused;
+        // With too little of the bound left the frames would meet a poll
+        // point: a refusal of the moment.
+        if (inner.leaf.code_length > room) return EvaluatedOutcome::OutOfBound;
+        uint32_t inner_used;
+        const EvaluatedOutcome outcome =
+            evaluate_leaf_code(agent, inner, agent.executables[inner.executable - 1], base[0],
+                               base + 2, count, result, inner_used, 0, true);
+        room -= inner.leaf.code_length;
+        used += inner_used;
+        top = base;
+        return outcome;
     };
     // The steps in their order; each goes on to the next instruction's.
     static const void* const kSteps[] = {
@@ -320,6 +396,7 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
         &&strict_equal,
         &&strict_equal_constant,
         &&bitwise,
+        &&bitwise_operator,
         &&jump,
         &&jump_if_not,
         &&jump_if_true,
@@ -329,13 +406,18 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
         &&jump_if_not_equal,
         &&jump_if_loosely_equal,
         &&jump_if_not_loosely_equal,
+        &&this_store,
+        &&store,
+        &&this_method,
+        &&call_step,
         &&return_step,
     };
     static_assert(std::size(kSteps) == size_t(EvaluatedStep::Return) + 1);
     // The bytes the jumps passed over, taken off the length of the code up
-    // to the Return at the end.
+    // to the Return at the end; the calls' bytes come on top.
     uint32_t skipped = 0;
     uint32_t ip = 0;
+    used = 0;
     const uint8_t* at = code;
     Value v;
     bool equal;
@@ -356,62 +438,74 @@ bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Exec
     } while (0)
     goto* kSteps[uint8_t(kEvaluatedSteps[*at])];
 this_read:
-    if (!read(this_value, read_u16(at + 3), result)) return false;
+    if (!read(this_value, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_NEXT(5);
 this_load:
-    if (!read(this_value, read_u16(at + 3), v)) return false;
-    *--top = v;
+    if (!read(this_value, read_u16(at + 3), v)) return EvaluatedOutcome::Refused;
+    *top++ = v;
     KORVA_EVALUATED_NEXT(5);
 read_step:
-    if (!read(result, read_u16(at + 3), result)) return false;
+    if (!read(result, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_NEXT(5);
 global_read:
-    if (!global(at, result)) return false;
+    if (!global(at, result)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_NEXT(5);
 global_load:
-    if (!global(at, v)) return false;
-    *--top = v;
+    if (!global(at, v)) return EvaluatedOutcome::Refused;
+    *top++ = v;
     KORVA_EVALUATED_NEXT(5);
 parameter_read:
     result = parameter(at);
     KORVA_EVALUATED_NEXT(3);
 parameter_load:
-    *--top = parameter(at);
+    *top++ = parameter(at);
     KORVA_EVALUATED_NEXT(3);
 constant_load:
-    *--top = constants[read_u16(at + 1)];
+    *top++ = constants[read_u16(at + 1)];
     KORVA_EVALUATED_NEXT(3);
 constant_store:
     result = constants[read_u16(at + 1)];
     KORVA_EVALUATED_NEXT(3);
 load:
-    *--top = result;
+    *top++ = result;
     KORVA_EVALUATED_NEXT(1);
 logical_not:
     result = Value::boolean(!evaluated_truth(agent, result));
     KORVA_EVALUATED_NEXT(1);
 loose_equal:
-    if (!equality(true, equal)) return false;
+    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(1);
 strict_equal:
-    if (!equality(false, equal)) return false;
+    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(1);
 strict_equal_constant:
-    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal)) return false;
+    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal))
+        return EvaluatedOutcome::Refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(3);
 bitwise : {
     // The pushing form (the fill checked it): the result replaces the left
     // operand.
     int64_t n;
-    if (top->tag() != Tag::Integer || result.tag() != Tag::Integer ||
-        !evaluated_bitwise(bytecode::operator_word_code(read_u16(at + 1)), top->signed_payload(),
+    if (top[-1].tag() != Tag::Integer || result.tag() != Tag::Integer ||
+        !evaluated_bitwise(bytecode::operator_word_code(read_u16(at + 1)), top[-1].signed_payload(),
                            result.signed_payload(), n))
-        return false;
-    *top = Value::integer(n);
+        return EvaluatedOutcome::Refused;
+    top[-1] = Value::integer(n);
     KORVA_EVALUATED_NEXT(3);
+}
+bitwise_operator : {
+    // The left operand taken, the value in the result.
+    int64_t n;
+    const Value l = *--top;
+    if (l.tag() != Tag::Integer || result.tag() != Tag::Integer ||
+        !evaluated_bitwise(uint8_t(*at - bytecode::kFirstBinaryOperator), l.signed_payload(),
+                           result.signed_payload(), n))
+        return EvaluatedOutcome::Refused;
+    result = Value::integer(n);
+    KORVA_EVALUATED_NEXT(1);
 }
 jump:
     KORVA_EVALUATED_JUMP(true);
@@ -424,23 +518,41 @@ jump_if_true_keep:
 jump_if_not_keep:
     KORVA_EVALUATED_JUMP(!evaluated_truth(agent, result));
 jump_if_equal:
-    if (!equality(false, equal)) return false;
+    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_JUMP(equal);
 jump_if_not_equal:
-    if (!equality(false, equal)) return false;
+    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_JUMP(!equal);
 jump_if_loosely_equal:
-    if (!equality(true, equal)) return false;
+    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_JUMP(equal);
 jump_if_not_loosely_equal:
-    if (!equality(true, equal)) return false;
+    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_JUMP(!equal);
+this_store:
+    // The last step that may refuse (the fill checked it).
+    if (!write(this_value, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+    KORVA_EVALUATED_NEXT(5);
+store:
+    if (!write(*--top, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+    KORVA_EVALUATED_NEXT(5);
+this_method:
+    if (!read(this_value, read_u16(at + 3), v)) return EvaluatedOutcome::Refused;
+    top[0] = this_value;
+    top[1] = v;
+    top += 2;
+    KORVA_EVALUATED_NEXT(5);
+call_step:
+    if (const EvaluatedOutcome outcome = call(read_u16(at + 1));
+        outcome != EvaluatedOutcome::Answered)
+        return outcome;
+    KORVA_EVALUATED_NEXT(3);
 return_step:
     out = result;
-    used = ip + 1 - skipped;
-    return true;
+    used += ip + 1 - skipped;
+    return EvaluatedOutcome::Answered;
 refuse:
-    return false;
+    return EvaluatedOutcome::Refused;
 #undef KORVA_EVALUATED_JUMP
 #undef KORVA_EVALUATED_NEXT
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Calls of script functions whose whole code is a short straight run of
 // reads (of their this value's properties, of their parameters and of
-// global bindings), equality tests, bitwise operators on Integers and
-// forward jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`, see
-// `leaf_evaluation_of`), answered in the caller's frame: the code runs here
+// global bindings), equality tests, bitwise operators on Integers, calls of
+// other such code that stores nothing, one store at the end and forward
+// jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`,
+// `this.state = this.state | HELD;`, `this.output().value =
+// this.input().value;`, see `leaf_evaluation_of`), answered in the
+// caller's frame: the code runs here
 // over a few values, through the callee's own site memos, lookup caches and
 // binding sites, exactly as its instructions run it when every read hits
 // and no operand needs a conversion. Anything else is refused before it
@@ -27,7 +30,7 @@
 namespace korva {
 
 // The values such code may keep on its stack at once.
-inline constexpr uint32_t kEvaluatedStackDepth = 4;
+inline constexpr uint32_t kEvaluatedStackDepth = 6;
 
 // What the evaluation does for each opcode; None for the instructions
 // that the form does not take.
@@ -48,6 +51,7 @@ enum class EvaluatedStep : uint8_t {
     StrictEqual,
     StrictEqualConstant,
     Bitwise,
+    BitwiseOperator,
     Jump,
     JumpIfNot,
     JumpIfTrue,
@@ -57,6 +61,10 @@ enum class EvaluatedStep : uint8_t {
     JumpIfNotEqual,
     JumpIfLooselyEqual,
     JumpIfNotLooselyEqual,
+    ThisStore,
+    Store,
+    ThisMethod,
+    Call,
     Return
 };
 inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
@@ -79,6 +87,9 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::IsStrictlyEqual, EvaluatedStep::StrictEqual);
     set(Instruction::IsStrictlyEqualConstant, EvaluatedStep::StrictEqualConstant);
     set(Instruction::ApplyBinaryOperatorAndMove, EvaluatedStep::Bitwise);
+    set(Instruction::ApplyBitwiseAndBinaryOperator, EvaluatedStep::BitwiseOperator);
+    set(Instruction::ApplyBitwiseORBinaryOperator, EvaluatedStep::BitwiseOperator);
+    set(Instruction::ApplyBitwiseXORBinaryOperator, EvaluatedStep::BitwiseOperator);
     set(Instruction::Jump, EvaluatedStep::Jump);
     set(Instruction::JumpIfNot, EvaluatedStep::JumpIfNot);
     set(Instruction::JumpIfTrue, EvaluatedStep::JumpIfTrue);
@@ -88,6 +99,10 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::JumpIfNotStrictlyEqual, EvaluatedStep::JumpIfNotEqual);
     set(Instruction::JumpIfLooselyEqual, EvaluatedStep::JumpIfLooselyEqual);
     set(Instruction::JumpIfNotLooselyEqual, EvaluatedStep::JumpIfNotLooselyEqual);
+    set(Instruction::PutThisPropertyWithCache, EvaluatedStep::ThisStore);
+    set(Instruction::PutPropertyWithCache, EvaluatedStep::Store);
+    set(Instruction::LoadThisPropertyWithCachePushThis, EvaluatedStep::ThisMethod);
+    set(Instruction::EvaluateCallOnThis, EvaluatedStep::Call);
     set(Instruction::Return, EvaluatedStep::Return);
     return steps;
 }();
@@ -114,7 +129,11 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
         case EvaluatedStep::JumpIfNotEqual:
         case EvaluatedStep::JumpIfLooselyEqual:
         case EvaluatedStep::JumpIfNotLooselyEqual:
+        case EvaluatedStep::ThisStore:
+        case EvaluatedStep::Store:
+        case EvaluatedStep::ThisMethod:
             return 5;
+        case EvaluatedStep::Call:
         case EvaluatedStep::ParameterRead:
         case EvaluatedStep::ParameterLoad:
         case EvaluatedStep::ConstantLoad:
@@ -182,17 +201,24 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
 // The code of `exe` (the function of `memo`, whose form is Evaluated) run
 // on the object `this_value` and the call's `argument_count` arguments at
 // `arguments`: true, with its return value in `out` and the bytes of the
-// instructions its path ran in `used` (a taken jump uses none for the code
-// it passes over), when every read hits and every operator is answered
-// without a conversion; false, with nothing a script sees changed,
-// otherwise. The fill checked the code: each instruction has a step, its
-// operands lie within the tables, every jump goes forward to an
-// instruction's start, and every path into an instruction brings the
-// stack height and result it needs (so that none is tested here) and ends
-// at a Return with a result.
+// instructions its path ran (and those of the calls it made) in `used` (a
+// taken jump uses none for the code it passes over): Answered when every
+// read hits
+// and every operator is answered without a conversion; Refused, with
+// nothing a script sees changed, otherwise. A call it makes must find room
+// for its callee's code in `room` bytes of the work bound, which it uses
+// up (OutOfBound, a refusal of the moment, when it does not), and is
+// refused at `nested` (an evaluation's callee makes none). The fill
+// checked the code: each instruction has a step, its operands lie within
+// the tables, every jump goes forward to an instruction's start, every
+// path into an instruction brings the stack height and result it needs
+// (so that none is tested here) and ends at a Return with a result, and
+// after the store no step can refuse.
 // Out of line: its table of steps' labels keeps it whole.
-bool evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
-                        Value this_value, const Value* arguments, uint32_t argument_count,
-                        Value& out, uint32_t& used);
+enum class EvaluatedOutcome : uint8_t { Answered, Refused, OutOfBound };
+EvaluatedOutcome evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo,
+                                    bytecode::Executable& exe, Value this_value,
+                                    const Value* arguments, uint32_t argument_count, Value& out,
+                                    uint32_t& used, uint32_t room, bool nested);
 
 }  // namespace korva

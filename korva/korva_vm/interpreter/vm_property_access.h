@@ -662,6 +662,17 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     memo.column_shift = column ? shift : uint8_t(0);
 }
 
+// The write of an object of a memo's shape, whose storage is `values`, in
+// place: false for an empty slot (an accessor) or a storage of other
+// attributes.
+[[gnu::always_inline]] inline bool memo_write_own(const bytecode::PropertySiteMemo& memo,
+                                                  uint32_t values, Value value) {
+    Value* slot = memo_storage_slot(memo, values, "an own memo write");
+    if (slot->is_empty() || memo.values->has_descriptors_bit(values)) return false;
+    *slot = value;
+    return true;
+}
+
 // A write through a site's memo: in place for an own data property whose
 // storage keeps default attributes, or an addition by the remembered
 // transition to an extensible object of the memo's shape whose storage
@@ -674,14 +685,19 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (!memo_valid(agent, memo)) return false;
     const OrdinaryObject o = memo_receiver(agent, object);
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
-    if (shape == memo.shape) [[likely]] {
-        Value* slot = memo_storage_slot(memo, o.values, "an own memo write");
-        if (slot->is_empty() || memo.values->has_descriptors_bit(o.values)) return false;
-        *slot = value;
-        return true;
-    }
+    if (shape == memo.shape) [[likely]]
+        return memo_write_own(memo, o.values, value);
     return inherited_memo_shape(shape) == memo.shape && memo.added != 0 &&
            !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
+}
+// The in-place part of `memo_write` alone (no addition): false, with
+// nothing changed, unless the object has the memo's shape.
+[[gnu::always_inline]] inline bool memo_write_in_place(Agent& agent,
+                                                       const bytecode::PropertySiteMemo& memo,
+                                                       uint32_t object, Value value) {
+    if (!memo_valid(agent, memo)) return false;
+    const OrdinaryObject o = memo_receiver(agent, object);
+    return (o.shape & ~kNonExtensibleBit) == memo.shape && memo_write_own(memo, o.values, value);
 }
 
 // The miss path of a memo write, out of line: the cached write in place,

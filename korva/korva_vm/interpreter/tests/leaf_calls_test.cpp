@@ -364,7 +364,7 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
         // this value, the compared value needs a conversion (a string, an
         // object whose valueOf is counted), and doubles, -0 and NaN meet.
         {"choices between this properties on a global's property",
-         "function D() {} D.FORWARD = 1; D.BACKWARD = 0; function B(d) { this.v1 = 'v1'; "
+         "var D = { FORWARD: 1, BACKWARD: 0 }; function B(d) { this.v1 = 'v1'; "
          "this.v2 = 'v2'; this.direction = d; } function S(d) { this.v1 = 's1'; "
          "this.v2 = 's2'; this.direction = d; this.scale = 2; "
          "} B.prototype.output = function () { return (this.direction == D.FORWARD) ? this.v2 : "
@@ -461,6 +461,75 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
          "out.join()",
          "'get x,true,true,false,true,object,number,u,true,get x,true,true,false,true,obje"
          "ct,number,u,true,get x,true,true,false,true,object,number,u,true'"},
+        // The stored property becomes an accessor and data again, the
+        // object is frozen, the property must be added, a setter appears on
+        // the prototype, the value needs a conversion, and a sealed object.
+        {"a store at the end, in place only",
+         "var HELD = 4; function T(state) { this.state = state; this.link = null; "
+         "} T.prototype.hold = function () { this.state = this.state | HELD; }; "
+         "T.prototype.run = function () { this.state = HELD; }; "
+         "T.prototype.keep = function (o) { this.link = o; }; "
+         "var n = 0, out = [], a = new T(1), b = new T(2); for (var r = 0; r < 9; "
+         "r++) {   if (r == 2) Object.defineProperty(a, 'state', { configurable: true, get: "
+         "function () { n++; "
+         "return 8; }, set: function (v) { n++; out.push('set ' + v); } }); "
+         "  if (r == 3) { delete a.state; a.state = 16; }   if (r == 4) Object.freeze(b); "
+         "  if (r == 5) { b = new T(32); delete b.link; "
+         "}   if (r == 6) { Object.defineProperty(T.prototype, 'link', { configurable: true, set: "
+         "function (v) { n++; "
+         "out.push('proto set'); } }); }   if (r == 7) { HELD = 'x'; b = new T(1); "
+         "}   if (r == 8) { HELD = 4; a = Object.seal(new T(3)); }   a.hold(); b.hold(); "
+         "a.run(); b.keep(a); a.keep(r); "
+         "  out.push(a.state + ':' + b.state + ':' + (b.link === a) + ':' + a.link); "
+         "} out.join() + ' n=' + n",
+         "'4:6:true:0,4:6:true:1,set 12,set 4,8:6:true:2,4:6:true:3,4:6:true:4,4:36:true:5"
+         ",4:36:true:6,proto set,proto set,x:1:false:7,proto set,proto set,proto set,4:5:f"
+         "alse:undefined n=9'"},
+        // The called methods become bodies of no form, a counted one, an
+        // own function, a builtin, one that stores, and one of the form
+        // again; the stored property becomes an accessor; a method becomes
+        // no function.
+        {"calls of evaluated bodies",
+         "var D = { FORWARD: 1 }; function V(v) { this.value = v; "
+         "} function C(d) { this.direction = d; this.v1 = new V(1); this.v2 = new V(2); "
+         "} C.prototype.output = function () { return (this.direction == D.FORWARD) ? this.v2 : "
+         "this.v1; "
+         "}; "
+         "C.prototype.input = function () { return (this.direction == D.FORWARD) ? this.v1 : "
+         "this.v2; "
+         "}; "
+         "C.prototype.execute = function () { this.output().value = this.input().value; "
+         "}; C.prototype.inputValue = function (k) { return this.input().value == k; }; "
+         "var n = 0, out = [], c = new C(1), e = new C(0); for (var r = 0; r < 10; "
+         "r++) {   if (r == 2) C.prototype.output = function () { n++; return this.v2; }; "
+         "  if (r == 3) C.prototype.output = function () { return (this.direction == D.FORWARD) ? "
+         "this.v2 : this.v1; "
+         "}; "
+         "  if (r == 4) Object.defineProperty(c.v2, 'value', { configurable: true, get: function "
+         "() { return 'got'; "
+         "}, set: function (v) { n++; out.push('set ' + v); } }); "
+         "  if (r == 5) { c.v2 = new V(5); c.input = function () { n++; return c.v1; }; "
+         "}   if (r == 6) { delete c.input; C.prototype.input = Math.max; "
+         "}   if (r == 7) C.prototype.input = function () { this.seen = true; "
+         "return this.v1; }; "
+         "  if (r == 8) { C.prototype.input = function () { return (this.direction == D.FORWARD) ? "
+         "this.v1 : this.v2; "
+         "}; c.v1 = { value: 'o' }; }   if (r == 9) e.output = 7;   c.v1.value = r; "
+         "e.v2.value = 10 + r;   try { c.execute(); "
+         "} catch (x) { out.push(x.constructor.name); }   try { e.execute(); "
+         "} catch (x) { out.push(x.constructor.name); "
+         "}   out.push(c.v2.value + ':' + e.v1.value + ':' + c.inputValue(r) + ':' + "
+         "e.inputValue(r) + ':' + ('seen' in c)); "
+         "} out.join() + ' n=' + n",
+         "'0:10:true:false:false,1:11:true:false:false,2:11:true:false:false,3:13:true:fal"
+         "se:false,set 4,got:14:true:false:false,5:15:true:false:false,undefined:undefined"
+         ":false:false:false,7:undefined:true:false:true,8:18:true:false:true,TypeError,9:"
+         "18:true:false:true n=5'"},
+        // A property read off a function goes by the frame.
+        {"a function's property",
+         "function K() {} K.ONE = 1; var o = { k: 1, f: function () { return this.k == K.ONE; } };"
+         " var out = []; for (var r = 0; r < 3; r++) out.push(o.f()); out.join()",
+         "'true,true,true'"},
     };
     for (bool collecting : {false, true}) {
         for (bool frames : {false, true}) {
@@ -520,10 +589,10 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
 }
 
 // A call of an evaluated body uses up the bytes of the path its code takes
-// of the work bound whether it answers without a frame or runs the callee:
-// the same loop over objects whose compared value is an Integer (answered)
-// and its string (a conversion, so the frame runs) polls as often and
-// leaves the same budget.
+// (and of the calls it makes) of the work bound whether it answers without
+// a frame or runs the callee: the same loop over objects whose compared
+// value is an Integer (answered) and its string (a conversion, so the frame
+// runs) polls as often and leaves the same budget.
 TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
     auto work = [](const char* value) {
         Engine engine;
@@ -536,18 +605,20 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
                         "return this.a; };"
                         "E.prototype.bits = function () { return (this.d & BIT) != 0 || this.d "
                         "== 2; };"
+                        "E.prototype.both = function () { return this.choice() == this.early(); };"
+                        "E.prototype.mark = function () { this.a = this.a | BIT; };"
                         "var objs = []; for (var i = 0; i < 16; i++) objs.push(new E(") +
             value + "));");
         return engine.run_counting_work(
             "var s = 0;"
             "for (var r = 0; r < 40; r++)"
             "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
-            "    s += o.choice() + o.early() + (o.bits() ? 1 : 0); }"
+            "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0); }"
             "s");
     };
     const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
-    EXPECT_EQ(integers.completion, "3520");
-    EXPECT_EQ(strings.completion, "3520");
+    EXPECT_EQ(integers.completion, "4800");
+    EXPECT_EQ(strings.completion, "4800");
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
