@@ -105,15 +105,25 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     // from the instruction before it and from the jumps to it (which go
     // forward only, so that every way into an instruction is known when it
     // is reached); all must agree, and the evaluation then tests none of
-    // them. Code no path reaches keeps kUnreached.
-    constexpr uint8_t kUnreached = 0xFF;
+    // them. `reached` has the bits of the offsets a state was given to.
+    // Most code the fills meet has an instruction of no step: a walk over
+    // the opcodes alone finds it first.
+    for (uint32_t at = 0; at < length;) {
+        const EvaluatedStep step = kEvaluatedSteps[code[at]];
+        if (step == EvaluatedStep::None) return none;
+        at += evaluated_step_size(step);
+    }
     uint8_t states[kMaxEvaluatedCodeLength];
-    std::fill(states, states + length, kUnreached);
+    uint64_t reached = 1;
     states[0] = 0;
     auto reach = [&](uint32_t to, uint32_t height, bool stored, bool held) {
         if (to >= length) return false;
         const uint8_t state = uint8_t(height << 2 | uint32_t(stored) << 1 | uint32_t(held));
-        if (states[to] == kUnreached) states[to] = state;
+        const uint64_t bit = uint64_t(1) << to;
+        if ((reached & bit) == 0) {
+            reached |= bit;
+            states[to] = state;
+        }
         return states[to] == state;
     };
     // The instructions' starts, by bit, and the jumps' targets, to be
@@ -130,9 +140,13 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
         if (step == EvaluatedStep::None || at + size > length) return none;
         const uint16_t first = size >= 3 ? bytecode::read_u16(piece + 1) : 0;
         const uint16_t second = size >= 5 ? bytecode::read_u16(piece + 3) : 0;
-        uint32_t height = states[at] >> 2;
-        bool stored = (states[at] & 2) != 0;
-        bool held = (states[at] & 1) != 0;
+        // An unreached instruction's state is never used.
+        const bool is_reached = ((reached >> at) & 1) != 0;
+        const uint8_t state = is_reached ? states[at] : 0;
+        uint32_t height = state >> 2;
+        const bool after_store = (state & 2) != 0;
+        bool stored = after_store;
+        bool held = (state & 1) != 0;
         // Past the store only steps that cannot refuse: nothing can be
         // undone.
         const bool may_refuse =
@@ -271,11 +285,11 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
             case EvaluatedStep::None:
                 return none;
         }
-        fits = fits && !((states[at] & 2) != 0 && may_refuse);
+        fits = fits && !(after_store && may_refuse);
         const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
         // Forward only: the code then runs no poll point and ends.
         if (jumps && (target < at + size || target >= length)) return none;
-        if (states[at] != kUnreached) {
+        if (is_reached) {
             if (!fits || (jumps && !reach(target, height, stored, target_held)) ||
                 (falls && !reach(at + size, height, stored, held)))
                 return none;
