@@ -358,7 +358,17 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
 
     if (border_box) [[unlikely]]
         reduce_border_box_height(self, e, s);
-    LayoutResult r = content(document, context, id, origin, s, fc);
+    // Measured, the content is laid out as under an auto height: what it
+    // reaches is its height, and percentages of the box's height inside
+    // count as auto (the height below holds the box to a declared one).
+    LayoutResult r;
+    if (measuring && !s.height.is_auto()) [[unlikely]] {
+        LayoutConstraints auto_height = s;
+        auto_height.height = {0, SizeValue::kAuto};
+        r = content(document, context, id, origin, auto_height, fc);
+    } else {
+        r = content(document, context, id, origin, s, fc);
+    }
     if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
     const ElementStyle& style = st;
     RenderItem* item = &self;
