@@ -59,6 +59,13 @@ class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
         out = column<kElements>().data() + row;
         return true;
     }
+    // The same for the backing object (0: none).
+    [[gnu::always_inline]] bool find_backing_object(ArrayIndex array, uint32_t& out) {
+        const uint32_t row = array.one_based - 1u;
+        if (row >= size()) return false;
+        out = column<kBackingObject>().data()[row];
+        return true;
+    }
 
   private:
     [[noreturn]] static void invalid_array_panic();

@@ -166,9 +166,12 @@ struct Frame : RunningCode {
                     return true;
                 }
                 if (plain_named_key(key)) {
-                    // Properties added to an array live in its backing object.
-                    const uint32_t backing =
-                        agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
+                    // Properties added to an array live in its backing
+                    // object, found as the length above.
+                    const ArrayIndex array{receiver.heap_index()};
+                    uint32_t backing;
+                    if (!agent.heap.arrays.find_backing_object(array, backing)) [[unlikely]]
+                        backing = agent.heap.arrays.backing_object(array);
                     return backing == 0
                                ? array_site_read(agent, receiver, cache, site_memos[site], out)
                                : ordinary_site_read(agent, backing, site, out);
