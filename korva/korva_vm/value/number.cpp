@@ -9,7 +9,26 @@ Value Number::heap_f64(Agent& agent, double x) {
 }
 
 #if defined(__i386__) && defined(__SSE2_MATH__)
+// The common case keeps to the registers a call may take: a push that
+// grows the numbers' vector, or a charge that overflows, goes on in a call
+// made as the last act, so that the common case saves and restores none.
+// The room is tested as the vector's append tests it (see `push_in_line`),
+// and a 32-bit size_t needs no test of the record count: no vector of
+// 8-byte records comes near 2^32 - 1 of them.
 uint32_t Number::heap_f64_index(Agent& agent, double x) {
+    std::vector<double>& numbers = agent.heap.numbers.items();
+    uint32_t charged;
+    if (numbers.data() + numbers.size() != numbers.data() + numbers.capacity() &&
+        !__builtin_add_overflow(agent.allocated_since_collection, kHeapNumberBytes, &charged))
+        [[likely]] {
+        agent.allocated_since_collection = charged;
+        numbers.push_back(x);
+        return uint32_t(numbers.size());
+    }
+    return heap_f64_index_growing(agent, x);
+}
+
+uint32_t Number::heap_f64_index_growing(Agent& agent, double x) {
     return box_in_line(agent, x).heap_index();
 }
 

@@ -116,6 +116,9 @@ struct Number {
     // back, where a Value may come back through memory (it does on Linux).
     [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE KORVA_ARGUMENTS_IN_REGISTERS uint32_t
     heap_f64_index(Agent& agent, double x);
+    // Its growing or overflowing case.
+    [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE KORVA_ARGUMENTS_IN_REGISTERS uint32_t
+    heap_f64_index_growing(Agent& agent, double x);
     // from_f64 of a double past the 32-bit range within the safe range.
     [[gnu::noinline]] static KORVA_DOUBLES_IN_SSE Value wide_f64(Agent& agent, double x);
 #endif

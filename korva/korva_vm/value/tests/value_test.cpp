@@ -80,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         FromF64Case{"NegativeTwoPow53", -kTwo53, Tag::SmallF64}),
     [](const auto& info) { return info.param.name; });
 
+// A heap number whose charge would pass the count stops the engine, as
+// every charge does.
+TEST(NumberFromF64DeathTest, AChargePastTheCountStops) {
+    Agent agent;
+    agent.allocated_since_collection = UINT32_MAX - 8;
+    EXPECT_DEATH(Number::from_f64(agent, 0.1), "attempt to add with overflow");
+}
+
 TEST(NumberFromF64, NegativeZeroHasTheSignByteOnly) {
     Agent agent;
     Value v = Number::from_f64(agent, -0.0);
