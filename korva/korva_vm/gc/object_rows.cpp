@@ -150,6 +150,22 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
     }
 }
 
+// The rewrite of a storage that keeps a vector of its own (the large
+// arrays, a solver's grids): heap numbers, most of what such a storage
+// holds, first, through the numbers' map read once.
+[[gnu::always_inline]] inline void rewrite_values_numbers_first(const Value* from, Value* to,
+                                                                size_t n, const Maps& maps) {
+    const CompactionMap& numbers = maps.kinds[KindNumber];
+    for (size_t k = 0; k < n; ++k) {
+        Value v = from[k];
+        if (v.tag() == Tag::Number)
+            v = Value::heap(Tag::Number, numbers.shift_index(v.heap_index()));
+        else
+            maps.sweep_value(v);
+        to[k] = v;
+    }
+}
+
 // Storages of this many slots or more are marked itemless when the marker
 // finds no slot of theirs naming an item, and their compaction then moves
 // them without reading their slots; below it the reading costs no more
@@ -360,11 +376,10 @@ class ObjectDrain {
         m_.mark_value(v);
     }
     // Marks what `n` slots name. As in `trace_storage`: four slots that name
-    // no item are passed over after one test, and, with `note_itemless`, a
-    // storage of at least `kItemlessSlots` slots none of which names an
-    // item gets its itemless bit (`bit`, its mark bit).
-    [[gnu::always_inline]] void scan_slots(const Value* v, uint64_t n, uint32_t bit,
-                                           bool note_itemless = true) {
+    // no item are passed over after one test, and a storage of at least
+    // `kItemlessSlots` slots none of which names an item gets its itemless
+    // bit (`bit`, its mark bit).
+    [[gnu::always_inline]] void scan_slots(const Value* v, uint64_t n, uint32_t bit) {
         const Value* const last = v + n;
         const auto& kinds = kinds_detail::kValueKinds;
         uint8_t all = kinds_detail::kNoHeapIndex;
@@ -379,8 +394,7 @@ class ObjectDrain {
             all &= kinds[uint8_t(v->tag())];
             mark(*v);
         }
-        if (note_itemless && n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex)
-            m_.bits.set_itemless(bit);
+        if (n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex) m_.bits.set_itemless(bit);
     }
     // `scan_slots` for a slot count known here, laid out without a loop:
     // small classes slot by slot, the others a group of four at a time.
@@ -416,15 +430,23 @@ class ObjectDrain {
         trace_storage_at(c, index);
     }
     // `trace_storage` of a storage that keeps a vector of its own (the
-    // large arrays), with the in-line marks for its slots, since a grid of
-    // heap numbers is most of what a collection marks. Out of line, so that
-    // the column classes' scans keep their registers. The compaction of
-    // such storages reads every slot, so no itemless bit is set.
+    // large arrays), with the in-line marks for its slots, heap numbers
+    // first, since a grid of them is most of what a collection marks. Out
+    // of line, so that the column classes' scans keep their registers. The
+    // compaction of such storages reads every slot, so no itemless bit is
+    // set.
     [[gnu::noinline]] void trace_boxed_storage(uint32_t c, uint32_t index) {
         ElementArray& array = agent_.heap.elements.values(class_at(c));
         Value* base = nullptr;
         uint64_t room = 0;
-        if (array.slots.locate(index, base, room)) scan_slots(base, room, 0, false);
+        if (array.slots.locate(index, base, room)) {
+            for (const Value* v = base; v != base + room; ++v) {
+                if (v->tag() == Tag::Number)
+                    (void)claim(numbers_, v->heap_index());
+                else
+                    mark(*v);
+            }
+        }
         if (array.has_descriptors_bit(index))
             if (const ElementDescriptors* d = array.find_descriptors(index))
                 mark_descriptors(*d, m_);
@@ -553,6 +575,11 @@ KindRow values_row() {
             if (kSlots != 0 && !array.slots.boxed() && array.slots.n == kSlots)
                 compact_slots<kSlots>(array.slots, bits, range, map.kept_prefix,
                                       kSlots >= kItemlessSlots, rewrite);
+            else if (array.slots.boxed())
+                compact_slots<0>(array.slots, bits, range, map.kept_prefix, false,
+                                 [&](const Value* from, Value* to, size_t n) {
+                                     rewrite_values_numbers_first(from, to, n, maps);
+                                 });
             else
                 compact_slots<0>(array.slots, bits, range, map.kept_prefix,
                                  array.slots.n >= kItemlessSlots, rewrite);
