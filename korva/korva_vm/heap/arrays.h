@@ -49,13 +49,19 @@ class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
     uint32_t& backing_object(ArrayIndex array) {
         return column<kBackingObject>()[checked_row(array)];
     }
-    // The elements of an array for the interpreter's element paths, in one
-    // bound check against the record count (every column holds that many);
-    // false past it, where the caller's checked path reports the bad
-    // reference.
+    // The elements of an array for the interpreter's element paths, which
+    // read only arrays they hold (on the value stack, in slots and
+    // registers, among a run's operands): a held array is live, since arrays
+    // leave their columns only in a collection, which renumbers every held
+    // handle. So the row is read without a bound and the answer is true;
+    // checked builds keep the bound and stop with "Invalid Array
+    // reference" on a breach.
     [[gnu::always_inline]] bool find_elements(ArrayIndex array, ElementsVector*& out) {
         const uint32_t row = array.one_based - 1u;
-        if (row >= size()) return false;
+#ifdef KORVA_CHECKED
+        if (row >= size()) [[unlikely]]
+            invalid_array_panic();
+#endif
         out = column<kElements>().data() + row;
         return true;
     }
