@@ -838,9 +838,9 @@ def gen_inline(r, ids):
 # Nested inline boxes of several font sizes, each with its own
 # vertical-align (keywords, lengths and percentages) and line-height, with
 # inline-blocks of their own text among them. Sub and super are left open;
-# top and bottom go only in boxes on the baseline (a top or bottom box
-# inside a shifted one is a listed class), and each inline box gets a
-# background, as gen_inline's do.
+# top and bottom go only in boxes on the baseline and hold no boxes (both
+# ways round a listed class), and each inline box gets a background, as
+# gen_inline's do.
 def gen_valign_mixed(r, ids):
     def value(r, shifted):
         k = r.random()
@@ -863,7 +863,10 @@ def gen_valign_mixed(r, ids):
         if st.get("display") != "inline-block":
             st["background"] = "silver"
         kids = [words(r, r.randint(1, 2), 1, 4)]
-        for _ in range(r.randint(0, 2) if depth < 2 else 0):
+        # A box with a background inside a top- or bottom-aligned one is a
+        # listed class: such a box holds text alone.
+        nested = depth < 2 and st["vertical-align"] not in ("top", "bottom")
+        for _ in range(r.randint(0, 2) if nested else 0):
             kids.append(" ")
             # An inline-block holds lines of its own.
             inner = st.get("display") != "inline-block" and (shifted or st["vertical-align"] != "baseline")
