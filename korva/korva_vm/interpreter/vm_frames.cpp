@@ -1146,9 +1146,13 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         uint32_t used;
         // Global sites are read in the running realm, which must be the
         // callee's.
+        // A call of no object this value (a plain call of a function, a
+        // primitive's method) is met again by the next calls: it gives the
+        // form up at once.
         EvaluatedOutcome outcome = EvaluatedOutcome::Refused;
-        if (leaf_call_this(vm, selector, argument_count, this_value, keep, popped) &&
-            agent.execution_context_stack.back().realm == memo.context.realm)
+        const bool on_object =
+            leaf_call_this(vm, selector, argument_count, this_value, keep, popped);
+        if (on_object && agent.execution_context_stack.back().realm == memo.context.realm)
             outcome = evaluate_leaf_code(
                 agent, memo, agent.executables[memo.executable - 1], this_value,
                 vm.stack.data() + (vm.stack.size() - argument_count), argument_count, out, used,
@@ -1160,7 +1164,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
                                      answered.bound};
         }
         if (outcome == EvaluatedOutcome::Refused &&
-            ++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp) {
+            (!on_object || ++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp)) {
             memo.leaf = LeafRead{};
             memo.plain = true;
         }
