@@ -154,6 +154,7 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
 }
 
 KORVA_ARGUMENTS_IN_REGISTERS JsResult<> check_termination(Agent& agent) {
+    ++agent.polls;
     agent.poll_countdown = kPollInterval;
     agent.interpreter_poll_countdown = kPollInterval;
     if (agent.termination_state != kTerminationRunning) return fail(terminate(agent, false));

@@ -397,6 +397,9 @@ struct Agent {
     uint8_t termination_state = kTerminationRunning;
     uint32_t poll_countdown = kPollInterval;
     uint32_t interpreter_poll_countdown = kPollInterval;
+    // The termination checks made so far (it wraps): a clock of the work
+    // done, which ticks about every 2048 bytes of executed instructions.
+    uint32_t polls = 0;
     HostHooks host_hooks;
 
     // --- roots -----------------------------------------------------------

@@ -578,6 +578,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     ScriptCallMemo& displaced = pools.displaced_calls[outgoing % kDisplacedCallMemos];
     copy_by_moves(displaced, memo);
     displaced.displaced_calls = 0;
+    pools.displaced_clocks[outgoing % kDisplacedCallMemos] = DisplacedCallClock{agent.polls, 0, 0};
 }
 
 // Takes the spilled memo of `function` into its entry `memo` when the table
@@ -615,6 +616,8 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
         swap_call_memos(memo, displaced);
         memo.put_out = put_out;
         displaced.displaced_calls = 0;
+        pools.displaced_clocks[function % kDisplacedCallMemos] =
+            DisplacedCallClock{agent.polls, 0, 0};
         return true;
     }
     if (agent.execution_context_stack.size() <= kMaxExecutionContexts &&
@@ -1309,7 +1312,8 @@ namespace {
 // The displaced memo of the callee of the call instruction at `ip`, which
 // has served kDisplacedCallsBeforeTake calls, traded with the memo of its
 // entry as the entry's fill would have put that one out, and the call made
-// again from the entry.
+// again from the entry; or, when the take back is refused, counted again
+// from this call, which it serves where it is.
 [[gnu::noinline]] SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm,
                                                                   RunningCode& running, uint32_t ip,
                                                                   uint32_t limit) {
@@ -1317,12 +1321,22 @@ namespace {
     VmBufferPools& pools = *agent.vm_buffer_pools;
     ScriptCallMemo& entry = pools.script_calls[function % kScriptCallMemos];
     ScriptCallMemo& displaced = pools.displaced_calls[function % kDisplacedCallMemos];
+    DisplacedCallClock& clock = pools.displaced_clocks[function % kDisplacedCallMemos];
+    const uint32_t period = agent.polls - clock.since;
+    displaced.displaced_calls = 0;
+    if (clock.entry_period != 0 && period > clock.entry_period &&
+        clock.refusals < kDisplacedTakeRefusals) {
+        ++clock.refusals;
+        clock.since = agent.polls;
+        return call_in_place(agent, vm, running, ip, limit);
+    }
     const uint32_t outgoing = entry.function;
     swap_call_memos(entry, displaced);
     // The function put out is the one whose next fill of the entry puts
     // this one out again.
     entry.put_out = outgoing;
     displaced.displaced_calls = 0;
+    clock = DisplacedCallClock{agent.polls, period == 0 ? 1 : period, 0};
     return call_in_place(agent, vm, running, ip, limit);
 }
 

@@ -191,6 +191,22 @@ static_assert(kScriptCallMemos % kDisplacedCallMemos == 0);
 // its turn out of the loop for as many calls, so the more frequently
 // called one runs in line for the longer part of the time.
 inline constexpr uint32_t kDisplacedCallsBeforeTake = 64;
+// Better still, the more frequent one keeps the entry: a displaced memo's
+// take back is refused when its calls came more slowly (in the Agent's
+// polls) than those of the memo in the entry did while that one was
+// displaced, up to kDisplacedTakeRefusals times in a row (the rates may
+// change; the next take back measures the entry's memo again). Displaced
+// entry j keeps this clock for its memo.
+inline constexpr uint32_t kDisplacedTakeRefusals = 8;
+struct DisplacedCallClock {
+    // The polls when the displaced memo was put there, or when its last
+    // take back was refused.
+    uint32_t since = 0;
+    // The polls that the memo in the entry took for its last
+    // kDisplacedCallsBeforeTake displaced calls (0: not known).
+    uint32_t entry_period = 0;
+    uint32_t refusals = 0;
+};
 // A program that calls more functions in turn than the entries hold keeps
 // the memos its fills put out in a larger table, made once its fills have
 // put out many memos that still held between two collections: a call then
@@ -223,6 +239,7 @@ struct VmBufferPools {
     ArgumentsShapeCache arguments_shapes;
     std::array<ScriptCallMemo, kScriptCallMemos> script_calls;
     std::array<ScriptCallMemo, kDisplacedCallMemos> displaced_calls;
+    std::array<DisplacedCallClock, kDisplacedCallMemos> displaced_clocks;
     // The spilled memos (null until the fills have put out
     // kSpillsBeforeTable memos that held between two collections), and
     // until then that count since the collection `put_out_collections`.

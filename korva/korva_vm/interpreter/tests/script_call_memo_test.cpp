@@ -178,7 +178,8 @@ TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
 
 // Of two functions of one entry called in turn, the one called more often
 // takes the entry back from the displaced memos after a run of its calls,
-// and the other then waits there: here the two change places many times,
+// and the other then waits there (also past its own runs, while its calls
+// come more slowly): here the two change places many times,
 // with a third function of the entry filling it now and then, and each
 // call must run its own code (the three have bodies of their own), also
 // when a construct of one of them comes between.
@@ -204,6 +205,21 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryCalledAtUnequalRatesRunEachItsOwn) {
          "  }"
          "bad + ':' + calls",
          "'0:10800'"},
+        // Long enough for the displaced memo of the one called less often
+        // to be kept out of the entry, and then, once the rates turn, to
+        // take it back. (A collection at every safepoint would leave no
+        // memo to keep.)
+        {"calls eight to one for long, then one to eight",
+         "function mk(k) { return function (x) { return k * 1000 + x; }; }"
+         "var fs = []; for (var i = 0; i < 300; i++) fs.push(mk(i));"
+         "var f = fs[3], g = fs[259], bad = 0, calls = 0;"
+         "for (var r = 0; r < 2000; r++) {"
+         "  var n = r < 1000 ? 1 : 8, m = r < 1000 ? 8 : 1;"
+         "  for (var j = 0; j < n; j++) { if (f(r) !== 3000 + r) bad++; calls++; }"
+         "  for (var j = 0; j < m; j++) { if (g(j) !== 259000 + j) bad++; calls++; }"
+         "}"
+         "bad + ':' + calls",
+         "'0:18000'", false},
         {"constructs between runs of calls of two constructors of one entry",
          "function kind(k) { var C = function (x) { this.v = k + x; return k; }; "
          "C.prototype.k = k; return C; }"
