@@ -641,6 +641,26 @@ void BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates(benchmark::State& state) {
                          " s += f(i) + g(i) + g(i + 1) + g(i + 2) + g(i + 3); return s; })()",
                          10000);
 }
+// Calls of a function whose loop is left by a return, most often in its
+// first pass, as compiled list walks are: every loop statement pushes a
+// catch target as it begins, which the return drops.
+void BM_LoopsLeftByAReturn(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var l = null; for (var i = 0; i < 4; i++) l = {car: i, cdr: l};"
+                         " var has = function (l, x) { while (true) { if (l === null) return false;"
+                         " if (l.car === x) return true; l = l.cdr; } };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++)"
+                         " if (has(l, i & 3)) s++; return s; })()",
+                         10000);
+}
+// Reads of arrays' elements at constant indexes (`p[0]`, `p[1]`), which
+// take the out-of-line cached read: pairs kept as two-element arrays.
+void BM_ArrayElementsAtConstantIndexes(benchmark::State& state) {
+    run_script_benchmark(state, "var ps = []; for (var i = 0; i < 100; i++) ps.push([i, i + 1]);",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++)"
+                         " { var p = ps[i % 100]; s += p[0] + p[1]; } return s; })()",
+                         20000);
+}
 // Calls of two functions in turn whose indices lie 256 apart, once 5000
 // functions of their own code called in turn have made the spilled memos:
 // each call finds the other function's memo in its entry. (The runner has
@@ -770,6 +790,8 @@ BENCHMARK(BM_CapturedVarDeclarationsInALoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopsLeftByAReturn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayElementsAtConstantIndexes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfManyCodesInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
