@@ -155,9 +155,10 @@ struct Frame : RunningCode {
         switch (receiver.tag()) {
             case Tag::Array:
                 if (key.bits_equal(kLengthKey)) {
-                    // Found in one bound check, which stays in line where
-                    // the checked read does not (32-bit x86); an index past
-                    // the records stops in the checked read.
+                    // Found in line, where the checked read is a call
+                    // (32-bit x86). A held array's row always lies in the
+                    // columns (see find_elements, which checked builds
+                    // bound), so the checked read below is not reached.
                     const ArrayIndex array{receiver.heap_index()};
                     ElementsVector* elements;
                     if (!agent.heap.arrays.find_elements(array, elements)) [[unlikely]]
