@@ -32,7 +32,7 @@ constexpr uint8_t op(Instruction i) {
 }  // namespace
 
 LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
-    const LeafRead none;
+    const LeafRead none{};
     // The callee takes its this value from the call (no arrow function),
     // its arguments as its first stack slots and needs no environment of
     // its own, so that its code is all it does.
@@ -87,7 +87,7 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 }
 
 LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
-    const LeafRead none;
+    const LeafRead none{};
     // As for the reads: the plain entry's arguments as the first stack
     // slots, no environment of the callee's own, and its this value from
     // the call.
@@ -572,7 +572,7 @@ refuse:
 }
 
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
-    const LeafRead none;
+    const LeafRead none{};
     // As for the reads: the plain entry's arguments, no environment of the
     // constructor's own, and its this value from the construct.
     if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code)
