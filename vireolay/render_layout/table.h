@@ -28,10 +28,12 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
 // Column ranges from single-span cells (or a column's col without them),
 // then spanning cells spread over the columns they cover, less the gaps of
 // `gap` between those columns. A spanning cell's percentage, less those of
-// its columns, goes to its auto columns in proportion to their maximum
-// widths (evenly when those are all 0): the result holds each column's
-// percentage from spanning cells (0 for none), empty when no spanning cell
-// gives one.
+// its columns, goes to its columns without one in proportion to their
+// maximum widths (evenly when those are all 0): the result holds each
+// column's percentage from spanning cells (0 for none), empty when no
+// spanning cell gives one. A cell's widths are shared as a table of its
+// columns would share its width, a column with a percentage taking that
+// percentage of the width shared.
 void column_ranges(const Document& document, const LayoutContext& context, CellGrid& grid,
                    float table_width);
 std::vector<float> spread_spanning_cells(const Document& document, CellGrid& grid, float gap);

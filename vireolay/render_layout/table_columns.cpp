@@ -372,18 +372,26 @@ std::vector<float> spread_spanning_cells(const Document& document, CellGrid& gri
             spread_percentage(render_tree::element_of(document, cell.item).style->width, grid,
                               static_cast<size_t>(c), static_cast<size_t>(s), spanned);
             // The cell's widths less the gaps between its columns are shared
-            // over them as a table of those columns would share its width; a
-            // percentage column counts as fixed, its share being unknown here.
+            // over them as a table of those columns would share its width. A
+            // column with a percentage, its own or one a spanning cell gave
+            // it, takes that percentage of the width being shared.
             const size_t n = static_cast<size_t>(s);
             mins.assign(n, 0);
             maxs.assign(n, 0);
             pcts.assign(n, 0);
             classes.assign(n, kAutoColumn);
             for (size_t k = 0; k < n; ++k) {
-                const GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
+                const size_t at = static_cast<size_t>(c) + k;
+                const GridColumn& col = grid.columns[at];
                 mins[k] = col.min_width;
                 maxs[k] = std::max(col.min_width, col.max_width);
-                classes[k] = class_of(col.css_width) == kAutoColumn ? kAutoColumn : kFixedColumn;
+                classes[k] = class_of(col.css_width);
+                if (classes[k] == kPercentColumn) {
+                    pcts[k] = std::max(col.css_width.value, 0.0f);
+                } else if (at < spanned.size() && spanned[at] > 0) {
+                    classes[k] = kPercentColumn;
+                    pcts[k] = spanned[at];
+                }
             }
             const float gaps = gap * static_cast<float>(s - 1);
             const std::vector<float> for_min =

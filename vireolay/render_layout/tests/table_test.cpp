@@ -597,6 +597,17 @@ const TableCase kTableCases[] = {
          cell("d", 5, 10, "style='width:30px'") + cell("", 5, 10) + "</tr></table>",
      "d",
      {100.015625f, 10, 85.703125f, 10}},
+    // The 10% goes 5% to each column. The spanning 200 px is shared as a
+    // table of the two would share it: each column at 5% of 200 or its own
+    // narrowest (10 and 40 px), the 150 px left by their percentages, so a
+    // keeps 85 and b 115; the table's 400 px then gives each 100 more.
+    {"a spanning cell's width leaves a column's narrowest past its percentage with it",
+     "<table style='border-spacing:0;width:400px'><tr><td colspan=2 style='width:10%'><div "
+     "style='width:200px;height:10px'></div></td></tr><tr>" +
+         cell("a", 0, 10, "style='width:50px'") + cell("b", 40, 10, "style='width:50px'") +
+         "</tr></table>",
+     "a",
+     {0, 10, 185, 10}},
     {"a fixed table's spanning percentage cell divides its percentage without its padding",
      "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr><td colspan=2 "
      "style='width:40%;padding:0 20px'></td>" +
