@@ -99,6 +99,13 @@ struct InlineContext {
     // The last box placed is a text that the line may cut anywhere, left
     // whole for the text joined to it to take the cut or the next line.
     bool joined_to_cuttable = false;
+    // The float being placed stands inside a word: the rest of that word
+    // (with the edges between) must follow the content before the float on
+    // its line.
+    float float_joined = 0;
+    // The floats placed beside the line inside the word being placed, in
+    // order: they go with the word when it goes to the next line.
+    std::vector<InlineItem> word_floats;
     // A preserved tab that must stay on the line with the box being placed,
     // `pending_before_tab` behind it, and `pending_advance` behind the tab:
     // its width depends on where it starts.
@@ -126,6 +133,9 @@ struct InlineContext {
     // next item opens a line at its top after the finished lines, with the
     // continuations of the inline boxes it carried.
     bool reopen = false;
+    // The top of the line taken back, which the line laid again in its
+    // place does not rise above.
+    float relaid_top = -kLengthLimit;
     // A br that clears floats was met: lines look for one at their end.
     bool clearing_breaks = false;
     std::vector<InlineItem> reopen_carried;
@@ -1777,6 +1787,8 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     uint8_t clear = 0;
     if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
     place_floats_below(p, y);
+    y = std::max(y, p.ic.relaid_top);
+    p.ic.relaid_top = -kLengthLimit;
     // A br clears floats for the line after it; an inline-level box clears
     // none.
     if (p.ic.clearing_breaks && !p.ic.lines.empty()) {
@@ -2278,6 +2290,9 @@ bool break_text(Placer& p, InlineItem& item) {
 // its place.
 void lay_line_again(Placer& p) {
     std::vector<InlineItem> items = std::move(p.ic.lines.back().items);
+    // Laid again, the line stands no higher than it did: what it holds
+    // placed it there, and the float it is laid around stands at its top.
+    p.ic.relaid_top = p.ic.lines.back().top;
     p.ic.lines.pop_back();
     // The lines above are finished: what the taken line held starts a
     // line of its own again, never the end of the one above.
@@ -2297,6 +2312,7 @@ void lay_line_again(Placer& p) {
         again.x = again.y = 0;
         place_item(p, again);
     }
+    p.ic.relaid_top = -kLengthLimit;
 }
 
 // The open line fitted again beside a float of `side` met inside it. When
@@ -2383,8 +2399,8 @@ float pending_room(const Placer& p, float end) {
 
 // Whether the float just placed beside the open line leaves less room on
 // it than the content it already holds (trailing collapsible white space
-// left out).
-bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
+// left out) and `more` behind it.
+bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side, float more = 0) {
     Document& d = p.document;
     const LineBox& line = p.ic.lines.back();
     if (is_blank(d, line.items)) return false;
@@ -2418,7 +2434,7 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
         }
     }
     if (p.ic.lines.size() == 1) left += p.indent;
-    return exceeds(used, right - left);
+    return exceeds(used + more, right - left);
 }
 
 // The max-content width of float `id` just placed in `fc`, as recorded
@@ -2457,24 +2473,16 @@ bool of_container(const CssLength& l) {
     return !l.is_predefined && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
 }
 
-// Places one item; returns its advance on a line with room to spare (an
-// atomic box at its max-content width, a float at its own width; 0 for a
-// hidden box).
-// An atomic box that may not part from the content before it and passes
-// the line's end takes that content to the next line, back to the line's
-// last break opportunity: the items after it are taken off the line and
-// returned, the line keeps the rest. None are taken when the line has no
-// such opportunity, or when a word cut over lines stands after it.
-std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, float advance,
-                                             uint32_t container_ws) {
+// The content at the open line's end that may not part from `next`, the
+// content item after it (none: what the line ends with is known to join
+// what follows), taken off the line back to the line's last break
+// opportunity and returned; the line keeps the rest. None are taken when
+// the line has no such opportunity, or when a word cut over lines stands
+// in that content.
+std::vector<InlineItem> take_back_to_break(Placer& p, std::optional<ElementId> next,
+                                           uint32_t container_ws) {
     Document& d = p.document;
     LineBox& line = p.ic.lines.back();
-    const InlineItem* last = last_box(line);
-    if (last == nullptr || is_line_break(element(d, last->item))) return {};
-    const RenderItem& r = item_of(d, item.item);
-    if (!exceeds(line.left + line.width + advance + r.margin_box_width(), line.right + kFitSlack)) {
-        return {};
-    }
     const auto whole = [&](const InlineItem& it) {
         const Element& e = element(d, it.item);
         if (is_line_break(e) || is_preserved_tab(e)) return false;
@@ -2483,7 +2491,6 @@ std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, 
     };
     // Walking back: `next` is the content item after the place looked at,
     // `wbr` whether a wbr stands between the two.
-    ElementId next = r.element;
     bool wbr = false;
     size_t cut = line.items.size();
     for (size_t k = line.items.size(); k-- > 0;) {
@@ -2494,7 +2501,7 @@ std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, 
             continue;
         }
         const ElementId here = item_of(d, it.item).element;
-        if (wbr || may_break_between(d, here, next, container_ws)) {
+        if (wbr || (next && may_break_between(d, here, *next, container_ws))) {
             if (cut == line.items.size()) return {};
             // The ends of the boxes it closes stay with it.
             size_t from = k + 1;
@@ -2512,6 +2519,48 @@ std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, 
         cut = k;
     }
     return {};
+}
+
+// Opens a line below the open one that starts with `moved`, the items
+// taken back from the open line's end, `width` wide with what must follow
+// them (`first` the item the line is opened for); positioned boxes among
+// them go with them.
+void open_line_with(Placer& p, const InlineItem& first, const std::vector<InlineItem>& moved,
+                    float width) {
+    const size_t from = p.ic.lines.size() - 1;
+    const size_t kept = p.ic.lines.back().items.size();
+    for (const InlineItem& m : moved)
+        width += m.kind == 0 ? item_of(p.document, m.item).margin_box_width() : m.width;
+    new_line(p, first, width);
+    const size_t carried = p.ic.lines.back().items.size();
+    for (StaticAnchor& a : *p.anchors) {
+        if (a.any_line && a.line == from && a.after > kept) {
+            a.line = from + 1;
+            a.after = a.after - kept + carried;
+        }
+    }
+    for (const InlineItem& m : moved) add_item(p.document, p.ic.lines.back(), m);
+}
+
+// Places one item; returns its advance on a line with room to spare (an
+// atomic box at its max-content width, a float at its own width; 0 for a
+// hidden box).
+// An atomic box that may not part from the content before it and passes
+// the line's end takes that content to the next line, back to the line's
+// last break opportunity: the items after it are taken off the line and
+// returned, the line keeps the rest. None are taken when the line has no
+// such opportunity, or when a word cut over lines stands after it.
+std::vector<InlineItem> take_unbreakable_run(Placer& p, const InlineItem& item, float advance,
+                                             uint32_t container_ws) {
+    Document& d = p.document;
+    const LineBox& line = p.ic.lines.back();
+    const InlineItem* last = last_box(line);
+    if (last == nullptr || is_line_break(element(d, last->item))) return {};
+    const RenderItem& r = item_of(d, item.item);
+    if (!exceeds(line.left + line.width + advance + r.margin_box_width(), line.right + kFitSlack)) {
+        return {};
+    }
+    return take_back_to_break(p, r.element, container_ws);
 }
 
 // The open line grew taller than the band it was placed in: when floats
@@ -2589,6 +2638,33 @@ float place_item(Placer& p, InlineItem item) {
             }
             return own;
         }
+        // A float inside a word whose rest passes the room beside it: the
+        // line breaks at its last opportunity before the word, and the
+        // float goes with the word to the next line, beside it there.
+        if (p.ic.float_joined > 0 && !p.ic.reopen &&
+            leaves_line_no_room(p, item.item, side, p.ic.float_joined)) {
+            const std::vector<InlineItem> moved =
+                take_back_to_break(p, std::nullopt, element(d, p.container).style->white_space);
+            if (!moved.empty()) {
+                std::vector<InlineItem> again = std::move(p.ic.word_floats);
+                p.ic.word_floats.clear();
+                again.push_back(item);
+                for (const InlineItem& f : again) {
+                    const auto is_this = [&](const FloatBox& b) { return b.item == f.item; };
+                    std::erase_if(p.fc.left_floats, is_this);
+                    std::erase_if(p.fc.right_floats, is_this);
+                }
+                p.fc.forget_edges(1);
+                p.fc.forget_edges(2);
+                // The line the word leaves was fitted beside the floats
+                // it takes along: it is laid again without them.
+                if (again.size() > 1) lay_line_again(p);
+                open_line_with(p, moved.front(), moved, p.ic.float_joined);
+                for (const InlineItem& f : again) place_item(p, f);
+                return own;
+            }
+        }
+        p.ic.word_floats.push_back(item);
         refit_line(p, side);
         return own;
     }
@@ -2667,28 +2743,19 @@ float place_item(Placer& p, InlineItem item) {
     if (item.kind == 0 && !p.ic.lines.empty() && !p.ic.reopen &&
         (is_atomic(e.style->display) || r.box_kind == BoxKind::Replaced)) {
         const std::vector<InlineItem> moved = take_unbreakable_run(p, item, advance, white_space);
-        if (!moved.empty()) {
-            const size_t from = p.ic.lines.size() - 1;
-            const size_t kept = p.ic.lines.back().items.size();
-            float width = item_of(d, item.item).margin_box_width();
-            for (const InlineItem& m : moved)
-                width += m.kind == 0 ? item_of(d, m.item).margin_box_width() : m.width;
-            new_line(p, item, width);
-            // Positioned boxes among the moved items go with them.
-            const size_t carried = p.ic.lines.back().items.size();
-            for (StaticAnchor& a : *p.anchors) {
-                if (a.any_line && a.line == from && a.after > kept) {
-                    a.line = from + 1;
-                    a.after = a.after - kept + carried;
-                }
-            }
-            for (const InlineItem& m : moved) add_item(d, p.ic.lines.back(), m);
-        }
+        if (!moved.empty())
+            open_line_with(p, item, moved, item_of(d, item.item).margin_box_width());
     }
     if (p.ic.lines.empty() || p.ic.reopen || after_marker_alone() ||
         !fits(d, p.ic.lines.back(), advance, item, white_space) ||
         (after_cuttable && breaks_after_cuttable(p, item, advance))) {
-        new_line(p, item);
+        // The line goes where the box fits beside the floats together with
+        // what must follow it: the rest of its word may stand in other boxes.
+        if (item.kind == 0 && advance > 0 && !tab) {
+            new_line(p, item, item_of(d, item.item).margin_box_width() + advance);
+        } else {
+            new_line(p, item);
+        }
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
     }
     add_item(d, p.ic.lines.back(), item);
@@ -3194,6 +3261,10 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
     const std::vector<Tail> tails =
         no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
     bool after_break = false;
+    // The last box entry that is not a float, and the edges placed since:
+    // a float met inside a word takes the rest of that word from its tail.
+    size_t word_box = entries.size();
+    float edges_since = 0;
     std::vector<StaticAnchor> anchors;
     p.anchors = &anchors;
     ic.run = p.indent;
@@ -3201,6 +3272,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
         const Entry& entry = entries[i];
         ic.pending_advance = 0;
         ic.pending_text = ic.pending_cuttable = ic.pending_space = false;
+        ic.float_joined = 0;
         if (ic.pending_tab) ic.pending_tab.reset();
         if (entry.kind == 3) {
             // It takes no room in the line; it is placed once the lines are.
@@ -3226,11 +3298,20 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
             item.kind = 1;
             item.width = start_edges(document, entry.id);
             item.height = e.style->font_metrics.height;
+            edges_since += item.width;
         } else if (entry.kind == 2) {
             item.kind = 3;
             item.width = end_edges(document, entry.id);
             item.height = e.style->font_metrics.height;
+            edges_since += item.width;
         } else {
+            if (e.style->float_side == 0) {
+                if (word_box == entries.size() || !tails[word_box].text) ic.word_floats.clear();
+                word_box = i;
+                edges_since = 0;
+            } else if (word_box < entries.size() && tails[word_box].text) {
+                ic.float_joined = std::max(0.0f, tails[word_box].width - edges_since);
+            }
             ic.pending_advance = tails[i].width;
             ic.pending_text = tails[i].text;
             ic.pending_cuttable = tails[i].cuttable;

@@ -1025,6 +1025,91 @@ TEST_F(InlineLayout, AWordBrokenBesideAFloatStaysBesideIt) {
     }
 }
 
+// A float met inside a word stays on the line only when the line has room
+// beside it for the content before it and the rest of the word: otherwise
+// the line breaks before the word and the float goes with the word (and so
+// do floats placed inside it earlier). A word of several boxes opens its
+// line where all of it fits beside the floats. Each case gives the float's
+// border box and where the first line of span `c` starts.
+TEST_F(InlineLayout, AFloatInsideAWordGoesWithTheWord) {
+    struct Case {
+        const char* name;
+        std::string html;
+        Rect floated;  // of #d
+        Point word;    // the first line of #c
+    };
+    const auto page = [](std::string_view style, std::string_view before, std::string_view floats,
+                         std::string_view after) {
+        return "<div style='width:60px;" + std::string(style) + "'><span>" + std::string(before) +
+               "</span>" + std::string(floats) + "<span id=c>" + std::string(after) +
+               "</span></div>";
+    };
+    const std::string d30 = "<span id=d style='float:left;width:30px;height:10px'></span>";
+    const std::string r30 = "<span id=d style='float:right;width:30px;height:10px'></span>";
+    const std::string d15 = "<span id=d style='float:left;width:15px;height:10px'></span>";
+    const std::string f15 = "<span style='float:left;width:15px;height:10px'></span>";
+    const Case cases[] = {
+        {"the rest passes the room: the float goes with the word",
+         page("", "aa bb", d30, "cc dd ee"),
+         {0, 10, 30, 10},
+         {40, 10}},
+        {"the same beside a right float",
+         page("", "aa bb", r30, "cc dd ee"),
+         {30, 10, 30, 10},
+         {10, 10}},
+        {"a float placed earlier in the word goes too",
+         page("", "aa bb", d15 + f15, "cc dd ee"),
+         {0, 10, 15, 10},
+         {40, 10}},
+        {"the rest fits: the float stays",
+         page("", "aa b", d30, "cc dd ee"),
+         {0, 0, 30, 10},
+         {50, 0}},
+        {"no earlier break: the float stays and the word passes the end",
+         page("", "bbbb", d30, "ccc dd"),
+         {0, 0, 30, 10},
+         {50, 0}},
+        {"nowrap: the float stays",
+         page("white-space:nowrap", "aa bb", d30, "cc dd ee"),
+         {0, 0, 30, 10},
+         {55, 0}},
+        {"a float after a space stays, the word goes on",
+         page("", "aa ", d30, "bbcc dd ee"),
+         {0, 0, 30, 10},
+         {0, 10}},
+        {"the rest of a word too wide for the next line passes its end",
+         page("", "aa bb", d30, "cccccccccccccc dd"),
+         {0, 10, 30, 10},
+         {40, 10}},
+        {"the word goes below a float beside which it does not fit",
+         "<div style='width:60px'><span style='float:left;width:40px;height:25px'></span>"
+         "<span>a bb</span>" +
+             d15 + "<span id=c>ccc dd</span></div>",
+         {0, 25, 15, 10},
+         {25, 25}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        const Rect f = border_box(d, "d");
+        EXPECT_NEAR(f.x, c.floated.x, 1e-3) << c.name;
+        EXPECT_NEAR(f.y, c.floated.y, 1e-3) << c.name;
+        EXPECT_NEAR(f.width, c.floated.width, 1e-3) << c.name;
+        const std::vector<Rect> lines = fragments(d, "c");
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NEAR(lines[0].x, c.word.x, 1e-3) << c.name;
+        EXPECT_NEAR(lines[0].y, c.word.y, 1e-3) << c.name;
+    }
+    // A word of several boxes without a float opens its line where the whole
+    // of it fits beside the float before it.
+    Document joined = laid_out(
+        "<div style='width:60px'><span style='float:left;width:40px;height:25px'></span>"
+        "<span>a bb</span><span id=c>ccc dd ee</span></div>");
+    const std::vector<Rect> lines = fragments(joined, "c");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines[0].x, 10, 1e-3);
+    EXPECT_NEAR(lines[0].y, 25, 1e-3);
+}
+
 // Each piece of a broken word and its bytes are paid from the pass's step
 // budget (its cuts are measured by the client): a word of 10,000 letters at
 // ten a line lays out in full, one of 300,000 spends the budget and stops
