@@ -245,6 +245,11 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             if (!s.width.is_auto()) s.width.value -= horizontal_pb(item);
             if (!s.height.is_auto()) s.height.value -= vertical_pb(item);
         }
+    } else if ((c.flags & layout_flags::kHeightImposed) != 0) {
+        // A cell laid out again in its row: its content's height is still
+        // its own, the row's is what percentages in it are taken of.
+        s.height.value = std::max(0.0f, ah);
+        s.flags |= item_edges::kPercentHeightBase;
     } else if (is_fixed_length(st.height)) {
         // A cell's height stays its content's, but its own length height is
         // what percentages in it are taken of, of heights and offsets alike.

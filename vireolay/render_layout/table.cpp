@@ -224,6 +224,21 @@ float cell_shift(uint32_t align, float free, float to_baseline) {
     return align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
 }
 
+// Lays a laid-out cell out again under `c` where it stood, keeping its box.
+void layout_cell_again(Document& document, const LayoutContext& context, RenderItemId id,
+                       const LayoutConstraints c, FormattingContext* fc) {
+    RenderItem& item = render_arena::get(document.render, id);
+    const Point pos = item.pos;
+    const Size size = item.size;
+    const uint8_t mode = item.layout_cache.mode;
+    const Point origin = item.cached_origin;
+    item.needs_layout = true;
+    render_layout::layout(document, origin, context, id, c, fc, mode);
+    RenderItem& again = render_arena::get(document.render, id);
+    again.pos = pos;
+    again.size = size;
+}
+
 void align_inline_cell(Document& document, const LayoutContext& context, RenderItemId id,
                        float room_height, uint32_t align, float to_baseline,
                        FormattingContext* fc) {
@@ -254,17 +269,8 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
     if (near(shift, before)) return;
     float amount = shift - before;
     if (!near(before, 0) && item.layout_cache.valid) {
-        const Point pos = item.pos;
-        const Size size = item.size;
-        const LayoutConstraints c = item.layout_cache.constraints;
-        const uint8_t mode = item.layout_cache.mode;
-        const Point origin = item.cached_origin;
-        item.needs_layout = true;
-        render_layout::layout(document, origin, context, id, c, fc, mode);
-        RenderItem& again = render_arena::get(document.render, id);
-        again.pos = pos;
-        again.size = size;
-        if (!again.line_layout) return;
+        layout_cell_again(document, context, id, item.layout_cache.constraints, fc);
+        if (!render_arena::get(document.render, id).line_layout) return;
         amount = shift;
     }
     move_lines(document, id, amount, shift);
@@ -533,6 +539,20 @@ void row_heights(const Document& document, CellGrid& grid, float available, floa
     }
 }
 
+// A cell of a length height in a taller row is laid out again with the
+// row's height as the height its percentages are of: the cell's box, their
+// containing block, is that tall. Its content's height is its own again.
+void layout_cell_at_height(Document& document, const LayoutContext& context, RenderItemId id,
+                           float room, FormattingContext* fc) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (!item.layout_cache.valid) return;
+    if (near(offset_height_base(document, context, id), room)) return;
+    LayoutConstraints c = item.layout_cache.constraints;
+    c.flags |= layout_flags::kHeightImposed;
+    c.height.value = room;
+    layout_cell_again(document, context, id, c, fc);
+}
+
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,
                              FormattingContext* fc) {
     // The grid reaches down to its last row, whether or not cells reach it.
@@ -547,6 +567,19 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
         item.size = {width, row.bottom - row.top};
         item.border = {};
         item.padding = {};
+    }
+    for (int32_t r = 0; r < grid.row_count; ++r) {
+        for (GridCell& cell : grid.cells[r]) {
+            if (!cell.present || !render_layout::item_edges::is_fixed_length(
+                                     render_tree::element_of(document, cell.item).style->height)) {
+                continue;
+            }
+            const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
+            const float room = grid.rows[last].bottom - grid.rows[r].top -
+                               vertical_extras(render_arena::get(document.render, cell.item));
+            layout_cell_at_height(document, context, cell.item, room, fc);
+            cell.baseline = cell_baseline(document, cell.item);
+        }
     }
     // Each row's baseline: the lowest first baseline of its cells on it.
     std::vector<float> row_baselines(static_cast<size_t>(grid.row_count), 0.0f);

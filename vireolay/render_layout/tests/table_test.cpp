@@ -324,6 +324,32 @@ const TableCase kTableCases[] = {
      "height:10px'></div></td></tr></table>",
      "f",
      {0, 0, 10, 10}},
+    // A cell of a length height in a taller row is as tall as the row:
+    // percentages inside are of that height, not of its own length.
+    {"a percentage height in a cell of a length height in a taller row",
+     "<table style='border-spacing:0'><tr><td style='height:40px;vertical-align:top'><div id=c "
+     "style='height:50%;width:10px'></div></td>" +
+         cell("", 10, 80) + "</tr></table>",
+     "c",
+     {0, 0, 10, 40}},
+    {"and a percentage offset there",
+     "<table style='border-spacing:0'><tr><td style='height:40px;vertical-align:top'><div id=c "
+     "style='position:relative;top:50%;height:10px;width:10px'></div></td>" +
+         cell("", 10, 80) + "</tr></table>",
+     "c",
+     {0, 40, 10, 10}},
+    // 96 px less the 10 px of padding: 43 px.
+    {"of the content box of a padded border-box cell in a taller table",
+     "<table style='border-spacing:2px;height:100px'><tr><td style='height:40px;padding:5px;"
+     "box-sizing:border-box'><div id=c style='height:50%;width:10px'></div></td></tr></table>",
+     "c",
+     {7, 7, 10, 43}},
+    {"and a cell of no height keeps its percentages auto",
+     "<table style='border-spacing:0'><tr><td style='vertical-align:top'><div id=c "
+     "style='height:50%;width:10px'></div></td>" +
+         cell("", 10, 80) + "</tr></table>",
+     "c",
+     {0, 0, 10, 0}},
     // An absolutely positioned box without offsets stands where the flow
     // put it, and that moves with the content when the cell is aligned: at
     // the content's shifted top, or in the middle of a cell of no content.
