@@ -736,12 +736,19 @@ float inline_box_shift(const Document& d, const LineBox& line, size_t start, flo
 // The aligned subtree of the inline box that starts at item `start`, against
 // the box's own baseline: its line-height area with that of the text and the
 // boxes inside it, except those aligned to the line's top or bottom.
-Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
-    const ElementStyle& s = *element(d, line.items[start].item).style;
+// The line-height area of an inline box of style `s` whose baseline lies
+// at `baseline`.
+Extent box_area(const ElementStyle& s, float baseline) {
     const FontMetrics& own = s.font_metrics;
     const float leading = s.line_height_px - own.height;
     const float half = std::floor(leading * 0.5f);
-    Extent out{-(own.height - own.descent) - half, own.descent + leading - half};
+    return {baseline - (own.height - own.descent) - half, baseline + own.descent + leading - half};
+}
+
+Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
+    const ElementStyle& s = *element(d, line.items[start].item).style;
+    const FontMetrics& own = s.font_metrics;
+    Extent out = box_area(s, 0);
     struct Open {
         float shift = 0;
         FontMetrics m;
@@ -770,6 +777,11 @@ Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
             }
             open.push_back(
                 {inline_box_shift(d, line, k, open.back().shift, open.back().m), es.font_metrics});
+            // The box's own line-height area counts, whatever it holds on
+            // this line (a box whose text all stands in boxes inside it).
+            const Extent area = box_area(es, open.back().shift);
+            out.top = std::min(out.top, area.top);
+            out.bottom = std::max(out.bottom, area.bottom);
             continue;
         }
         const RenderItem& r = render_arena::get(d.render, it.item);

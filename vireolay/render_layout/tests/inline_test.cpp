@@ -1368,6 +1368,20 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
          "class=b style='width:10px;height:10px;vertical-align:-10px'></span></span><span id=y "
          "class=b style='width:10px;height:4px'></span></div>",
          18, 8, 12},
+        // The inner span holds only a box, its own line-height area
+        // [S - 18, S + 12] on the outer span's baseline S: that area, not
+        // only the box [S - 10, S], meets the text bottom B + 2 (S = B - 10)
+        // or the text top B - 8 (S = B + 10).
+        {"a text-bottom span counts the line-height area of a span inside it",
+         "<div id=c style='width:100px'>x<span style='vertical-align:text-bottom'><span "
+         "style='line-height:30px'><span id=x class=b style='width:10px;height:10px'></span>"
+         "</span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+         30, 8, 24},
+        {"a text-top span counts the line-height area of a span inside it",
+         "<div id=c style='width:100px'>x<span style='vertical-align:text-top'><span "
+         "style='line-height:30px'><span id=x class=b style='width:10px;height:10px'></span>"
+         "</span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+         30, 8, 4},
         {"a taller line-height spreads the strut",
          "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
          "style='width:10px;height:10px'></span><span id=y class=b "
