@@ -51,19 +51,17 @@ class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
     }
     // The elements of an array for the interpreter's element paths, which
     // read only arrays they hold (on the value stack, in slots and
-    // registers, among a run's operands): a held array is live, since arrays
-    // leave their columns only in a collection, which renumbers every held
-    // handle. So the row is read without a bound and the answer is true;
-    // checked builds keep the bound and stop with "Invalid Array
-    // reference" on a breach.
-    [[gnu::always_inline]] bool find_elements(ArrayIndex array, ElementsVector*& out) {
+    // registers, among a run's operands, in a held object's properties): a
+    // held array is live, since arrays leave their columns only in a
+    // collection, which renumbers every held handle. So the row is read without a bound; checked
+    // builds keep the bound and stop with "Invalid Array reference" on a breach.
+    [[gnu::always_inline]] ElementsVector& held_elements(ArrayIndex array) {
         const uint32_t row = array.one_based - 1u;
 #ifdef KORVA_CHECKED
         if (row >= size()) [[unlikely]]
             invalid_array_panic();
 #endif
-        out = column<kElements>().data() + row;
-        return true;
+        return column<kElements>().data()[row];
     }
     // The same for the backing object (0: none).
     [[gnu::always_inline]] bool find_backing_object(ArrayIndex array, uint32_t& out) {

@@ -75,15 +75,14 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
         return false;
     out = object;
     if (form == LeafForm::Named) {
-        ElementsVector* elements;
         if (object.tag() == Tag::Object) {
             if (!memo_read(agent, memos[memo.leaf.second_site], object.heap_index(), out))
                 return false;
-        } else if (memo.leaf.length && object.tag() == Tag::Array &&
-                   agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements)) {
-            // An index past the records takes the ordinary call, whose
-            // read reports it.
-            out = Value::integer(elements->len);
+        } else if (memo.leaf.length && object.tag() == Tag::Array) {
+            // The array is held through this value's property (see
+            // held_elements).
+            out = Value::integer(
+                agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()}).len);
         } else {
             return false;
         }

@@ -155,15 +155,11 @@ struct Frame : RunningCode {
         switch (receiver.tag()) {
             case Tag::Array:
                 if (key.bits_equal(kLengthKey)) {
-                    // Found in line, where the checked read is a call
-                    // (32-bit x86). A held array's row always lies in the
-                    // columns (see find_elements, which checked builds
-                    // bound), so the checked read below is not reached.
-                    const ArrayIndex array{receiver.heap_index()};
-                    ElementsVector* elements;
-                    if (!agent.heap.arrays.find_elements(array, elements)) [[unlikely]]
-                        elements = &agent.heap.arrays.elements(array);
-                    out = Value::integer(elements->len);
+                    // Read in line, where the checked read is a call
+                    // (32-bit x86): a held array's row lies in the columns
+                    // (see held_elements).
+                    out = Value::integer(
+                        agent.heap.arrays.held_elements(ArrayIndex{receiver.heap_index()}).len);
                     return true;
                 }
                 if (plain_named_key(key)) {
@@ -1602,17 +1598,16 @@ struct RunArrays {
     // one; null where its storage holds no elements to take. Out of the
     // runs' code, whose values then keep their registers.
     [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Value object) {
-        ElementsVector* elements;
+        const ElementsVector& elements =
+            agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
         Value* base;
         uint64_t count;
-        if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
-            !agent.heap.elements.element_span(*elements, base, count))
-            return nullptr;
+        if (!agent.heap.elements.element_span(elements, base, count)) return nullptr;
         RunArrayMemo* memo = &memos[next];
         next ^= 1;
         // The count is at most the length, below 2^32.
         *memo = RunArrayMemo{run_array_key(object), base, Value::integer(int64_t(count)).word,
-                             !agent.heap.elements.has_element_attributes(*elements)};
+                             !agent.heap.elements.has_element_attributes(elements)};
         return memo;
     }
 

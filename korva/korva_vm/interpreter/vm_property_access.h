@@ -800,11 +800,11 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
         const uint32_t high = uint32_t(key.word >> 32);
         if (high >= 256u) return false;
         const uint32_t index = (uint32_t(key.word) >> 8) | (high << 24);
-        return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
-               agent.heap.elements.element_slot32(*elements, index, slot);
+        elements = &agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
+        return agent.heap.elements.element_slot32(*elements, index, slot);
     }
-    return agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
-           agent.heap.elements.element_slot(*elements, k, slot);
+    elements = &agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
+    return agent.heap.elements.element_slot(*elements, k, slot);
 }
 [[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key,
                                                       Value& out) {
