@@ -1029,6 +1029,28 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
 
 namespace {
 
+// The frame of the call instruction at `ip` of a function whose leaf form
+// did not answer it: the plain entry when a free slot of the pool fits the
+// memo, the general entry otherwise. Out of line, with the call's operands
+// read again here: in the answers' functions, or with the operands passed,
+// it made their answered paths dearer.
+[[gnu::noinline]] SwitchedRegisters enter_call_frame_of_leaf_form(Agent& agent, Vm& vm,
+                                                                  RunningCode& running,
+                                                                  const ScriptCallMemo& memo,
+                                                                  uint32_t ip, uint32_t limit) {
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!slot_fits(pools, vm, slot, memo))
+        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
+    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip,
+                             argument_count, limit,
+                             [&](const ValueStack& caller, size_t first, size_t& cut) {
+                                 return take_call_this(agent, vm, selector, caller, first, cut);
+                             });
+}
+
 // What a try to answer a call of one of the method forms came to: the
 // answer, a refusal that the next call may not meet (a memo made before
 // the last collection, the work bound, trace mode), or one that it would
@@ -1117,15 +1139,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         memo.leaf = LeafRead{};
         memo.plain = true;
     }
-    VmBufferPools& pools = *agent.vm_buffer_pools;
-    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (!slot_fits(pools, vm, slot, memo))
-        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
-    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip,
-                             argument_count, limit,
-                             [&](const ValueStack& caller, size_t first, size_t& cut) {
-                                 return take_call_this(agent, vm, selector, caller, first, cut);
-                             });
+    return enter_call_frame_of_leaf_form(agent, vm, running, memo, ip, limit);
 }
 
 // The call instruction at `ip` of the function whose memo `memo` names the
@@ -1172,15 +1186,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
             memo.plain = true;
         }
     }
-    VmBufferPools& pools = *agent.vm_buffer_pools;
-    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (!slot_fits(pools, vm, slot, memo))
-        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
-    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip,
-                             argument_count, limit,
-                             [&](const ValueStack& caller, size_t first, size_t& cut) {
-                                 return take_call_this(agent, vm, selector, caller, first, cut);
-                             });
+    return enter_call_frame_of_leaf_form(agent, vm, running, memo, ip, limit);
 }
 
 SwitchedRegisters call_in_place_after_fill(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,

@@ -21,6 +21,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/presized_objects.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/object_operations.h"
 
 namespace korva {
 
@@ -97,6 +98,25 @@ struct LeafRead {
     uint16_t code_length = 0;
     uint32_t site_bytes = 0;
 };
+
+// ToBoolean of `v`, with the frequent kinds answered in line (the jumps,
+// `!` and the evaluated bodies). Left to the compiler to inline: forced,
+// the loop came out differently.
+inline bool boolean_of(const Agent& agent, Value v) {
+    switch (v.tag()) {
+        case Tag::Undefined:
+        case Tag::Null:
+            return false;
+        case Tag::Boolean:
+            return v.as_boolean();
+        case Tag::Integer:
+            return v.payload() != 0;
+        case Tag::Object:
+            return true;
+        default:
+            return to_boolean(agent, v);
+    }
+}
 
 // What an in-loop call of the script function `function` takes from its
 // record and its Executable, as the last such call found them (`function`

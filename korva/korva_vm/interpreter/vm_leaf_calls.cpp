@@ -484,7 +484,7 @@ load:
     *top++ = result;
     KORVA_EVALUATED_NEXT(1);
 logical_not:
-    result = Value::boolean(!evaluated_truth(agent, result));
+    result = Value::boolean(!boolean_of(agent, result));
     KORVA_EVALUATED_NEXT(1);
 loose_equal:
     if (!equality(true, equal)) return EvaluatedOutcome::Refused;
@@ -524,13 +524,13 @@ bitwise_operator : {
 jump:
     KORVA_EVALUATED_JUMP(true);
 jump_if_not:
-    KORVA_EVALUATED_JUMP(!evaluated_truth(agent, result));
+    KORVA_EVALUATED_JUMP(!boolean_of(agent, result));
 jump_if_true:
-    KORVA_EVALUATED_JUMP(evaluated_truth(agent, result));
+    KORVA_EVALUATED_JUMP(boolean_of(agent, result));
 jump_if_true_keep:
-    KORVA_EVALUATED_JUMP(evaluated_truth(agent, result));
+    KORVA_EVALUATED_JUMP(boolean_of(agent, result));
 jump_if_not_keep:
-    KORVA_EVALUATED_JUMP(!evaluated_truth(agent, result));
+    KORVA_EVALUATED_JUMP(!boolean_of(agent, result));
 jump_if_equal:
     if (!equality(false, equal)) return EvaluatedOutcome::Refused;
     KORVA_EVALUATED_JUMP(equal);

@@ -146,23 +146,6 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
     }
 }
 
-// The truth of `v` as the jumps take it.
-[[gnu::always_inline]] inline bool evaluated_truth(const Agent& agent, Value v) {
-    switch (v.tag()) {
-        case Tag::Undefined:
-        case Tag::Null:
-            return false;
-        case Tag::Boolean:
-            return v.as_boolean();
-        case Tag::Integer:
-            return v.payload() != 0;
-        case Tag::Object:
-            return true;
-        default:
-            return to_boolean(agent, v);
-    }
-}
-
 // Loose or strict equality of `l` and `r` where neither needs a
 // conversion (`equal`); false when one does, which the code's own
 // instruction makes.

@@ -345,22 +345,6 @@ struct ColdRegisters {
     vm.limit = cold.limit;
 }
 
-bool boolean_of(const Agent& agent, Value v) {
-    switch (v.tag()) {
-        case Tag::Undefined:
-        case Tag::Null:
-            return false;
-        case Tag::Boolean:
-            return v.as_boolean();
-        case Tag::Integer:
-            return v.payload() != 0;
-        case Tag::Object:
-            return true;
-        default:
-            return to_boolean(agent, v);
-    }
-}
-
 // A SmallF64's double. On 32-bit x86 joined from the word's halves in an
 // SSE register: there the word is mostly in two general registers, or was
 // just stored as two 4-byte halves, which an 8-byte load would wait for.
