@@ -1,4 +1,6 @@
-// The collector: index rewriting through a compaction map.
+// The collector: index rewriting through a compaction map, and full
+// collections over heaps of numbers, strings, objects (also with tables of
+// property descriptors), mixed kinds and trees.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -77,6 +79,15 @@ void time_collection(benchmark::State& state, std::unique_ptr<korva::Agent>& age
     state.PauseTiming();
     agent.reset();
     state.ResumeTiming();
+}
+
+// The odd steps' objects form a chain from one root: step i's object takes
+// the chain so far under `key` and becomes its head.
+void link_odd_step(korva::Agent& agent, uint32_t i, uint32_t o, korva::Value object,
+                   korva::PropertyKey key, korva::Value& chain) {
+    if (i % 2 == 0) return;
+    (void)korva::PropertyStorage::push(agent, o, object, key, chain, {});
+    chain = object;
 }
 
 // A full collection over n heap items: n/2 numbers and n/2 errors, of which
@@ -217,16 +228,49 @@ void BM_object_collection(benchmark::State& state) {
             korva::Value object = korva::OrdinaryObject::value_of(o);
             (void)korva::PropertyStorage::push(*agent, o, object, value_key,
                                                korva::Number::from_f64(*agent, i + 0.5), {});
-            if (i % 2) {
-                (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
-                chain = object;
-            }
+            link_odd_step(*agent, i, o, object, link_key, chain);
         }
         time_collection(state, agent, chain);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_object_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A full collection over n ordinary objects, each with p non-enumerable
+// properties (4: each storage keeps a list of descriptors; 12, more than a
+// list holds: a table) and, for the odd ones, a link to the previous odd
+// object: the odd chain survives from one root and its storages move past
+// the even ones, which die.
+void BM_descriptor_collection(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t p = uint32_t(state.range(1));
+    std::vector<korva::PropertyKey> keys;
+    for (uint32_t k = 0; k < p; ++k)
+        keys.push_back(korva::PropertyKey{korva::Value::small_string("k" + std::to_string(k))});
+    const korva::PropertyKey link_key{korva::Value::small_string("next")};
+    const korva::ElementDescriptor hidden{2};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        korva::Value chain = korva::Value::null();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
+            korva::Value object = korva::OrdinaryObject::value_of(o);
+            for (uint32_t k = 0; k < p; ++k)
+                (void)korva::PropertyStorage::push(*agent, o, object, keys[k],
+                                                   korva::Value::integer(k), hidden);
+            link_odd_step(*agent, i, o, object, link_key, chain);
+        }
+        time_collection(state, agent, chain);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_descriptor_collection)
+    ->Args({10'000, 4})
+    ->Args({10'000, 12})
+    ->Args({100'000, 4})
+    ->Args({100'000, 12})
+    ->Unit(benchmark::kMillisecond);
 
 // A full collection over a mixed heap of about n items: per step an
 // ordinary object, a string, a heap number, an array of both, an error
@@ -267,10 +311,7 @@ void BM_mixed_collection(benchmark::State& state) {
                     *agent, o, object, map_key, korva::Value::heap(korva::Tag::Map, map.one_based),
                     {});
             }
-            if (i % 2) {
-                (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
-                chain = object;
-            }
+            link_odd_step(*agent, i, o, object, link_key, chain);
         }
         time_collection(state, agent, chain);
     }

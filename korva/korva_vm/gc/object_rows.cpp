@@ -204,15 +204,13 @@ void mark_descriptors(const ElementDescriptors& d, Marker& m) {
 }
 
 // The descriptors with their accessor functions rewritten.
-ElementDescriptors swept_descriptors(const ElementDescriptors& d, const Maps& maps) {
-    ElementDescriptors out;
-    d.for_each([&](uint32_t slot, const ElementDescriptor& e) {
-        ElementDescriptor moved = e;
-        maps.sweep_value(moved.getter);
-        maps.sweep_value(moved.setter);
-        out.insert(slot, moved);
+// Rewrites the accessor functions of a storage's descriptors where they
+// are: the slots and the list or table that holds them stay.
+void sweep_descriptors(ElementDescriptors& d, const Maps& maps) {
+    d.update_each([&](ElementDescriptor& e) {
+        maps.sweep_value(e.getter);
+        maps.sweep_value(e.setter);
     });
-    return out;
 }
 
 void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared,
@@ -639,7 +637,18 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
                                           array.descriptors.hash_function());
         for (auto& [index, d] : array.descriptors) {
             if (!map.is_live(index)) continue;
-            fresh.emplace(map.shift_index(index), swept_descriptors(d, maps));
+            sweep_descriptors(d, maps);
+            // A list moves as it is. A table is copied whole (its seed and
+            // buckets kept, no entry rehashed), so that its nodes go back to
+            // the process heap at every collection as they did when tables
+            // were rebuilt: nodes that stay put for good leave the heap's
+            // free end pinned under later small blocks, and glibc on 32-bit
+            // Linux then keeps that end (the splay benchmark's peak rose by
+            // 500 KB).
+            if (d.is_table())
+                fresh.emplace(map.shift_index(index), d);
+            else
+                fresh.emplace(map.shift_index(index), std::move(d));
         }
         array.descriptors = std::move(fresh);
     }
@@ -663,7 +672,7 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
     for (uint32_t k = 0; k < 2; ++k) {
         if (!*kept[k]) continue;
         if (sharing[k])
-            *kept[k] = swept_descriptors(**kept[k], maps);
+            sweep_descriptors(**kept[k], maps);
         else
             kept[k]->reset();
     }

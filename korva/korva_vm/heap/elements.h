@@ -198,6 +198,15 @@ class ElementDescriptors {
         else
             for (const auto& [slot, d] : list_) f(slot, d);
     }
+    // The same over descriptors the caller may change in place (their
+    // slots stay as they are).
+    template <class F>
+    void update_each(F&& f) {
+        if (is_table_)
+            for (auto& [slot, d] : table_) f(d);
+        else
+            for (auto& [slot, d] : list_) f(d);
+    }
 
   private:
     SlotVector<std::pair<uint32_t, ElementDescriptor>> list_;

@@ -99,6 +99,47 @@ TEST(ElementDescriptors, NoDeadStorageMovesNoEntry) {
     EXPECT_FALSE(array.has_descriptors_bit(1));
 }
 
+TEST(ElementDescriptors, ATableKeepsEverySlotAndRenumbersItsFunctions) {
+    // Twelve slots, more than a list holds: a getter on each, a setter as
+    // well on every third. Builtin function 1 died (n -> n - 1) and so did
+    // storage 2 (7 -> 6).
+    const auto getter = [](uint32_t slot) { return Value::heap(Tag::BuiltinFunction, 2 + slot); };
+    const auto setter = [](uint32_t slot) { return Value::heap(Tag::BuiltinFunction, 20 + slot); };
+    ElementDescriptors d;
+    for (uint32_t slot = 0; slot < 12; ++slot) {
+        const bool both = slot % 3 == 0;
+        d.insert(slot, ElementDescriptor{uint8_t(both ? 20 : 12), getter(slot),
+                                         both ? setter(slot) : Value::empty()});
+    }
+    ASSERT_TRUE(d.is_table());
+    ElementArray array;
+    array.insert_descriptors(7, std::move(d));
+    HeapBits bits = marks(8, {2});
+    Maps maps;
+    HeapBits function_bits = marks(40, {1});
+    maps.kinds[KindBuiltinFunction] =
+        heap_bits::build_compaction_map(function_bits, function_bits.ranges[0]);
+
+    sweep_element_descriptors(array, heap_bits::build_compaction_map(bits, bits.ranges[0]), maps);
+    EXPECT_EQ(array.find_descriptors(7), nullptr);
+    const ElementDescriptors* moved = array.find_descriptors(6);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->is_table());
+    EXPECT_EQ(moved->size(), 12u);
+    for (uint32_t slot = 0; slot < 12; ++slot) {
+        const ElementDescriptor* e = moved->get(slot);
+        ASSERT_NE(e, nullptr) << slot;
+        const bool both = slot % 3 == 0;
+        EXPECT_EQ(e->code, both ? 20 : 12) << slot;
+        EXPECT_TRUE(e->getter.same_handle(Value::heap(Tag::BuiltinFunction, 1 + slot))) << slot;
+        if (both)
+            EXPECT_TRUE(e->setter.same_handle(Value::heap(Tag::BuiltinFunction, 19 + slot)))
+                << slot;
+        else
+            EXPECT_TRUE(e->setter.is_empty()) << slot;
+    }
+}
+
 // Storage classes shrink their slot buffers after a collection by the rule
 // of every vector: to what the cycle that ended filled plus a quarter, when
 // that is under two thirds of the room and frees 4096 bytes or more.
