@@ -310,11 +310,10 @@ bool is_out_of_flow(const ElementStyle& s) {
     return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
-// The constraints a child of the container is laid out with. A height the
-// container gives percentages inside it (a cell's in its row) is still theirs.
+// The constraints a child of the container is laid out with.
 LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
     LayoutConstraints out = c;
-    out.flags = c.flags & render_layout::item_edges::kPercentHeightBase;
+    out.flags = 0;
     out.width = {width, c.content_width.kind};
     out.content_width = {width - (c.width.value - c.content_width.value), c.content_width.kind};
     out.width.kind = c.width.kind;

@@ -539,15 +539,7 @@ void row_heights(const Document& document, CellGrid& grid, float available, floa
     }
 }
 
-// Whether percentages of heights inside a cell are of its height: its
-// height is a length, or a percentage of a table of a given height.
-bool cell_height_given(const ElementStyle& style, bool table_height_given) {
-    const CssLength& h = style.height;
-    return render_layout::item_edges::is_fixed_length(h) ||
-           (table_height_given && !h.is_predefined && h.unit == css_unit::kPercent);
-}
-
-// A cell of a given height in a taller row is laid out again with the
+// A cell of a length height in a taller row is laid out again with the
 // row's height as the height its percentages are of: the cell's box, their
 // containing block, is that tall. Its content's height is its own again.
 void layout_cell_at_height(Document& document, const LayoutContext& context, RenderItemId id,
@@ -562,7 +554,7 @@ void layout_cell_at_height(Document& document, const LayoutContext& context, Ren
 }
 
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,
-                             FormattingContext* fc, bool table_height_given) {
+                             FormattingContext* fc) {
     // The grid reaches down to its last row, whether or not cells reach it.
     float height = grid.rows.empty() ? 0.0f : grid.rows.back().bottom;
     const float left = row_left(grid);
@@ -578,9 +570,8 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     }
     for (int32_t r = 0; r < grid.row_count; ++r) {
         for (GridCell& cell : grid.cells[r]) {
-            if (!cell.present ||
-                !cell_height_given(render_tree::element_of(document, cell.item).style,
-                                   table_height_given)) {
+            if (!cell.present || !render_layout::item_edges::is_fixed_length(
+                                     render_tree::element_of(document, cell.item).style->height)) {
                 continue;
             }
             const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
@@ -1045,8 +1036,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
 
     position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
-    float table_height =
-        place_cells_vertically(document, context, grid, fc, !own.height.is_auto()) + sy;
+    float table_height = place_cells_vertically(document, context, grid, fc) + sy;
     // Without rows to take them, the height and min-height are the table's own.
     if (rows == 0) tolerant_max(table_height, target);
 

@@ -344,19 +344,6 @@ const TableCase kTableCases[] = {
      "box-sizing:border-box'><div id=c style='height:50%;width:10px'></div></td></tr></table>",
      "c",
      {7, 7, 10, 43}},
-    // 40% of the 200 px table is the cell's 80 px, and 50% of that inside.
-    {"a percentage height in a cell of a percentage of the table's height",
-     "<table style='border-spacing:0;height:200px'><tr><td style='height:40%;"
-     "vertical-align:top'><div id=c style='height:50%;width:10px'></div></td></tr><tr>" +
-         cell("", 10, 10) + "</tr></table>",
-     "c",
-     {0, 0, 10, 40}},
-    {"and in a table of auto height they stay auto",
-     "<table style='border-spacing:0'><tr><td style='height:40%;vertical-align:top'><div id=c "
-     "style='height:50%;width:10px'></div></td>" +
-         cell("", 10, 80) + "</tr></table>",
-     "c",
-     {0, 0, 10, 0}},
     {"and a cell of no height keeps its percentages auto",
      "<table style='border-spacing:0'><tr><td style='vertical-align:top'><div id=c "
      "style='height:50%;width:10px'></div></td>" +
