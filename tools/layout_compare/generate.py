@@ -926,6 +926,84 @@ def gen_table_percent(r, ids):
     return table
 
 
+# Tables of several parts: captions above and below, header, body and
+# footer groups in any source order, cells spanning rows and columns (every
+# column has a cell of its own), heights on the table, rows and cells (of
+# lengths and of percentages), vertical alignment, padding and borders.
+def gen_table_parts(r, ids):
+    cols = r.randint(2, 4)
+    ts = {}
+    if maybe(r, 0.5):
+        ts["width"] = r.choice([px(r, 120, 500), "%d%%" % r.randint(40, 100)])
+    if maybe(r, 0.3):
+        ts["height"] = px(r, 40, 300)
+    ts["border-spacing"] = r.choice(["0", "2px", "3px 1px"])
+    if maybe(r, 0.25):
+        ts["border-collapse"] = "collapse"
+    box_deco(r, ts, 4, 2)
+
+    def cell(span, rowspan):
+        cs = {}
+        box_deco(r, cs, 5, 3)
+        if maybe(r, 0.3):
+            cs["width"] = r.choice([px(r, 10, 120), "%d%%" % r.randint(5, 60)])
+        if maybe(r, 0.3):
+            cs["height"] = r.choice([px(r, 10, 60), "%d%%" % r.randint(10, 60)])
+        if maybe(r, 0.4):
+            cs["vertical-align"] = r.choice(["top", "middle", "bottom", "baseline"])
+        kids = [words(r, r.choice([1, 2, 4, 8]))]
+        if maybe(r, 0.2):
+            kids.append(El("div", {"height": r.choice([px(r, 5, 40), "%d%%" % r.randint(20, 100)]),
+                                   "width": px(r, 5, 40)}, [], {"id": ids()}))
+        attrs = {"id": ids()}
+        if span > 1:
+            attrs["colspan"] = str(span)
+        if rowspan > 1:
+            attrs["rowspan"] = str(rowspan)
+        return El(r.choice(["td", "td", "th"]), cs, kids, attrs)
+
+    def row(single):
+        tds = []
+        left = cols
+        while left > 0:
+            span = 1
+            if not single and left > 1 and maybe(r, 0.2):
+                span = r.randint(2, left)
+            rowspan = 2 if not single and maybe(r, 0.12) else 1
+            tds.append(cell(span, rowspan))
+            left -= span
+        rs = {}
+        if maybe(r, 0.2):
+            rs["height"] = px(r, 10, 60)
+        return El("tr", rs, tds)
+
+    rows = [row(True)] + [row(False) for _ in range(r.randint(0, 3))]
+    r.shuffle(rows)
+    children = []
+    if maybe(r, 0.5):
+        cs = {"caption-side": r.choice(["top", "bottom"])}
+        box_deco(r, cs, 6, 3)
+        if maybe(r, 0.3):
+            cs["margin"] = px(r, 0, 8)
+        children.append(El("caption", cs, [words(r, r.choice([1, 3, 8]))], {"id": ids()}))
+    if maybe(r, 0.6):
+        groups = {"thead": [], "tbody": [], "tfoot": []}
+        for tr in rows:
+            groups[r.choice(["thead", "tbody", "tbody", "tfoot"])].append(tr)
+        order = ["thead", "tbody", "tfoot"]
+        if maybe(r, 0.3):
+            order = ["tfoot", "tbody", "thead"]
+        for g in order:
+            if groups[g]:
+                children.append(El(g, {}, groups[g], {"id": ids()}))
+    else:
+        children.extend(rows)
+    table = El("table", ts, children, {"id": ids()})
+    if maybe(r, 0.5):
+        return El("div", {"width": px(r, 150, 600)}, [table])
+    return table
+
+
 # Flex containers inside flex items, the inner ones wrapping with
 # align-content, in both directions, sized by their items' text.
 def gen_flex_nested(r, ids):
@@ -1115,6 +1193,7 @@ CLASSES = {
     "inline": gen_inline,
     "valign_mixed": gen_valign_mixed,
     "table_percent": gen_table_percent,
+    "table_parts": gen_table_parts,
     "flex_nested": gen_flex_nested,
     "pre": gen_pre,
     "replaced_box": gen_replaced_box,
