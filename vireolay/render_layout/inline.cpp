@@ -1176,7 +1176,12 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     for (size_t k = line.items.size(); k-- > 0;) {
         const InlineItem& it = line.items[k];
         if (it.kind != 0) {
-            if (is_last || it.kind != 1 || past_break || closes_after(k)) continue;
+            // A box that opens before the spaces the line ends with, and
+            // fits on it, holds them: the line broke after them, inside it,
+            // so it stays (its line-height counts on the line).
+            const bool holds_spaces =
+                trimmed && !exceeds(line.left + line.width, line.right + kFitSlack);
+            if (is_last || it.kind != 1 || past_break || holds_spaces || closes_after(k)) continue;
             for (size_t j = k; j < line.items.size(); ++j) line.width -= line.items[j].width;
             carry.insert(carry.begin(), line.items.begin() + static_cast<ptrdiff_t>(k),
                          line.items.end());

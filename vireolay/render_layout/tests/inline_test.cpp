@@ -1110,6 +1110,40 @@ TEST_F(InlineLayout, AFloatInsideAWordGoesWithTheWord) {
     EXPECT_NEAR(lines[0].y, 25, 1e-3);
 }
 
+// A box that opens before the space a line breaks at holds that space: it
+// stays on the line, and its line-height counts there. One that opens
+// after the space, or whose edges pass the line's end, starts the next
+// line.
+TEST_F(InlineLayout, ABoxOpenedBeforeTheBreakingSpaceStaysOnTheLine) {
+    struct Case {
+        const char* name;
+        std::string html;
+        float height;  // of #c
+    };
+    const std::string tall = "<span style='line-height:30px'>";
+    const Case cases[] = {
+        {"the box opens before the space",
+         "<div id=c style='width:59px'>h" + tall + " cagcfecgagcfecg</span></div>", 60},
+        {"the box opens after the space",
+         "<div id=c style='width:59px'>h " + tall + "cagcfecgagcfecg</span></div>", 40},
+        {"two boxes open before the spaces",
+         "<div id=c style='width:59px'>h" + tall + " <b> cagcfecgagcfecg</b></span></div>", 60},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
+    }
+    // A box whose start edge passes the line's end goes to the next line
+    // with the space inside it.
+    Document edged = laid_out(
+        "<div style='width:60px'>aaaa <span class=b style='width:20px;height:10px'></span><b "
+        "id=b style='padding-left:20px'> <br>c</b></div>");
+    const std::vector<Rect> lines = fragments(edged, "b");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines[0].x, 0, 1e-3);
+    EXPECT_NEAR(lines[0].y, 12, 1e-3);  // below the box on the baseline
+}
+
 // Each piece of a broken word and its bytes are paid from the pass's step
 // budget (its cuts are measured by the client): a word of 10,000 letters at
 // ten a line lays out in full, one of 300,000 spends the budget and stops
