@@ -7,7 +7,8 @@
 // instanceof (against one target, and several in turn), float arithmetic (short steps, a long
 // run of them and sums of products of properties), a relaxation step on
 // float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
-// writes, Integer digit arithmetic on array elements, products and sums of Integers, remainders of
+// writes, Integer digit arithmetic on array elements (in one loop, and called by turns from two
+// callers), products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
 // results with constants, filling the holes of new Array(n), push, forEach and map callbacks, a
 // sort with a comparator, the objects made most often (constructed objects, object and array
@@ -468,6 +469,27 @@ void BM_IntegerDigitLoop(benchmark::State& state) {
         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
         1024);
 }
+// The same digit loop over a few digits, called by turns from two callers
+// whose frames leave the value stack at different heights, so that the
+// loop starts at two stack bases in turn, as a multiply's and a square's
+// calls of one digit routine do.
+void BM_IntegerDigitLoopFromTwoCallers(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var xa = [], wa = []; for (var i = 0; i < 16; i++) { xa.push((i * 7919) & 0xfffffff);"
+        " wa.push(i); }"
+        "var am = function(x, xa, wa, n) { var xl = x & 0x3fff, xh = x >> 14, c = 0;"
+        " for (var i = 0, j = 0; i < n; ) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
+        " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
+        " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; };"
+        "var one = function(x) { return am(x, xa, wa, 16); };"
+        "var two = function(x) { var p = x + 1, q = p + 1; return am(q, xa, wa, 16) + p - q + 1; "
+        "};",
+        "(function(){ var c = 0; for (var k = 0; k < 512; k++) c = (c + one(k) + two(k)) & "
+        "0xffffff;"
+        " return c; })()",
+        1024);
+}
 // Products and sums of two locals and of a local with an element under a
 // counted loop, the operator forms that take two registers per operand on
 // a 32-bit build; the same script runs in the shell there.
@@ -767,6 +789,7 @@ BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerDigitLoopFromTwoCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerComparisons)->Unit(benchmark::kMicrosecond);
