@@ -1645,12 +1645,12 @@ struct RunArrays {
     // holds Empty itself is left to the loop, by integer_run below).
     size_t depth = stack.size();
     // The run works on the stack's storage through a raw pointer, with a
-    // few slots of room above the top taken within the storage it has (so
-    // nothing moves) and given back when it ends; a push past that room
-    // ends the run.
+    // few slots of room above the top within the storage it has (so
+    // nothing moves); the stack takes the height the run ends at. A push
+    // past that room ends the run. Nothing reads a slot at or above the
+    // height before a push writes it, so the room is not filled.
     const size_t room_end =
         depth + std::min<size_t>(stack.capacity() - depth, kIntegerRunStackRoom);
-    stack.resize(room_end, Value::empty());
     Value* const slots = stack.data();
     auto push = [&](Value v) __attribute__((always_inline)) {
         slots[depth++] = v;
@@ -1986,7 +1986,7 @@ done:
     // A run that went round its loop may end where it started, so the
     // registers are written back whatever ran (where nothing ran they
     // hold what they held).
-    stack.erase(stack.begin() + std::ptrdiff_t(depth), stack.end());
+    stack.take_room(depth);
     if (!result.is_empty())
         put_result(vm, result);
     else

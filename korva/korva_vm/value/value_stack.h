@@ -100,6 +100,10 @@ class ValueStack {
     // size), in line wherever it is used, where a resize or an erase may
     // be left as a call.
     [[gnu::always_inline]] void truncate(size_t n) { top_ = base_ + n; }
+    // The frame's part set to its first `n` values (`n` at most its
+    // capacity) where those past its top were written through data() into
+    // the room above it.
+    [[gnu::always_inline]] void take_room(size_t n) { top_ = base_ + n; }
     Value* erase(Value* first, Value* last) {
         if (last != top_) [[unlikely]]
             close_gap(first, last);
