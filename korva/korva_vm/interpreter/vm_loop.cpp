@@ -4844,6 +4844,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 #define KORVA_REALIGNING_ENTRY
 #endif
 KORVA_REALIGNING_ENTRY ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
+    // The loop's in-line calls and returns take the pools as made.
+    vm_pools(agent);
     return run_loop(agent, vm, handle);
 }
 

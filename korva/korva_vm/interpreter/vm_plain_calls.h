@@ -193,8 +193,7 @@ template <bool kForwarding = false, class TakeThis>
                                                       uint32_t function, uint8_t selector,
                                                       uint16_t argument_count, uint32_t& ip,
                                                       uint32_t& limit, uint32_t& bound) {
-    if (!agent.vm_buffer_pools) [[unlikely]]
-        return false;
+    // `Vm::run` has made the pools, which live as long as the Agent.
     VmBufferPools& pools = *agent.vm_buffer_pools;
     const ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (memo.function != function || memo.epoch != agent.collection_epoch || !memo.plain)

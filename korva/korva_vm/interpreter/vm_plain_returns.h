@@ -132,8 +132,7 @@ template <bool kDepthChecked = false>
 [[gnu::always_inline]] inline bool return_from_plain_call(Agent& agent, Vm& vm,
                                                           RunningCode& running, uint32_t& ip,
                                                           uint32_t& limit, uint32_t& bound) {
-    if (!agent.vm_buffer_pools) [[unlikely]]
-        return false;
+    // `Vm::run` has made the pools, which live as long as the Agent.
     VmBufferPools& pools = *agent.vm_buffer_pools;
     const uint32_t in_use = pools.frames_in_use;
     if (in_use == 0) [[unlikely]]
