@@ -1201,15 +1201,19 @@ SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm, RunningCod
 
 }  // namespace
 
-KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
+namespace {
+
+// The call instruction at `ip` of the script function `function` by its
+// memo: taken or filled when the entry does not hold it, then the plain
+// entry, a leaf answer or the general entry.
+[[gnu::always_inline]] inline SwitchedRegisters call_by_memo(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
-                                                             uint32_t limit) {
-    // The instruction's opcode and argument count, and the callee below
-    // the arguments, as the loop has checked them.
+                                                             uint32_t limit, uint32_t function) {
+    // The instruction's opcode and argument count, as the loop has checked
+    // them.
     const uint32_t at = ip;
     const uint8_t selector = running.code[at];
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (held->function != function || held->epoch != agent.collection_epoch) [[unlikely]] {
@@ -1266,6 +1270,45 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& v
                              [&](const ValueStack& caller, size_t first, size_t& cut) {
                                  return take_call_this(agent, vm, selector, caller, first, cut);
                              });
+}
+
+#if !defined(__i386__)
+[[gnu::noinline]] SwitchedRegisters call_in_place_by_memo(Agent& agent, Vm& vm,
+                                                          RunningCode& running, uint32_t ip,
+                                                          uint32_t limit, uint32_t function) {
+    return call_by_memo(agent, vm, running, ip, limit, function);
+}
+#endif
+
+}  // namespace
+
+// A callee whose memo in its entry names the Evaluated form or a method
+// form goes to its answer before anything else: those answers are out of
+// line, and the memo's other uses save registers that they need not pay
+// for. Every other call goes by its memo. Not on 32-bit x86, where the
+// answers come back in memory and the hops to them are calls: there the
+// first look costs more than it saves.
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
+                                                             RunningCode& running, uint32_t ip,
+                                                             uint32_t limit) {
+    // The callee below the arguments, as the loop has checked it.
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+#if defined(__i386__)
+    return call_by_memo(agent, vm, running, ip, limit, function);
+#else
+    if (VmBufferPools* const pools = agent.vm_buffer_pools.get()) [[likely]] {
+        ScriptCallMemo& memo = pools->script_calls[function % kScriptCallMemos];
+        if (memo.function == function && memo.epoch == agent.collection_epoch &&
+            agent.execution_context_stack.size() <= kMaxExecutionContexts) {
+            if (memo.leaf.form == LeafForm::Evaluated)
+                return evaluated_call_in_place(agent, vm, running, memo, ip, limit);
+            if (is_method_form(memo.leaf.form))
+                return method_call_in_place(agent, vm, running, memo, ip, limit);
+        }
+    }
+    return call_in_place_by_memo(agent, vm, running, ip, limit, function);
+#endif
 }
 
 namespace {
