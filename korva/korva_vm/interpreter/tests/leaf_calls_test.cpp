@@ -24,10 +24,12 @@ struct LeafCallsCase {
     const char* expected;
 };
 
-// The source with every `{ return this.` body given a first statement.
+// The source with every `{ return this.` body given a first statement that
+// no form without a frame takes (a bare `let` is a constant's push, which
+// the evaluated bodies take).
 std::string with_frames(std::string source) {
     const std::string from = "{ return this.";
-    const std::string to = "{ let unused; return this.";
+    const std::string to = "{ let unused = []; return this.";
     for (size_t at = source.find(from); at != std::string::npos;
          at = source.find(from, at + to.size()))
         source.replace(at, from.size(), to);
@@ -347,7 +349,7 @@ std::string with_frames_in_every_body(std::string source) {
         body += 3;
         const std::string directive = " 'use strict';";
         if (source.compare(body, directive.size(), directive) == 0) body += directive.size();
-        source.insert(body, " let unused;");
+        source.insert(body, " let unused = [];");
     }
     return source;
 }
