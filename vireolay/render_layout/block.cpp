@@ -214,6 +214,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                (c.flags & item_edges::kPercentHeightBase) == 0 &&
                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
+                is_flex(parent->style->display) ||
                 (parent->style->display == kTableCell &&
                  !is_fixed_length(parent->style->height))) &&
                st.position != position_value::kAbsolute && st.position != position_value::kFixed;

@@ -324,8 +324,12 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         }
         done = true;
     }
+    // A percentage of a column of auto height counts as auto.
+    const bool height_of_auto =
+        (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc) &&
+        c.height.is_auto();
     if (!done && keyword == basis::kAuto) {
-        if (!s.height.is_predefined) {
+        if (!s.height.is_predefined && !height_of_auto) {
             f.base_size = outer(length(s.height, h));
             done = true;
         } else {

@@ -411,6 +411,20 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='flex:1 1 0;height:50%'><div style='height:30px'></div></div>"),
      "a",
      {0, 0, 400, 30}},
+    // The container's auto height depends on its items: a percentage of it
+    // is auto, in a row as in a column, not one of the room around it.
+    {"a percentage height of an item in a row of auto height counts as auto",
+     flex("", box("a", "width:10px;height:100%") + box("b", "width:10px;height:20px")),
+     "a",
+     {0, 0, 10, 0}},
+    {"and in a column of auto height",
+     flex("flex-direction:column", box("a", "width:10px;height:50%") + box("b", "height:20px")),
+     "a",
+     {0, 0, 10, 0}},
+    {"while a container of a height gives it one",
+     flex("height:100px", box("a", "width:10px;height:50%")),
+     "a",
+     {0, 0, 10, 50}},
     {"a column of a declared width shrinks to its items' min-content width",
      "<div style='font-size:10px'>" +
          flex("width:30px",
