@@ -41,10 +41,36 @@ bool is_assigned_tag(uint8_t tag) {
 
 Value Value::small_string(const uint8_t* text, uint32_t length) {
     if (length > kSmallStringMax) panic("small string of more than 7 bytes");
-    // The text in bytes 1..length, 0xFF above it. The text is read by two
-    // loads inside it that overlap (of four bytes, or two for a shorter
-    // one): the second, shifted, puts the bytes they share where the first
-    // has them.
+        // The text in bytes 1..length, 0xFF above it. The text is read by two
+        // loads inside it that overlap (of four bytes, or two for a shorter
+        // one): the second, shifted, puts the bytes they share where the first
+        // has them.
+#if defined(__i386__)
+    // On 32-bit x86 the word's halves are made apart: a shift of a 64-bit
+    // word by a count that varies takes a double shift and a test of the
+    // count there. The high half holds bytes 3..6 of the text from a long
+    // one's last four; a short one's text lies in the low half.
+    uint32_t low_text = 0;
+    uint32_t high = ~0u;
+    if (length >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        low_text = first;
+        high = last >> (8 * (kSmallStringMax - length));
+        if (length < kSmallStringMax) high |= ~0u << (8 * (length - 3));
+    } else if (length >= 2) {
+        uint16_t first, last;
+        std::memcpy(&first, text, 2);
+        std::memcpy(&last, text + length - 2, 2);
+        low_text = first | uint32_t(last) << (8 * (length - 2));
+    } else if (length == 1) {
+        low_text = text[0];
+    }
+    const uint32_t low_filler = length >= 3 ? 0 : ~0u << (8 * (length + 1));
+    const uint32_t low = low_filler | low_text << 8 | uint8_t(Tag::SmallString);
+    return from_word(uint64_t(high) << 32 | low);
+#else
     uint64_t bytes = 0;
     if (length >= 4) {
         uint32_t first, last;
@@ -61,6 +87,7 @@ Value Value::small_string(const uint8_t* text, uint32_t length) {
     }
     const uint64_t filler = length == kSmallStringMax ? 0 : ~uint64_t(0) << (8 * (length + 1));
     return from_word(filler | bytes << 8 | uint8_t(Tag::SmallString));
+#endif
 }
 
 }  // namespace korva
