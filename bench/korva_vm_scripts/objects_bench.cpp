@@ -100,6 +100,19 @@ void BM_ConstructorsThatStoreFourArguments(benchmark::State& state) {
                          1000);
 }
 
+// One constructor's code made twice over two prototypes, constructed in
+// turn: each construct finds the additions the other one's last construct
+// left, from another root.
+void BM_ConstructorsOfOneCodeOverTwoPrototypes(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var make = function (p) { var P = function (a, b) { this.car = a; "
+                         "this.cdr = b; }; P.prototype = p; return P; };"
+                         "A = make({ kind: 1 }); B = make({ kind: 2 });",
+                         "(function(){ var l = null; for (var i = 0; i < 500; i++) l = new B(i, "
+                         "new A(i, l)); return l.car; })()",
+                         1000);
+}
+
 // Prototype-style classes: a forwarding constructor hands its arguments to
 // an initializer that guards each one, `this.x = (x ? x : 0)` or
 // `if (!r) r = 0;` ahead of the stores; half the values are falsy.
@@ -132,6 +145,7 @@ BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreTheirArguments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreFourArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructorsOfOneCodeOverTwoPrototypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

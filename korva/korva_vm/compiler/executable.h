@@ -229,6 +229,21 @@ struct UncompiledBody {
     virtual ~UncompiledBody() = default;
 };
 
+// The additions the last construct by the stores of a constructor's code
+// made, when each of its stores added a key the new object's chain lacked
+// into the next slot of the object's storage: the object's shape before
+// (`from`) and after them (`to`), and the column of its storage. It holds
+// while the site memo epoch is `epoch` (0: none), as the stores' memos it
+// was taken from did: the same stores into another object of shape `from`
+// make the same additions then.
+struct ConstructedAdditions {
+    ElementArray* column = nullptr;
+    uint32_t epoch = 0;
+    uint32_t from = 0;
+    uint32_t to = 0;
+    uint8_t shift = 0;
+};
+
 struct Executable {
     // Present when the parameters are taken as registers: the number of
     // leading argument registers.
@@ -242,6 +257,7 @@ struct Executable {
     // One memo per lookup-cache site of the code, made when the code first
     // runs.
     std::vector<PropertySiteMemo> property_site_memos;
+    ConstructedAdditions constructed_additions;
     std::vector<uint32_t> shapes;
     std::vector<FunctionExpressionRecord> function_expressions;
     std::vector<FunctionExpressionRecord> arrow_function_expressions;

@@ -84,6 +84,17 @@ namespace korva {
         resume);
 }
 
+// The record, the charge and the property change count of `added` additions
+// to a new object that end at `shape`.
+[[gnu::always_inline]] inline void settle_fresh_stores(Agent& agent, OrdinaryObject& record,
+                                                       uint32_t shape, uint32_t added) {
+    record.shape = shape;
+    agent.add_allocated(added * kPropertyValueBytes);
+    uint64_t& changes = agent.heap.property_change_counter;
+    if (__builtin_add_overflow(changes, uint64_t(added), &changes)) [[unlikely]]
+        counter_overflow("property_change_counter");
+}
+
 // The leading stores of a construct into its new this object `object`
 // that add keys its chain lacks, each by the transition its memo keeps, as
 // `memo_write` and `memo_add` would make them, without their reads of the
@@ -91,19 +102,25 @@ namespace korva {
 // one store to the next, and the record, the charge and the property
 // change count are written once at the end. The parameters are the
 // `argument_count` values at `arguments`. Answers the offset of the first
-// store it leaves to `memo_write` (`stores_end` when none).
+// store it leaves to `memo_write` (`stores_end` when none). When every
+// store adds its key in the storage's next slot, `made` keeps the
+// additions for `repeat_fresh_stores`.
 [[gnu::always_inline]] inline uint32_t add_fresh_stores(Agent& agent, const uint8_t* code,
                                                         uint32_t stores_end,
                                                         const bytecode::PropertySiteMemo* memos,
                                                         uint32_t object, const Value* arguments,
-                                                        uint32_t argument_count) {
+                                                        uint32_t argument_count,
+                                                        bytecode::ConstructedAdditions& made) {
     OrdinaryObject& record = agent.heap.objects.items()[object - 1];
-    uint32_t shape = record.shape;
+    const uint32_t from = record.shape;
+    uint32_t shape = from;
     const uint32_t values = record.values;
     const uint32_t epoch = agent.heap.site_memo_epoch;
     if (shape & kNonExtensibleBit) [[unlikely]]
         return 0;
     ElementArray* column = nullptr;
+    uint8_t shift = 0;
+    bool in_order = true;
     uint32_t done = 0;
     for (; done < stores_end; done += kLeafStoreLength) {
         const uint8_t* const store = code + done;
@@ -116,7 +133,10 @@ namespace korva {
         if (memo.values != column) [[unlikely]] {
             if (column != nullptr || memo.values->has_descriptors_bit(values)) break;
             column = memo.values;
+            shift = memo.column_shift;
         }
+        in_order =
+            in_order && memo.added_slot == done / kLeafStoreLength && memo.column_shift == shift;
         const uint32_t parameter = bytecode::read_u16(store + 1);
         *column_storage_slot(*column, memo.column_shift, values, memo.added_slot,
                              "a construct's addition") =
@@ -124,14 +144,38 @@ namespace korva {
         shape = memo.added;
     }
     if (done != 0) {
-        const uint32_t added = done / kLeafStoreLength;
-        record.shape = shape;
-        agent.add_allocated(added * kPropertyValueBytes);
-        uint64_t& changes = agent.heap.property_change_counter;
-        if (__builtin_add_overflow(changes, uint64_t(added), &changes)) [[unlikely]]
-            counter_overflow("property_change_counter");
+        settle_fresh_stores(agent, record, shape, done / kLeafStoreLength);
+        if (done == stores_end && in_order) [[likely]]
+            made = {column, agent.heap.site_memo_epoch_to_take(), from, shape, shift};
     }
     return done;
+}
+
+// The additions `made` kept, made again into the new this object `object`
+// whose shape is the one they began from while their epoch holds: each
+// store's parameter into the storage's next slot and the shape they ended
+// with, without the memos' tests at every store. False, with nothing
+// changed, when they do not hold.
+[[gnu::always_inline]] inline bool repeat_fresh_stores(Agent& agent,
+                                                       const bytecode::ConstructedAdditions& made,
+                                                       const uint8_t* code, uint32_t stores_end,
+                                                       uint32_t object, const Value* arguments,
+                                                       uint32_t argument_count) {
+    OrdinaryObject& record = agent.heap.objects.items()[object - 1];
+    if (made.epoch != agent.heap.site_memo_epoch || record.shape != made.from) [[unlikely]]
+        return false;
+    ElementArray& column = *made.column;
+    const uint32_t values = record.values;
+    if (column.has_descriptors_bit(values)) [[unlikely]]
+        return false;
+    uint32_t slot = 0;
+    for (uint32_t done = 0; done < stores_end; done += kLeafStoreLength, ++slot) {
+        const uint32_t parameter = bytecode::read_u16(code + done + 1);
+        *column_storage_slot(column, made.shift, values, slot, "a construct's repeated addition") =
+            parameter < argument_count ? arguments[parameter] : Value::undefined();
+    }
+    settle_fresh_stores(agent, record, made.to, slot);
+    return true;
 }
 
 // The additions of a construct's stores to its new this object, made one
@@ -235,7 +279,7 @@ template <class EnterAt>
     const uint32_t code_length = memo.leaf.code_length;
     const uint32_t stores_end = code_length - kLeafStoresEndLength;
     uint32_t done = 0;
-    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    bytecode::Executable& exe = agent.executables[memo.executable - 1];
     const std::vector<bytecode::PropertySiteMemo>& memos = exe.property_site_memos;
     // The sum is far below 2^32 and `limit` is compared with `at` first.
     const uint32_t reach = 3 + code_length + kLeafBoundMargin;
@@ -247,8 +291,13 @@ template <class EnterAt>
         // arguments.
         const size_t first = stack.size() - argument_count;
         const uint32_t object = created.heap_index();
-        done = add_fresh_stores(agent, code, stores_end, memos.data(), object, stack.data() + first,
-                                argument_count);
+        if (repeat_fresh_stores(agent, exe.constructed_additions, code, stores_end, object,
+                                stack.data() + first, argument_count)) [[likely]]
+            done = stores_end;
+        else
+            done =
+                add_fresh_stores(agent, code, stores_end, memos.data(), object,
+                                 stack.data() + first, argument_count, exe.constructed_additions);
         for (; done < stores_end; done += kLeafStoreLength) {
             const uint8_t* const store = code + done;
             const uint32_t parameter = bytecode::read_u16(store + 1);

@@ -266,6 +266,65 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "car=3/pair/y=3 car=4,cdr=-4/pair/x=b4,y=A car=5,cdr=-5/pair/x=b5,y=5 "
          "car=6,cdr=-6/pair/x=B,y=A car=7,cdr=-7/pair/TypeError car=8,cdr=-8/pair/TypeError "
          "car=9,cdr=-9/pair/TypeError | B on  | car=pa,kind=pair,cdr=again y=ro'"},
+        {"one constructor's code made three times over other prototypes, constructed in turn",
+         "function make(proto) { function P(a, b) { this.car = a; this.cdr = b; } P.prototype "
+         "= proto; return P; }"
+         "var A = make({ kind: 'a' }), B = make({ kind: 'b', cdr: 'inherited' }), C = make(null);"
+         "var out = [];"
+         "for (var i = 0; i < 6; i++) {"
+         "  var a = new A(i, -i), b = new B('b' + i), c = new C(i);"
+         "  out.push(show(a) + '/' + a.kind + '/' + show(b) + '/' + b.kind + '/' + show(c) + '/' "
+         "+ Object.getPrototypeOf(c).kind);"
+         "}"
+         "out.join(' ')",
+         "'car=0,cdr=0/a/car=b0,cdr=undefined/b/car=0,cdr=undefined/undefined "
+         "car=1,cdr=-1/a/car=b1,cdr=undefined/b/car=1,cdr=undefined/undefined "
+         "car=2,cdr=-2/a/car=b2,cdr=undefined/b/car=2,cdr=undefined/undefined "
+         "car=3,cdr=-3/a/car=b3,cdr=undefined/b/car=3,cdr=undefined/undefined "
+         "car=4,cdr=-4/a/car=b4,cdr=undefined/b/car=4,cdr=undefined/undefined "
+         "car=5,cdr=-5/a/car=b5,cdr=undefined/b/car=5,cdr=undefined/undefined'"},
+        {"a setter on an ancestor that defines the key on this, then a prototype replaced",
+         "function P(a, b) { this.car = a; this.cdr = b; }"
+         "var out = [], seen = [];"
+         "for (var i = 0; i < 8; i++) {"
+         "  if (i == 2) Object.defineProperty(Object.prototype, 'car', { set: function (v) { "
+         "seen.push('set "
+         "' + v); Object.defineProperty(this, 'car', { value: v + '!', writable: true, enumerable: "
+         "true, configurable: true }); }, configurable: true });"
+         "  if (i == 4) delete Object.prototype.car;"
+         "  if (i == 6) P.prototype = Object.create(P.prototype, { cdr: { get: function () { "
+         "return "
+         "'got'; }, configurable: true } });"
+         "  var p = new P(i, i * 10); out.push(show(p) + '/' + p.car + '/' + p.cdr);"
+         "}"
+         "out.join(' ') + ' | ' + seen.join(' ')",
+         "'car=0,cdr=0/0/0 car=1,cdr=10/1/10 car=2!,cdr=20/2!/20 car=3!,cdr=30/3!/30 "
+         "car=4,cdr=40/4/40 "
+         "car=5,cdr=50/5/50 car=6/6/got car=7/7/got | set 2 set 3'"},
+        {"objects that outgrow their storage after their construct",
+         "function P(a, b) { this.car = a; this.cdr = b; }"
+         "var out = [], kept = [];"
+         "for (var i = 0; i < 12; i++) {"
+         "  var p = new P(i, 'd' + i);"
+         "  if (i % 3 == 0) for (var k = 0; k < 12; k++) p['k' + k] = k;"
+         "  kept.push(p);"
+         "}"
+         "for (var j = 0; j < kept.length; j++) out.push(show(kept[j]).length + ':' + kept[j].car "
+         "+ kept[j].cdr);"
+         "out.join(' ') + ' ' + show(new P(new P(1, 2), []))",
+         "'76:0d0 12:1d1 12:2d2 76:3d3 12:4d4 12:5d5 76:6d6 12:7d7 12:8d8 76:9d9 14:10d10 14:11d11 "
+         "car=[object Object],cdr='"},
+        {"a long list of pairs, then a setter on the prototype",
+         "function Pair(a, b) { this.car = a; this.cdr = b; }"
+         "function list(n) { var l = null; for (var i = n; i > 0; i--) l = new Pair(i, l); return "
+         "l; }"
+         "var s = 0, l = list(3000), n = 0;"
+         "for (var p = l; p !== null; p = p.cdr) { s += p.car; n++; }"
+         "var q = new Pair(); Object.defineProperty(Pair.prototype, 'car', { set: function (v) "
+         "{ this.seen = v; }, configurable: true });"
+         "var r = new Pair(7, 8);"
+         "s + ' ' + n + ' ' + show(q) + ' ' + show(r) + ' ' + (r instanceof Pair)",
+         "'4501500 3000 car=undefined,cdr=undefined seen=7,cdr=8 true'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "
