@@ -375,6 +375,9 @@ struct RenderTree {
     std::vector<RenderItemId> tabular_items;
     int32_t grid_slots_used = 0;
     bool grid_limit_reported = false;
+    // The cell being laid out again at its row's height, if any: what
+    // percentages of heights inside it are of.
+    std::optional<RenderItemId> cell_at_row_height;
     // The grid areas of the grids' absolutely positioned children by their
     // slots (an area is its child's while the ids match), set by the grid
     // layout; the containing block of a child its grid holds.

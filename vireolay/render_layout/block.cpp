@@ -190,15 +190,20 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         s.height.value = ah - vsum;
 
     const Element* parent = item_edges::parent_item_element(document, id);
+    // A cell is laid out for its row's height with percentages of heights
+    // inside it counting as auto, and then again at that height.
+    const auto in_cell_at_row_height = [&] {
+        return item.parent && document.render.cell_at_row_height == item.parent;
+    };
     const bool flex_parent = parent != nullptr && is_flex(parent->style->display);
     // An anonymous block is passed over when percentages of heights inside
     // it resolve: they take the height of the block around it (of a cell,
-    // its own length height).
+    // its row's once the cell is laid out there).
     if (e.generated != 0 && e.kind == ElementKind::Generic && st.display == kBlock &&
         parent != nullptr && !is_flex(parent->style->display) && parent->style->display != kGrid &&
         parent->style->display != kInlineGrid &&
         (!c.height.is_auto() ||
-         (parent->style->display == kTableCell && is_fixed_length(parent->style->height)))) {
+         (parent->style->display == kTableCell && in_cell_at_row_height()))) {
         s.flags |= item_edges::kPercentHeightBase;
         s.height.value = limited_height(c) - vsum;
     }
@@ -215,8 +220,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
                 is_flex(parent->style->display) ||
-                (parent->style->display == kTableCell &&
-                 !is_fixed_length(parent->style->height))) &&
+                (parent->style->display == kTableCell && !in_cell_at_row_height())) &&
                st.position != position_value::kAbsolute && st.position != position_value::kFixed;
     };
     if (st.display != kTableCell) {
@@ -247,16 +251,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             if (!s.height.is_auto()) s.height.value -= vertical_pb(item);
         }
     } else if ((c.flags & layout_flags::kHeightImposed) != 0) {
-        // A cell laid out again in its row: its content's height is still
-        // its own, the row's is what percentages in it are taken of.
+        // A cell's height stays its content's. Laid out for its row's height,
+        // percentages of heights and offsets in it count as auto; laid out
+        // again in the row, its row's height is what they are taken of.
         s.height.value = std::max(0.0f, ah);
-        s.flags |= item_edges::kPercentHeightBase;
-    } else if (is_fixed_length(st.height)) {
-        // A cell's height stays its content's, but its own length height is
-        // what percentages in it are taken of, of heights and offsets alike.
-        SizeValue h = s.height;
-        vireolay::render_layout::resolve_size(document, context, ah, id, st.height, h);
-        s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
         s.flags |= item_edges::kPercentHeightBase;
     }
     s.content_width = s.width;

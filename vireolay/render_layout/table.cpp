@@ -539,18 +539,44 @@ void row_heights(const Document& document, CellGrid& grid, float available, floa
     }
 }
 
-// A cell of a length height in a taller row is laid out again with the
-// row's height as the height its percentages are of: the cell's box, their
-// containing block, is that tall. Its content's height is its own again.
+// Whether a box inside the cell takes a percentage of a height: its height,
+// min-height or max-height, or its top or bottom offset.
+bool holds_height_percentages(const Document& document, RenderItemId id) {
+    const auto of_height = [](const CssLength& l) {
+        return !l.is_predefined && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+    };
+    std::vector<RenderItemId> open(render_arena::get(document.render, id).children);
+    while (!open.empty()) {
+        const RenderItemId at = open.back();
+        open.pop_back();
+        const ElementStyle& s = render_tree::element_of(document, at).style;
+        if (of_height(s.height) || of_height(s.min_height) || of_height(s.max_height) ||
+            of_height(s.top) || of_height(s.bottom)) {
+            return true;
+        }
+        const std::vector<RenderItemId>& children = render_arena::get(document.render, at).children;
+        open.insert(open.end(), children.begin(), children.end());
+    }
+    return false;
+}
+
+// A cell of a length height is laid out for its row's height with the
+// percentages inside it counting as auto, and then again, once its row is
+// known, with the row's height as the height they are of: the cell's box,
+// their containing block, is that tall. Its content's height is its own.
 void layout_cell_at_height(Document& document, const LayoutContext& context, RenderItemId id,
                            float room, FormattingContext* fc) {
     const RenderItem& item = render_arena::get(document.render, id);
     if (!item.layout_cache.valid) return;
     if (near(offset_height_base(document, context, id), room)) return;
+    if (!holds_height_percentages(document, id)) return;
     LayoutConstraints c = item.layout_cache.constraints;
     c.flags |= layout_flags::kHeightImposed;
     c.height.value = room;
+    const std::optional<RenderItemId> outer = document.render.cell_at_row_height;
+    document.render.cell_at_row_height = id;
     layout_cell_again(document, context, id, c, fc);
+    document.render.cell_at_row_height = outer;
 }
 
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,

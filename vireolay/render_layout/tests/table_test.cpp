@@ -344,6 +344,20 @@ const TableCase kTableCases[] = {
      "box-sizing:border-box'><div id=c style='height:50%;width:10px'></div></td></tr></table>",
      "c",
      {7, 7, 10, 43}},
+    // The row is measured with the percentage counting as auto: 10 px of
+    // content in a 40 px cell, the block then 100% of 40 below it.
+    {"a cell's row is measured with percentages inside counting as auto",
+     "<table id=t style='border-spacing:0'><tr><td style='height:40px;vertical-align:top'>" +
+         std::string("<div style='height:10px;width:10px'></div><div id=c style='height:100%;"
+                     "width:10px'></div></td></tr></table>"),
+     "c",
+     {0, 10, 10, 40}},
+    {"and the table keeps to the cell's height",
+     "<table id=t style='border-spacing:0'><tr><td style='height:40px;vertical-align:top'>" +
+         std::string("<div style='height:10px;width:10px'></div><div style='height:100%;"
+                     "width:10px'></div></td></tr></table>"),
+     "t",
+     {0, 0, 10, 40}},
     {"and a cell of no height keeps its percentages auto",
      "<table style='border-spacing:0'><tr><td style='vertical-align:top'><div id=c "
      "style='height:50%;width:10px'></div></td>" +
