@@ -474,6 +474,11 @@ uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     create_well_known_symbols(agent);
     agent.add_allocated(uint32_t(sizeof(RealmRecord)));
     const uint32_t realm = agent.heap.realms.push(RealmRecord{}).one_based;
+    // While this is the Agent's one realm, every context runs in it: the
+    // global sites then skip their comparison of the running realm with the
+    // stamp's (1). Any other realm clears that for good (2).
+    agent.global_binding_any_realm =
+        agent.global_binding_any_realm == 0 && agent.heap.realms.size() == 1 ? 1 : 2;
     ExecutionContext context;
     context.realm = realm;
     agent.execution_context_stack.push_back(context);

@@ -34,6 +34,32 @@ TEST_F(RealmFixture, FirstRealmIsHandleOneAtRootZeroAndFreedRootsAreReused) {
     EXPECT_EQ(realm_by_root(agent, 0), 2u);
 }
 
+// A global site's stamp names the realm it was issued for; the sites skip
+// comparing it with the running realm only while the Agent has made one
+// realm, in which every context runs. Another realm, made or already
+// there, ends that for good.
+TEST(RealmCreation, GlobalSitesSkipTheRealmComparisonOnlyWithOneRealm) {
+    struct Case {
+        const char* name;
+        bool record_first;  // a realm record there before the first is made
+        uint32_t made;
+        uint8_t expected;
+    } cases[] = {
+        {"one realm made", false, 1, 1},
+        {"two realms made", false, 2, 2},
+        {"three realms made", false, 3, 2},
+        {"one made after a realm record", true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Agent agent;
+        install_object_model(agent);
+        EXPECT_NE(agent.global_binding_any_realm, 1) << c.name;
+        if (c.record_first) agent.heap.realms.push(RealmRecord{});
+        for (uint32_t i = 0; i < c.made; ++i) create_realm(agent);
+        EXPECT_EQ(agent.global_binding_any_realm, c.expected) << c.name;
+    }
+}
+
 TEST(RealmRoots, TheTwoHundredFiftySeventhRootAborts) {
     Agent agent;
     for (uint32_t i = 0; i < kMaxRealms; ++i) EXPECT_EQ(root_realm(agent, 1), i);
