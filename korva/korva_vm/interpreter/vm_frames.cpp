@@ -1203,9 +1203,15 @@ SwitchedRegisters call_in_place_after_take_back(Agent& agent, Vm& vm, RunningCod
 
 namespace {
 
+// What a caller of `call_by_memo` knows of the callee's entry: nothing,
+// that it holds the callee's memo of this epoch, or that it does not (the
+// pools made either way).
+enum class MemoEntry : uint8_t { Unknown, Holds, Misses };
+
 // The call instruction at `ip` of the script function `function` by its
 // memo: taken or filled when the entry does not hold it, then the plain
 // entry, a leaf answer or the general entry.
+template <MemoEntry kEntry>
 [[gnu::always_inline]] inline SwitchedRegisters call_by_memo(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
                                                              uint32_t limit, uint32_t function) {
@@ -1214,9 +1220,11 @@ namespace {
     const uint32_t at = ip;
     const uint8_t selector = running.code[at];
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
-    VmBufferPools& pools = vm_pools(agent);
+    VmBufferPools& pools = kEntry == MemoEntry::Unknown ? vm_pools(agent) : *agent.vm_buffer_pools;
     ScriptCallMemo* held = opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (held->function != function || held->epoch != agent.collection_epoch) [[unlikely]] {
+    if (kEntry == MemoEntry::Misses ||
+        (kEntry == MemoEntry::Unknown &&
+         (held->function != function || held->epoch != agent.collection_epoch))) [[unlikely]] {
         // The memo's fill or take runs out of this entry, which then runs
         // again: the paths up to the entries make no call, so that the
         // answers without a frame need none of the registers the plain
@@ -1273,10 +1281,23 @@ namespace {
 }
 
 #if !defined(__i386__)
-[[gnu::noinline]] SwitchedRegisters call_in_place_by_memo(Agent& agent, Vm& vm,
-                                                          RunningCode& running, uint32_t ip,
-                                                          uint32_t limit, uint32_t function) {
-    return call_by_memo(agent, vm, running, ip, limit, function);
+// The by-memo call before the pools are made, where the entry holds the
+// callee's memo, and where it does not: the last two do not look the entry
+// up again.
+[[gnu::noinline]] SwitchedRegisters call_in_place_first(Agent& agent, Vm& vm, RunningCode& running,
+                                                        uint32_t ip, uint32_t limit,
+                                                        uint32_t function) {
+    return call_by_memo<MemoEntry::Unknown>(agent, vm, running, ip, limit, function);
+}
+[[gnu::noinline]] SwitchedRegisters call_in_place_held(Agent& agent, Vm& vm, RunningCode& running,
+                                                       uint32_t ip, uint32_t limit,
+                                                       uint32_t function) {
+    return call_by_memo<MemoEntry::Holds>(agent, vm, running, ip, limit, function);
+}
+[[gnu::noinline]] SwitchedRegisters call_in_place_missed(Agent& agent, Vm& vm, RunningCode& running,
+                                                         uint32_t ip, uint32_t limit,
+                                                         uint32_t function) {
+    return call_by_memo<MemoEntry::Misses>(agent, vm, running, ip, limit, function);
 }
 #endif
 
@@ -1295,19 +1316,21 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& v
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
 #if defined(__i386__)
-    return call_by_memo(agent, vm, running, ip, limit, function);
+    return call_by_memo<MemoEntry::Unknown>(agent, vm, running, ip, limit, function);
 #else
-    if (VmBufferPools* const pools = agent.vm_buffer_pools.get()) [[likely]] {
-        ScriptCallMemo& memo = pools->script_calls[function % kScriptCallMemos];
-        if (memo.function == function && memo.epoch == agent.collection_epoch &&
-            agent.execution_context_stack.size() <= kMaxExecutionContexts) {
-            if (memo.leaf.form == LeafForm::Evaluated)
-                return evaluated_call_in_place(agent, vm, running, memo, ip, limit);
-            if (is_method_form(memo.leaf.form))
-                return method_call_in_place(agent, vm, running, memo, ip, limit);
-        }
+    VmBufferPools* const pools = agent.vm_buffer_pools.get();
+    if (!pools) [[unlikely]]
+        return call_in_place_first(agent, vm, running, ip, limit, function);
+    ScriptCallMemo& memo = pools->script_calls[function % kScriptCallMemos];
+    if (memo.function != function || memo.epoch != agent.collection_epoch)
+        return call_in_place_missed(agent, vm, running, ip, limit, function);
+    if (agent.execution_context_stack.size() <= kMaxExecutionContexts) {
+        if (memo.leaf.form == LeafForm::Evaluated)
+            return evaluated_call_in_place(agent, vm, running, memo, ip, limit);
+        if (is_method_form(memo.leaf.form))
+            return method_call_in_place(agent, vm, running, memo, ip, limit);
     }
-    return call_in_place_by_memo(agent, vm, running, ip, limit, function);
+    return call_in_place_held(agent, vm, running, ip, limit, function);
 #endif
 }
 
