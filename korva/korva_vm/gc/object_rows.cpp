@@ -191,9 +191,9 @@ uint64_t slot_count(const SlotStore<Slot>& store) {
 template <class Slot, class F>
 void for_each_slot(SlotStore<Slot>& store, uint32_t index, F&& f) {
     Slot* base = nullptr;
-    uint64_t room = 0;
+    size_t room = 0;
     if (!store.locate(index, base, room)) return;
-    for (uint64_t k = 0; k < room; ++k) f(base[k]);
+    for (size_t k = 0; k < room; ++k) f(base[k]);
 }
 
 void mark_descriptors(const ElementDescriptors& d, Marker& m) {
@@ -227,7 +227,7 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared,
 // functions of its descriptors.
 [[gnu::always_inline]] inline void trace_storage(ElementArray& array, uint32_t i, Marker& m) {
     Value* base = nullptr;
-    uint64_t room = 0;
+    size_t room = 0;
     if (array.slots.locate(i, base, room)) {
         const Value* v = base;
         const Value* const end = base + room;
@@ -436,7 +436,7 @@ class ObjectDrain {
     [[gnu::noinline]] void trace_boxed_storage(uint32_t c, uint32_t index) {
         ElementArray& array = agent_.heap.elements.values(class_at(c));
         Value* base = nullptr;
-        uint64_t room = 0;
+        size_t room = 0;
         if (array.slots.locate(index, base, room)) {
             for (const Value* v = base; v != base + room; ++v) {
                 if (v->tag() == Tag::Number)

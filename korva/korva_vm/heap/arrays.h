@@ -91,7 +91,7 @@ struct Array {
     static std::span<Value> stored_elements(ElementArrays& elements, const ElementsVector& v) {
         if (is_empty_class(v.cls)) return {};
         Value* base;
-        uint64_t room;
+        size_t room;
         if (!elements.values(v.cls).slots.locate(v.index, base, room)) [[unlikely]]
             invalid_storage_panic();
         return {base, size_t(v.len < room ? v.len : room)};

@@ -332,7 +332,7 @@ ElementArrays::ElementArrays() {
 std::span<Value> ElementArrays::get(const ElementsVector& v) {
     if (is_empty_class(v.cls)) return {};
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!values(v.cls).slots.locate(v.index, base, room)) panic(kNoStorage);
     if (v.len > room) panic("range end index out of range for slice");
     return {base, v.len};
@@ -362,7 +362,7 @@ StorageAccess ElementArrays::values_with_descriptor_entry(ElementArrayKey cls, u
                                                           uint32_t len) {
     ElementArray& a = values(cls);
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!a.slots.locate(index, base, room)) panic(kNoStorage);
     if (len > room) panic("range end index out of range for slice");
     a.write_cache.clear();
@@ -385,7 +385,7 @@ bool ElementArrays::try_set_existing(const ElementsVector& v, uint32_t k, Value 
     if (is_empty_class(v.cls)) return false;
     ElementArray& a = values(v.cls);
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!a.slots.locate(v.index, base, room)) panic(kNoStorage);
     if (v.len > room) panic("range end index out of range for slice");
     if (k >= v.len) return false;
@@ -549,7 +549,7 @@ AllocResult<ValuesReference> ElementArrays::clone_item(const ValuesReference& so
     if (is_empty_class(source.cls)) return out;
     SlotStore<Value>& s = values(source.cls).slots;
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!s.locate(source.index, base, room)) panic("Invalid storage index");
     std::span<const Value> source_slots(base, size_t(room));
     AllocResult<uint32_t> index;

@@ -395,8 +395,9 @@ struct SlotStore {
         return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n);
     }
     // The slots of storage `i` and how many it has, or false when there is
-    // no such storage.
-    [[gnu::always_inline]] bool locate(uint32_t i, Slot*& base, uint64_t& room) {
+    // no such storage. The count is a word (the slots lie in memory), so
+    // that a 32-bit build bounds a slot by it in one compare.
+    [[gnu::always_inline]] bool locate(uint32_t i, Slot*& base, size_t& room) {
         if (boxed()) {
             // Storage 0 wraps past every box: one compare bounds both.
             const uint32_t b = i - 1u;
@@ -419,7 +420,7 @@ struct SlotStore {
             if (i == 0 || end > UINT32_MAX || end > column.size()) return false;
             base = column.data() + (end - n);
         }
-        room = n;
+        room = size_t(n);
         return true;
     }
     // Slot `k` of storage `i`; false when there is no such slot. An inline
@@ -670,9 +671,9 @@ class ElementArrays {
     [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base,
                                              uint64_t& count) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
-        uint64_t room;
+        size_t room;
         if (c >= kStoredClassCount || !values_[c].slots.locate(v.index, base, room)) return false;
-        count = std::min<uint64_t>(room, v.len);
+        count = std::min<size_t>(room, v.len);
         return true;
     }
 
@@ -835,7 +836,7 @@ class ElementArrays {
 inline std::span<PropertyKey> ElementArrays::key_slots(ElementArrayKey cls, uint32_t index) {
     if (is_empty_class(cls)) return {};
     PropertyKey* base;
-    uint64_t room;
+    size_t room;
     if (!keys(cls).slots.locate(index, base, room)) [[unlikely]]
         missing_key_list_panic();
     return {base, size_t(room)};

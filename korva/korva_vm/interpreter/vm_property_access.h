@@ -555,7 +555,7 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     if (slot >= s.key_count || is_empty_class(s.values_class)) return false;
     ElementArray& values = agent.heap.elements.values(s.values_class);
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!values.slots.locate(h->values, base, room) || slot >= room || base[slot].is_empty())
         return false;
     if (!values.has_descriptors_bit(h->values)) return true;
@@ -596,7 +596,7 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
     ElementArray& values = agent.heap.elements.values(s.values_class);
     Value* base;
-    uint64_t room;
+    size_t room;
     if (!values.slots.locate(o->values, base, room) || slot >= room || base[slot].is_empty())
         return CachedWrite::NotHandled;
     // Attributes other than the default are checked by the element write.

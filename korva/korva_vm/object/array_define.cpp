@@ -373,7 +373,7 @@ bool array_try_append_element(Agent& agent, uint32_t array, Value value) {
     const ElementsVector v = record(agent, array);
     if (!(v.flag & kArrayLengthWritable) || v.len >= UINT32_MAX - 1) return false;
     Value* base = nullptr;
-    uint64_t room = 0;
+    size_t room = 0;
     if (!is_empty_class(v.cls) && !heap.elements.values(v.cls).slots.locate(v.index, base, room))
         return false;
     // Every slot below "length" must be in the storage.

@@ -194,7 +194,7 @@ TEST(SlotStores, ShrinkAfterCompaction) {
         ASSERT_EQ(store.count(), c.live) << c.name;
         for (uint32_t k = 0; k < c.live; ++k) {
             Value* base = nullptr;
-            uint64_t room = 0;
+            size_t room = 0;
             ASSERT_TRUE(store.locate(k + 1, base, room)) << c.name;
             EXPECT_TRUE(base[0].same_handle(Value::integer(int64_t(k * step))))
                 << c.name << " " << k;

@@ -328,7 +328,7 @@ TEST(ElementArrays, SlotLookupsStayInTheirStorage) {
             EXPECT_EQ(slot - column, c.found);
         }
         Value* base = nullptr;
-        uint64_t room = 0;
+        size_t room = 0;
         const bool located = store.locate(c.storage, base, room);
         EXPECT_EQ(located, c.storage >= 1 && c.storage <= 3) << "storage " << c.storage;
         if (located) {
