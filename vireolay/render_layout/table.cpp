@@ -496,11 +496,17 @@ void row_heights(const Document& document, CellGrid& grid, float available, floa
         // A row's percentage, or the largest of its cells' that span no other
         // row.
         float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
+        // A cell of a length height gives its row that height, so the row
+        // takes no share of the extra height as an auto row.
+        bool cell_of_a_length = false;
         for (const GridCell& cell : grid.cells[r]) {
             if (!cell.present || cell.rowspan > 1) continue;
             const CssLength& ch = render_tree::element_of(document, cell.item).style->height;
-            if (!ch.is_predefined && ch.unit == css_unit::kPercent)
+            if (ch.is_predefined) continue;
+            if (ch.unit == css_unit::kPercent)
                 percent = std::max(percent, ch.value);
+            else
+                cell_of_a_length = true;
         }
         if (percent > 0) {
             float v = percent * percent_base / 100.0f;
@@ -509,7 +515,7 @@ void row_heights(const Document& document, CellGrid& grid, float available, floa
             if (exceeds(row.min_height, v)) v = row.min_height;
             row.height = v;
             extra -= v - row.min_height;
-        } else if (h.is_predefined) {
+        } else if (h.is_predefined && !cell_of_a_length) {
             ++autos;
             auto_rows.push_back(r);
         }

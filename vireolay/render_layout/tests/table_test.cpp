@@ -420,6 +420,11 @@ const TableCase kTableCases[] = {
      "id=b></td></tr></table>",
      "b",
      {0, 100, 0, 100}},
+    {"the auto row takes the table's extra height, not a row of a cell of a height",
+     "<table style='border-spacing:0;height:120px'><tr><td style='height:40px'></td></tr><tr><td "
+     "id=b></td></tr></table>",
+     "b",
+     {0, 40, 0, 80}},
     {"a fixed row height",
      "<table style='border-spacing:0'><tr style='height:30px'>" + cell("a", 10, 10) +
          "</tr></table>",
