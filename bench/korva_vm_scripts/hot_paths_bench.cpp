@@ -6,9 +6,9 @@
 // hand on to them, and of methods read off a constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic (short steps, a long
 // run of them and sums of products of properties), a relaxation step on
-// float elements (of arrays of up to 4,096 elements and of larger ones), array element reads and
-// writes, Integer digit arithmetic on array elements (in one loop, and called by turns from two
-// callers), products and sums of Integers, remainders of
+// float elements (of arrays of up to 4,096 elements and of larger ones), element copies between
+// larger arrays, array element reads and writes, Integer digit arithmetic on array elements (in one
+// loop, and called by turns from two callers), products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
 // results with constants, filling the holes of new Array(n), push, forEach and map callbacks, a
 // sort with a comparator, the objects made most often (constructed objects, object and array
@@ -448,6 +448,15 @@ void BM_FloatGridRelaxation(benchmark::State& state) {
         " l = gx[c] = (gx0[c] + 0.3 * (l + gx[++c] + gx[++p] + gx[++n])) * 0.7; return l; })()",
         8189);
 }
+// Element copies between such arrays outside a run on doubles, as a
+// solver's grid copies and boundary passes make them.
+void BM_GridElementCopies(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var ga = [], gb = []; for (var i = 0; i < 8192; i++) { ga.push(i * 0.37 + 0.01);"
+        " gb.push(0); }",
+        "(function(){ for (var i = 0; i < 8192; i++) gb[i] = ga[i]; return gb[8191]; })()", 8192);
+}
 void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
     run_script_benchmark(
         state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
@@ -787,6 +796,7 @@ BENCHMARK(BM_ArrayLengthReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoopFromTwoCallers)->Unit(benchmark::kMicrosecond);
