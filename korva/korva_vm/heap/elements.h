@@ -451,6 +451,27 @@ struct SlotStore {
         slot = box.data() + k;
         return true;
     }
+    // Slot `k` of storage `i`, a storage that exists: one that a live
+    // owner names (storages leave their class only in a collection, which
+    // rewrites every owner's index). Only `k` is bounded, by the storage's
+    // slots; checked builds (as handles.h defines them) bound the storage
+    // too and stop with "Invalid ElementsVector: No item at index" on a
+    // breach.
+    [[gnu::always_inline]] bool owned_slot_at(uint32_t i, size_t k, Slot*& slot) {
+#if defined(KORVA_CHECKED) || !defined(NDEBUG)
+        if (Slot * base; uint64_t room; !locate(i, base, room)) [[unlikely]]
+            panic("Invalid ElementsVector: No item at index");
+#endif
+        if (!boxed()) [[likely]] {
+            if (k >= n) return false;
+            slot = column.data() + size_t(i - 1u) * size_t(n) + k;
+            return true;
+        }
+        SlotVector<Slot>& box = boxes.data()[i - 1u];
+        if (k >= box.size()) return false;
+        slot = box.data() + k;
+        return true;
+    }
 };
 
 struct DescriptorBits {
@@ -644,20 +665,21 @@ class ElementArrays {
     // Writes over an existing, directly writable element; false sends the
     // caller down the full path.
     bool try_set_existing(const ElementsVector& v, uint32_t k, Value value);
-    // The slot of element `k` of a storage whose length is `v.len`, in one
-    // bound check for an inline storage; false for an empty class and for
-    // an index at or past the length or the storage. The slot may hold a
-    // hole.
+    // The slot of element `k` of a live array's storage (`v`, whose length
+    // is `v.len`), the storage itself unbounded (see `owned_slot_at`);
+    // false for an empty class and for an index at or past the length or
+    // the storage. The slot may hold a hole.
     [[gnu::always_inline]] bool element_slot(const ElementsVector& v, uint64_t k, Value*& slot) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
         return c < kStoredClassCount && k < v.len &&
-               values_[c].slots.slot_at(v.index, size_t(k), slot);
+               values_[c].slots.owned_slot_at(v.index, size_t(k), slot);
     }
     // The same for an index that fits 32 bits, which a 32-bit word bounds
     // in one compare.
     [[gnu::always_inline]] bool element_slot32(const ElementsVector& v, uint32_t k, Value*& slot) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
-        return c < kStoredClassCount && k < v.len && values_[c].slots.slot_at(v.index, k, slot);
+        return c < kStoredClassCount && k < v.len &&
+               values_[c].slots.owned_slot_at(v.index, k, slot);
     }
     // Whether the elements of a storage that element_slot found have
     // attributes of their own (which the checked write decides).

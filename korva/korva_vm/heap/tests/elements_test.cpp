@@ -348,8 +348,48 @@ TEST(ElementArrays, SlotLookupsStayInTheirStorage) {
     for (uint32_t k : {2u, 8u, UINT32_MAX})
         EXPECT_FALSE(a.element_slot32(ElementsVector{2, 3, K::E3, 0}, k, slot)) << k;
     EXPECT_FALSE(a.element_slot32(ElementsVector{UINT32_MAX, 3, K::E3, 0}, 8, slot));
-    EXPECT_FALSE(a.element_slot32(ElementsVector{2, 4, K::E3, 0}, 0, slot));
     EXPECT_FALSE(a.element_slot32(ElementsVector{2, 1, K::Empty, 0}, 0, slot));
+    // The element lookups name a live array's storage, which exists: only
+    // checked builds bound the storage itself.
+#if defined(KORVA_CHECKED) || !defined(NDEBUG)
+    EXPECT_DEATH((void)a.element_slot32(ElementsVector{2, 4, K::E3, 0}, 0, slot),
+                 "Invalid ElementsVector: No item at index");
+    EXPECT_DEATH((void)a.element_slot(ElementsVector{2, 0, K::E3, 0}, 0, slot),
+                 "Invalid ElementsVector: No item at index");
+#endif
+}
+
+// The element lookups in boxed storages, whose boxes are as long as they
+// were made: an element within the length but past the box is not found,
+// and neither is one past the length within the box.
+TEST(ElementArrays, ElementSlotsOfBoxedStoragesStayInTheirBoxes) {
+    ElementArrays a;
+    auto first = a.push_plain(K::E16, ints({1, 2, 3}));
+    auto second = a.push_plain(K::E16, ints({4, 5}));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(a.values(K::E16).slots.boxed());
+    struct Case {
+        uint32_t len;
+        uint32_t storage;
+        uint32_t k;
+        int64_t found;  // the element's Integer, -1 for none
+    };
+    const Case cases[] = {
+        {3, *first, 0, 1},   {3, *first, 2, 3},  {3, *second, 1, 5}, {9, *second, 1, 5},
+        {9, *second, 2, -1}, {9, *first, 8, -1}, {2, *first, 2, -1}, {0, *first, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const ElementsVector v{c.len, c.storage, K::E16, 0};
+        Value* slot = nullptr;
+        const bool found = a.element_slot(v, c.k, slot);
+        EXPECT_EQ(found, c.found >= 0) << c.storage << " " << c.k;
+        if (found) {
+            EXPECT_EQ(slot->signed_payload(), c.found);
+        }
+        Value* slot32 = nullptr;
+        EXPECT_EQ(a.element_slot32(v, c.k, slot32), found) << c.storage << " " << c.k;
+        EXPECT_EQ(slot32, found ? slot : nullptr);
+    }
 }
 
 TEST(ElementDescriptors, ListBecomesATableAtTheNinthSlot) {
