@@ -210,6 +210,31 @@ struct CompactionMap {
     // Whether item `one_based` survives (indexes past the range do).
     bool is_live(uint32_t one_based) const;
 
+    // `shift_index` over fields read once, for a loop that renumbers many
+    // items between stores the compiler cannot tell from the map's fields
+    // (a storage's rewritten slots).
+    struct Renumbering {
+        const CompactionMap& map;
+        const uint32_t* live_before;
+        const uint8_t* ranks;
+        uint32_t kept_prefix;
+        uint32_t rank_base;
+        uint32_t rank_count;
+        bool none_dead;
+
+        [[gnu::always_inline]] uint32_t shift_index(uint32_t one_based) const {
+            if (one_based - 1u < kept_prefix || none_dead) return one_based;
+            const uint32_t k = one_based - 1u - rank_base;
+            if (k >= rank_count) [[unlikely]]
+                return map.shift_outside_ranks(one_based);
+            return live_before[k / 64] + (ranks[k] & 0x3f) + 1;
+        }
+    };
+    Renumbering renumbering() const {
+        return Renumbering{*this,     live_before.data(), ranks.data(), kept_prefix,
+                           rank_base, rank_count,         dead == 0};
+    }
+
   private:
     [[gnu::always_inline]] uint32_t shift(uint32_t one_based, bool weak) const {
         // An index below `rank_base` (0 among them) wraps to past the ranks.

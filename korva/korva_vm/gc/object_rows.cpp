@@ -152,10 +152,11 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
 
 // The rewrite of a storage that keeps a vector of its own (the large
 // arrays, a solver's grids): heap numbers, most of what such a storage
-// holds, first, through the numbers' map read once.
+// holds, first, through the numbers' map read once (its fields too: the
+// slot stores would have them read again).
 [[gnu::always_inline]] inline void rewrite_values_numbers_first(const Value* from, Value* to,
                                                                 size_t n, const Maps& maps) {
-    const CompactionMap& numbers = maps.kinds[KindNumber];
+    const CompactionMap::Renumbering numbers = maps.kinds[KindNumber].renumbering();
     for (size_t k = 0; k < n; ++k) {
         Value v = from[k];
         if (v.tag() == Tag::Number)
@@ -353,6 +354,16 @@ class ObjectDrain {
         byte = uint8_t(byte | mask);
         return true;
     }
+    // `claim` of an item that traces nothing, whose bit may as well be
+    // set again: no test of the bit, and the bits and range passed in.
+    [[gnu::always_inline]] static void set_mark(uint8_t* bits, Range r, uint32_t one_based) {
+        if (one_based - 1u >= r.length) [[unlikely]] {
+            if (one_based == 0) panic("mark bit of index 0");
+            return;
+        }
+        const uint32_t bit = r.start + (one_based - 1u);
+        bits[bit / 8] = uint8_t(bits[bit / 8] | (1u << (bit % 8)));
+    }
     [[gnu::always_inline]] bool is_set(Range r, uint32_t one_based) const {
         if (one_based - 1u >= r.length) return false;
         const uint32_t bit = r.start + (one_based - 1u);
@@ -438,9 +449,14 @@ class ObjectDrain {
         Value* base = nullptr;
         size_t room = 0;
         if (array.slots.locate(index, base, room)) {
+            // The numbers' range and the bits in registers: a mark is a
+            // byte store, which the members would be read again after. A
+            // heap number traces nothing, so its bit is set without a test.
+            const Range numbers = numbers_;
+            uint8_t* const bits = bits_;
             for (const Value* v = base; v != base + room; ++v) {
                 if (v->tag() == Tag::Number)
-                    (void)claim(numbers_, v->heap_index());
+                    set_mark(bits, numbers, v->heap_index());
                 else
                     mark(*v);
             }
