@@ -459,7 +459,9 @@ struct SlotStore {
     // breach.
     [[gnu::always_inline]] bool owned_slot_at(uint32_t i, size_t k, Slot*& slot) {
 #if defined(KORVA_CHECKED) || !defined(NDEBUG)
-        if (Slot * base; uint64_t room; !locate(i, base, room)) [[unlikely]]
+        Slot* base = nullptr;
+        size_t room = 0;
+        if (!locate(i, base, room)) [[unlikely]]
             panic("Invalid ElementsVector: No item at index");
 #endif
         if (!boxed()) [[likely]] {
