@@ -53,8 +53,9 @@ class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
     // read only arrays they hold (on the value stack, in slots and
     // registers, among a run's operands, in a held object's properties): a
     // held array is live, since arrays leave their columns only in a
-    // collection, which renumbers every held handle. So the row is read without a bound; checked
-    // builds keep the bound and stop with "Invalid Array reference" on a breach.
+    // collection, which renumbers every held handle. So the row is read
+    // without a bound; checked builds keep the bound and stop with
+    // "Invalid Array reference" on a breach.
     [[gnu::always_inline]] ElementsVector& held_elements(ArrayIndex array) {
         const uint32_t row = array.one_based - 1u;
 #ifdef KORVA_CHECKED

@@ -1986,7 +1986,7 @@ done:
     // A run that went round its loop may end where it started, so the
     // registers are written back whatever ran (where nothing ran they
     // hold what they held).
-    stack.take_room(depth);
+    stack.truncate(depth);
     if (!result.is_empty())
         put_result(vm, result);
     else

@@ -96,14 +96,11 @@ class ValueStack {
         }
         extend(n, fill);
     }
-    // The frame's part cut back to its first `n` values (`n` at most its
-    // size), in line wherever it is used, where a resize or an erase may
-    // be left as a call.
+    // The frame's part set to its first `n` values, in line wherever it is
+    // used, where a resize or an erase may be left as a call: `n` at most
+    // its size, or at most its capacity where the values past its top were
+    // written through data() into the room above it.
     [[gnu::always_inline]] void truncate(size_t n) { top_ = base_ + n; }
-    // The frame's part set to its first `n` values (`n` at most its
-    // capacity) where those past its top were written through data() into
-    // the room above it.
-    [[gnu::always_inline]] void take_room(size_t n) { top_ = base_ + n; }
     Value* erase(Value* first, Value* last) {
         if (last != top_) [[unlikely]]
             close_gap(first, last);
