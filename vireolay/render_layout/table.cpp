@@ -566,10 +566,11 @@ bool holds_height_percentages(const Document& document, RenderItemId id) {
     return false;
 }
 
-// A cell of a length height is laid out for its row's height with the
-// percentages inside it counting as auto, and then again, once its row is
-// known, with the row's height as the height they are of: the cell's box,
-// their containing block, is that tall. Its content's height is its own.
+// A cell is laid out for its row's height with the percentages inside it
+// counting as auto; one whose row's height they are of (takes_row_height)
+// is laid out again, once its row is known, with that height as the height
+// they are of: the cell's box, their containing block, is that tall. Its
+// content's height is its own.
 void layout_cell_at_height(Document& document, const LayoutContext& context, RenderItemId id,
                            float room, FormattingContext* fc) {
     const RenderItem& item = render_arena::get(document.render, id);
@@ -585,8 +586,21 @@ void layout_cell_at_height(Document& document, const LayoutContext& context, Ren
     document.render.cell_at_row_height = outer;
 }
 
+// Whether percentages of heights inside a cell are of its row's height: a
+// cell of a length height, or of a percentage of the table's given height
+// in a row taller than the cell's content. Where that content fills the
+// row, the row's height is the content's, and percentages of it count as
+// auto.
+bool takes_row_height(const ElementStyle& style, bool table_height_given, float room,
+                      float content_height) {
+    const CssLength& h = style.height;
+    if (render_layout::item_edges::is_fixed_length(h)) return true;
+    return table_height_given && !h.is_predefined && h.unit == css_unit::kPercent &&
+           exceeds(room, content_height);
+}
+
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,
-                             FormattingContext* fc) {
+                             FormattingContext* fc, bool table_height_given) {
     // The grid reaches down to its last row, whether or not cells reach it.
     float height = grid.rows.empty() ? 0.0f : grid.rows.back().bottom;
     const float left = row_left(grid);
@@ -602,13 +616,14 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     }
     for (int32_t r = 0; r < grid.row_count; ++r) {
         for (GridCell& cell : grid.cells[r]) {
-            if (!cell.present || !render_layout::item_edges::is_fixed_length(
-                                     render_tree::element_of(document, cell.item).style->height)) {
+            if (!cell.present) continue;
+            const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
+            const RenderItem& item = render_arena::get(document.render, cell.item);
+            const float room = grid.rows[last].bottom - grid.rows[r].top - vertical_extras(item);
+            if (!takes_row_height(render_tree::element_of(document, cell.item).style,
+                                  table_height_given, room, item.size.height)) {
                 continue;
             }
-            const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
-            const float room = grid.rows[last].bottom - grid.rows[r].top -
-                               vertical_extras(render_arena::get(document.render, cell.item));
             layout_cell_at_height(document, context, cell.item, room, fc);
             cell.baseline = cell_baseline(document, cell.item);
         }
@@ -1068,7 +1083,8 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
 
     position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
-    float table_height = place_cells_vertically(document, context, grid, fc) + sy;
+    float table_height =
+        place_cells_vertically(document, context, grid, fc, !own.height.is_auto()) + sy;
     // Without rows to take them, the height and min-height are the table's own.
     if (rows == 0) tolerant_max(table_height, target);
 

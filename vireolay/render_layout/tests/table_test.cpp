@@ -364,6 +364,48 @@ const TableCase kTableCases[] = {
          cell("", 10, 80) + "</tr></table>",
      "c",
      {0, 0, 10, 0}},
+    // A cell of a percentage of the table's height is as tall as its row:
+    // percentages inside are of that, unless the cell's content fills the
+    // row, whose height is then the content's.
+    {"a percentage height in a cell of a percentage of the table's height",
+     "<table style='border-spacing:0;height:200px'><tr><td style='height:40%;"
+     "vertical-align:top'><div id=c style='height:50%;width:10px'></div></td></tr><tr>" +
+         cell("", 10, 10) + "</tr></table>",
+     "c",
+     {0, 0, 10, 40}},
+    {"of the row's height where another row leaves it less than its share",
+     "<table style='border-spacing:0;height:200px'><tr><td style='height:40%;"
+     "vertical-align:top'><div style='height:30px;width:5px'></div><div id=c "
+     "style='height:50%;width:10px'></div></td></tr><tr>" +
+         cell("", 10, 150) + "</tr></table>",
+     "c",
+     {0, 30, 10, 25}},
+    {"and of a row-spanning cell's rows",
+     "<table style='border-spacing:0;height:200px'><tr><td rowspan=2 style='height:40%;"
+     "vertical-align:top'><div id=c style='height:50%;width:10px'></div></td>" +
+         cell("", 10, 10) + "</tr><tr>" + cell("", 10, 10) + "</tr></table>",
+     "c",
+     {0, 0, 10, 100}},
+    {"but auto where the cell's content fills its row",
+     "<table style='border-spacing:0;height:200px'><tr><td style='height:40%;"
+     "vertical-align:top'><div style='height:30px;width:5px'></div><div id=c "
+     "style='height:50%;width:10px'></div></td></tr><tr>" +
+         cell("", 10, 170) + "</tr></table>",
+     "c",
+     {0, 30, 10, 0}},
+    {"and where its content is taller than its share",
+     "<table style='border-spacing:0;height:200px'><tr><td style='height:40%;"
+     "vertical-align:top'><div style='height:81px;width:5px'></div><div id=c "
+     "style='height:50%;width:10px'></div></td></tr><tr>" +
+         cell("", 10, 10) + "</tr></table>",
+     "c",
+     {0, 81, 10, 0}},
+    {"and in a table of no height",
+     "<table style='border-spacing:0'><tr><td style='height:40%;vertical-align:top'><div id=c "
+     "style='height:50%;width:10px'></div></td>" +
+         cell("", 10, 80) + "</tr></table>",
+     "c",
+     {0, 0, 10, 0}},
     // An absolutely positioned box without offsets stands where the flow
     // put it, and that moves with the content when the cell is aligned: at
     // the content's shifted top, or in the middle of a cell of no content.
