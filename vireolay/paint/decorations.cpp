@@ -76,13 +76,25 @@ void draw_shadows(const PaintContext& context, SurfaceHandle surface, const Elem
     }
 }
 
+// The part of `a` inside `b` (nothing left when they do not meet).
+Rect overlap(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width);
+    const float y1 = std::min(a.y + a.height, b.y + b.height);
+    return Rect{x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
 // Paints the background layers bottom-up: the colour, then the image
 // layers from the last to the first. `radii`, when given, replaces the
 // element's radii in every layer; `root_clip` replaces the border and clip
 // boxes of the root's layers. `opaque_border` goes into every image layer.
+// `piece`, when given, is the border box of the one fragment painted: the
+// layers are laid out on `content_box`, the box unbroken, and each shows
+// only what falls inside the fragment.
 void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
                       const BorderRadii* radii, const std::optional<Rect>& root_clip,
-                      const std::array<float, 4>& opaque_border = {}) {
+                      const std::array<float, 4>& opaque_border = {},
+                      const std::optional<Rect>& piece = std::nullopt) {
     if (source == nullptr) return;
     const int32_t n = static_cast<int32_t>(source->background_image.size());
     const bool images = !layered(box.context, box.element);
@@ -101,6 +113,10 @@ void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rec
         if (root_clip) {
             paint.clip_box = *root_clip;
             paint.border_box = *root_clip;
+        }
+        if (piece) {
+            paint.clip_box = overlap(paint.clip_box, *piece);
+            paint.border_box = *piece;
         }
         paint.border_box = snap_rect(paint.border_box, ratio);
         paint.clip_box = snap_rect(paint.clip_box, ratio);
@@ -123,6 +139,11 @@ struct FragmentPaint {
     const ElementStyle* background;  // the background record painted, or null
     float reach = 0;
     Point offset;
+    // An inline box's backgrounds are laid out on the box unbroken, its
+    // fragments' border boxes side by side in visual order: `unbroken` is
+    // that row's width (0: each fragment is a box of its own) and `before`
+    // how much of it lies left of the fragment painted.
+    float unbroken = 0, before = 0;
 };
 
 // `left` and `right`: whether the fragment carries the box's left and
@@ -163,12 +184,17 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     // The layers take the fragment as their content box, so that the paint's
     // boxes grow from it by the item's edges.
     const RenderItem& item = render_arena::get(box.document.render, box.item);
+    const float x0 = f.unbroken > 0 ? rect.x - f.before : rect.x;
+    const float width = f.unbroken > 0 ? f.unbroken : rect.width;
     const Rect content{
-        rect.x + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
-        rect.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
+        x0 + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
+        width - item.padding.left - item.padding.right - item.border.left - item.border.right,
         rect.height - item.padding.top - item.padding.bottom - item.border.top -
             item.border.bottom};
-    draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
+    if (f.unbroken > 0)
+        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, snapped);
+    else
+        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
     draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
     // A row of a table with collapsed borders leaves its border to the cells.
     if (item.cell_borders_by_table == 1) return true;
@@ -258,9 +284,10 @@ void draw_box_decorations(const BoxPaint& box) {
         // Each fragment is the box's margin box on its line: its border box
         // leaves out the margins of the sides that it carries.
         const bool rtl = style.direction == 1;
-        for (size_t i = 0; i < fragments.size(); ++i) {
+        const auto border_box_of = [&](size_t i, bool& left, bool& right) {
             const bool first = i == 0, last = i + 1 == fragments.size();
-            const bool left = rtl ? last : first, right = rtl ? first : last;
+            left = rtl ? last : first;
+            right = rtl ? first : last;
             Rect border_box = fragments[i];
             border_box.y += item.margin.top;
             border_box.height -= item.margin.top + item.margin.bottom;
@@ -269,6 +296,19 @@ void draw_box_decorations(const BoxPaint& box) {
                 border_box.width -= item.margin.left;
             }
             if (right) border_box.width -= item.margin.right;
+            return border_box;
+        };
+        // The box unbroken and then cut at its breaks (box-decoration-break:
+        // slice): its backgrounds run on from one fragment to the next, the
+        // first fragment at the start side.
+        bool left = false, right = false;
+        for (size_t i = 0; i < fragments.size(); ++i)
+            f.unbroken += border_box_of(i, left, right).width;
+        float done = 0;
+        for (size_t i = 0; i < fragments.size(); ++i) {
+            const Rect border_box = border_box_of(i, left, right);
+            f.before = rtl ? f.unbroken - done - border_box.width : done;
+            done += border_box.width;
             draw_fragment_decorations(&f, border_box, left, right);
         }
         return;

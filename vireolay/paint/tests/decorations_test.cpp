@@ -162,6 +162,50 @@ TEST_F(DecorationsTest, AnInlineBoxOverThreeLinesHasItsEndsOnTheFirstAndLastFrag
     EXPECT_EQ(calls.size(), 6u);  // a background and a border per fragment
 }
 
+struct UnbrokenCase {
+    const char* name;
+    const char* css;
+    std::vector<std::string> layers;  // each fragment's gradient layer: border, clip, tile
+};
+
+// An inline box broken over lines lays its backgrounds out as one box, its
+// fragments side by side in the order they are read, and each fragment
+// shows its own part: a gradient runs on across the lines.
+TEST_F(DecorationsTest, ABrokenInlineBoxLaysItsBackgroundsOutUnbroken) {
+    const std::string gradient = "background:linear-gradient(#f00,#00f);border:1px solid #000;";
+    const UnbrokenCase cases[] = {
+        {"left to right",
+         "padding:0 2px",
+         {"border 0,-1 18x12 clip 0,-1 18x12 image 1,0 49x10",
+          "border 0,9 15x12 clip 0,9 15x12 image -17,10 49x10",
+          "border 0,19 18x12 clip 0,19 18x12 image -32,20 49x10"}},
+        {"right to left: the first fragment ends the row",
+         "padding:0 2px;direction:rtl;unicode-bidi:embed",
+         {"border 0,-1 18x12 clip 0,-1 18x12 image -32,0 49x10",
+          "border 0,9 15x12 clip 0,9 15x12 image -17,10 49x10",
+          "border 0,19 18x12 clip 0,19 18x12 image 1,20 49x10"}},
+        {"content clip: a middle fragment carries no side edges",
+         "padding:0 2px;background-clip:content-box",
+         {"border 0,-1 18x12 clip 3,0 15x10 image 1,0 49x10",
+          "border 0,9 15x12 clip 0,10 15x10 image -17,10 49x10",
+          "border 0,19 18x12 clip 0,20 15x10 image -32,20 49x10"}},
+        {"margins stand outside the row",
+         "margin:0 4px",
+         {"border 4,-1 16x12 clip 4,-1 16x12 image 5,0 45x10",
+          "border 0,9 15x12 clip 0,9 15x12 image -15,10 45x10",
+          "border 0,19 16x12 clip 0,19 16x12 image -30,20 45x10"}},
+    };
+    for (const UnbrokenCase& c : cases) {
+        Document d = laid_out("<div style='width:20px'><span id=s>aaa bbb ccc</span></div>",
+                              "#s{" + gradient + c.css + "}");
+        std::vector<std::string> layers;
+        for (const std::string& call : draw(d, "s")) {
+            if (call.starts_with("linear")) layers.push_back(call.substr(call.find("| ") + 2));
+        }
+        EXPECT_EQ(layers, c.layers) << c.name;
+    }
+}
+
 TEST_F(DecorationsTest, ARowPaintsItsBackgroundPerCellWhereTheRowIs) {
     Document d = laid_out(
         "<table style='border-spacing:0'><tr><td>a</td></tr><tr "
