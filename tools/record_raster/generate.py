@@ -421,11 +421,67 @@ def gen_docs(r, ids):
     return page
 
 
+def gen_fragments(r, ids):
+    """Inline boxes broken across lines: each fragment paints its own part of
+    the background, and only the first its start edges, the last its end
+    edges (box-decoration-break: slice)."""
+    st = {"width": px(r, 60, 200), "font-size": r.choice(["10px", "16px", "16px", "20px"]),
+          "line-height": r.choice(["normal", "1.5", px(r, 18, 36)])}
+    if maybe(r, 0.2):
+        st["text-align"] = r.choice(["center", "right", "justify"])
+    if maybe(r, 0.15):
+        st["white-space"] = r.choice(["pre-wrap", "nowrap"])
+
+    def inline(depth):
+        ss = {}
+        if maybe(r, 0.7):
+            ss["background"] = r.choice([colour(r, 0.3), colour(r), gradient(r)])
+        if maybe(r, 0.6):
+            if maybe(r, 0.5):
+                ss["border"] = "%s %s %s" % (px(r, 1, 6), r.choice(["solid", "solid", "dashed", "double"]),
+                                             colour(r))
+            else:
+                for side in ("top", "right", "bottom", "left"):
+                    if maybe(r, 0.7):
+                        ss["border-" + side] = "%s solid %s" % (px(r, 0, 6), colour(r))
+        if maybe(r, 0.6):
+            ss["padding"] = " ".join(px(r, 0, 10) for _ in range(r.choice([1, 2, 4])))
+        if maybe(r, 0.3):
+            ss["margin"] = "0 %s" % px(r, 0, 10)
+        if maybe(r, 0.2):
+            ss["border-radius"] = px(r, 2, 8)
+        if maybe(r, 0.15):
+            ss["box-decoration-break"] = "slice"
+        if maybe(r, 0.2):
+            ss["font-size"] = r.choice(["10px", "20px", "150%"])
+        # Not sub or super: how far they move a box is the user agent's.
+        if maybe(r, 0.15):
+            ss["vertical-align"] = r.choice(["middle", "text-top", "text-bottom"])
+        if maybe(r, 0.1):
+            ss["direction"] = "rtl"
+            ss["unicode-bidi"] = "embed"
+        kids = [words(r, r.randint(1, 6), 2, 7)]
+        if depth < 2 and maybe(r, 0.4):
+            kids.append(" ")
+            kids.append(inline(depth + 1))
+            kids.append(" " + words(r, r.randint(0, 3), 2, 6))
+        if maybe(r, 0.15):
+            kids.insert(r.randint(0, len(kids)), El("br", {}, [], void=True))
+        return El(r.choice(["span", "span", "b", "a"]), ss, kids)
+
+    kids = [words(r, r.randint(0, 3), 2, 6) + " "]
+    for _ in range(r.randint(1, 3)):
+        kids.append(inline(0))
+        kids.append(" " + words(r, r.randint(0, 3), 2, 6) + " ")
+    return [El("div", st, kids, {"id": ids()})]
+
+
 CLASSES = {
     "borders": gen_borders,
     "backgrounds": gen_backgrounds,
     "shadows": gen_shadows,
     "decorations": gen_decorations,
+    "fragments": gen_fragments,
     "effects": gen_effects,
     "outlines": gen_outlines,
     "lists": gen_lists,
