@@ -839,10 +839,10 @@ constexpr bool kRunBoxesInLine = true;
         }
         return true;
     };
-    // The steps dispatch the next instruction themselves: its step from
-    // the opcode's table and a jump through the step's label, with no test
-    // of the steps that the table already tells apart. (The table of labels
-    // lists the steps in their order.)
+    // The steps dispatch the next instruction themselves: a jump through
+    // the label of its opcode's step, with no test of the steps that the
+    // table already tells apart. (The table of labels lists the steps in
+    // their order; the opcodes' table below is made from it once.)
     static const void* const kStepLabels[] = {
         &&done,
         &&run_add,
@@ -866,13 +866,22 @@ constexpr bool kRunBoxesInLine = true;
         &&run_this_property,
     };
     static_assert(std::size(kStepLabels) == size_t(RunStep::ThisProperty) + 1);
+    // The label of each opcode's step, so that a dispatch goes from the
+    // opcode to its label in one load (the step's table in between cost
+    // a dependent load a step).
+    static const std::array<const void*, 256> kOpcodeLabels = [] {
+        std::array<const void*, 256> labels{};
+        for (size_t op = 0; op < labels.size(); ++op)
+            labels[op] = kStepLabels[size_t(kRunSteps[op])];
+        return labels;
+    }();
     uint8_t op;
     double x, y;
-#define KORVA_RUN_NEXT()                          \
-    do {                                          \
-        if (pc > last) goto done;                 \
-        op = *pc;                                 \
-        goto* kStepLabels[size_t(kRunSteps[op])]; \
+#define KORVA_RUN_NEXT()          \
+    do {                          \
+        if (pc > last) goto done; \
+        op = *pc;                 \
+        goto* kOpcodeLabels[op];  \
     } while (0)
 #define KORVA_RUN_ARITHMETIC(LABEL, OP)                 \
     LABEL:                                              \
