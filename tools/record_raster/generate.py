@@ -425,8 +425,10 @@ def gen_fragments(r, ids):
     """Inline boxes broken across lines: each fragment paints its own part of
     the background, and only the first its start edges, the last its end
     edges (box-decoration-break: slice)."""
+    # The widget profile breaks long words (overflow-wrap), the browser
+    # does not.
     st = {"width": px(r, 60, 200), "font-size": r.choice(["10px", "16px", "16px", "20px"]),
-          "line-height": r.choice(["normal", "1.5", px(r, 18, 36)])}
+          "line-height": r.choice(["normal", "1.5", px(r, 18, 36)]), "overflow-wrap": "normal"}
     if maybe(r, 0.2):
         st["text-align"] = r.choice(["center", "right", "justify"])
     if maybe(r, 0.15):
