@@ -93,8 +93,7 @@ Rect overlap(const Rect& a, const Rect& b) {
 // only what falls inside the fragment.
 void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
                       const BorderRadii* radii, const std::optional<Rect>& root_clip,
-                      const std::array<float, 4>& opaque_border = {},
-                      const std::optional<Rect>& piece = std::nullopt) {
+                      const std::array<float, 4>& opaque_border = {}, const Rect* piece = nullptr) {
     if (source == nullptr) return;
     const int32_t n = static_cast<int32_t>(source->background_image.size());
     const bool images = !layered(box.context, box.element);
@@ -114,7 +113,7 @@ void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rec
             paint.clip_box = *root_clip;
             paint.border_box = *root_clip;
         }
-        if (piece) {
+        if (piece != nullptr) {
             paint.clip_box = overlap(paint.clip_box, *piece);
             paint.border_box = *piece;
         }
@@ -192,7 +191,7 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
         rect.height - item.padding.top - item.padding.bottom - item.border.top -
             item.border.bottom};
     if (f.unbroken > 0)
-        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, snapped);
+        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, &snapped);
     else
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
     draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
@@ -201,6 +200,43 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     const DocumentContainer* c = box.context.container;
     c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
     return true;
+}
+
+// The decorations of an inline box, fragment by fragment.
+void draw_inline_fragments(const BoxPaint& box, const ElementStyle* background, float reach) {
+    const ElementStyle& style = box.document.at(box.element).style;
+    const RenderItem& item = render_arena::get(box.document.render, box.item);
+    FragmentPaint f{&box, background, reach, {}, 0, 0};
+    const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
+    // Each fragment is the box's margin box on its line: its border box
+    // leaves out the margins of the sides that it carries.
+    const bool rtl = style.direction == 1;
+    const auto border_box_of = [&](size_t i, bool& left, bool& right) {
+        const bool first = i == 0, last = i + 1 == fragments.size();
+        left = rtl ? last : first;
+        right = rtl ? first : last;
+        Rect border_box = fragments[i];
+        border_box.y += item.margin.top;
+        border_box.height -= item.margin.top + item.margin.bottom;
+        if (left) {
+            border_box.x += item.margin.left;
+            border_box.width -= item.margin.left;
+        }
+        if (right) border_box.width -= item.margin.right;
+        return border_box;
+    };
+    // The box unbroken and then cut at its breaks (box-decoration-break:
+    // slice): its backgrounds run on from one fragment to the next, the
+    // first fragment at the start side.
+    bool left = false, right = false;
+    for (size_t i = 0; i < fragments.size(); ++i) f.unbroken += border_box_of(i, left, right).width;
+    float done = 0;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const Rect border_box = border_box_of(i, left, right);
+        f.before = rtl ? f.unbroken - done - border_box.width : done;
+        done += border_box.width;
+        draw_fragment_decorations(&f, border_box, left, right);
+    }
 }
 
 }  // namespace
@@ -274,43 +310,12 @@ void draw_box_decorations(const BoxPaint& box) {
         return;
     const ShadowReach reach = shadow_reach(style);
     if (item.box_kind == BoxKind::TableRow) {
-        FragmentPaint f{&box, background, reach.largest, item.pos};
+        FragmentPaint f{&box, background, reach.largest, item.pos, 0, 0};
         for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
         return;
     }
     if (item.box_kind == BoxKind::Inline) {
-        FragmentPaint f{&box, background, reach.largest, {}};
-        const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
-        // Each fragment is the box's margin box on its line: its border box
-        // leaves out the margins of the sides that it carries.
-        const bool rtl = style.direction == 1;
-        const auto border_box_of = [&](size_t i, bool& left, bool& right) {
-            const bool first = i == 0, last = i + 1 == fragments.size();
-            left = rtl ? last : first;
-            right = rtl ? first : last;
-            Rect border_box = fragments[i];
-            border_box.y += item.margin.top;
-            border_box.height -= item.margin.top + item.margin.bottom;
-            if (left) {
-                border_box.x += item.margin.left;
-                border_box.width -= item.margin.left;
-            }
-            if (right) border_box.width -= item.margin.right;
-            return border_box;
-        };
-        // The box unbroken and then cut at its breaks (box-decoration-break:
-        // slice): its backgrounds run on from one fragment to the next, the
-        // first fragment at the start side.
-        bool left = false, right = false;
-        for (size_t i = 0; i < fragments.size(); ++i)
-            f.unbroken += border_box_of(i, left, right).width;
-        float done = 0;
-        for (size_t i = 0; i < fragments.size(); ++i) {
-            const Rect border_box = border_box_of(i, left, right);
-            f.before = rtl ? f.unbroken - done - border_box.width : done;
-            done += border_box.width;
-            draw_fragment_decorations(&f, border_box, left, right);
-        }
+        draw_inline_fragments(box, background, reach.largest);
         return;
     }
     const Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
