@@ -308,10 +308,10 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     return form;
 }
 
-EvaluatedOutcome evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo,
-                                    bytecode::Executable& exe, Value this_value,
-                                    const Value* arguments, uint32_t argument_count, Value& out,
-                                    uint32_t& used, uint32_t room, bool nested) {
+KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
+evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
+                   Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
+                   uint32_t& used, uint32_t room, bool nested) {
     using bytecode::read_u16;
     using bytecode::read_u32;
     std::vector<bytecode::PropertySiteMemo>& site_memos = exe.property_site_memos;

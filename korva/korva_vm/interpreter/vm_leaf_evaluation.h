@@ -197,11 +197,13 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
 // path into an instruction brings the stack height and result it needs
 // (so that none is tested here) and ends at a Return with a result, and
 // after the store no step can refuse.
-// Out of line: its table of steps' labels keeps it whole.
+// Out of line: its table of steps' labels keeps it whole. Its first three
+// arguments come in registers on 32-bit x86, where a call pushed twelve
+// words.
 enum class EvaluatedOutcome : uint8_t { Answered, Refused, OutOfBound };
-EvaluatedOutcome evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo,
-                                    bytecode::Executable& exe, Value this_value,
-                                    const Value* arguments, uint32_t argument_count, Value& out,
-                                    uint32_t& used, uint32_t room, bool nested);
+KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
+evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
+                   Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
+                   uint32_t& used, uint32_t room, bool nested);
 
 }  // namespace korva
