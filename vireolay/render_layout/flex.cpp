@@ -275,9 +275,56 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);
 }
 
-void init_column_item(Document& document, const LayoutContext& context, FlexItem& f,
-                      const LayoutConstraints& c, FormattingContext& fc) {
+// An outer cross size held to the item's min-width and max-width.
+float clamp_cross(const ElementStyle& s, float cross, float w, float extras_h) {
+    if (!s.max_width.is_predefined) {
+        const float m = length(s.max_width, w) + extras_h;
+        if (exceeds(cross, m)) cross = m;
+    }
+    if (!s.min_width.is_predefined) {
+        const float m = length(s.min_width, w) + extras_h;
+        if (exceeds(m, cross)) cross = m;
+    }
+    return cross;
+}
+
+// Whether the item takes its line's cross size by stretching.
+bool stretches(const FlexItem& f) {
+    if (f.cross_start_auto || f.cross_end_auto) return false;
+    switch (f.align & 0xff) {
+        case align::kBaseline:
+        case align::kCenter:
+        case align::kStart:
+        case align::kEnd:
+        case align::kFlexStart:
+        case align::kFlexEnd:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The constraints an item of a column is measured for its height under. A
+// stretched item of a container that never wraps is as wide as the
+// container: its cross size is definite. Any other of auto width is as wide
+// as it will be laid out, its content fitted within the container's width,
+// wider than that when its narrowest content is.
+LayoutConstraints column_measuring(Document& document, const LayoutContext& context,
+                                   const FlexItem& f, const LayoutConstraints& c,
+                                   FormattingContext& fc, bool nowrap) {
+    const ElementStyle& s = render_tree::element_of(document, f.item).style;
+    if (!s.layout_width.is_predefined || (nowrap && stretches(f))) return c;
     const float w = c.content_width.value;
+    const LayoutResult r = render_layout::measure(document, context, f.item, c, &fc, nullptr);
+    const float extras_h = outer_extras(render_arena::get(document.render, f.item), s, true);
+    const float cross = clamp_cross(s, std::min(r.preferred, std::max(r.minimum, w)), w, extras_h);
+    if (!exceeds(cross, w) && !exceeds(w, cross)) return c;
+    return for_item(c, cross - extras_h, nullptr,
+                    layout_flags::kWidthImposed | layout_flags::kIgnoreWidthLimits);
+}
+
+void init_column_item(Document& document, const LayoutContext& context, FlexItem& f,
+                      const LayoutConstraints& c, FormattingContext& fc, bool nowrap) {
     const float h = c.height.value;
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
@@ -288,6 +335,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     f.main_end_auto = s.margin_bottom.is_predefined;
     f.cross_start_auto = (f.rtl ? s.margin_right : s.margin_left).is_predefined;
     f.cross_end_auto = (f.rtl ? s.margin_left : s.margin_right).is_predefined;
+    const LayoutConstraints at = column_measuring(document, context, f, c, fc, nowrap);
 
     bool measured = false;
     float measured_height = 0;
@@ -295,7 +343,11 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         f.min_size = outer(length(s.min_height, h));
     } else {
         measured_height = measure_height(document, context, f.item,
-                                         for_item(c, w, nullptr, layout_flags::kMeasuring), fc);
+                                         for_item(at, at.width.value, nullptr,
+                                                  (at.flags & layout_flags::kWidthImposed) != 0
+                                                      ? at.flags | layout_flags::kMeasuring
+                                                      : layout_flags::kMeasuring),
+                                         fc);
         measured = true;
         const bool visible =
             s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip;
@@ -343,7 +395,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
                 if (s.min_height.is_predefined && context.reuse_measurement && measured) {
                     f.base_size = measured_height;
                 } else {
-                    f.base_size = measure_height(document, context, f.item, c, fc);
+                    f.base_size = measure_height(document, context, f.item, at, fc);
                 }
                 break;
             case basis::kMinContent:
@@ -358,19 +410,20 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
 }
 
 void init_item(Document& document, const LayoutContext& context, FlexItem& f,
-               const LayoutConstraints& c, FormattingContext& fc, uint32_t align_items) {
+               const LayoutConstraints& c, FormattingContext& fc, uint32_t align_items,
+               bool nowrap) {
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     f.grow = thousandths(s.flex_grow, 0);
     f.shrink = thousandths(s.flex_shrink, -1);
     render_layout::resolve_edges(document, f.item, c.content_width.value);
     f.order = render_tree::element_of(document, f.item).style->order;
+    const uint32_t self = render_tree::element_of(document, f.item).style->align_self;
+    f.align = (self & 0xff) == align::kAuto ? align_items : self;
     if (f.row) {
         init_row_item(document, context, f, c, fc);
     } else {
-        init_column_item(document, context, f, c, fc);
+        init_column_item(document, context, f, c, fc, nowrap);
     }
-    const uint32_t self = render_tree::element_of(document, f.item).style->align_self;
-    f.align = (self & 0xff) == align::kAuto ? align_items : self;
     if (f.base_size < f.min_size - kEps) {
         f.target_size = f.min_size;
     } else if (f.has_max && exceeds(f.base_size, f.max_size)) {
@@ -929,7 +982,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
         add_checked(index);
         f.row = row;
         f.rtl = rtl;
-        init_item(document, context, f, c, fc, align_items);
+        init_item(document, context, f, c, fc, align_items, cs.flex_wrap == kNowrap);
         if (!items.empty() && f.order != items.front().order) orders_differ = true;
         items.push_back(f);
     }

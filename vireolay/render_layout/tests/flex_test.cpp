@@ -374,6 +374,25 @@ const FlexCase kFlexCases[] = {
           "display:inline-block'></div></div>"),
      "a",
      {10, 0, 80, 5}},
+    // An item of a column whose cross size is not definite is measured for
+    // its height at the width it is laid out at: its content fitted within
+    // the container's width, here its narrowest, 307 px, where its text
+    // takes two lines (three at the container's 184 px).
+    {"a wrapping column's item is measured at its fitted width",
+     flex("flex-direction:column;flex-wrap:wrap;width:184px;font-size:10px",
+          "<div id=a style='display:flex'><div style='width:302px'></div>b i i</div>"),
+     "a",
+     {0, 0, 307, 20}},
+    {"and an item not stretched in a column that never wraps",
+     flex("flex-direction:column;align-items:flex-start;width:184px;font-size:10px",
+          "<div id=a style='display:flex'><div style='width:302px'></div>b i i</div>"),
+     "a",
+     {0, 0, 307, 20}},
+    {"but a stretched item of a column that never wraps at the container's width",
+     flex("flex-direction:column;width:184px;font-size:10px",
+          "<div id=a style='display:flex'><div style='width:302px'></div>b i i</div>"),
+     "a",
+     {0, 0, 184, 30}},
     {"space-around falls back to the start when items overflow",
      flex(
          "justify-content:space-around;width:50px",
