@@ -1,6 +1,7 @@
 // The out-of-line executors: the rare instructions (cold) and the slow
 // paths of the in-loop instructions whose fast path gave up (hot), and the
 // interpreter's operations table.
+#include <array>
 #include <cstdio>
 #include <span>
 
@@ -182,9 +183,8 @@ JsResult<> counted_jump_rules(Agent& agent, Vm& vm, uint32_t handle, CountedJump
     return {};
 }
 
-}  // namespace
-
-bool is_hot_instruction(uint8_t op) {
+// Whether the instruction's slow path is `execute_hot_instruction`.
+constexpr bool hot_by_opcode(uint8_t op) {
     switch (Instruction(op)) {
         case Instruction::IncrementIndex:
         case Instruction::DecrementIndex:
@@ -215,6 +215,19 @@ bool is_hot_instruction(uint8_t op) {
             return is_relation_jump(op) || is_equality_jump(op) || is_index_relation_jump(op) ||
                    is_counted_jump(op);
     }
+}
+
+// The same as a table: one load in place of the tests of every family.
+constexpr std::array<bool, 256> kHotInstructions = [] {
+    std::array<bool, 256> hot{};
+    for (uint32_t op = 0; op < hot.size(); ++op) hot[op] = hot_by_opcode(uint8_t(op));
+    return hot;
+}();
+
+}  // namespace
+
+bool is_hot_instruction(uint8_t op) {
+    return kHotInstructions[op];
 }
 
 JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
