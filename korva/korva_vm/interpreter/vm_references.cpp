@@ -648,6 +648,18 @@ static_assert(kKindShapeSlots[uint8_t(Tag::Float64Array)] == VmBufferPools::kKin
     return shape;
 }
 
+// The shape the pools' memo holds for the kind slot `slot` in the running
+// realm, 0 when it holds none. The caller has a running context.
+[[gnu::always_inline]] inline uint32_t remembered_kind_shape(const Agent& agent, uint32_t slot) {
+    if (const VmBufferPools* pools = agent.vm_buffer_pools.get()) [[likely]] {
+        const VmBufferPools::KindShapeMemo& memo = pools->kind_shapes;
+        if (memo.collections == agent.collection_counter &&
+            memo.realm == agent.execution_context_stack.back().realm)
+            return memo.shapes[slot];
+    }
+    return 0;
+}
+
 // The shape under which an object of a cached kind without a backing
 // object is cached: for arrays the running realm's array root shape (0
 // when the realm has no run of root shapes), else its prototype's root
@@ -664,12 +676,7 @@ uint32_t named_property_shape(Agent& agent, Value object) {
     const uint32_t slot = kKindShapeSlots[uint8_t(object.tag())];
     if (slot == kNoKindShape || agent.execution_context_stack.empty())
         return Object::object_shape(agent, object) & ~kNonExtensibleBit;
-    if (const VmBufferPools* pools = agent.vm_buffer_pools.get()) {
-        const VmBufferPools::KindShapeMemo& memo = pools->kind_shapes;
-        if (memo.collections == agent.collection_counter &&
-            memo.realm == agent.execution_context_stack.back().realm && memo.shapes[slot] != 0)
-            return memo.shapes[slot];
-    }
+    if (const uint32_t shape = remembered_kind_shape(agent, slot)) return shape;
     return note_kind_shape(agent, object, slot);
 }
 
@@ -781,9 +788,12 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
 
-bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                    Value& out) {
-    if (agent.execution_context_stack.empty()) return false;
+namespace {
+
+// The rest of `kind_site_read` once the memo has not answered on the
+// kind's remembered shape.
+[[gnu::noinline]] bool kind_site_read_past_memo(Agent& agent, Value object, uint32_t cache,
+                                                bytecode::PropertySiteMemo& memo, Value& out) {
     const uint32_t backing =
         object.tag() == Tag::RegExp
             ? agent.heap.exotics.regexps[HeapIndex<RegExpKind>{object.heap_index()}].backing_object
@@ -794,6 +804,24 @@ bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::Proper
     const uint32_t shape = named_property_shape(agent, object);
     return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
+}
+
+}  // namespace
+
+bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                    Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    // A method read off a regular expression without a backing object
+    // (re.exec) that the memo answers on the kind's remembered shape makes
+    // no call, and so saves no register; the rest is a jump.
+    static_assert(kKindShapeSlots[uint8_t(Tag::RegExp)] != kNoKindShape);
+    if (object.tag() == Tag::RegExp &&
+        agent.heap.exotics.regexps[HeapIndex<RegExpKind>{object.heap_index()}].backing_object ==
+            0) {
+        const uint32_t shape = remembered_kind_shape(agent, kKindShapeSlots[uint8_t(Tag::RegExp)]);
+        if (shape != 0 && memo_read_for_shape(agent, memo, shape, out)) return true;
+    }
+    return kind_site_read_past_memo(agent, object, cache, memo, out);
 }
 
 namespace {

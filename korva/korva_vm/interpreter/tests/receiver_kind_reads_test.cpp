@@ -104,6 +104,22 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
          "false});"
          "li(g) + ',' + li(/z/g)",
          "'4,0'"},
+        {"a key absent, then added and deleted along the chain",
+         "warm(rd, /a/); var r = [rd(/a/)]; Object.prototype.foo = 'o'; r.push(rd(/b/));"
+         " RegExp.prototype.foo = 'p'; r.push(rd(/c/), rd(/c/g)); delete RegExp.prototype.foo;"
+         " r.push(rd(/d/)); delete Object.prototype.foo; r.push(rd(/e/)); String(r)",
+         "',o,p,p,o,'"},
+        {"RegExp.prototype's own prototype replaced",
+         "Object.prototype.foo = 'o'; warm(rd, /a/); var r = rd(/a/);"
+         " Object.setPrototypeOf(RegExp.prototype, {foo: 'q', exec: 'e'});"
+         " r += rd(/b/) + (ex(/b/) === RegExp.prototype.exec);"
+         " Object.setPrototypeOf(RegExp.prototype, Object.prototype); r + rd(/c/)",
+         "'oqtrueo'"},
+        {"an own exec getter on a warmed regexp",
+         "var g = /a/; warm(ex, g); var r = [ex(g) === RegExp.prototype.exec];"
+         " Object.defineProperty(g, 'exec', {get: function () { return 'own getter'; }});"
+         " r.push(ex(g), ex(/b/) === RegExp.prototype.exec); String(r)",
+         "'true,own getter,true'"},
     };
     test_engine::expect_completions_collecting(kReceiverKindReadsPrelude, cases);
 }
