@@ -438,28 +438,126 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryRunTheirOwnFromTheSpilledMemosAndAft
 }
 
 TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
-    // The spilled memos are made, and the last loop leaves the memos of
-    // the first constructors there (cs[j + 128] puts out cs[j]). A
-    // collection then frees the functions made between the kept ones,
-    // which renumbers them: cs[2 * j] takes the index of cs[j], and its
-    // constructs, which run the memo a fill hands them, must not run the
-    // one kept for cs[j] before.
-    Engine engine;
-    EXPECT_EQ(
-        engine.run("function mk(k) { return new Function('x', 'this.v = ' + k + ' * 10 + x;'); }"
-                   "function make(C, x) { return new C(x).v; }"
-                   "var cs = [], junk = [];"
-                   "for (var i = 0; i < 4000; i++) {"
-                   "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
-                   "var sum = 0;"
-                   "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
-                   "  sum += make(cs[j], r);"
-                   "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
-                   "sum"),
-        "324939000");
-    ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
-    EXPECT_EQ(engine.run_collecting("junk = null; make(cs[1], 0)"), "10");
-    EXPECT_EQ(engine.run(renumbered_runs("make", "cs", 2, 1000)), "0");
+    // The spilled memos are made, and the last loop leaves the memos of the
+    // first functions there (LIST[j + 128] puts out LIST[j]). A collection
+    // then frees the functions made between the kept ones, which renumbers
+    // them: LIST[2 * j] takes the index of LIST[j], and its constructs,
+    // which run the memo a fill hands them, and its calls, which the spilled
+    // memos serve where they are, must not run the one kept for LIST[j].
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* expected;
+        const char* call;
+        const char* list;
+        int rounds;
+        int count;
+    };
+    const Case cases[] = {
+        {"constructs",
+         "function mk(k) { return new Function('x', 'this.v = ' + k + ' * 10 + x;'); }"
+         "function make(C, x) { return new C(x).v; }"
+         "var cs = [], junk = [];"
+         "for (var i = 0; i < 4000; i++) {"
+         "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
+         "var sum = 0;"
+         "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
+         "  sum += make(cs[j], r);"
+         "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
+         "sum",
+         "324939000", "make", "cs", 2, 1000},
+        {"calls",
+         "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
+         "function at(f, x) { return f(x); }"
+         "var fs = [], junk = [];"
+         "for (var i = 0; i < 5000; i++) {"
+         "  fs.push(mk(i)); junk.push(new Function('x', 'return -x - ' + i + ';')); }"
+         "var sum = 0;"
+         "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) sum += at(fs[i], r);"
+         "for (var i = 0; i < 1000; i++) sum += at(fs[i], 0);"
+         "sum",
+         "254950000", "at", "fs", 3, 400},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(c.source), c.expected) << c.name;
+        ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
+        EXPECT_EQ(
+            engine.run_collecting(std::string("junk = null; ") + c.call + "(" + c.list + "[1], 0)"),
+            "10")
+            << c.name;
+        EXPECT_EQ(engine.run(renumbered_runs(c.call, c.list, c.rounds, c.count)), "0") << c.name;
+    }
+}
+
+TEST(ScriptCallMemoTest, CallsServedFromTheSpilledMemosRunAsFromTheirEntry) {
+    // Once the spilled memos are made, functions of one entry called in
+    // turn run from them for a few calls each before their take: each with
+    // the this value of its own mode (a primitive's boxed for sloppy code
+    // only), the parameters of its own kind (arguments objects, defaults,
+    // rest parameters go by the general entry), and a recursion through
+    // more functions than the entries hold ends in a RangeError as from the
+    // entries. Answers from node. (No collection at every safepoint: it
+    // would keep the count of put out memos from the table's threshold.)
+    const std::string made =
+        "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
+        "function at(f, x) { return f(x); }"
+        "var fs = [];"
+        "for (var i = 0; i < 5000; i++) fs.push(mk(i));"
+        "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);";
+    const std::initializer_list<NamedCase> cases = {
+        {"this values of sloppy and strict code",
+         "var gs = [];"
+         "for (var i = 0; i < 600; i++) {"
+         "  gs.push(new Function('return typeof this + (this === undefined) + ' + i + ';'));"
+         "  gs.push(new Function("
+         "      '\"use strict\"; return typeof this + (this === undefined) + ' + i + ';'));"
+         "  String.prototype['m' + i] = gs[gs.length - 2];"
+         "  Number.prototype['m' + i] = gs[gs.length - 1]; }"
+         "var out = [];"
+         "for (var i = 0; i < 40; i++) {"
+         "  var a = gs[2 * i], b = gs[2 * i + 256], c = gs[2 * i + 1], d = gs[2 * i + 257];"
+         "  for (var r = 0; r < 12; r++) {"
+         "    var s = a() + b() + c() + d() + 'x'['m' + i]() + (7)['m' + i]();"
+         "    if (r === 0 || r === 11) out.push(s); } }"
+         "out.slice(0, 4).join(',') + ':' + out.length + ':' + out.join('').length",
+         "'objectfalse0objectfalse128undefinedtrue0undefinedtrue128objectfalse0numberfalse0,"
+         "objectfalse0objectfalse128undefinedtrue0undefinedtrue128objectfalse0numberfalse0,"
+         "objectfalse1objectfalse129undefinedtrue1undefinedtrue129objectfalse1numberfalse1,"
+         "objectfalse1objectfalse129undefinedtrue1undefinedtrue129objectfalse1numberfalse1:"
+         "80:6640'"},
+        {"parameters of every kind",
+         "var hs = [];"
+         "for (var i = 0; i < 600; i++) {"
+         "  hs.push(new Function('x', 'return arguments.length * 100 + x + ' + i + ';'));"
+         "  hs.push(new Function('x', 'y = ' + i, 'return x + y;'));"
+         "  hs.push(new Function('x', '...r', 'return r.length + x + ' + i + ';')); }"
+         "var sum = 0;"
+         "for (var i = 0; i < 40; i++)"
+         "  for (var r = 0; r < 12; r++)"
+         "    for (var k = 0; k < 3; k++) {"
+         "      var a = hs[3 * i + k], b = hs[3 * i + k + 768];"
+         "      sum += a(r, 1, 2) + b(r); }"
+         "sum",
+         "624720"},
+        {"a recursion through more functions than the entries",
+         "var ring = [];"
+         "for (var i = 0; i < 600; i++)"
+         "  ring.push(new Function('n',"
+         "      'return n === 0 ? ' + i + ' : 1 + ring[' + (i + 1) % 600 + '](n - 1);'));"
+         "var shallow = 0;"
+         "for (var r = 0; r < 30; r++) shallow += ring[r](3000 + r);"
+         "var deep;"
+         "try { ring[0](1000000); deep = 'no error'; } catch (e) { deep = e instanceof RangeError; "
+         "}"
+         "shallow + ':' + deep + ':' + ring[5](11)",
+         "'91305:true:27'"},
+    };
+    for (const NamedCase& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(made + c.source), c.expected) << c.name;
+        EXPECT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
+    }
 }
 
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
