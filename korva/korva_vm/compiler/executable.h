@@ -106,6 +106,48 @@ struct ClassInitializerRecord {
     Value name = Value::empty();
 };
 
+// The records of the functions and classes a code creates, which its
+// instructions index.
+struct NestedFunctionTables {
+    std::vector<FunctionExpressionRecord> function_expressions;
+    std::vector<FunctionExpressionRecord> arrow_function_expressions;
+    std::vector<ClassInitializerRecord> class_initializers;
+
+    bool empty() const {
+        return function_expressions.empty() && arrow_function_expressions.empty() &&
+               class_initializers.empty();
+    }
+};
+
+// Most code creates no function or class: an Executable holds its tables
+// behind one pointer, null while all three would be empty, so that its
+// record stays small. A copy copies the tables.
+class NestedFunctionTablesHolder {
+  public:
+    NestedFunctionTablesHolder() = default;
+    NestedFunctionTablesHolder(const NestedFunctionTablesHolder& other)
+        : tables_(other.tables_ ? std::make_unique<NestedFunctionTables>(*other.tables_)
+                                : nullptr) {}
+    NestedFunctionTablesHolder(NestedFunctionTablesHolder&&) noexcept = default;
+    NestedFunctionTablesHolder& operator=(const NestedFunctionTablesHolder& other) {
+        if (this != &other) *this = NestedFunctionTablesHolder(other);
+        return *this;
+    }
+    NestedFunctionTablesHolder& operator=(NestedFunctionTablesHolder&&) noexcept = default;
+
+    const NestedFunctionTables& get() const { return tables_ ? *tables_ : kNone; }
+    // The tables to rewrite in place, or null when there are none.
+    NestedFunctionTables* held() { return tables_.get(); }
+    void set(NestedFunctionTables tables) {
+        tables_ =
+            tables.empty() ? nullptr : std::make_unique<NestedFunctionTables>(std::move(tables));
+    }
+
+  private:
+    static inline const NestedFunctionTables kNone{};
+    std::unique_ptr<NestedFunctionTables> tables_;
+};
+
 // What a property site last met on ordinary objects of one shape (0: none):
 // - Own (`shape` is theirs): their own data property at `slot` of their
 //   value storage; reads take it, writes replace it in place when the
@@ -259,9 +301,7 @@ struct Executable {
     std::vector<PropertySiteMemo> property_site_memos;
     ConstructedAdditions constructed_additions;
     std::vector<uint32_t> shapes;
-    std::vector<FunctionExpressionRecord> function_expressions;
-    std::vector<FunctionExpressionRecord> arrow_function_expressions;
-    std::vector<ClassInitializerRecord> class_initializers;
+    NestedFunctionTablesHolder nested_functions;
     std::shared_ptr<const std::vector<CaseTableEntry>> case_tables;
     uint32_t executable_word = 0;
     // The function-environment mode of a call: 0 a full function
@@ -273,6 +313,16 @@ struct Executable {
     // until then. A function object made meanwhile keeps the handle in
     // `ECMAScriptFunctionRecord::uncompiled`.
     std::shared_ptr<const UncompiledBody> uncompiled;
+
+    const std::vector<FunctionExpressionRecord>& function_expressions() const {
+        return nested_functions.get().function_expressions;
+    }
+    const std::vector<FunctionExpressionRecord>& arrow_function_expressions() const {
+        return nested_functions.get().arrow_function_expressions;
+    }
+    const std::vector<ClassInitializerRecord>& class_initializers() const {
+        return nested_functions.get().class_initializers;
+    }
 
     // The emitted code, without the zero tail.
     const uint8_t* code_begin() const { return instructions->data(); }

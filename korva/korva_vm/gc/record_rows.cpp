@@ -278,9 +278,9 @@ const KindRow kExecutableRow = {
         m.mark_values(e.wide_constants);
         for (uint32_t s : e.shapes)
             if (s != 0) m.mark_shape(s);
-        mark_function_expressions(e.function_expressions, m);
-        mark_function_expressions(e.arrow_function_expressions, m);
-        for (const auto& c : e.class_initializers) {
+        mark_function_expressions(e.function_expressions(), m);
+        mark_function_expressions(e.arrow_function_expressions(), m);
+        for (const auto& c : e.class_initializers()) {
             m.mark_index(KindExecutable, c.field_initializers);
             m.mark_value(c.name);
         }
@@ -310,9 +310,11 @@ const KindRow kExecutableRow = {
             maps.sweep_values(e.wide_constants);
             for (uint32_t& s : e.shapes)
                 if (s != 0) maps.sweep_shape(s);
-            sweep_function_expressions(e.function_expressions, maps);
-            sweep_function_expressions(e.arrow_function_expressions, maps);
-            for (auto& c : e.class_initializers) maps.sweep_value(c.name);
+            if (bytecode::NestedFunctionTables* nested = e.nested_functions.held()) {
+                sweep_function_expressions(nested->function_expressions, maps);
+                sweep_function_expressions(nested->arrow_function_expressions, maps);
+                for (auto& c : nested->class_initializers) maps.sweep_value(c.name);
+            }
         }
     },
     [](const Agent& a) {
@@ -321,8 +323,8 @@ const KindRow kExecutableRow = {
             bytes += bytecode::kExecutableRecordBytes + e.instruction_length +
                      8 * e.wide_constants.size() + 4 * e.shapes.size() +
                      sizeof(bytecode::FunctionExpressionRecord) *
-                         (e.function_expressions.size() + e.arrow_function_expressions.size()) +
-                     sizeof(bytecode::ClassInitializerRecord) * e.class_initializers.size() +
+                         (e.function_expressions().size() + e.arrow_function_expressions().size()) +
+                     sizeof(bytecode::ClassInitializerRecord) * e.class_initializers().size() +
                      sizeof(bytecode::BindingSiteCache) * e.binding_site_caches.size();
             if (e.code) bytes += 8 * e.code->constants.size() + 4 * e.code->caches.size();
         }

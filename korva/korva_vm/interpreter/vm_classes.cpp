@@ -38,7 +38,7 @@ ECMAScriptFunctionRecord& script_record(Agent& agent, Value function) {
 [[gnu::always_inline]] inline const bytecode::FunctionExpressionRecord& function_entry(
     const Agent& agent, uint32_t executable, uint16_t index, bool arrow) {
     const bytecode::Executable& exe = executable_at(agent, executable);
-    const auto& table = arrow ? exe.arrow_function_expressions : exe.function_expressions;
+    const auto& table = arrow ? exe.arrow_function_expressions() : exe.function_expressions();
     if (index >= table.size()) panic("index out of bounds: the function table of an Executable");
     return table[index];
 }
@@ -195,9 +195,9 @@ JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t execu
                                             uint16_t index) {
     KORVA_TRY(key, class_name_key(agent, vm));
     const bytecode::Executable& exe = executable_at(agent, executable);
-    if (index >= exe.class_initializers.size())
+    if (index >= exe.class_initializers().size())
         panic("index out of bounds: the class table of an Executable");
-    const bytecode::ClassInitializerRecord entry = exe.class_initializers[index];
+    const bytecode::ClassInitializerRecord entry = exe.class_initializers()[index];
     const ExecutionContext& context = script_context(agent);
     const uint32_t realm = context.realm;
     const Value parent =

@@ -138,9 +138,9 @@ JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdI
     const Value home = object_on_top(vm);
     const ExecutionContext& context = script_context(agent);
     const bytecode::Executable& exe = executable_at(agent, executable);
-    if (in.a() >= exe.function_expressions.size())
+    if (in.a() >= exe.function_expressions().size())
         panic("index out of bounds: the function table of an Executable");
-    const bytecode::FunctionExpressionRecord& record = exe.function_expressions[in.a()];
+    const bytecode::FunctionExpressionRecord& record = exe.function_expressions()[in.a()];
     FunctionCreationParams params;
     params.environment = context.lexical_environment;
     params.private_environment = context.private_environment;

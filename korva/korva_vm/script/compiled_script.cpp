@@ -106,17 +106,17 @@ class Copier {
             auto it = string_positions.find(bits_of(site_identifier(site)));
             out.site_names.push_back(it == string_positions.end() ? kNoSiteName : it->second);
         }
-        const auto functions = record().function_expressions;
+        const auto functions = record().function_expressions();
         for (const bytecode::FunctionExpressionRecord& f : functions) {
             KORVA_TRY(t, function_template(f));
             out.function_templates.push_back(std::move(*t));
         }
-        const auto arrows = record().arrow_function_expressions;
+        const auto arrows = record().arrow_function_expressions();
         for (const bytecode::FunctionExpressionRecord& f : arrows) {
             KORVA_TRY(t, function_template(f));
             out.arrow_templates.push_back(std::move(*t));
         }
-        const auto initializers = record().class_initializers;
+        const auto initializers = record().class_initializers();
         for (const bytecode::ClassInitializerRecord& c : initializers) {
             CompiledClassInitializer init;
             init.derived = c.derived;
@@ -476,17 +476,19 @@ class Installer {
                 panic("index out of bounds: the shapes of a compiled script");
             e.shapes.push_back(shapes_[shape]);
         }
+        bytecode::NestedFunctionTables nested;
         for (const CompiledFunctionTemplate& t : c.function_templates)
-            e.function_expressions.push_back(function_template(t));
+            nested.function_expressions.push_back(function_template(t));
         for (const CompiledFunctionTemplate& t : c.arrow_templates)
-            e.arrow_function_expressions.push_back(function_template(t));
+            nested.arrow_function_expressions.push_back(function_template(t));
         for (const CompiledClassInitializer& i : c.class_initializers) {
             bytecode::ClassInitializerRecord r;
             r.field_initializers = i.body ? executable_handle(*i.body) : 0;
             r.derived = i.derived;
             if (i.name) r.name = string(*i.name);
-            e.class_initializers.push_back(r);
+            nested.class_initializers.push_back(r);
         }
+        e.nested_functions.set(std::move(nested));
         e.case_tables = c.case_tables;
         e.executable_word = c.further_executable ? executable_handle(*c.further_executable) : 0;
         e.executable_byte = c.environment_mode;

@@ -131,11 +131,11 @@ void compile_waiting_bodies(Agent& agent, std::vector<uint32_t> executables) {
         if (handle > agent.executables.size()) panic("a waiting body is not an Executable");
         compile_waiting_body(agent, handle);
         const bytecode::Executable& e = agent.executables[handle - 1];
-        for (const FunctionExpressionRecord& f : e.function_expressions)
+        for (const FunctionExpressionRecord& f : e.function_expressions())
             executables.push_back(f.executable);
-        for (const FunctionExpressionRecord& f : e.arrow_function_expressions)
+        for (const FunctionExpressionRecord& f : e.arrow_function_expressions())
             executables.push_back(f.executable);
-        for (const bytecode::ClassInitializerRecord& c : e.class_initializers)
+        for (const bytecode::ClassInitializerRecord& c : e.class_initializers())
             executables.push_back(c.field_initializers);
         executables.push_back(e.executable_word);
     }

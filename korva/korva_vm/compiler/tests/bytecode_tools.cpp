@@ -61,8 +61,8 @@ std::optional<int32_t> stack_effect(const uint8_t* p, const Executable& e) {
     if (I(p[0]) == I::ClassDefineConstructor) return -1 - int32_t(read_u16(p + 3));
     if (I(p[0]) == I::ClassDefineDefaultConstructor) {
         const uint16_t index = read_u16(p + 1);
-        if (index >= e.class_initializers.size()) return std::nullopt;
-        return -1 - int32_t(e.class_initializers[index].derived);
+        if (index >= e.class_initializers().size()) return std::nullopt;
+        return -1 - int32_t(e.class_initializers()[index].derived);
     }
     if (I(p[0]) == I::ObjectCreateWithShape) {
         const uint16_t index = read_u16(p + 1);
@@ -464,14 +464,14 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                     if (v >= e.binding_site_caches.size()) return "site of " + where;
                     break;
                 case OperandKind::Function:
-                    if (v >= e.function_expressions.size()) return "function of " + where;
+                    if (v >= e.function_expressions().size()) return "function of " + where;
                     break;
                 case OperandKind::ArrowFunction:
-                    if (v >= e.arrow_function_expressions.size())
+                    if (v >= e.arrow_function_expressions().size())
                         return "arrow function of " + where;
                     break;
                 case OperandKind::Class:
-                    if (v >= e.class_initializers.size()) return "class of " + where;
+                    if (v >= e.class_initializers().size()) return "class of " + where;
                     break;
                 case OperandKind::Shape:
                     if (v >= e.shapes.size()) return "shape of " + where;
@@ -598,10 +598,10 @@ std::optional<std::string> check_executable_tree(const Agent& agent, uint32_t ha
     if (handle == 0 || handle > agent.executables.size()) return "invalid executable handle";
     const Executable& e = agent.executables[handle - 1];
     if (auto err = check_executable(agent, e)) return err;
-    for (const FunctionExpressionRecord& f : e.function_expressions)
+    for (const FunctionExpressionRecord& f : e.function_expressions())
         if (f.executable != 0 && f.executable != handle)
             if (auto err = check_executable_tree(agent, f.executable)) return err;
-    for (const FunctionExpressionRecord& f : e.arrow_function_expressions)
+    for (const FunctionExpressionRecord& f : e.arrow_function_expressions())
         if (f.executable != 0 && f.executable != handle)
             if (auto err = check_executable_tree(agent, f.executable)) return err;
     return std::nullopt;

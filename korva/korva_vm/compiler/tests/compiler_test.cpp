@@ -534,9 +534,9 @@ TEST(Finish, ClassConstructorWithoutCodeGetsAThrowingExecutable) {
     ctx.ec.add_instruction_with_function(I::ClassDefineConstructor, {}, 0);
     ctx.ec.add_instruction(I::Return);
     const Executable& e = agent.executables[ctx.finish() - 1];
-    ASSERT_EQ(e.function_expressions.size(), 1u);
+    ASSERT_EQ(e.function_expressions().size(), 1u);
     const Executable& uncompiled_constructor =
-        agent.executables[e.function_expressions[0].executable - 1];
+        agent.executables[e.function_expressions()[0].executable - 1];
     EXPECT_EQ(string_value_text(agent, uncompiled_constructor.code->constants[0]),
               "Class constructor was not compiled");
     EXPECT_EQ(read_u16(uncompiled_constructor.code_begin() + 4),
@@ -631,7 +631,7 @@ struct Compiled {
     // The Executable of the i-th function or arrow record of the top level.
     const Executable& nested(uint32_t i = 0, bool arrow = false) const {
         const auto& records =
-            arrow ? executable().arrow_function_expressions : executable().function_expressions;
+            arrow ? executable().arrow_function_expressions() : executable().function_expressions();
         if (i >= records.size() || records[i].executable == 0) {
             ADD_FAILURE() << "no nested function " << i << "\n" << listing();
             return executable();
@@ -1861,12 +1861,12 @@ TEST(ExpressionForms, UpdatesAndAssignments) {
     EXPECT_GE(find_run(named.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}),
               0)
         << named.listing();
-    ASSERT_EQ(named.executable().function_expressions.size(), 1u);
-    EXPECT_EQ(named.executable().function_expressions[0].naming,
+    ASSERT_EQ(named.executable().function_expressions().size(), 1u);
+    EXPECT_EQ(named.executable().function_expressions()[0].naming,
               NamedEvaluationName::InResultRegister);
     const Compiled paren = function_body("(x) = function () {};");
-    ASSERT_EQ(paren.executable().function_expressions.size(), 1u);
-    EXPECT_EQ(paren.executable().function_expressions[0].naming, NamedEvaluationName::None);
+    ASSERT_EQ(paren.executable().function_expressions().size(), 1u);
+    EXPECT_EQ(paren.executable().function_expressions()[0].naming, NamedEvaluationName::None);
     // Global targets are resolved before the value.
     const Compiled global = script("x = f();");
     EXPECT_LT(find_run(global.names(), {"ResolveGlobalAtSite"}),
@@ -2001,8 +2001,9 @@ TEST(BindingPatterns, EmptyArrayPatternClosesItsIterator) {
 
 TEST(BindingPatterns, DefaultsNameAnonymousFunctions) {
     const Compiled c = function_body("{ let {f = function () {}} = {}; f; }");
-    ASSERT_EQ(c.executable().function_expressions.size(), 1u) << c.listing();
-    EXPECT_EQ(c.executable().function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+    ASSERT_EQ(c.executable().function_expressions().size(), 1u) << c.listing();
+    EXPECT_EQ(c.executable().function_expressions()[0].naming,
+              NamedEvaluationName::InResultRegister);
     EXPECT_GE(find_run(c.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}), 0);
 }
 
@@ -2023,7 +2024,7 @@ struct FunctionCase {
     explicit FunctionCase(std::string_view source) : c(source, false) {}
     const Executable& e() const { return c.nested(); }
     const FunctionExpressionRecord& record() const {
-        return c.executable().function_expressions[0];
+        return c.executable().function_expressions()[0];
     }
     Names names() const { return c.nested_names(); }
     std::string listing() const { return c.nested_listing(); }
@@ -2320,8 +2321,8 @@ TEST(Functions, RecordsDescribeTheFunction) {
     // A function inside strict code is strict code too.
     const FunctionCase outer("(function () { 'use strict'; return function () {}; });");
     const Executable& inner_owner = outer.e();
-    ASSERT_EQ(inner_owner.function_expressions.size(), 1u);
-    EXPECT_TRUE(inner_owner.function_expressions[0].strict);
+    ASSERT_EQ(inner_owner.function_expressions().size(), 1u);
+    EXPECT_TRUE(inner_owner.function_expressions()[0].strict);
     EXPECT_TRUE(outer.record().own_name_binding);
 }
 
@@ -2370,11 +2371,11 @@ TEST(Functions, HoistedFunctionsAreMadeBeforeTheBody) {
     const FunctionCase c(
         "(function () { return g(); function g() { return 1; } function g() { return 2; } });");
     const Executable& e = c.e();
-    ASSERT_EQ(e.function_expressions.size(), 1u) << c.listing();
+    ASSERT_EQ(e.function_expressions().size(), 1u) << c.listing();
     // The last declaration of the name wins.
     const std::string& text = c.c.text;
     const uint32_t second = uint32_t(text.rfind("function g"));
-    EXPECT_EQ(e.function_expressions[0].source_start, second);
+    EXPECT_EQ(e.function_expressions()[0].source_start, second);
     const Names n = c.names();
     const int made = find_run(n, {"InstantiateOrdinaryFunctionExpression"});
     const int call = find_run(n, {"EvaluateCall"});
@@ -2427,11 +2428,12 @@ TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
     for (const Case& k : cases) {
         const Compiled c = script(k.source);
         const Executable& outer = c.nested();
-        ASSERT_EQ(outer.function_expressions.size() + outer.arrow_function_expressions.size(), 1u)
+        ASSERT_EQ(outer.function_expressions().size() + outer.arrow_function_expressions().size(),
+                  1u)
             << k.source;
-        const uint32_t handle = outer.function_expressions.empty()
-                                    ? outer.arrow_function_expressions[0].executable
-                                    : outer.function_expressions[0].executable;
+        const uint32_t handle = outer.function_expressions().empty()
+                                    ? outer.arrow_function_expressions()[0].executable
+                                    : outer.function_expressions()[0].executable;
         const Executable& inner = c.agent.executables[handle - 1];
         const Decoded d(inner);
         uint32_t leading = 0;
@@ -2556,6 +2558,51 @@ TEST(Classes, EveryFormCompilesAndChecks) {
     }
 }
 
+// The tables of the functions and classes a code creates are kept apart
+// from its record, only when there are any; a copied record has tables of
+// its own, which the collector's rewrites of one leave the other without.
+TEST(Executables, NestedFunctionTablesAreHeldOnlyWhenMadeAndCopiedWhole) {
+    struct Case {
+        const char* source;
+        size_t functions;
+        size_t arrows;
+        size_t classes;
+    };
+    const Case cases[] = {
+        {"1 + 2;", 0, 0, 0},
+        {"(function () {});", 1, 0, 0},
+        {"(() => 1);", 0, 1, 0},
+        {"(class {});", 0, 0, 1},
+        {"(class { m() {} }); (function () {}); (() => 1); (() => 2);", 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Compiled compiled = script(c.source);
+        const Executable& e = compiled.executable();
+        EXPECT_EQ(e.function_expressions().size(), c.functions);
+        EXPECT_EQ(e.arrow_function_expressions().size(), c.arrows);
+        EXPECT_EQ(e.class_initializers().size(), c.classes);
+        Executable copy = e;
+        const bool none = c.functions + c.arrows + c.classes == 0;
+        EXPECT_EQ(copy.nested_functions.held() == nullptr, none);
+        EXPECT_EQ(copy.function_expressions().size(), c.functions);
+        EXPECT_EQ(copy.arrow_function_expressions().size(), c.arrows);
+        EXPECT_EQ(copy.class_initializers().size(), c.classes);
+        if (none) continue;
+        NestedFunctionTables& theirs = *copy.nested_functions.held();
+        const Value seven = Value::integer(7);
+        for (auto& f : theirs.function_expressions) f.name = seven;
+        for (auto& f : theirs.arrow_function_expressions) f.name = seven;
+        for (auto& k : theirs.class_initializers) k.name = seven;
+        const auto is_seven = [&](Value v) { return uint64_t(v.word) == uint64_t(seven.word); };
+        for (const auto& f : e.function_expressions()) EXPECT_FALSE(is_seven(f.name));
+        for (const auto& f : e.arrow_function_expressions()) EXPECT_FALSE(is_seven(f.name));
+        for (const auto& k : e.class_initializers()) EXPECT_FALSE(is_seven(k.name));
+        const Executable moved = std::move(copy);
+        EXPECT_EQ(moved.nested_functions.get().function_expressions.size(), c.functions);
+    }
+}
+
 TEST(Classes, ScopeNameAndHeritage) {
     const Compiled anonymous = script("(class {});");
     const Names a = anonymous.names();
@@ -2565,8 +2612,8 @@ TEST(Classes, ScopeNameAndHeritage) {
         << anonymous.listing();
     EXPECT_EQ(count(a, "CreateImmutableBinding"), 0u);
     EXPECT_EQ(count(a, "EnterPrivateEnvironment"), 0u);
-    ASSERT_EQ(anonymous.executable().class_initializers.size(), 1u);
-    EXPECT_FALSE(anonymous.executable().class_initializers[0].derived);
+    ASSERT_EQ(anonymous.executable().class_initializers().size(), 1u);
+    EXPECT_FALSE(anonymous.executable().class_initializers()[0].derived);
 
     // extends null: no parent on the stack; extends (null) goes through the
     // checks and pushes the realm's Function.prototype as the parent.
@@ -2574,9 +2621,9 @@ TEST(Classes, ScopeNameAndHeritage) {
     EXPECT_GE(
         find_run(null_heritage.names(), {"ObjectCreate", "StoreConstant", "ObjectSetPrototype"}),
         0);
-    EXPECT_FALSE(null_heritage.executable().class_initializers[0].derived);
+    EXPECT_FALSE(null_heritage.executable().class_initializers()[0].derived);
     const Compiled paren_null = script("(class C extends (null) {});");
-    EXPECT_TRUE(paren_null.executable().class_initializers[0].derived);
+    EXPECT_TRUE(paren_null.executable().class_initializers()[0].derived);
     EXPECT_EQ(count(paren_null.names(), "IsConstructor"), 1u) << paren_null.listing();
     const auto& constants = paren_null.executable().code->constants;
     EXPECT_TRUE(std::any_of(constants.begin(), constants.end(), [](Value v) {
@@ -2612,14 +2659,14 @@ TEST(Classes, ScopeNameAndHeritage) {
         if (d.ops[size_t(i)] == I::ClassDefineDefaultConstructor) last = i;
     ASSERT_GE(last, 0);
     EXPECT_EQ(d.operand_of(d.index_of(I::ClassDefineDefaultConstructor)), 0u);
-    EXPECT_EQ(nested.executable().class_initializers.size(), 2u);
+    EXPECT_EQ(nested.executable().class_initializers().size(), 2u);
 
     // Class code is strict, and the context is not strict after it.
     const Compiled strict =
         script("(class B extends (function () { return this; }) {}); (function () {});");
-    ASSERT_EQ(strict.executable().function_expressions.size(), 2u);
-    EXPECT_TRUE(strict.executable().function_expressions[0].strict);
-    EXPECT_FALSE(strict.executable().function_expressions[1].strict);
+    ASSERT_EQ(strict.executable().function_expressions().size(), 2u);
+    EXPECT_TRUE(strict.executable().function_expressions()[0].strict);
+    EXPECT_FALSE(strict.executable().function_expressions()[1].strict);
 }
 
 TEST(Classes, PrivateNamesAndMethods) {
@@ -2697,9 +2744,9 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
 
     // Without a constructor the class entry holds the field code.
     const Compiled plain = script("(class { x = 1; });");
-    ASSERT_EQ(plain.executable().class_initializers.size(), 1u);
-    EXPECT_NE(plain.executable().class_initializers[0].field_initializers, 0u);
-    EXPECT_EQ(script("(class { m() {} });").executable().class_initializers[0].field_initializers,
+    ASSERT_EQ(plain.executable().class_initializers().size(), 1u);
+    EXPECT_NE(plain.executable().class_initializers()[0].field_initializers, 0u);
+    EXPECT_EQ(script("(class { m() {} });").executable().class_initializers()[0].field_initializers,
               0u);
 
     // Computed field keys are evaluated once, into hidden bindings, in order.
@@ -2754,12 +2801,12 @@ TEST(Classes, FieldNamesAndStaticElements) {
     const Compiled named =
         script("(class C { x = () => 1; #p = function () {}; y = function named() {}; });");
     const Executable& fields =
-        named.agent.executables[named.executable().class_initializers[0].field_initializers - 1];
-    ASSERT_EQ(fields.arrow_function_expressions.size(), 1u);
-    EXPECT_EQ(fields.arrow_function_expressions[0].naming, NamedEvaluationName::OnStackTop);
-    ASSERT_EQ(fields.function_expressions.size(), 2u);
-    EXPECT_EQ(fields.function_expressions[0].naming, NamedEvaluationName::InResultRegister);
-    EXPECT_EQ(fields.function_expressions[1].naming, NamedEvaluationName::None);
+        named.agent.executables[named.executable().class_initializers()[0].field_initializers - 1];
+    ASSERT_EQ(fields.arrow_function_expressions().size(), 1u);
+    EXPECT_EQ(fields.arrow_function_expressions()[0].naming, NamedEvaluationName::OnStackTop);
+    ASSERT_EQ(fields.function_expressions().size(), 2u);
+    EXPECT_EQ(fields.function_expressions()[0].naming, NamedEvaluationName::InResultRegister);
+    EXPECT_EQ(fields.function_expressions()[1].naming, NamedEvaluationName::None);
     bool hash_name = false;
     for (Value v : fields.code->constants)
         if ((v.is_small_string() || v.is_heap_string()) &&
@@ -2781,13 +2828,13 @@ TEST(Classes, FieldNamesAndStaticElements) {
     const Compiled block =
         script("(class { static { var v; var v; (() => v); function f() {} function f() {} } });");
     EXPECT_EQ(count(block.names(), "CreateMutableBinding"), 2u) << block.listing();
-    EXPECT_EQ(block.executable().function_expressions.size(), 1u);
+    EXPECT_EQ(block.executable().function_expressions().size(), 1u);
     // Functions of a static block are strict in sloppy scripts.
     const Compiled strict = script("(class { static { function f() {} (() => 1); } });");
-    ASSERT_EQ(strict.executable().function_expressions.size(), 1u);
-    EXPECT_TRUE(strict.executable().function_expressions[0].strict);
-    ASSERT_EQ(strict.executable().arrow_function_expressions.size(), 1u);
-    EXPECT_TRUE(strict.executable().arrow_function_expressions[0].strict);
+    ASSERT_EQ(strict.executable().function_expressions().size(), 1u);
+    EXPECT_TRUE(strict.executable().function_expressions()[0].strict);
+    ASSERT_EQ(strict.executable().arrow_function_expressions().size(), 1u);
+    EXPECT_TRUE(strict.executable().arrow_function_expressions()[0].strict);
 }
 
 TEST(Classes, DeclarationsAndExports) {
@@ -2827,7 +2874,7 @@ TEST(Classes, DeclarationsAndExports) {
             << k.source << "\n"
             << testing::disassemble(agent, e);
         if (std::string_view(k.source).starts_with("export default function")) {
-            EXPECT_TRUE(e.function_expressions.empty()) << k.source;
+            EXPECT_TRUE(e.function_expressions().empty()) << k.source;
         }
     }
     Arena arena;
