@@ -118,6 +118,10 @@ struct InlineContext {
     float run = 0;
     float run_space = 0;          // collapsible white space at the run's end
     bool run_after_space = true;  // a collapsible space here would collapse
+    // The run a forced break just ended, while only the end edges of boxes
+    // (and white space that collapses) follow it: those edges stand on the
+    // break's line, as on the lines laid. Negative when none.
+    float broken_run = -1;
     float max_content = 0;
     // Floats met on a line whose content left them no room beside it; they
     // go below that line, when the next one opens or the content ends.
@@ -3116,22 +3120,39 @@ void end_run(InlineContext& ic) {
 // among the inline content) ends the run, and collapsible white space
 // collapses as it would on one line.
 void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float advance) {
+    if (item_kind == 3 && ic.broken_run >= 0) {
+        ic.broken_run += advance;
+        ic.max_content = std::max(ic.max_content, ic.broken_run);
+        return;
+    }
     if (item_kind != 0) {
+        ic.broken_run = -1;
         ic.run += advance;
         return;
     }
     if (e.style->display == kNone) return;
     if (e.style->float_side != 0) {
         // A float stands on the line beside the content around it.
+        ic.broken_run = -1;
         ic.run += advance;
         return;
     }
-    if (is_line_break(e) || !is_inline_display(e.style->display)) {
+    const bool line_break = is_line_break(e);
+    if (!line_break && e.kind == ElementKind::Space && is_collapsing(e.style->white_space) &&
+        ic.run_after_space)
+        return;
+    ic.broken_run = -1;
+    if (line_break) {
+        const float ended = ic.run - ic.run_space;
+        end_run(ic);
+        ic.broken_run = ended;
+        return;
+    }
+    if (!is_inline_display(e.style->display)) {
         end_run(ic);
         return;
     }
     if (e.kind == ElementKind::Space && is_collapsing(e.style->white_space)) {
-        if (ic.run_after_space) return;
         ic.run += advance;
         ic.run_space += advance;
         ic.run_after_space = true;

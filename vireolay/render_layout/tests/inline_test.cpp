@@ -1219,6 +1219,46 @@ TEST_F(InlineLayout, TabsReachTheirStopsInShrinkToFitWidths) {
     }
 }
 
+// A box closed right after a forced break ends on the break's line, so its
+// end edge counts there in the max-content width too, not on the next line.
+TEST_F(InlineLayout, EndEdgesAfterAForcedBreakStayOnItsLineInShrinkToFitWidths) {
+    struct Case {
+        const char* name;
+        std::string html;
+        float width;  // of #c
+    };
+    const Case cases[] = {
+        {"a br inside a padded box",
+         "<span id=c class=b><span style='padding:0 5px'>idibi<br></span>jhhcjhhc</span>", 40},
+        {"a preserved newline",
+         "<span id=c class=b style='white-space:pre'><span style='padding:0 5px'>idibi\n</span>"
+         "jhhcjhhc</span>",
+         40},
+        {"a space that collapses after the break",
+         "<span id=c class=b><span style='padding:0 5px'>idibi<br> </span>jhhcjhhc</span>", 40},
+        {"the end edges of nested boxes",
+         "<span id=c class=b><b style='margin-right:7px'><span style='padding:0 5px'>idibi<br>"
+         "</span></b>jhhcjhhcj</span>",
+         45},
+        {"in a float",
+         "<div id=c style='float:left'><span style='border-right:6px solid'>idibi<br></span>"
+         "jhhcjh</div>",
+         31},
+        {"an end edge after text on the next line counts there",
+         "<span id=c class=b><span style='padding:0 5px'>idibi<br>x</span>jhhcjhhc</span>", 50},
+        {"spaces before a line feed under pre-line go at the line's end",
+         "<div id=c style='float:left;white-space:pre-line'><span>ab   \ncd</span></div>", 10},
+        {"a start edge after the break counts on the next line",
+         "<span id=c class=b><span style='padding:0 5px'>idibi<br></span><span "
+         "style='padding-left:4px'>jhhcjhhc</span></span>",
+         44},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out("<div>" + c.html + "</div>");
+        EXPECT_NEAR(border_box(d, "c").width, c.width, 1e-3) << c.name;
+    }
+}
+
 // A container that has lost its content lays out no lines and reports no
 // widths, whatever its last layout held: lines, or floats alone (widths
 // without a line).
