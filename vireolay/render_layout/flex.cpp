@@ -252,6 +252,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         switch (keyword) {
             case basis::kContent:
             case basis::kFitContent:
+            case basis::kMaxContent:
                 f.base_size = max_content_width(document, context, f.item, c, edges, fc);
                 break;
             case basis::kMinContent:
@@ -261,12 +262,6 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
                                         document, context, f.item,
                                         for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
                 break;
-            case basis::kMaxContent: {
-                render_layout::layout(document, {0, 0}, context, f.item, c, &fc, 0);
-                const RenderItem& laid = render_arena::get(document.render, f.item);
-                f.base_size = laid.size.width + hsum(laid);
-                break;
-            }
             default:
                 f.base_size = 0;
                 break;

@@ -393,6 +393,12 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='display:flex'><div style='width:302px'></div>b i i</div>"),
      "a",
      {0, 0, 184, 30}},
+    {"a max-content basis is the content's widest line",
+     flex("width:300px",
+          "<div id=a style='flex:0 0 max-content;height:5px'><div style='width:50px;height:5px;"
+          "display:inline-block'></div></div>"),
+     "a",
+     {0, 0, 50, 5}},
     {"space-around falls back to the start when items overflow",
      flex(
          "justify-content:space-around;width:50px",
