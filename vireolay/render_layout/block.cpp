@@ -364,9 +364,16 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         reduce_border_box_height(self, e, s);
     // Measured, the content is laid out as under an auto height: what it
     // reaches is its height, and percentages of the box's height inside
-    // count as auto (the height below holds the box to a declared one).
+    // count as auto (the height below holds the box to a declared one). A
+    // column flex container that may wrap keeps its height for its widths:
+    // its lines break there (measured for its content's minimum, as a flex
+    // item's automatic minimum, it stays one line, as the largest item).
+    const auto wrapping_column = [&] {
+        return is_flex(st.display) && st.flex_direction >= 2 && st.flex_wrap != 0 &&
+               (constraints.flags & item_edges::kContentMinimum) == 0;
+    };
     LayoutResult r;
-    if (measuring && !s.height.is_auto()) [[unlikely]] {
+    if (measuring && !s.height.is_auto() && !wrapping_column()) [[unlikely]] {
         LayoutConstraints auto_height = s;
         auto_height.height = {0, SizeValue::kAuto};
         r = content(document, context, id, origin, auto_height, fc);

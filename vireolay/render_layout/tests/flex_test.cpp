@@ -28,6 +28,14 @@ std::string flex(const char* style, const std::string& children) {
     return std::string("<div id=c style='display:flex;") + style + "'>" + children + "</div>";
 }
 
+// A column of a 35 px height holding boxes 10, 12 and 14 px tall: two
+// lines where it wraps.
+std::string three_high_boxes(const char* wrap) {
+    return std::string("<div id=a style='display:flex;flex-direction:column;height:35px;") + wrap +
+           "'>" + box("", "width:5px;height:10px") + box("", "width:7px;height:12px") +
+           box("", "width:9px;height:14px") + "</div>";
+}
+
 class FlexBoxes : public LayoutTest, public ::testing::WithParamInterface<FlexCase> {};
 
 // Worked by hand from the flex rules: base sizes from widths (empty boxes
@@ -399,6 +407,21 @@ const FlexCase kFlexCases[] = {
           "display:inline-block'></div></div>"),
      "a",
      {0, 0, 50, 5}},
+    // Measured as an item of a row, a column that may wrap breaks its lines
+    // at its own height: two lines, 7 and 9 px across. Its automatic
+    // minimum stays its widest item's.
+    {"a wrapping column's widths in a row come from its lines",
+     flex("", three_high_boxes("flex-wrap:wrap")),
+     "a",
+     {0, 0, 16, 35}},
+    {"and it shrinks to its widest item",
+     flex("width:10px", three_high_boxes("flex-wrap:wrap")),
+     "a",
+     {0, 0, 10, 35}},
+    {"and one that never wraps is as wide as its widest item",
+     flex("", three_high_boxes("")),
+     "a",
+     {0, 0, 9, 35}},
     {"space-around falls back to the start when items overflow",
      flex(
          "justify-content:space-around;width:50px",
