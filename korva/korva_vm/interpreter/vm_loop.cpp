@@ -1083,8 +1083,11 @@ run_get_element_of_slots : {
                 !keyed_fast_read(agent, stack[a], stack[index], v))
                 goto done;
         } else {
-            // x[++c]: the counter steps once the element is read.
-            SteppedKey stepped{};
+            // x[++c]: the counter steps once the element is read. The
+            // run steps the key's word on every width (the loop's
+            // handlers do so on a 32-bit word only): the stepped word is
+            // the value written back, with no payload to tag again.
+            Value stepped{};
             if (!plain_slot(a) || !plain_slot(index) ||
                 !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
                 goto done;
@@ -1109,7 +1112,7 @@ run_operator_to_element : {
     const uint32_t index = b & bytecode::kStepSlotMask;
     const int32_t into = bytecode::result_slot_of(word);
     Value v;
-    SteppedKey stepped{};
+    Value stepped{};  // the key's word stepped, as in run_get_element_of_slots
     if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
         !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
         !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))

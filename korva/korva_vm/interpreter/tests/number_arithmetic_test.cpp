@@ -143,6 +143,54 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
     }
 }
 
+// A run's element reads step their keys (x[++c], x[c++], x[--c]) as the
+// loop would: the counter keeps the stepped Integer, and a step that would
+// leave the safe integers ends the run before anything changed. Answers
+// from node.
+TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
+    struct Stepped {
+        const char* name;
+        const char* body;
+        const char* expected;
+    };
+    const Stepped cases[] = {
+        {"a key stepped up from -1",
+         "var e = [x, y]; var i = -1; var r = (x * 0.5 + e[++i]) * 2; return [r, i, typeof "
+         "i].join();",
+         "'7.5,0,number'"},
+        {"keys read before their steps",
+         "var e = [x, y, z]; var i = 0; var r = (x * 0.5 + e[i++] + e[i++]) * 2; return [r, "
+         "i].join();",
+         "'13.5,2'"},
+        {"keys stepped down",
+         "var e = [x, y, z]; var i = 3; var r = (x * 0.5 + e[--i] + e[--i]) * 2; return [r, "
+         "i].join();",
+         "'14.5,1'"},
+        {"a step to the largest safe integer",
+         "var e = [x]; var i = 9007199254740990; var r = (x * 0.5 + e[++i]) * 2; return [r, "
+         "i].join();",
+         "'NaN,9007199254740991'"},
+        {"a step past the largest safe integer",
+         "var e = [x]; var i = 9007199254740991; var r = (x * 0.5 + e[++i]) * 2; return [r, "
+         "i].join();",
+         "'NaN,9007199254740992'"},
+        {"a step past the smallest safe integer",
+         "var e = [x]; var i = -9007199254740991; var r = (x * 0.5 + e[--i]) * 2; return [r, "
+         "i].join();",
+         "'NaN,-9007199254740992'"},
+        {"an element under a constant",
+         "var e = [x, y, z]; var i = 0; var t = x * y; var l = e[++i] * 0.25; return [t + l, "
+         "i].join();",
+         "'8.25,1'"},
+    };
+    for (const Stepped& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"),
+                  c.expected)
+            << c.name;
+    }
+}
+
 // Shifts and bitwise operators on doubles take each operand's 32-bit
 // integer (truncated, modulo 2^32; 0 for NaN and the infinities), whatever
 // form the operator has: each form is checked against the same operator on
