@@ -34,6 +34,11 @@ constexpr bool known_builtin_uses_receiver(uint8_t id) {
 std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
                                             std::span<const Value> arguments);
 
+// String.prototype.charCodeAt, whose calls on a string at an Integer
+// position the interpreter answers itself (the code unit, or NaN past
+// either end), as the fast path would.
+inline constexpr uint8_t kKnownCharCodeAt = 30;
+
 // Whether the fast path of `id` can answer the "length" of its result
 // alone (String.prototype.replace: the length of the replaced text;
 // String.prototype.split, which has no fast path of its own: the number of

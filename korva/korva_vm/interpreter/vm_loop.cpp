@@ -3001,11 +3001,25 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // A call of a builtin with a known id answered by its fast path: the
     // arguments, the callee and the call's this value leave the stack as
     // the general path takes them, and the answer is the result.
-    auto try_known_builtin_call = [&](uint8_t id, uint16_t count, uint8_t opcode,
-                                      bool length_only) {
+    auto try_known_builtin_call = [&](uint8_t id, uint16_t count, uint8_t opcode, bool length_only)
+        __attribute__((noinline)) {
         if (id == kNotAKnownBuiltin) return false;
         const size_t length = vm.stack.size();
         const bool on_this = opcode == uint8_t(Instruction::EvaluateCallOnThis);
+        // A scanner reads its text unit by unit: charCodeAt of a string at
+        // an Integer position takes the code unit without the receiver and
+        // argument list the other fast paths are offered.
+        if (id == kKnownCharCodeAt && on_this && count == 1 && length >= 3) {
+            const Value receiver = vm.stack[length - 3];
+            const Value position = vm.stack[length - 1];
+            if (receiver.is_string() && position.tag() == Tag::Integer) {
+                const Value unit = utf16_code_unit_at(agent, receiver, position.signed_payload());
+                vm.stack.resize(length - 3);
+                empty_reference(vm);
+                put_result(vm, unit);
+                return true;
+            }
+        }
         const bool pops_reference = opcode == uint8_t(Instruction::PopReferenceAndEvaluateCall);
         if (on_this && length < size_t(count) + 2) return false;
         if (pops_reference && vm.reference_stack.empty()) return false;

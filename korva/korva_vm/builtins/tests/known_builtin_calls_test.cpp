@@ -256,6 +256,54 @@ TEST_F(KnownBuiltinCalls, HasOwnPropertyOfStoredProperties) {
         });
 }
 
+// The interpreter answers charCodeAt of a string at an Integer position
+// itself: heap strings of every storage (their own bytes, a slice of a
+// store that is still growing, a text with units of more than one byte),
+// every position, and the calls it leaves to the ordinary path (no or two
+// arguments, other positions, other receivers, other call forms) give what
+// the ordinary call gives. Answers from node.
+TEST_F(KnownBuiltinCalls, CharCodeAtInTheLoopAnswersAsTheCall) {
+    expect_all(
+        *this,
+        {
+            {"var t = 'abcdefghijklmnopqrstuvwxyz', c = '';"
+             " for (var i = -2; i <= t.length + 1; i += 3) c += t.charCodeAt(i) + ','; c",
+             "NaN,98,101,104,107,110,113,116,119,122,"},
+            {"var t = '', c = ''; for (var k = 0; k < 30; k++) {"
+             " t += 'ab' + k; c += t.charCodeAt(t.length - 1) + t.charCodeAt(k) + ','; }"
+             " c + t.charCodeAt(70)",
+             "145,147,98,148,150,102,151,153,106,154,146,100,147,149,104,150,152,108,153,155,"
+             "102,146,148,106,149,151,110,152,154,114,97"},
+            {"var t = ''; for (var k = 0; k < 300; k++) t += 'ab' + k;"
+             " var u = 'front-' + t, c = u.charCodeAt(0) + ',';"
+             " for (var i = 0; i < 60; i += 7) c += t.charCodeAt(i) + u.charCodeAt(i) + ','; c",
+             "102,199,196,102,194,196,155,146,150,146,"},
+            {"var t = 'h\\u00e9llo w\\u00f6rld \\u2713 \\u{1F600} end', c = '';"
+             " for (var i = -1; i <= t.length; i++) c += t.charCodeAt(i) + ','; c",
+             "NaN,104,233,108,108,111,32,119,246,114,108,100,32,10003,32,55357,56832,32,101,110,"
+             "100,NaN,"},
+            {"var t = 'abcdefghijklmnop' + '\\u{1F600}', c = '';"
+             " for (var i = 14; i <= t.length; i++) c += t.charCodeAt(i) + ','; c",
+             "111,112,55357,56832,NaN,"},
+            {"var t = 'abcdefghijkl'; t.charCodeAt() + ':' + t.charCodeAt(1, 5) + ':' +"
+             " t.charCodeAt(1.5) + ':' + t.charCodeAt(-0) + ':' + t.charCodeAt('2') + ':' +"
+             " t.charCodeAt(2 ** 32 + 1) + ':' + t.charCodeAt(-(2 ** 40))",
+             "97:98:98:97:99:NaN:NaN"},
+            {"var o = new String('abcdefghijkl'); o.charCodeAt(3) + ':' +"
+             " 'abcdefghijkl'['charCodeAt'](4) + ':' + String.prototype.charCodeAt.call(123456789, "
+             "2)",
+             "100:101:51"},
+            {"var f = 'q'.charCodeAt, s = 0;"
+             " for (var i = 0; i < 100; i++) s += f.call('abcdefghijklmnopqrstuvwxyz', i % 30) || "
+             "1000;"
+             " s",
+             "21556"},
+            {"var t = 'abcdefghijkl', s = 0; function at(k) { return t.charCodeAt(k); }"
+             " for (var i = 0; i < 12; i++) s = s * 3 + at(i) | 0; s",
+             "25907694"},
+        });
+}
+
 // Scripts reach the fast paths through direct calls and through call; the
 // results are those of the ordinary calls.
 TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
