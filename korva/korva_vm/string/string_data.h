@@ -98,6 +98,8 @@ class SharedTextStore {
     SharedTextStore& operator=(const SharedTextStore&) = delete;
 
     bool is_frozen() const { return frozen_filled_.load(std::memory_order_acquire); }
+    // The immutable bytes of a frozen store (see `is_frozen`).
+    const StoreBytes& frozen_bytes() const { return frozen_; }
     // Freezes the store (once) and answers its immutable bytes.
     const StoreBytes& freeze();
     // Calls f(bytes, base) with the store's bytes: an open store under its
@@ -199,6 +201,17 @@ class StringHeapData {
     // character at its first unit, the trail surrogate at its second) at
     // UTF-16 index i < utf16_len().
     uint16_t code_unit_at(uint32_t utf16_index);
+    // The text of an all-ASCII record (indexed without a table: one unit in
+    // each byte) when it is read without a freeze: the record's own bytes
+    // or a slice of a frozen store. Null otherwise.
+    const uint8_t* ascii_bytes_without_freeze() const {
+        if (!utf16_computed_ || utf16_table_) return nullptr;
+        if (storage_ != StringStorage::Shared) return direct_text().data;
+        const SharedSlice& s = *slice_;
+        if (!s.store->is_frozen()) return nullptr;
+        const StoreBytes& frozen = s.store->frozen_bytes();
+        return frozen.deque.contiguous() + slice_position(s, frozen.deque.size(), frozen.base);
+    }
     uint32_t code_point_at(uint32_t utf16_index);
     // Fills the UTF-16 index cell once; all-ASCII text gets no table.
     void build_utf16_index();

@@ -135,6 +135,8 @@ Value utf16_code_unit_at(Agent& agent, Value s, int64_t i) {
     uint32_t len = record.known_utf16_len();
     if (len == 0) len = record.utf16_len();
     if (i < 0 || i >= int64_t(len)) return Value::small_f64_bits(kCanonicalNaNBits);
+    // An all-ASCII text is as many bytes long as it has units.
+    if (const uint8_t* ascii = record.ascii_bytes_without_freeze()) return Value::integer(ascii[i]);
     return Value::integer(record.code_unit_at(uint32_t(i)));
 }
 
