@@ -453,7 +453,8 @@ struct SlotStore {
     }
     // Slot `k` of storage `i`, a storage that exists: one that a live
     // owner names (storages leave their class only in a collection, which
-    // rewrites every owner's index). Only `k` is bounded, by the storage's
+    // rewrites every owner's index), and `k` below 2^32 (an owner's
+    // length bounds it first). Only `k` is bounded, by the storage's
     // slots; checked builds (as handles.h defines them) bound the storage
     // too and stop with "Invalid ElementsVector: No item at index" on a
     // breach.
@@ -470,9 +471,19 @@ struct SlotStore {
             return true;
         }
         SlotVector<Slot>& box = boxes.data()[i - 1u];
-        if (k >= box.size()) return false;
-        slot = box.data() + k;
-        return true;
+        if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t)) {
+            // On a 64-bit word the slot's address is bounded by the box's
+            // end, which takes no count of its slots: `k` lies below 2^32,
+            // so the address does not wrap.
+            const uintptr_t at = reinterpret_cast<uintptr_t>(box.data()) + k * sizeof(Slot);
+            if (at >= reinterpret_cast<uintptr_t>(box.data() + box.size())) return false;
+            slot = reinterpret_cast<Slot*>(at);
+            return true;
+        } else {
+            if (k >= box.size()) return false;
+            slot = box.data() + k;
+            return true;
+        }
     }
 };
 

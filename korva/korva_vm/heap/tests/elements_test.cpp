@@ -375,8 +375,17 @@ TEST(ElementArrays, ElementSlotsOfBoxedStoragesStayInTheirBoxes) {
         int64_t found;  // the element's Integer, -1 for none
     };
     const Case cases[] = {
-        {3, *first, 0, 1},   {3, *first, 2, 3},  {3, *second, 1, 5}, {9, *second, 1, 5},
-        {9, *second, 2, -1}, {9, *first, 8, -1}, {2, *first, 2, -1}, {0, *first, 0, -1},
+        {3, *first, 0, 1},
+        {3, *first, 2, 3},
+        {3, *second, 1, 5},
+        {9, *second, 1, 5},
+        {9, *second, 2, -1},
+        {9, *first, 8, -1},
+        {2, *first, 2, -1},
+        {0, *first, 0, -1},
+        // far past the box within the length: the slot's address must not wrap below the end
+        {UINT32_MAX, *first, UINT32_MAX - 1, -1},
+        {UINT32_MAX, *second, 1u << 29, -1},
     };
     for (const Case& c : cases) {
         const ElementsVector v{c.len, c.storage, K::E16, 0};
