@@ -1142,13 +1142,53 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
     return enter_call_frame_of_leaf_form(agent, vm, running, memo, ip, limit);
 }
 
+// The frame of the call instruction at `ip` of the function whose memo
+// `memo` names the Evaluated form, entered where its evaluation stopped
+// after it had changed something: the instructions before `stop.at` are
+// done, and the frame goes on with the stack and result they left. A pool
+// slot and stack room are made when there are none: the plain entry is
+// the only one that can go on part-way.
+[[gnu::noinline]] SwitchedRegisters enter_stopped_call_frame(Agent& agent, Vm& vm,
+                                                             RunningCode& running,
+                                                             const ScriptCallMemo& memo,
+                                                             uint32_t ip, uint32_t limit,
+                                                             const EvaluatedStop& stop) {
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    VmBufferPools& pools = *agent.vm_buffer_pools;
+    InlineCallFrame* const slot = &next_frame_slot(pools);
+    vm.stack.make_room(memo.parameter_count);
+    // At a call the height is known, and the call reads no result. Where
+    // the instructions before the stop put no value in the result
+    // register, none is read before one is.
+    uint32_t height = stop.height;
+    bool held = false;
+    if (height == kEvaluatedHeightUnknown)
+        evaluated_state_at(agent.executables[memo.executable - 1], memo, stop.at, height, held);
+    vm.result = held ? stop.result : Value::undefined();
+    FrameResume resume;
+    resume.at = stop.at;
+    resume.used = stop.used;
+    resume.height = height;
+    resume.stack = stop.stack;
+    return enter_plain_frame(
+        agent, pools, vm, running, slot, memo, InlineFrameKind::Call, ip, argument_count, limit,
+        [&](const ValueStack& caller, size_t first, size_t& cut) {
+            return take_call_this(agent, vm, selector, caller, first, cut);
+        },
+        resume);
+}
+
 // The call instruction at `ip` of the function whose memo `memo` names the
 // Evaluated form: answered without a frame when its code runs to its
 // Return here (the callee's code used up of the work bound as its path
 // uses it, and the code of the calls it makes, within the bound left past
-// its whole code), and its frame entered by the plain entry otherwise. After
-// kEvaluatedRefusalsBeforeGivingUp refusals that the bound or trace mode
-// did not make, the form is given up until the memo is filled again.
+// its whole code); otherwise code that calls has its frame entered where
+// the evaluation stopped (a callee may have stored), and other code by the
+// plain entry, from its first instruction. After
+// kEvaluatedRefusalsBeforeGivingUp refusals and stops that the bound or
+// trace mode did not make, the form is given up until the memo is filled
+// again.
 [[gnu::noinline]] SwitchedRegisters evaluated_call_in_place(Agent& agent, Vm& vm,
                                                             RunningCode& running,
                                                             ScriptCallMemo& memo, uint32_t ip,
@@ -1161,6 +1201,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         bool popped;
         Value out;
         uint32_t used;
+        EvaluatedStop stop;
         // Global sites are read in the running realm, which must be the
         // callee's.
         // A call of no object this value (a plain call of a function, a
@@ -1173,18 +1214,23 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
             outcome = evaluate_leaf_code(
                 agent, memo, agent.executables[memo.executable - 1], this_value,
                 vm.stack.data() + (vm.stack.size() - argument_count), argument_count, out, used,
-                limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin), false);
+                limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin),
+                (memo.leaf.steps & kEvaluatedCalls) != 0 ? &stop : nullptr);
         if (outcome == EvaluatedOutcome::Answered) [[likely]] {
             const SwitchedRegisters answered =
                 end_answered_call(vm, running, popped, keep, out, ip, limit, used);
             return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
                                      answered.bound};
         }
-        if (outcome == EvaluatedOutcome::Refused &&
+        const bool of_the_moment = outcome == EvaluatedOutcome::OutOfBound ||
+                                   (outcome == EvaluatedOutcome::Stopped && stop.of_the_moment);
+        if (!of_the_moment &&
             (!on_object || ++memo.leaf.refusals >= kEvaluatedRefusalsBeforeGivingUp)) {
             memo.leaf = LeafRead{};
             memo.plain = true;
         }
+        if (outcome == EvaluatedOutcome::Stopped)
+            return enter_stopped_call_frame(agent, vm, running, memo, ip, limit, stop);
     }
     return enter_call_frame_of_leaf_form(agent, vm, running, memo, ip, limit);
 }

@@ -475,17 +475,25 @@ inline constexpr uint16_t kEvaluatedCalls = 1;
 inline constexpr uint16_t kEvaluatedStores = 2;
 // The Evaluated form of the code, when it has one (as `leaf_read_of`).
 LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// The stack's height (above the parameters) and whether the result
+// register holds a value where the instruction at `at` of that code
+// begins, as every way into it agrees.
+void evaluated_state_at(const bytecode::Executable& exe, const ScriptCallMemo& memo, uint32_t at,
+                        uint32_t& height, bool& held);
 // Where a frame entered part-way through its callee's code goes on (see
 // `enter_plain_frame`): the offset, the bytes of the work bound the
 // instructions before it used (a jump among them passed over some of the
-// code), and the parameters they replaced, by bit, with their values in
-// `values`.
+// code), the parameters they replaced, by bit, with their values in
+// `values`, and the `height` values they left on the stack above the
+// parameters, at `stack`.
 inline constexpr uint32_t kMaxReplacedParameters = 16;
 struct FrameResume {
     uint32_t at = 0;
     uint32_t used = 0;
     uint32_t replaced = 0;
     const Value* values = nullptr;
+    uint32_t height = 0;
+    const Value* stack = nullptr;
 };
 
 // The code of `exe` as a Stores form when it is only stores of parameters

@@ -86,13 +86,16 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     return read;
 }
 
-LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
+namespace {
+
+// The Evaluated form of the code of `exe`, a function of `parameter_count`
+// parameters (see `leaf_evaluation_of`); with `probed`, the state the
+// instruction at `probe` begins with (its height and whether the result
+// holds a value, `reach`'s packing), which every way into it agrees on.
+LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_count,
+                            uint32_t probe, uint8_t* probed) {
     const LeafRead none{};
-    // As for the reads: the plain entry's arguments as the first stack
-    // slots, no environment of the callee's own, and its this value from
-    // the call.
-    if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code)
-        return none;
+    if (!exe.instructions || !exe.code) return none;
     const uint32_t length = exe.code_length();
     if (length > exe.instructions->size() || length == 0 || length > kMaxEvaluatedCodeLength)
         return none;
@@ -143,6 +146,7 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
         // An unreached instruction's state is never used.
         const bool is_reached = ((reached >> at) & 1) != 0;
         const uint8_t state = is_reached ? states[at] : 0;
+        if (at == probe && probed) *probed = state;
         uint32_t height = state >> 2;
         const bool after_store = (state & 2) != 0;
         bool stored = after_store;
@@ -187,7 +191,7 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
                 break;
             case EvaluatedStep::ParameterRead:
             case EvaluatedStep::ParameterLoad:
-                fits = first < memo.parameter_count;
+                fits = first < parameter_count;
                 if (step == EvaluatedStep::ParameterLoad) {
                     fits = fits && height < kEvaluatedStackDepth;
                     ++height;
@@ -265,7 +269,10 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
                 kinds |= kEvaluatedStores;
                 break;
             case EvaluatedStep::ThisMethod:
-                fits = second < caches && height + 2 <= kEvaluatedStackDepth;
+            case EvaluatedStep::Method:
+                // The object (the this value or the result) and its method.
+                fits = second < caches && height + 2 <= kEvaluatedStackDepth &&
+                       (step == EvaluatedStep::ThisMethod || held);
                 last_site = std::max(last_site, uint32_t(second));
                 reads_sites = true;
                 height += 2;
@@ -308,10 +315,28 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
     return form;
 }
 
+}  // namespace
+
+LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
+    // As for the reads: the plain entry's arguments as the first stack
+    // slots, no environment of the callee's own, and its this value from
+    // the call.
+    if (!memo.plain || memo.this_mode == kThisModeLexical) return LeafRead{};
+    return evaluation_form_of(exe, memo.parameter_count, 0, nullptr);
+}
+
+void evaluated_state_at(const bytecode::Executable& exe, const ScriptCallMemo& memo, uint32_t at,
+                        uint32_t& height, bool& held) {
+    uint8_t state = 0;
+    evaluation_form_of(exe, memo.parameter_count, at, &state);
+    height = state >> 2;
+    held = (state & 1) != 0;
+}
+
 KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
 evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
                    Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
-                   uint32_t& used, uint32_t room, bool nested) {
+                   uint32_t& used, uint32_t room, EvaluatedStop* stop) {
     using bytecode::read_u16;
     using bytecode::read_u32;
     std::vector<bytecode::PropertySiteMemo>& site_memos = exe.property_site_memos;
@@ -321,7 +346,9 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
     const uint8_t* const code = exe.code_begin();
     const bytecode::ExecutableCode& block = *exe.code;
     const Value* const constants = block.constants.data();
-    // `top` is past the stack's last value.
+    // `top` is past the stack's last value. At a stop the stack holds the
+    // values below the height its instruction begins with, and the result
+    // the value it begins with where it reads one.
     Value stack[kEvaluatedStackDepth];
     Value* top = stack;
     Value result;
@@ -365,19 +392,20 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
     };
     // A call of a method pushed with its this value: a script function
     // whose memo holds, in the running realm, names the Evaluated form of
-    // code that neither calls nor stores, and fits the room left; its
-    // evaluation's value in the result.
+    // code that calls nothing (its store, if any, is its last step that
+    // may refuse), and fits the room left; its evaluation's value in the
+    // result. A refusal leaves the stack as it was.
     auto call = [&](uint32_t count) __attribute__((always_inline)) {
         Value* const base = top - count - 2;
         const Value method = base[1];
-        if (nested || method.tag() != Tag::ECMAScriptFunction || base[0].tag() != Tag::Object ||
+        if (!stop || method.tag() != Tag::ECMAScriptFunction || base[0].tag() != Tag::Object ||
             agent.execution_context_stack.size() >= kMaxExecutionContexts)
             return EvaluatedOutcome::Refused;
         const uint32_t callee = method.heap_index();
         const ScriptCallMemo& inner =
             agent.vm_buffer_pools->script_calls[callee % kScriptCallMemos];
         if (inner.function != callee || inner.epoch != agent.collection_epoch ||
-            inner.leaf.form != LeafForm::Evaluated || inner.leaf.steps != 0 ||
+            inner.leaf.form != LeafForm::Evaluated || (inner.leaf.steps & kEvaluatedCalls) != 0 ||
             inner.context.realm != memo.context.realm)
             return EvaluatedOutcome::Refused;
         // With too little of the bound left the frames would meet a poll
@@ -386,7 +414,8 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
         uint32_t inner_used;
         const EvaluatedOutcome outcome =
             evaluate_leaf_code(agent, inner, agent.executables[inner.executable - 1], base[0],
-                               base + 2, count, result, inner_used, 0, true);
+                               base + 2, count, result, inner_used, 0, nullptr);
+        if (outcome != EvaluatedOutcome::Answered) return outcome;
         room -= inner.leaf.code_length;
         used += inner_used;
         top = base;
@@ -423,6 +452,7 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
         &&this_store,
         &&store,
         &&this_method,
+        &&method,
         &&call_step,
         &&return_step,
     };
@@ -452,20 +482,27 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
     } while (0)
     goto* kSteps[uint8_t(kEvaluatedSteps[*at])];
 this_read:
-    if (!read(this_value, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+    if (!read(this_value, read_u16(at + 3), result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
 this_load:
-    if (!read(this_value, read_u16(at + 3), v)) return EvaluatedOutcome::Refused;
+    if (!read(this_value, read_u16(at + 3), v)) goto refused;
     *top++ = v;
     KORVA_EVALUATED_NEXT(5);
-read_step:
-    if (!read(result, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+read_step : {
+    // The instruction reads its object from the result, which a stop
+    // keeps.
+    const Value object = result;
+    if (!read(object, read_u16(at + 3), result)) {
+        result = object;
+        goto refused;
+    }
     KORVA_EVALUATED_NEXT(5);
+}
 global_read:
-    if (!global(at, result)) return EvaluatedOutcome::Refused;
+    if (!global(at, result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
 global_load:
-    if (!global(at, v)) return EvaluatedOutcome::Refused;
+    if (!global(at, v)) goto refused;
     *top++ = v;
     KORVA_EVALUATED_NEXT(5);
 parameter_read:
@@ -487,16 +524,15 @@ logical_not:
     result = Value::boolean(!boolean_of(agent, result));
     KORVA_EVALUATED_NEXT(1);
 loose_equal:
-    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(true, equal)) goto refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(1);
 strict_equal:
-    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(false, equal)) goto refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(1);
 strict_equal_constant:
-    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal))
-        return EvaluatedOutcome::Refused;
+    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal)) goto refused;
     result = Value::boolean(equal);
     KORVA_EVALUATED_NEXT(3);
 bitwise : {
@@ -506,7 +542,7 @@ bitwise : {
     if (top[-1].tag() != Tag::Integer || result.tag() != Tag::Integer ||
         !evaluated_bitwise(bytecode::operator_word_code(read_u16(at + 1)), top[-1].signed_payload(),
                            result.signed_payload(), n))
-        return EvaluatedOutcome::Refused;
+        goto refused;
     top[-1] = Value::integer(n);
     KORVA_EVALUATED_NEXT(3);
 }
@@ -517,7 +553,7 @@ bitwise_operator : {
     if (l.tag() != Tag::Integer || result.tag() != Tag::Integer ||
         !evaluated_bitwise(uint8_t(*at - bytecode::kFirstBinaryOperator), l.signed_payload(),
                            result.signed_payload(), n))
-        return EvaluatedOutcome::Refused;
+        goto refused;
     result = Value::integer(n);
     KORVA_EVALUATED_NEXT(1);
 }
@@ -532,41 +568,63 @@ jump_if_true_keep:
 jump_if_not_keep:
     KORVA_EVALUATED_JUMP(!boolean_of(agent, result));
 jump_if_equal:
-    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(false, equal)) goto refused;
     KORVA_EVALUATED_JUMP(equal);
 jump_if_not_equal:
-    if (!equality(false, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(false, equal)) goto refused;
     KORVA_EVALUATED_JUMP(!equal);
 jump_if_loosely_equal:
-    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(true, equal)) goto refused;
     KORVA_EVALUATED_JUMP(equal);
 jump_if_not_loosely_equal:
-    if (!equality(true, equal)) return EvaluatedOutcome::Refused;
+    if (!equality(true, equal)) goto refused;
     KORVA_EVALUATED_JUMP(!equal);
 this_store:
     // The last step that may refuse (the fill checked it).
-    if (!write(this_value, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+    if (!write(this_value, read_u16(at + 3), result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
 store:
-    if (!write(*--top, read_u16(at + 3), result)) return EvaluatedOutcome::Refused;
+    if (!write(*--top, read_u16(at + 3), result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
 this_method:
-    if (!read(this_value, read_u16(at + 3), v)) return EvaluatedOutcome::Refused;
+    if (!read(this_value, read_u16(at + 3), v)) goto refused;
     top[0] = this_value;
+    top[1] = v;
+    top += 2;
+    KORVA_EVALUATED_NEXT(5);
+method:
+    if (!read(result, read_u16(at + 3), v)) goto refused;
+    top[0] = result;
     top[1] = v;
     top += 2;
     KORVA_EVALUATED_NEXT(5);
 call_step:
     if (const EvaluatedOutcome outcome = call(read_u16(at + 1));
-        outcome != EvaluatedOutcome::Answered)
-        return outcome;
+        outcome != EvaluatedOutcome::Answered) {
+        if (!stop) return outcome;
+        stop->of_the_moment = outcome == EvaluatedOutcome::OutOfBound;
+        stop->height = uint32_t(top - stack);
+        goto stopped;
+    }
     KORVA_EVALUATED_NEXT(3);
 return_step:
     out = result;
     used += ip + 1 - skipped;
     return EvaluatedOutcome::Answered;
 refuse:
-    return EvaluatedOutcome::Refused;
+refused:
+    // An evaluation's callee has no step that may refuse after its store:
+    // its caller stops at the call. The fill knows the height the
+    // instruction begins with.
+    if (!stop) return EvaluatedOutcome::Refused;
+    stop->of_the_moment = false;
+    stop->height = kEvaluatedHeightUnknown;
+stopped:
+    stop->at = ip;
+    stop->used = used + ip - skipped;
+    stop->result = result;
+    std::copy(stack, stack + kEvaluatedStackDepth, stop->stack);
+    return EvaluatedOutcome::Stopped;
 #undef KORVA_EVALUATED_JUMP
 #undef KORVA_EVALUATED_NEXT
 }

@@ -2,16 +2,19 @@
 // Calls of script functions whose whole code is a short straight run of
 // reads (of their this value's properties, of their parameters and of
 // global bindings), equality tests, bitwise operators on Integers, calls of
-// other such code that stores nothing, one store at the end and forward
-// jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`,
+// methods (other such code, which calls nothing), one store at the end
+// and forward jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`,
 // `this.state = this.state | HELD;`, `this.output().value =
-// this.input().value;`, see `leaf_evaluation_of`), answered in the
-// caller's frame: the code runs here
+// this.input().value;`, `this.current.mark(); return this.current;`, see
+// `leaf_evaluation_of`), answered in the caller's frame: the code runs here
 // over a few values, through the callee's own site memos, lookup caches and
 // binding sites, exactly as its instructions run it when every read hits
 // and no operand needs a conversion. Anything else is refused before it
 // has changed anything a script can see, and the call enters the callee's
-// frame, which runs the code from the very same state.
+// frame, which runs the code from the very same state; or, in code that
+// makes calls (whose callees may have stored), the evaluation stops there
+// and the frame is entered at that instruction, to go on from the very
+// state the steps before it reached.
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -64,6 +67,7 @@ enum class EvaluatedStep : uint8_t {
     ThisStore,
     Store,
     ThisMethod,
+    Method,
     Call,
     Return
 };
@@ -102,6 +106,7 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::PutThisPropertyWithCache, EvaluatedStep::ThisStore);
     set(Instruction::PutPropertyWithCache, EvaluatedStep::Store);
     set(Instruction::LoadThisPropertyWithCachePushThis, EvaluatedStep::ThisMethod);
+    set(Instruction::LoadPropertyWithCachePushThis, EvaluatedStep::Method);
     set(Instruction::EvaluateCallOnThis, EvaluatedStep::Call);
     set(Instruction::Return, EvaluatedStep::Return);
     return steps;
@@ -132,6 +137,7 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
         case EvaluatedStep::ThisStore:
         case EvaluatedStep::Store:
         case EvaluatedStep::ThisMethod:
+        case EvaluatedStep::Method:
             return 5;
         case EvaluatedStep::Call:
         case EvaluatedStep::ParameterRead:
@@ -181,29 +187,53 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
     }
 }
 
+// Where an evaluation stopped at a step it cannot take: the offset of
+// that instruction, the bytes of the work bound the path up to it used
+// (those of the calls it made included), the stack (its `height` values,
+// or all of it with kEvaluatedHeightUnknown where the fill's state tells
+// the height, `evaluated_state_at`) and the result register as the
+// instructions before it left them. The frame entered there
+// (`FrameResume`) runs the rest of the code, from the state its own
+// instructions would have reached: the steps before it changed nothing a
+// script sees but what those instructions change (a call of code that
+// stores). `of_the_moment` tells a stop at a call that
+// found too little of the bound left. Left unset until the evaluation
+// stops: a call's record costs nothing.
+inline constexpr uint32_t kEvaluatedHeightUnknown = UINT32_MAX;
+struct EvaluatedStop {
+    uint32_t at;
+    uint32_t used;
+    uint32_t height;
+    bool of_the_moment;
+    Value result;
+    Value stack[kEvaluatedStackDepth];
+};
+
 // The code of `exe` (the function of `memo`, whose form is Evaluated) run
 // on the object `this_value` and the call's `argument_count` arguments at
-// `arguments`: true, with its return value in `out` and the bytes of the
-// instructions its path ran (and those of the calls it made) in `used` (a
-// taken jump uses none for the code it passes over): Answered when every
-// read hits
-// and every operator is answered without a conversion; Refused, with
-// nothing a script sees changed, otherwise. A call it makes must find room
-// for its callee's code in `room` bytes of the work bound, which it uses
-// up (OutOfBound, a refusal of the moment, when it does not), and is
-// refused at `nested` (an evaluation's callee makes none). The fill
-// checked the code: each instruction has a step, its operands lie within
-// the tables, every jump goes forward to an instruction's start, every
-// path into an instruction brings the stack height and result it needs
-// (so that none is tested here) and ends at a Return with a result, and
-// after the store no step can refuse.
+// `arguments`: Answered, with its return value in `out` and the bytes of
+// the instructions its path ran (and those of the calls it made) in
+// `used` (a taken jump uses none for the code it passes over), when every
+// read hits and every operator is answered without a conversion;
+// otherwise, with `stop`, Stopped, with `stop` filled, at the first step it
+// cannot take, and without it Refused there, with nothing a script sees
+// changed. A call it makes must find room for its callee's code in `room`
+// bytes of the work bound, which it uses up (OutOfBound, a stop or refusal
+// of the moment, when it does not). Calls are made only with `stop` (the
+// callee may have stored when a later step refuses): an evaluation's
+// callee makes none. The fill checked the code: each instruction has a
+// step, its operands lie within the tables, every jump goes forward to an
+// instruction's start, every path into an instruction brings the stack
+// height and result it needs (so that none is tested here) and ends at a
+// Return with a result, and after the code's own store no step can
+// refuse.
 // Out of line: its table of steps' labels keeps it whole. Its first three
 // arguments come in registers on 32-bit x86, where a call pushed twelve
 // words.
-enum class EvaluatedOutcome : uint8_t { Answered, Refused, OutOfBound };
+enum class EvaluatedOutcome : uint8_t { Answered, Refused, OutOfBound, Stopped };
 KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
 evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
                    Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
-                   uint32_t& used, uint32_t room, bool nested);
+                   uint32_t& used, uint32_t room, EvaluatedStop* stop);
 
 }  // namespace korva

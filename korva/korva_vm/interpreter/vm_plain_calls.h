@@ -99,7 +99,8 @@ template <class Stack>
 // A frame entered at `resume.at` (not forwarding) goes on from that offset
 // of the callee's code, whose instructions before it have been done, using
 // `resume.used` bytes of the work bound, which has room for them, and
-// leaving the parameters `resume` names with the values they gave them.
+// leaving the parameters `resume` names with the values they gave them
+// and the values they pushed above the parameters.
 template <bool kForwarding = false, class TakeThis>
 [[gnu::always_inline]] inline SwitchedRegisters enter_plain_frame(
     Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
@@ -142,6 +143,10 @@ template <bool kForwarding = false, class TakeThis>
         if (resume.replaced != 0) [[unlikely]] {
             for (uint32_t p = 0; p < kMaxReplacedParameters; ++p)
                 if ((resume.replaced >> p) & 1u) stack[p] = resume.values[p];
+        }
+        if (resume.height != 0) [[unlikely]] {
+            stack.make_room(resume.height);
+            for (uint32_t i = 0; i < resume.height; ++i) stack.push_in_room(resume.stack[i]);
         }
     }
 

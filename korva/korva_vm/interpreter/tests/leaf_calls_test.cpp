@@ -8,6 +8,7 @@
 // a read the memos must not answer comes after calls that they did.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "korva/korva_vm/heap/agent.h"
@@ -354,6 +355,24 @@ std::string with_frames_in_every_body(std::string source) {
     return source;
 }
 
+// Every case as written and with a frame for every call, each with and
+// without a collection at every safepoint.
+void evaluated_run_all(std::span<const LeafCallsCase> cases) {
+    for (bool collecting : {false, true}) {
+        for (bool frames : {false, true}) {
+            for (const LeafCallsCase& c : cases) {
+                Engine engine;
+                const std::string source =
+                    frames ? with_frames_in_every_body(c.source) : std::string(c.source);
+                EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source),
+                          c.expected)
+                    << c.name << (frames ? " (with frames)" : "")
+                    << (collecting ? " (collecting)" : "");
+            }
+        }
+    }
+}
+
 // A call of a function whose whole code is a short run of reads, equality
 // tests, bitwise operators and forward jumps answers without a frame while
 // its reads hit and no operand needs a conversion. Every case runs as
@@ -533,19 +552,93 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
          " var out = []; for (var r = 0; r < 3; r++) out.push(o.f()); out.join()",
          "'true,true,true'"},
     };
-    for (bool collecting : {false, true}) {
-        for (bool frames : {false, true}) {
-            for (const LeafCallsCase& c : cases) {
-                Engine engine;
-                const std::string source =
-                    frames ? with_frames_in_every_body(c.source) : std::string(c.source);
-                EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source),
-                          c.expected)
-                    << c.name << (frames ? " (with frames)" : "")
-                    << (collecting ? " (collecting)" : "");
-            }
-        }
-    }
+    evaluated_run_all(cases);
+}
+
+// A body that calls a method whose body stores, and then meets a step its
+// evaluation cannot take, goes on in its frame from that step, with the
+// stack and result its steps before it left: the stores are made once, and
+// getters, setters, conversions and builtins after them run in order.
+// Expected values from node.
+TEST(LeafCallsTest, EvaluatedBodiesGoOnInTheirFramesAfterAStore) {
+    const LeafCallsCase cases[] = {
+        // A call of a storing method off a property value, then reads: the
+        // property becomes a getter, inherited, own again; the method
+        // becomes counted, its stored property an accessor, its operand a
+        // string, a builtin; the read after the call a getter, inherited,
+        // an object; the object frozen, replaced and reshaped.
+        {"a storing call, then reads",
+         "var HELD = 4, SUSPENDED = 2; function T(s) { this.state = s; } "
+         "T.prototype.markAsSuspended = function () { this.state = this.state | SUSPENDED; }; "
+         "T.prototype.markAsHeld = function () { this.state = this.state ^ HELD; }; function "
+         "S(t) { this.current = t; this.link = 'l'; this.count = 0; } S.prototype.suspend = "
+         "function () { this.current.markAsSuspended(); return this.current; }; "
+         "S.prototype.flip = function () { this.current.markAsHeld(); return this.link; }; "
+         "S.prototype.hold = function () { this.count = this.count ^ 1; "
+         "this.current.markAsHeld(); return this.link; }; var n = 0, out = [], t = new T(0), "
+         "s = new S(t), u = new S(new T(1)); for (var r = 0; r < 16; r++) { if (r == 2) "
+         "Object.defineProperty(s, 'current', { configurable: true, get: function () { n++; "
+         "return t; } }); if (r == 3) { delete s.current; S.prototype.current = t; } if (r == "
+         "4) { delete S.prototype.current; s.current = t; T.prototype.markAsSuspended = "
+         "function () { n++; this.state = this.state | SUSPENDED; }; } if (r == 5) "
+         "T.prototype.markAsSuspended = function () { this.state = this.state | SUSPENDED; }; "
+         "if (r == 6) Object.defineProperty(t, 'state', { configurable: true, get: function "
+         "() { n++; return 8; }, set: function (v) { n++; out.push('set ' + v); } }); if (r "
+         "== 7) { delete t.state; t.state = 1; } if (r == 8) SUSPENDED = '2'; if (r == 9) { "
+         "SUSPENDED = 2; Object.defineProperty(s, 'link', { configurable: true, get: function "
+         "() { n++; return 'g'; } }); } if (r == 10) { delete s.link; S.prototype.link = 'p'; "
+         "} if (r == 11) T.prototype.markAsHeld = Math.max; if (r == 12) { "
+         "T.prototype.markAsHeld = function () { this.state = this.state ^ HELD; }; s.link = "
+         "{ toString: function () { n++; return 'o'; } }; } if (r == 13) { Object.freeze(t); "
+         "} if (r == 14) { s.current = new T(16); u.current = s.current; } if (r == 15) { "
+         "s.extra = 1; delete s.count; } out.push(s.suspend().state + ':' + s.hold() + ':' + "
+         "s.flip() + ':' + u.suspend().state + ':' + u.hold() + ':' + s.count + ':' + "
+         "t.state); } out.join() + ' n=' + n;",
+         "'2:l:l:3:l:1:2,2:l:l:7:l:0:2,2:l:l:3:l:1:2,2:l:l:7:l:0:2,2:l:l:3:l:1:2,2:l:l"
+         ":7:l:0:2,set 10,set 12,set 12,8:l:l:3:l:1:8,3:l:l:7:l:0:3,3:l:l:3:l:1:3,3:g:"
+         "g:7:l:0:3,3:p:p:3:l:1:3,3:p:p:7:l:0:3,3:o:o:7:l:1:3,3:o:o:3:l:0:3,18:o:o:18:"
+         "l:1:3,22:o:o:22:l:1:3 n=24'"},
+        // A storing call, then a comparison, a choice on a global's
+        // property, a call with an argument and a read off a property
+        // value: the compared values need conversions and become NaN and
+        // -0, the global a getter, the read a getter and inherited, the
+        // called methods counted, a builtin and of no form, the stored
+        // object frozen and replaced, a property value null.
+        {"a storing call, then comparisons, calls and reads",
+         "var G = { F: 1 }; function T(s) { this.state = s; this.val = 0; } T.prototype.mark "
+         "= function () { this.state = this.state | 1; }; T.prototype.set = function (v) { "
+         "this.val = v; }; function P(t, a, b) { this.t = t; this.a = a; this.b = b; this.p = "
+         "{ q: 1 }; } P.prototype.same = function () { this.t.mark(); return this.a == "
+         "this.b; }; P.prototype.pick = function () { this.t.mark(); if (this.a == G.F) "
+         "return this.b; return this.p.q; }; P.prototype.put = function () { this.t.mark(); "
+         "this.t.set(this.a); return this.t.val; }; P.prototype.deep = function () { "
+         "this.t.mark(); return this.p.q; }; var n = 0, out = [], t = new T(2), p = new P(t, "
+         "1, 1), u = new P(new T(4), 2, 3); for (var r = 0; r < 14; r++) { if (r == 2) p.b = "
+         "'1'; if (r == 3) { p.a = 1.5; p.b = { valueOf: function () { n++; return 1.5; } }; "
+         "} if (r == 4) Object.defineProperty(G, 'F', { configurable: true, get: function () "
+         "{ n++; return 1.5; } }); if (r == 5) { G = { F: 2 }; Object.defineProperty(p.p, "
+         "'q', { configurable: true, get: function () { n++; return 'gq'; } }); } if (r == 6) "
+         "{ p.p = Object.create({ q: 'inherited' }); } if (r == 7) T.prototype.set = function "
+         "(v) { n++; this.val = v + 100; }; if (r == 8) T.prototype.set = Math.max; if (r == "
+         "9) { T.prototype.set = function (v) { this.val = v; }; T.prototype.mark = function "
+         "() { n++; this.state = this.state | 8; }; } if (r == 10) { T.prototype.mark = "
+         "function () { this.state = this.state | 1; }; t.state = '2'; } if (r == 11) { "
+         "t.state = 2; Object.freeze(t); } if (r == 12) { p.t = new T(16); p.a = NaN; p.b = "
+         "NaN; u.a = -0; u.b = 0; } if (r == 13) { p.t.extra = 1; u.p = null; } var row = []; "
+         "for (var x of [p, u]) { try { row.push(x.same(), x.pick(), x.put(), x.deep(), "
+         "x.t.state, x.t.val); } catch (e) { row.push(e.constructor.name); } } "
+         "out.push(row.join(':')); } out.join() + ' n=' + n;",
+         "'true:1:1:1:3:1:false:1:2:1:5:2,true:1:1:1:3:1:false:1:2:1:5:2,true:1:1:1:3:"
+         "1:false:1:2:1:5:2,true:1:1.5:1:3:1.5:false:1:2:1:5:2,true:[object "
+         "Object]:1.5:1:3:1.5:false:1:2:1:5:2,true:gq:1.5:gq:3:1.5:false:3:2:1:5:2,tru"
+         "e:inherited:1.5:inherited:3:1.5:false:3:2:1:5:2,true:inherited:101.5:inherit"
+         "ed:3:101.5:false:3:102:1:5:102,true:inherited:101.5:inherited:3:101.5:false:"
+         "3:102:1:5:102,true:inherited:1.5:inherited:11:1.5:false:3:2:1:13:2,true:inhe"
+         "rited:1.5:inherited:3:1.5:false:3:2:1:13:2,true:inherited:1.5:inherited:2:1."
+         "5:false:3:2:1:13:2,false:inherited:NaN:inherited:17:NaN:true:1:0:1:13:0,fals"
+         "e:inherited:NaN:inherited:17:NaN:TypeError n=23'"},
+    };
+    evaluated_run_all(cases);
 }
 
 // The work a loop of calls over the objects `make` makes uses.
@@ -594,33 +687,39 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
 // (and of the calls it makes) of the work bound whether it answers without
 // a frame or runs the callee: the same loop over objects whose compared
 // value is an Integer (answered) and its string (a conversion, so the frame
-// runs) polls as often and leaves the same budget.
+// runs, or goes on from the comparison after a store) polls as often and
+// leaves the same budget.
 TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
     auto work = [](const char* value) {
         Engine engine;
         engine.run(
-            std::string("var G = { F: 1 }, BIT = 1;"
-                        "function E(d) { this.d = d; this.a = 2; this.b = 3; }"
-                        "E.prototype.choice = function () { return (this.d == G.F) ? this.a : "
-                        "this.b; };"
-                        "E.prototype.early = function () { if (this.d != G.F) return this.b; "
-                        "return this.a; };"
-                        "E.prototype.bits = function () { return (this.d & BIT) != 0 || this.d "
-                        "== 2; };"
-                        "E.prototype.both = function () { return this.choice() == this.early(); };"
-                        "E.prototype.mark = function () { this.a = this.a | BIT; };"
-                        "var objs = []; for (var i = 0; i < 16; i++) objs.push(new E(") +
-            value + "));");
+            std::string(
+                "var G = { F: 1 }, BIT = 1;"
+                "function E(d) { this.d = d; this.a = 2; this.b = 3; }"
+                "E.prototype.choice = function () { return (this.d == G.F) ? this.a : "
+                "this.b; };"
+                "E.prototype.early = function () { if (this.d != G.F) return this.b; "
+                "return this.a; };"
+                "E.prototype.bits = function () { return (this.d & BIT) != 0 || this.d "
+                "== 2; };"
+                "E.prototype.both = function () { return this.choice() == this.early(); };"
+                "E.prototype.mark = function () { this.a = this.a | BIT; };"
+                "E.prototype.tick = function () { this.self.mark(); return (this.d & BIT) !== 0; };"
+                "E.prototype.hold = function () { this.self.mark(); return this.d == 2; };"
+                "var objs = []; for (var i = 0; i < 16; i++) {"
+                "  var e = new E(") +
+            value + "); e.self = e; objs.push(e); }");
         return engine.run_counting_work(
             "var s = 0;"
             "for (var r = 0; r < 40; r++)"
             "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
-            "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0); }"
+            "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0)"
+            "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0); }"
             "s");
     };
     const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
-    EXPECT_EQ(integers.completion, "4800");
-    EXPECT_EQ(strings.completion, "4800");
+    EXPECT_EQ(integers.completion, "5120");
+    EXPECT_EQ(strings.completion, "5120");
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
