@@ -179,7 +179,29 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
         set.radii.bottom_right_y = full.bottom_right_y;
     }
     const Rect snapped = snap_rect(rect, box.context.device_pixel_ratio);
-    draw_shadows(box.context, box.surface, style, false, snapped, set.radii);
+    const DocumentContainer* c = box.context.container;
+    // A fragment of a broken inline box shows the shadows of the box
+    // unbroken, cut at the sides it does not carry, as its border is.
+    const auto shadows = [&](bool inset) {
+        if (std::none_of(style.box_shadows.begin(), style.box_shadows.end(),
+                         [&](const Shadow& s) { return s.inset == inset; }))
+            return;
+        if (f.unbroken <= 0 || (left && right)) {
+            draw_shadows(box.context, box.surface, style, inset, snapped, set.radii);
+            return;
+        }
+        const Rect whole = snap_rect(Rect{rect.x - f.before, rect.y, f.unbroken, rect.height},
+                                     box.context.device_pixel_ratio);
+        const float reach = f.reach + 1;
+        const float x0 = left ? snapped.x - reach : snapped.x;
+        const float x1 = right ? snapped.x + snapped.width + reach : snapped.x + snapped.width;
+        c->ops->push_clip(c->self, Rect{x0, snapped.y - reach, x1 - x0, snapped.height + 2 * reach},
+                          CornerRadii{});
+        draw_shadows(box.context, box.surface, style, inset, whole,
+                     resolve_border_radii(style, whole.width, whole.height));
+        c->ops->pop_clip(c->self);
+    };
+    shadows(false);
     // The layers take the fragment as their content box, so that the paint's
     // boxes grow from it by the item's edges.
     const RenderItem& item = render_arena::get(box.document.render, box.item);
@@ -194,10 +216,9 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, &snapped);
     else
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
-    draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
+    shadows(true);
     // A row of a table with collapsed borders leaves its border to the cells.
     if (item.cell_borders_by_table == 1) return true;
-    const DocumentContainer* c = box.context.container;
     c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
     return true;
 }

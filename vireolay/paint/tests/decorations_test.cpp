@@ -206,6 +206,23 @@ TEST_F(DecorationsTest, ABrokenInlineBoxLaysItsBackgroundsOutUnbroken) {
     }
 }
 
+// Its shadows are the unbroken box's too, cut where its border is: a
+// fragment shows none past a side it does not carry.
+TEST_F(DecorationsTest, ABrokenInlineBoxCutsItsShadowsAtItsBreaks) {
+    Document d = laid_out("<div style='width:20px'><span id=s>aaa bbb ccc</span></div>",
+                          "#s{padding:0 2px;border:1px solid #000;box-shadow:0 0 0 5px #00f}");
+    std::vector<std::string> shadows;
+    for (const std::string& call : draw(d, "s")) {
+        if (call.starts_with("push_clip") || call.starts_with("shadow")) shadows.push_back(call);
+    }
+    const std::vector<std::string> expected = {
+        "push_clip -6,-7 24x24", "shadow 0,-1 51x12 0,0 blur 0 spread 5 #0000ffff",
+        "push_clip 0,3 15x24",   "shadow -18,9 51x12 0,0 blur 0 spread 5 #0000ffff",
+        "push_clip 0,13 24x24",  "shadow -33,19 51x12 0,0 blur 0 spread 5 #0000ffff",
+    };
+    EXPECT_EQ(shadows, expected);
+}
+
 TEST_F(DecorationsTest, ARowPaintsItsBackgroundPerCellWhereTheRowIs) {
     Document d = laid_out(
         "<table style='border-spacing:0'><tr><td>a</td></tr><tr "
