@@ -56,7 +56,7 @@ constexpr uint8_t kSetAdd = 43;
 
 // Map get, has and set and Set has and add on a Map or Set receiver: the
 // record operations the behaviours run, none of which runs script.
-std::optional<Value> collection_fast(Agent& agent, uint8_t id, std::optional<Value> receiver,
+std::optional<Value> collection_fast(Agent& agent, uint8_t id, const Value* receiver,
                                      std::span<const Value> arguments) {
     const Value key = arguments.empty() ? Value::undefined() : arguments[0];
     const bool on_map = id == kMapGet || id == kMapHas || id == kMapSet;
@@ -79,7 +79,7 @@ std::optional<Value> collection_fast(Agent& agent, uint8_t id, std::optional<Val
     }
 }
 
-std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> receiver,
+std::optional<Value> has_own_property_fast(Agent& agent, const Value* receiver,
                                            std::span<const Value> arguments) {
     if (!receiver || !receiver->is_object() || arguments.empty()) return std::nullopt;
     const std::optional<PropertyKey> key = to_property_key_fast(agent, arguments[0]);
@@ -93,7 +93,7 @@ std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> re
     return Value::boolean((*own)->has_value());
 }
 
-std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver,
+std::optional<Value> to_fixed_fast(Agent& agent, const Value* receiver,
                                    std::span<const Value> arguments) {
     if (!receiver || !receiver->is_number()) return std::nullopt;
     uint32_t digits = 0;
@@ -106,7 +106,7 @@ std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver,
     return number_to_fixed_text(agent, *receiver, digits);
 }
 
-std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver,
+std::optional<Value> repeat_fast(Agent& agent, const Value* receiver,
                                  std::span<const Value> arguments) {
     if (!receiver || !receiver->is_string() || arguments.empty() ||
         arguments[0].tag() != Tag::Integer)
@@ -127,7 +127,7 @@ constexpr uint8_t kArrayPop = 37;
 constexpr uint8_t kArrayIsArray = 38;
 // substring of a string between positions that are Integers or
 // undefined (a missing argument is undefined): no conversion runs.
-std::optional<Value> substring_fast(Agent& agent, std::optional<Value> receiver,
+std::optional<Value> substring_fast(Agent& agent, const Value* receiver,
                                     std::span<const Value> arguments) {
     if (!receiver || !receiver->is_string()) return std::nullopt;
     const Value start = arguments.empty() ? Value::undefined() : arguments[0];
@@ -146,7 +146,7 @@ std::optional<Value> substring_fast(Agent& agent, std::optional<Value> receiver,
 // no length check. Past one argument the behaviour reserves the bytes
 // against the heap limit, which could refuse: with a limit that call
 // declines.
-std::optional<Value> string_concat_fast(Agent& agent, std::optional<Value> receiver,
+std::optional<Value> string_concat_fast(Agent& agent, const Value* receiver,
                                         std::span<const Value> arguments) {
     constexpr size_t kMostParts = 8;
     if (!receiver || !receiver->is_string() || arguments.empty() ||
@@ -179,9 +179,8 @@ std::optional<Value> array_is_array_fast(std::span<const Value> arguments) {
 
 }  // namespace
 
-std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
-                                                       std::optional<Value> receiver,
-                                                       std::span<const Value> arguments) {
+KORVA_ARGUMENTS_IN_REGISTERS std::optional<Value> try_call_known_builtin_for_length(
+    Agent& agent, uint8_t id, const Value* receiver, std::span<const Value> arguments) {
     if (!receiver || arguments.empty()) return std::nullopt;
     if (id == kKnownStringSplit)
         return regexp_split_count_without_call(
@@ -191,8 +190,8 @@ std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
     return regexp_replace_without_call(agent, *receiver, arguments[0], arguments[1], true);
 }
 
-std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
-                                            std::span<const Value> arguments) {
+KORVA_ARGUMENTS_IN_REGISTERS std::optional<Value> try_call_known_builtin(
+    Agent& agent, uint8_t id, const Value* receiver, std::span<const Value> arguments) {
     auto first_number = [&]() { return !arguments.empty() && arguments[0].is_number(); };
     switch (id) {
         case kMathAbs:
@@ -236,7 +235,7 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
                     .known_builtin_id;
             if (target == kFunctionCall || target == kNotAKnownBuiltin) return std::nullopt;
             const Value this_argument = arguments.empty() ? Value::undefined() : arguments[0];
-            return try_call_known_builtin(agent, target, this_argument,
+            return try_call_known_builtin(agent, target, &this_argument,
                                           arguments.empty() ? arguments : arguments.subspan(1));
         }
         case kHasOwnProperty:

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -27,12 +28,13 @@ constexpr bool known_builtin_uses_receiver(uint8_t id) {
     return id >= 20 && id != 22 && id != 23 && id != 38;
 }
 
-// The call of the known builtin `id` with `receiver` (none when the call
+// The call of the known builtin `id` with `*receiver` (null when the call
 // form carries no this value) and `arguments`; none declines. A call of
 // Function.prototype.call (20) whose receiver is a builtin with a known id
-// is answered as a call of that builtin.
-std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
-                                            std::span<const Value> arguments);
+// is answered as a call of that builtin. On 32-bit x86 the agent and the id
+// come in registers, the receiver and the arguments in three stack words.
+KORVA_ARGUMENTS_IN_REGISTERS std::optional<Value> try_call_known_builtin(
+    Agent& agent, uint8_t id, const Value* receiver, std::span<const Value> arguments);
 
 // String.prototype.charCodeAt, whose calls on a string at an Integer
 // position the interpreter answers itself (the code unit, or NaN past
@@ -52,8 +54,7 @@ constexpr bool known_builtin_answers_length(uint8_t id) {
 // script can observe on a string: the answer is that length, and the
 // string itself is not made. None declines, as the full call's fast path
 // would.
-std::optional<Value> try_call_known_builtin_for_length(Agent& agent, uint8_t id,
-                                                       std::optional<Value> receiver,
-                                                       std::span<const Value> arguments);
+KORVA_ARGUMENTS_IN_REGISTERS std::optional<Value> try_call_known_builtin_for_length(
+    Agent& agent, uint8_t id, const Value* receiver, std::span<const Value> arguments);
 
 }  // namespace korva

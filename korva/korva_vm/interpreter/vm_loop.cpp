@@ -3023,17 +3023,21 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         const bool pops_reference = opcode == uint8_t(Instruction::PopReferenceAndEvaluateCall);
         if (on_this && length < size_t(count) + 2) return false;
         if (pops_reference && vm.reference_stack.empty()) return false;
-        std::optional<Value> receiver;
+        Value this_value;
+        const Value* receiver = nullptr;
         if (known_builtin_uses_receiver(id)) {
             if (on_this) {
-                receiver = vm.stack[length - count - 2];
+                this_value = vm.stack[length - count - 2];
+                receiver = &this_value;
             } else {
                 const Reference* reference = pops_reference ? &vm.reference_stack.back()
                                              : vm.reference ? &*vm.reference
                                                             : nullptr;
                 if (reference && (reference->plain_kind() == ReferenceKind::Property ||
-                                  reference->plain_kind() == ReferenceKind::PropertyExpression))
-                    receiver = reference->base;
+                                  reference->plain_kind() == ReferenceKind::PropertyExpression)) {
+                    this_value = reference->base;
+                    receiver = &this_value;
+                }
             }
         }
         const std::span<const Value> arguments(vm.stack.data() + (length - count), count);

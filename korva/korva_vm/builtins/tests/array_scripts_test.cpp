@@ -678,8 +678,8 @@ TEST_F(ArrayScripts, DirectCallsOfPushPopAndIsArray) {
         const Value seven = Value::integer(7);
         std::optional<Value> answer =
             r.id == 38
-                ? try_call_known_builtin(agent, r.id, std::nullopt, std::span(&a, 1))
-                : try_call_known_builtin(agent, r.id, a, std::span(&seven, r.id == 36 ? 1 : 0));
+                ? try_call_known_builtin(agent, r.id, nullptr, std::span(&a, 1))
+                : try_call_known_builtin(agent, r.id, &a, std::span(&seven, r.id == 36 ? 1 : 0));
         EXPECT_EQ(answer ? text_of(*answer) : "declines", r.answer)
             << r.setup << " id " << int(r.id);
         EXPECT_EQ(eval("show(a)"), r.after) << r.setup << " id " << int(r.id);

@@ -19,7 +19,8 @@ using testing_script::ScriptFixture;
 struct KnownBuiltinCalls : ScriptFixture {
     // The fast path's answer as text, or "declines".
     std::string fast(uint8_t id, std::optional<Value> receiver, std::vector<Value> arguments) {
-        std::optional<Value> answer = try_call_known_builtin(agent, id, receiver, arguments);
+        std::optional<Value> answer =
+            try_call_known_builtin(agent, id, receiver ? &*receiver : nullptr, arguments);
         return answer ? text_of(*answer) : "declines";
     }
     Value value(std::string_view source) { return run(source).value; }
