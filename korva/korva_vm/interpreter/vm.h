@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/env/reference.h"
@@ -240,8 +241,11 @@ void park_vm(Agent& agent, Vm& vm);
 void unpark_vm(Agent& agent, Vm& vm);
 
 // The out-of-line executors; `vm.ip` already points past the instruction.
-JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t executable,
-                                              ColdInstruction instruction);
+// The cold one and the literal executors it hands on to take their first
+// words in registers on 32-bit x86 (the result's address, the agent, the
+// Vm), where each hop pushed five words.
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<ColdResult> execute_cold_instruction(
+    Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
 JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t executable,
                                    ColdInstruction instruction);
 

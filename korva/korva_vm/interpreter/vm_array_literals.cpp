@@ -106,7 +106,8 @@ namespace {
 
 }  // namespace
 
-JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm,
+                                                                          ColdInstruction in) {
     // The array made whole, the most common of them, is tested first so
     // that it does not pay for the frame the other instructions need.
     if (Instruction(in.opcode) == Instruction::ArrayFromStack) [[likely]]

@@ -439,9 +439,8 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
 }
 
 // Every cold instruction but the literals made whole.
-[[gnu::noinline]] JsResult<ColdResult> execute_other_cold_instruction(Agent& agent, Vm& vm,
-                                                                      uint32_t handle,
-                                                                      ColdInstruction in) {
+[[gnu::noinline]] KORVA_ARGUMENTS_IN_REGISTERS JsResult<ColdResult> execute_other_cold_instruction(
+    Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
     const uint8_t op = in.opcode;
     switch (Instruction(op)) {
         case Instruction::StoreConstantWide:
@@ -644,8 +643,9 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
 
 }  // namespace
 
-JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle,
-                                              ColdInstruction in) {
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm,
+                                                                           uint32_t handle,
+                                                                           ColdInstruction in) {
     // Object and array literals made whole from the stack, the most common
     // cold instructions where data is built, and those that make a call's
     // bindings, closures and parameters, go to their executors first so that

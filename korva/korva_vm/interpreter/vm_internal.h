@@ -699,7 +699,8 @@ bool instanceof_of_operands_without_call(Agent& agent, Vm& vm);
 bool is_module_instruction(uint8_t opcode);
 JsResult<> execute_module_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 // The array-literal instructions.
-JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> execute_array_literal_instruction(
+    Agent& agent, Vm& vm, ColdInstruction instruction);
 
 VmBufferPools& make_vm_pools(Agent& agent);
 inline VmBufferPools& vm_pools(Agent& agent) {

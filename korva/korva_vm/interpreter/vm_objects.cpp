@@ -486,8 +486,9 @@ namespace {
 
 }  // namespace
 
-JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
-                                      ColdInstruction in) {
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> execute_object_instruction(Agent& agent, Vm& vm,
+                                                                   uint32_t executable,
+                                                                   ColdInstruction in) {
     // The literal made whole, the most common of them, is tested first so
     // that it does not pay for the frame the other instructions need.
     if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) [[likely]] {

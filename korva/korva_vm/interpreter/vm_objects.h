@@ -14,8 +14,9 @@ namespace korva {
 struct Agent;
 
 bool is_object_instruction(uint8_t opcode);
-JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
-                                      ColdInstruction instruction);
+KORVA_ARGUMENTS_IN_REGISTERS JsResult<> execute_object_instruction(Agent& agent, Vm& vm,
+                                                                   uint32_t executable,
+                                                                   ColdInstruction instruction);
 bool is_class_instruction(uint8_t opcode);
 JsResult<> execute_class_instruction(Agent& agent, Vm& vm, uint32_t executable,
                                      ColdInstruction instruction);
