@@ -666,12 +666,12 @@ std::span<const Value> remembered_holder_values(Agent& agent, Value holder) {
     if (o.shape != memo.shape) return {};
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
     Value* base = nullptr;
-    uint64_t count = 0;
+    size_t count = 0;
     if (!agent.heap.elements.element_span(ElementsVector{s.key_count, o.values, s.values_class, 0},
                                           base, count) ||
         memo.highest_slot >= count)
         panic("a remembered slot lies outside its holder");
-    return {base, size_t(count)};
+    return {base, count};
 }
 
 // Remembers an ordinary holder whose keys were all found as its own

@@ -703,8 +703,7 @@ class ElementArrays {
     // and how many elements lie there from it on (at most the length), the
     // ones element_slot finds; false for a storage of no stored class or
     // whose slots it cannot name.
-    [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base,
-                                             uint64_t& count) {
+    [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base, size_t& count) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
         size_t room;
         if (c >= kStoredClassCount || !values_[c].slots.locate(v.index, base, room)) return false;

@@ -1583,6 +1583,15 @@ struct RunArrayMemo {
         return array.word;
 }
 
+// How an array goes to RunArrays::remember: on a 32-bit word its heap
+// index, which is its key too, in one register; else its value.
+[[gnu::always_inline]] inline auto run_array_name(Value array) {
+    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
+        return array.heap_index();
+    else
+        return array;
+}
+
 // The last two arrays a run found, the older one replaced first.
 struct RunArrays {
     RunArrayMemo memos[2];
@@ -1592,18 +1601,27 @@ struct RunArrays {
 
     // The memo of an array that neither memo holds, in place of the older
     // one; null where its storage holds no elements to take. Out of the
-    // runs' code, whose values then keep their registers.
-    [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Value object) {
-        const ElementsVector& elements =
-            agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
+    // runs' code, whose values then keep their registers. The array comes
+    // as run_array_name gives it.
+    template <class Name>
+    [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Name array) {
+        uint32_t index;
+        uintptr_t key;
+        if constexpr (std::is_same_v<Name, Value>) {
+            index = array.heap_index();
+            key = run_array_key(array);
+        } else {
+            index = key = array;
+        }
+        const ElementsVector& elements = agent.heap.arrays.held_elements(ArrayIndex{index});
         Value* base;
-        uint64_t count;
+        size_t count;
         if (!agent.heap.elements.element_span(elements, base, count)) return nullptr;
+        const bool plain = !agent.heap.elements.has_element_attributes(elements);
         RunArrayMemo* memo = &memos[next];
         next ^= 1;
         // The count is at most the length, below 2^32.
-        *memo = RunArrayMemo{run_array_key(object), base, Value::integer(int64_t(count)).word,
-                             !agent.heap.elements.has_element_attributes(elements)};
+        *memo = RunArrayMemo{key, base, Value::integer(int64_t(count)).word, plain};
         return memo;
     }
 
@@ -1617,7 +1635,7 @@ struct RunArrays {
         if (memo->array != array) {
             memo = &memos[1];
             if (memo->array != array) {
-                memo = remember(agent, object);
+                memo = remember(agent, run_array_name(object));
                 if (!memo) return false;
             }
         }
