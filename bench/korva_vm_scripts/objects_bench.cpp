@@ -100,6 +100,15 @@ void BM_ConstructorsThatStoreFourArguments(benchmark::State& state) {
                          1000);
 }
 
+// Pairs whose constructor stores its parameters in another order than it
+// takes them: the additions repeat by each store's parameter.
+void BM_ConstructorsThatStoreArgumentsOutOfOrder(benchmark::State& state) {
+    run_script_benchmark(state, "Swapped = function (a, b) { this.cdr = b; this.car = a; };",
+                         "(function(){ var l = null; for (var i = 0; i < 1000; i++) l = new "
+                         "Swapped(i, l); return l.cdr; })()",
+                         1000);
+}
+
 // One constructor's code made twice over two prototypes, constructed in
 // turn: each construct finds the additions the other one's last construct
 // left, from another root.
@@ -145,6 +154,7 @@ BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreTheirArguments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreFourArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructorsThatStoreArgumentsOutOfOrder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsOfOneCodeOverTwoPrototypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
 

@@ -277,13 +277,15 @@ struct UncompiledBody {
 // (`from`) and after them (`to`), and the column of its storage. It holds
 // while the site memo epoch is `epoch` (0: none), as the stores' memos it
 // was taken from did: the same stores into another object of shape `from`
-// make the same additions then.
+// make the same additions then. `in_order` tells that store k stores
+// parameter k, so that the slots take the leading arguments as they lie.
 struct ConstructedAdditions {
     ElementArray* column = nullptr;
     uint32_t epoch = 0;
     uint32_t from = 0;
     uint32_t to = 0;
     uint8_t shift = 0;
+    bool in_order = false;
 };
 
 struct Executable {

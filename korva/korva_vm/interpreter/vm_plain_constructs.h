@@ -121,6 +121,7 @@ namespace korva {
     ElementArray* column = nullptr;
     uint8_t shift = 0;
     bool in_order = true;
+    bool parameters_in_order = true;
     uint32_t done = 0;
     for (; done < stores_end; done += kLeafStoreLength) {
         const uint8_t* const store = code + done;
@@ -138,6 +139,7 @@ namespace korva {
         in_order =
             in_order && memo.added_slot == done / kLeafStoreLength && memo.column_shift == shift;
         const uint32_t parameter = bytecode::read_u16(store + 1);
+        parameters_in_order = parameters_in_order && parameter == done / kLeafStoreLength;
         *column_storage_slot(*column, memo.column_shift, values, memo.added_slot,
                              "a construct's addition") =
             parameter < argument_count ? arguments[parameter] : Value::undefined();
@@ -146,7 +148,9 @@ namespace korva {
     if (done != 0) {
         settle_fresh_stores(agent, record, shape, done / kLeafStoreLength);
         if (done == stores_end && in_order) [[likely]]
-            made = {column, agent.heap.site_memo_epoch_to_take(), from, shape, shift};
+            made = {column, agent.heap.site_memo_epoch_to_take(),
+                    from,   shape,
+                    shift,  parameters_in_order};
     }
     return done;
 }
@@ -168,6 +172,17 @@ namespace korva {
     const uint32_t values = record.values;
     if (column.has_descriptors_bit(values)) [[unlikely]]
         return false;
+    const uint32_t count = stores_end / kLeafStoreLength;
+    if (made.in_order && count <= argument_count) [[likely]] {
+        // The slots of the row lie below its last one, which is checked as
+        // every other slot is.
+        Value* const row = column_storage_slot(column, made.shift, values, count - 1,
+                                               "a construct's repeated addition") -
+                           (count - 1);
+        for (uint32_t slot = 0; slot < count; ++slot) row[slot] = arguments[slot];
+        settle_fresh_stores(agent, record, made.to, count);
+        return true;
+    }
     uint32_t slot = 0;
     for (uint32_t done = 0; done < stores_end; done += kLeafStoreLength, ++slot) {
         const uint32_t parameter = bytecode::read_u16(code + done + 1);

@@ -53,6 +53,17 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "z=undefined,y=1,w=1 z=2,y=1,w=1 car=undefined,cdr=undefined car=2,cdr=-2 "
          "z=undefined,y=2,w=2 z=2,y=2,w=2 car=undefined,cdr=undefined car=3,cdr=-3 "
          "z=undefined,y=3,w=3 z=2,y=3,w=3 car=undefined,cdr=undefined'"},
+        {"stores of the leading parameters in order, with more, fewer and no arguments",
+         "function T(a, b, c) { this.a = a; this.b = b; this.c = c; }"
+         "function S(a, b, c) { this.a = a; this.c = c; }"
+         "var out = []; for (var i = 0; i < 3; i++) out.push(show(new T(i, 'b', 'c')), show(new "
+         "T(i, 1, 2, 3, 4)), show(new T(i, 'x')), show(new T()), show(new S(i, 'y', 'z')), "
+         "show(new S(i)));"
+         "out.join(' ')",
+         "'a=0,b=b,c=c a=0,b=1,c=2 a=0,b=x,c=undefined a=undefined,b=undefined,c=undefined a=0,c=z "
+         "a=0,c=undefined a=1,b=b,c=c a=1,b=1,c=2 a=1,b=x,c=undefined "
+         "a=undefined,b=undefined,c=undefined a=1,c=z a=1,c=undefined a=2,b=b,c=c a=2,b=1,c=2 "
+         "a=2,b=x,c=undefined a=undefined,b=undefined,c=undefined a=2,c=z a=2,c=undefined'"},
         {"a setter and a read-only property met on the prototype part-way",
          "function P(a, b) { this.car = a; this.cdr = b; }"
          "var out = [], seen = [];"
