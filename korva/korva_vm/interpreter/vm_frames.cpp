@@ -1136,8 +1136,12 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
     if (outcome == MethodAnswer::Answered) [[likely]]
         return SwitchedRegisters{answered.switched, answered.ip, answered.limit, answered.bound};
     if (outcome == MethodAnswer::Never) {
+        // Code whose method is no such function (a builtin's, say) may be
+        // of the Evaluated form.
         memo.leaf = LeafRead{};
         memo.plain = true;
+        memo.leaf = leaf_evaluation_of(agent.executables[memo.executable - 1], memo);
+        if (memo.leaf.form != LeafForm::None) memo.plain = false;
     }
     return enter_call_frame_of_leaf_form(agent, vm, running, memo, ip, limit);
 }
@@ -1214,8 +1218,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
             outcome = evaluate_leaf_code(
                 agent, memo, agent.executables[memo.executable - 1], this_value,
                 vm.stack.data() + (vm.stack.size() - argument_count), argument_count, out, used,
-                limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin),
-                (memo.leaf.steps & kEvaluatedCalls) != 0 ? &stop : nullptr);
+                limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin), &stop);
         if (outcome == EvaluatedOutcome::Answered) [[likely]] {
             const SwitchedRegisters answered =
                 end_answered_call(vm, running, popped, keep, out, ip, limit, used);

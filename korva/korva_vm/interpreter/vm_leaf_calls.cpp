@@ -5,8 +5,12 @@
 // their this value, which a construct answers without a frame.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -366,6 +370,24 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
         return object.tag() == Tag::Object &&
                memo_write_in_place(agent, memos[site], object.heap_index(), v);
     };
+    // The method read of the instruction at `at` off `object`: an ordinary
+    // object's as `read` makes it, and an array's named property through
+    // its backing object, or, without one, under the array root shape, as
+    // the instruction reads them.
+    auto method_read = [&](Value object, const uint8_t* at, Value& v)
+        __attribute__((always_inline)) {
+        const uint32_t site = read_u16(at + 3);
+        if (object.tag() != Tag::Array || !plain_named_key(constants[read_u16(at + 1)]))
+            return read(object, site, v);
+        const ArrayIndex array{object.heap_index()};
+        uint32_t backing;
+        if (!agent.heap.arrays.find_backing_object(array, backing)) [[unlikely]]
+            backing = agent.heap.arrays.backing_object(array);
+        if (backing == 0) return array_site_read(agent, object, block.caches[site], memos[site], v);
+        bytecode::PropertySiteMemo& m = memos[site];
+        return memo_read(agent, m, backing, v) ||
+               cached_ordinary_read_noting(agent, backing, block.caches[site], m, v);
+    };
     // A read through a global site; an environment site names the
     // callee's environments, which are not the running ones.
     auto global = [&](const uint8_t* at, Value& v) __attribute__((always_inline)) {
@@ -390,14 +412,29 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
         const uint16_t slot = read_u16(at + 1);
         return slot < argument_count ? arguments[slot] : Value::undefined();
     };
-    // A call of a method pushed with its this value: a script function
-    // whose memo holds, in the running realm, names the Evaluated form of
-    // code that calls nothing (its store, if any, is its last step that
-    // may refuse), and fits the room left; its evaluation's value in the
-    // result. A refusal leaves the stack as it was.
+    // A call of a method pushed with its this value: a builtin whose fast
+    // path answers it (as the instruction's own call would try it first),
+    // or a script function whose memo holds, in the running realm, names
+    // the Evaluated form of code that calls nothing (its store, if any, is
+    // its last step that may refuse), and fits the room left; its value in
+    // the result. A refusal leaves the stack as it was.
     auto call = [&](uint32_t count) __attribute__((always_inline)) {
         Value* const base = top - count - 2;
         const Value method = base[1];
+        if (method.tag() == Tag::BuiltinFunction && stop) {
+            const uint8_t id =
+                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{method.heap_index()}]
+                    .known_builtin_id;
+            if (id == kNotAKnownBuiltin || known_builtin_forwards_call(id))
+                return EvaluatedOutcome::Refused;
+            const std::optional<Value> answer =
+                try_call_known_builtin(agent, id, known_builtin_uses_receiver(id) ? base : nullptr,
+                                       std::span<const Value>(base + 2, count));
+            if (!answer) return EvaluatedOutcome::Refused;
+            result = *answer;
+            top = base;
+            return EvaluatedOutcome::Answered;
+        }
         if (!stop || method.tag() != Tag::ECMAScriptFunction || base[0].tag() != Tag::Object ||
             agent.execution_context_stack.size() >= kMaxExecutionContexts)
             return EvaluatedOutcome::Refused;
@@ -593,7 +630,7 @@ this_method:
     top += 2;
     KORVA_EVALUATED_NEXT(5);
 method:
-    if (!read(result, read_u16(at + 3), v)) goto refused;
+    if (!method_read(result, at, v)) goto refused;
     top[0] = result;
     top[1] = v;
     top += 2;
@@ -614,9 +651,10 @@ return_step:
 refuse:
 refused:
     // An evaluation's callee has no step that may refuse after its store:
-    // its caller stops at the call. The fill knows the height the
-    // instruction begins with.
-    if (!stop) return EvaluatedOutcome::Refused;
+    // its caller stops at the call. Code that calls nothing has changed
+    // nothing, and runs in its frame from the start. The fill knows the
+    // height the instruction begins with.
+    if (!stop || (memo.leaf.steps & kEvaluatedCalls) == 0) return EvaluatedOutcome::Refused;
     stop->of_the_moment = false;
     stop->height = kEvaluatedHeightUnknown;
 stopped:

@@ -215,9 +215,9 @@ struct EvaluatedStop {
 // the instructions its path ran (and those of the calls it made) in
 // `used` (a taken jump uses none for the code it passes over), when every
 // read hits and every operator is answered without a conversion;
-// otherwise, with `stop`, Stopped, with `stop` filled, at the first step it
-// cannot take, and without it Refused there, with nothing a script sees
-// changed. A call it makes must find room for its callee's code in `room`
+// otherwise, for code that calls and with `stop`, Stopped, with `stop`
+// filled, at the first step it cannot take, and else Refused there, with
+// nothing a script sees changed. A call it makes must find room for its callee's code in `room`
 // bytes of the work bound, which it uses up (OutOfBound, a stop or refusal
 // of the moment, when it does not). Calls are made only with `stop` (the
 // callee may have stored when a later step refuses): an evaluation's

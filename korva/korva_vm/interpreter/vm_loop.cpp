@@ -54,14 +54,6 @@ constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676
 // The key "name".
 constexpr Value kNameKey = Value::inline_payload(Tag::SmallString, 0xFFFFFF656D616EULL);
 
-// Whether a key constant is a named key that no array or function answers
-// itself: a short string other than "length" that is no array index (no
-// digit first).
-[[gnu::always_inline]] inline bool plain_named_key(Value key) {
-    return key.is_small_string() && !key.bits_equal(kLengthKey) &&
-           (key.byte(1) < '0' || key.byte(1) > '9');
-}
-
 ExecutionResult thrown(Value value) {
     return ExecutionResult{ExecutionResultKind::Throw, value, nullptr};
 }

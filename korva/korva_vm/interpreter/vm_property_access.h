@@ -740,6 +740,14 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Va
 // on a miss, for the keys these kinds answer themselves and for every
 // other kind.
 bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
+// Whether a key constant is a named key that no array or function answers
+// itself: a short string other than "length" that is no array index (no
+// digit first).
+[[gnu::always_inline]] inline bool plain_named_key(Value key) {
+    constexpr Value length = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);
+    return key.is_small_string() && !key.bits_equal(length) &&
+           (key.byte(1) < '0' || key.byte(1) > '9');
+}
 // A cached read of a named property, other than "length" and the indexes,
 // of an array without a backing object, through the site's memo and, on a
 // miss, under the array root shape, recording there what it found (out of

@@ -641,6 +641,58 @@ TEST(LeafCallsTest, EvaluatedBodiesGoOnInTheirFramesAfterAStore) {
     evaluated_run_all(cases);
 }
 
+// A body that calls a builtin whose fast path answers (a push, a pop,
+// Math.sqrt) gets the builtin's answer without a frame, and stops at the
+// call when the fast path declines: the builtins replaced by script
+// functions, by other builtins and by one of no fast path, an array with
+// properties of its own, a method of its own, a frozen array, another
+// prototype, holes, a getter after the call, an object that is no array.
+// `take` (`return this.elms.pop();`) is of a method form first, which
+// gives up at the builtin. Expected values from node.
+TEST(LeafCallsTest, EvaluatedBodiesCallBuiltinsAsTheirInstructionsWould) {
+    const LeafCallsCase cases[] = {
+        {"pushes, pops and a square root",
+         "var savedPush = Array.prototype.push, savedSqrt = Math.sqrt; function L() { "
+         "this.elms = []; this.k = 1; } L.prototype.add = function (e) { this.elms.push(e); "
+         "}; L.prototype.take = function () { return this.elms.pop(); }; "
+         "L.prototype.addAndCount = function (e) { return this.elms.push(e) == this.k; }; "
+         "L.prototype.top = function (e) { this.elms.push(e); return this.k; }; "
+         "L.prototype.root = function (x) { return Math.sqrt(x) == this.k; }; function put(a, "
+         "v) { a[a.length] = v; } var n = 0, out = [], l = new L(), m = new L(); for (var r = "
+         "0; r < 16; r++) { if (r == 2) Array.prototype.push = function (v) { n++; "
+         "this[this.length] = v; return this.length; }; if (r == 3) Array.prototype.push = "
+         "Math.max; if (r == 4) { Array.prototype.push = [].pop; } if (r == 5) { "
+         "Array.prototype.push = [].concat; } if (r == 6) { delete Array.prototype.push; "
+         "Array.prototype.push = Object.getPrototypeOf([]).unshift; } if (r == 7) { "
+         "Array.prototype.push = function push() { return Array.prototype.unshift.apply(this, "
+         "arguments); }; } if (r == 8) { Array.prototype.push = savedPush; l.elms.extra = "
+         "'x'; } if (r == 9) { l.elms.push = function (v) { n++; put(out, 'own ' + v); return "
+         "0; }; } if (r == 10) { delete l.elms.push; Object.freeze(m.elms); } if (r == 11) { "
+         "m.elms = [1, , 3]; Object.setPrototypeOf(l.elms, { push: function (v) { n++; return "
+         "-1; }, pop: function () { return 'p'; } }); } if (r == 12) { l.elms = []; "
+         "Object.defineProperty(L.prototype, 'k', { configurable: true, get: function () { "
+         "n++; return 2; } }); } if (r == 13) { delete L.prototype.k; Math.sqrt = function "
+         "(x) { n++; return 1; }; l.k = 1; m.k = 1; } if (r == 14) { Math.sqrt = savedSqrt; "
+         "l.elms = new Array(3); } if (r == 15) { m.elms = { push: function () { return "
+         "'obj'; }, pop: function () { return 'objpop'; } }; } var row = []; for (var x of "
+         "[l, m]) { try { x.add(r); x.add('s' + r); put(row, x.take()); put(row, "
+         "x.addAndCount(r)); put(row, x.top(r)); put(row, x.root(r)); put(row, x.take()); "
+         "put(row, x.elms.length); } catch (e) { put(row, e.constructor.name); } } put(out, "
+         "row.join(':')); } out.join() + ' n=' + n;",
+         "'s0:false:1:false:0:2:s0:false:1:false:0:2,s1:false:1:true:1:4:s1:false:1:tr"
+         "ue:1:4,s2:false:1:false:2:6:s2:false:1:false:2:6,2:false:1:false:2:4:2:false"
+         ":1:false:2:4,0:false:1:false::0:0:false:1:false::0,:false:1:false::0::false:"
+         "1:false::0,6:false:1:false:s6:2:6:false:1:false:s6:2,6:false:1:false:6:4:6:f"
+         "alse:1:false:6:4,s8:false:1:false:8:6:s8:false:1:false:8:6,own 9,own s9,own "
+         "9,own 9,8:false:1:false:8:4:s9:false:1:false:9:8,s10:false:1:false:10:6:Type"
+         "Error,p:false:1:false:p:6:s11:false:1:false:11:5,s12:false:1:false:12:2:s12:"
+         "false:1:false:12:7,s13:false:1:true:13:4:s13:false:1:true:13:9,s14:false:1:f"
+         "alse:14:5:s14:false:1:false:14:11,s15:false:1:false:15:7:objpop:false:1:fals"
+         "e:objpop: n=18'"},
+    };
+    evaluated_run_all(cases);
+}
+
 // The work a loop of calls over the objects `make` makes uses.
 Engine::WorkUsed work_of_calls(const std::string& make) {
     Engine engine;
@@ -706,20 +758,21 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
                 "E.prototype.mark = function () { this.a = this.a | BIT; };"
                 "E.prototype.tick = function () { this.self.mark(); return (this.d & BIT) !== 0; };"
                 "E.prototype.hold = function () { this.self.mark(); return this.d == 2; };"
+                "E.prototype.keep = function () { this.list.push(this.a); return this.d == 1; };"
                 "var objs = []; for (var i = 0; i < 16; i++) {"
                 "  var e = new E(") +
-            value + "); e.self = e; objs.push(e); }");
+            value + "); e.self = e; e.list = []; objs.push(e); }");
         return engine.run_counting_work(
             "var s = 0;"
             "for (var r = 0; r < 40; r++)"
             "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
             "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0)"
-            "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0); }"
+            "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0) + (o.keep() ? 1 : 0); }"
             "s");
     };
     const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
-    EXPECT_EQ(integers.completion, "5120");
-    EXPECT_EQ(strings.completion, "5120");
+    EXPECT_EQ(integers.completion, "5440");
+    EXPECT_EQ(strings.completion, "5440");
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
