@@ -137,6 +137,12 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
     // found among them.
     uint64_t starts = 0;
     uint64_t targets = 0;
+    // The reads that keep their reference for the step that follows them,
+    // and those steps, by bit; whether a step that may refuse comes after a
+    // store (only in code that calls, where the evaluation stops there).
+    uint64_t reads_for_steps = 0;
+    uint64_t steps_of_reads = 0;
+    bool refuses_after_store = false;
     uint32_t last_site = 0;
     bool reads_sites = false;
     uint16_t kinds = 0;
@@ -155,8 +161,8 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         const bool after_store = (state & 2) != 0;
         bool stored = after_store;
         bool held = (state & 1) != 0;
-        // Past the store only steps that cannot refuse: nothing can be
-        // undone.
+        // Past a store a step that may refuse stops the evaluation, which
+        // only code that calls does: nothing can be undone.
         const bool may_refuse =
             step != EvaluatedStep::ParameterRead && step != EvaluatedStep::ParameterLoad &&
             step != EvaluatedStep::ConstantLoad && step != EvaluatedStep::ConstantStore &&
@@ -272,6 +278,25 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 held = false;
                 kinds |= kEvaluatedStores;
                 break;
+            case EvaluatedStep::ThisReadForStep:
+                // `this.p++` and its kin: the read, then the step, which
+                // takes the reference the read keeps.
+                fits = second < caches;
+                last_site = std::max(last_site, uint32_t(second));
+                reads_sites = true;
+                reads_for_steps |= uint64_t(1) << at;
+                held = true;
+                break;
+            case EvaluatedStep::ThisStep:
+                // The value as the flags ask for it, or none.
+                fits = first < caches && held;
+                last_site = std::max(last_site, uint32_t(first));
+                reads_sites = true;
+                steps_of_reads |= uint64_t(1) << at;
+                stored = true;
+                held = (second & 6) != 0;
+                kinds |= kEvaluatedStores;
+                break;
             case EvaluatedStep::ThisMethod:
             case EvaluatedStep::Method:
                 // The object (the this value or the result) and its method.
@@ -296,7 +321,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
             case EvaluatedStep::None:
                 return none;
         }
-        fits = fits && !(after_store && may_refuse);
+        if (is_reached && after_store && may_refuse) refuses_after_store = true;
         const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
         // Forward only: the code then runs no poll point and ends.
         if (jumps && (target < at + size || target >= length)) return none;
@@ -309,7 +334,10 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         starts |= uint64_t(1) << at;
         at += size;
     }
-    if ((targets & ~starts) != 0) return none;
+    // Each step right after its read, which no jump passes over.
+    if ((targets & ~starts) != 0 || (reads_for_steps << 5) != steps_of_reads ||
+        (steps_of_reads & targets) != 0 || (refuses_after_store && (kinds & kEvaluatedCalls) == 0))
+        return none;
     LeafRead form;
     form.form = LeafForm::Evaluated;
     form.steps = kinds;
@@ -488,6 +516,8 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
         &&jump_if_not_loosely_equal,
         &&this_store,
         &&store,
+        &&this_read_for_step,
+        &&this_step,
         &&this_method,
         &&method,
         &&call_step,
@@ -519,6 +549,7 @@ evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executabl
     } while (0)
     goto* kSteps[uint8_t(kEvaluatedSteps[*at])];
 this_read:
+this_read_for_step:
     if (!read(this_value, read_u16(at + 3), result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
 this_load:
@@ -623,6 +654,23 @@ this_store:
 store:
     if (!write(*--top, read_u16(at + 3), result)) goto refused;
     KORVA_EVALUATED_NEXT(5);
+this_step : {
+    // An Integer stepped within the safe range, written back in place; a
+    // refusal stops at the read, whose instruction makes the reference
+    // that the step's takes.
+    const uint16_t flags = read_u16(at + 3);
+    const int64_t old = result.signed_payload();
+    const int64_t stepped = old + ((flags & 1) ? -1 : 1);
+    if (result.tag() != Tag::Integer || stepped > kMaxSafeInteger || stepped < -kMaxSafeInteger ||
+        !write(this_value, read_u16(at + 1), Value::integer(stepped))) {
+        ip -= 5;
+        goto refused;
+    }
+    result = (flags & 2)   ? Value::integer(stepped)
+             : (flags & 4) ? Value::integer(old)
+                           : Value::undefined();
+    KORVA_EVALUATED_NEXT(5);
+}
 this_method:
     if (!read(this_value, read_u16(at + 3), v)) goto refused;
     top[0] = this_value;

@@ -2,19 +2,21 @@
 // Calls of script functions whose whole code is a short straight run of
 // reads (of their this value's properties, of their parameters and of
 // global bindings), equality tests, bitwise operators on Integers, calls of
-// methods (other such code, which calls nothing), one store at the end
-// and forward jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`,
-// `this.state = this.state | HELD;`, `this.output().value =
-// this.input().value;`, `this.current.mark(); return this.current;`, see
+// methods (other such code, which calls nothing, and builtins that answer
+// at once), stores (`this.p = v`, `this.n++`: one at the end of code that
+// calls nothing) and forward jumps (`return (this.d == D.FORWARD) ? this.b
+// : this.a;`, `this.state = this.state | HELD;`, `this.output().value =
+// this.input().value;`, `this.current.mark(); return this.current;`,
+// `this.count++; this.current.mark(); return this.current.link;`, see
 // `leaf_evaluation_of`), answered in the caller's frame: the code runs here
 // over a few values, through the callee's own site memos, lookup caches and
 // binding sites, exactly as its instructions run it when every read hits
 // and no operand needs a conversion. Anything else is refused before it
 // has changed anything a script can see, and the call enters the callee's
 // frame, which runs the code from the very same state; or, in code that
-// makes calls (whose callees may have stored), the evaluation stops there
-// and the frame is entered at that instruction, to go on from the very
-// state the steps before it reached.
+// makes calls (which, and whose callees, may have stored), the evaluation
+// stops there and the frame is entered at that instruction, to go on from
+// the very state the steps before it reached.
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -66,6 +68,8 @@ enum class EvaluatedStep : uint8_t {
     JumpIfNotLooselyEqual,
     ThisStore,
     Store,
+    ThisReadForStep,
+    ThisStep,
     ThisMethod,
     Method,
     Call,
@@ -105,6 +109,8 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::JumpIfNotLooselyEqual, EvaluatedStep::JumpIfNotLooselyEqual);
     set(Instruction::PutThisPropertyWithCache, EvaluatedStep::ThisStore);
     set(Instruction::PutPropertyWithCache, EvaluatedStep::Store);
+    set(Instruction::GetThisPropertyWithCacheKeepReference, EvaluatedStep::ThisReadForStep);
+    set(Instruction::StepValueWithCache, EvaluatedStep::ThisStep);
     set(Instruction::LoadThisPropertyWithCachePushThis, EvaluatedStep::ThisMethod);
     set(Instruction::LoadPropertyWithCachePushThis, EvaluatedStep::Method);
     set(Instruction::EvaluateCallOnThis, EvaluatedStep::Call);
@@ -136,6 +142,8 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
         case EvaluatedStep::JumpIfNotLooselyEqual:
         case EvaluatedStep::ThisStore:
         case EvaluatedStep::Store:
+        case EvaluatedStep::ThisReadForStep:
+        case EvaluatedStep::ThisStep:
         case EvaluatedStep::ThisMethod:
         case EvaluatedStep::Method:
             return 5;
@@ -195,8 +203,8 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
 // instructions before it left them. The frame entered there
 // (`FrameResume`) runs the rest of the code, from the state its own
 // instructions would have reached: the steps before it changed nothing a
-// script sees but what those instructions change (a call of code that
-// stores). `of_the_moment` tells a stop at a call that
+// script sees but what those instructions change (a store, a call of code
+// that stores, a builtin's). `of_the_moment` tells a stop at a call that
 // found too little of the bound left. Left unset until the evaluation
 // stops: a call's record costs nothing.
 inline constexpr uint32_t kEvaluatedHeightUnknown = UINT32_MAX;
@@ -225,8 +233,8 @@ struct EvaluatedStop {
 // step, its operands lie within the tables, every jump goes forward to an
 // instruction's start, every path into an instruction brings the stack
 // height and result it needs (so that none is tested here) and ends at a
-// Return with a result, and after the code's own store no step can
-// refuse.
+// Return with a result, and in code that calls nothing no step can refuse
+// after its store.
 // Out of line: its table of steps' labels keeps it whole. Its first three
 // arguments come in registers on 32-bit x86, where a call pushed twelve
 // words.
