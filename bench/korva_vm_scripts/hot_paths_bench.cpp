@@ -253,6 +253,41 @@ void BM_StoreAndNestedCallCalls(benchmark::State& state) {
         " return bs[1].v2.value; })()",
         20000);
 }
+// Calls of a method that calls a storing method off a property value and
+// reads after it, as a scheduler suspends its current task, and that
+// counts in a property first, as it holds the task: answered without a
+// frame.
+void BM_StoringMethodCallsThenReads(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var SUSPENDED = 2, HELD = 4; var T = function(s) { this.state = s; this.link = null; };"
+        " T.prototype.markAsSuspended = function() { this.state = this.state | SUSPENDED; };"
+        " T.prototype.markAsHeld = function() { this.state = this.state | HELD; };"
+        " var S = function(t) { this.currentTcb = t; this.holdCount = 0; };"
+        " S.prototype.suspendCurrent = function() {"
+        " this.currentTcb.markAsSuspended(); return this.currentTcb; };"
+        " S.prototype.holdCurrent = function() {"
+        " this.holdCount++; this.currentTcb.markAsHeld(); return this.currentTcb.link; };"
+        " var ss = [new S(new T(0)), new S(new T(1))];",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var s = ss[i & 1];"
+        " if (s.suspendCurrent() !== null) n++; s.holdCurrent(); } return n + ss[0].holdCount; "
+        "})()",
+        20000);
+}
+// Calls of methods that push onto and pop off an array held in a property,
+// as a collection of constraints grows and shrinks: answered without a
+// frame, through the builtins' own fast paths.
+void BM_PushAndPopMethodCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var L = function() { this.elms = []; };"
+        " L.prototype.add = function(e) { this.elms.push(e); };"
+        " L.prototype.removeFirst = function() { return this.elms.pop(); };"
+        " var ls = [new L(), new L()];",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var l = ls[i & 1];"
+        " l.add(i); l.add(1); s += l.removeFirst(); l.removeFirst(); } return s; })()",
+        20000);
+}
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
@@ -777,6 +812,8 @@ BENCHMARK(BM_ListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HolderOfAListReaderCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChoiceAndBitTestCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreAndNestedCallCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoringMethodCallsThenReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushAndPopMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
