@@ -561,6 +561,38 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
 // stores are made once, and getters, setters, conversions and builtins
 // after them run in order. Expected values from node.
 TEST(LeafCallsTest, EvaluatedBodiesGoOnInTheirFramesAfterAStore) {
+    // `this.n++` and its kin, then a storing call and reads: the count
+    // becomes a string, a double, the last safe integers, an accessor,
+    // inherited, read-only, an object with a counted valueOf, undefined
+    // and null; the read after the call a getter, inherited; the object
+    // frozen; the called method a builtin. Sloppy and strict.
+    const char* const this_steps_then_calls =
+        "function T() { this.state = 0; this.link = 'l'; } T.prototype.markAsHeld = function "
+        "() { this.state = this.state | 4; }; function S(t) { this.count = 0; this.current = "
+        "t; } S.prototype.hold = function () { this.count++; this.current.markAsHeld(); "
+        "return this.current.link; }; S.prototype.post = function () { return this.count++ + "
+        "this.current.link; }; S.prototype.pre = function () { this.current.markAsHeld(); "
+        "return --this.count; }; S.prototype.bump = function () { this.count++; }; "
+        "S.prototype.bumpThenRead = function () { ++this.count; return this.current; }; var "
+        "n = 0, out = [], t = new T(), s = new S(t), u = new S(new T()); for (var r = 0; r < "
+        "14; r++) { if (r == 2) s.count = '5'; if (r == 3) s.count = 1.5; if (r == 4) "
+        "s.count = 2 ** 53 - 3; if (r == 5) { s.count = 0; Object.defineProperty(s, 'count', "
+        "{ configurable: true, get: function () { n++; return 7; }, set: function (v) { n++; "
+        "out[out.length] = 'set ' + v; } }); } if (r == 6) { delete s.count; "
+        "S.prototype.count = 10; } if (r == 7) { delete S.prototype.count; s.count = 3; "
+        "Object.defineProperty(s, 'count', { writable: false }); } if (r == 8) { s = new "
+        "S(t); Object.defineProperty(t, 'link', { configurable: true, get: function () { "
+        "n++; return 'g'; } }); } if (r == 9) { delete t.link; T.prototype.link = 'p'; "
+        "Object.freeze(s); } if (r == 10) { s = new S(t); s.count = -(2 ** 53) + 2; } if (r "
+        "== 11) { s.count = { valueOf: function () { n++; return 20; } }; } if (r == 12) { "
+        "s.count = undefined; u.count = null; } if (r == 13) { s.count = 2; s.current = u; "
+        "u.current = { markAsHeld: Math.max, link: 'o' }; } var row = []; for (var x of [s, "
+        "u]) { try { row[row.length] = [x.hold(), x.count, x.post(), x.count, x.pre(), "
+        "x.bump(), x.count, x.bumpThenRead() === x.current, x.count].join('/'); } catch (e) "
+        "{ row[row.length] = e.constructor.name + '@' + x.count; } } out[out.length] = "
+        "row.join(':'); } out.join() + ' n=' + n + ' ' + t.state;";
+    const std::string strict_this_steps_then_calls =
+        std::string("'use strict'; ") + this_steps_then_calls;
     const LeafCallsCase cases[] = {
         // A call of a storing method off a property value, then reads: the
         // property becomes a getter, inherited, own again; the method
@@ -637,36 +669,7 @@ TEST(LeafCallsTest, EvaluatedBodiesGoOnInTheirFramesAfterAStore) {
          "rited:1.5:inherited:3:1.5:false:3:2:1:13:2,true:inherited:1.5:inherited:2:1."
          "5:false:3:2:1:13:2,false:inherited:NaN:inherited:17:NaN:true:1:0:1:13:0,fals"
          "e:inherited:NaN:inherited:17:NaN:TypeError n=23'"},
-        // `this.n++` and its kin, then a storing call and reads: the count
-        // becomes a string, a double, the last safe integers, an accessor,
-        // inherited, read-only, an object with a counted valueOf, undefined
-        // and null; the read after the call a getter, inherited; the object
-        // frozen; the called method a builtin. Sloppy and strict.
-        {"steps of this properties, then calls",
-         "function T() { this.state = 0; this.link = 'l'; } T.prototype.markAsHeld = function "
-         "() { this.state = this.state | 4; }; function S(t) { this.count = 0; this.current = "
-         "t; } S.prototype.hold = function () { this.count++; this.current.markAsHeld(); "
-         "return this.current.link; }; S.prototype.post = function () { return this.count++ + "
-         "this.current.link; }; S.prototype.pre = function () { this.current.markAsHeld(); "
-         "return --this.count; }; S.prototype.bump = function () { this.count++; }; "
-         "S.prototype.bumpThenRead = function () { ++this.count; return this.current; }; var "
-         "n = 0, out = [], t = new T(), s = new S(t), u = new S(new T()); for (var r = 0; r < "
-         "14; r++) { if (r == 2) s.count = '5'; if (r == 3) s.count = 1.5; if (r == 4) "
-         "s.count = 2 ** 53 - 3; if (r == 5) { s.count = 0; Object.defineProperty(s, 'count', "
-         "{ configurable: true, get: function () { n++; return 7; }, set: function (v) { n++; "
-         "out[out.length] = 'set ' + v; } }); } if (r == 6) { delete s.count; "
-         "S.prototype.count = 10; } if (r == 7) { delete S.prototype.count; s.count = 3; "
-         "Object.defineProperty(s, 'count', { writable: false }); } if (r == 8) { s = new "
-         "S(t); Object.defineProperty(t, 'link', { configurable: true, get: function () { "
-         "n++; return 'g'; } }); } if (r == 9) { delete t.link; T.prototype.link = 'p'; "
-         "Object.freeze(s); } if (r == 10) { s = new S(t); s.count = -(2 ** 53) + 2; } if (r "
-         "== 11) { s.count = { valueOf: function () { n++; return 20; } }; } if (r == 12) { "
-         "s.count = undefined; u.count = null; } if (r == 13) { s.count = 2; s.current = u; "
-         "u.current = { markAsHeld: Math.max, link: 'o' }; } var row = []; for (var x of [s, "
-         "u]) { try { row[row.length] = [x.hold(), x.count, x.post(), x.count, x.pre(), "
-         "x.bump(), x.count, x.bumpThenRead() === x.current, x.count].join('/'); } catch (e) "
-         "{ row[row.length] = e.constructor.name + '@' + x.count; } } out[out.length] = "
-         "row.join(':'); } out.join() + ' n=' + n + ' ' + t.state;",
+        {"steps of this properties, then calls", this_steps_then_calls,
          "'l/1/1l/2/1//2/true/3:l/1/1l/2/1//2/true/3,l/4/4l/5/4//5/true/6:l/4/4l/5/4//"
          "5/true/6,l/6/6l/7/6//7/true/8:l/7/7l/8/7//8/true/9,l/2.5/2.5l/3.5/2.5//3.5/t"
          "rue/4.5:l/10/10l/11/10//11/true/12,l/9007199254740990/9007199254740990l/9007"
@@ -681,31 +684,7 @@ TEST(LeafCallsTest, EvaluatedBodiesGoOnInTheirFramesAfterAStore) {
          "/NaN/NaN//NaN/true/NaN:l/1/1l/2/1//2/true/3,TypeError@3:o/4/4o/5/4//5/true/6"
          " n=17 4'"},
         {"steps of this properties, then calls, in strict code",
-         "'use strict'; function T() { this.state = 0; this.link = 'l'; } "
-         "T.prototype.markAsHeld = function () { this.state = this.state | 4; }; function "
-         "S(t) { this.count = 0; this.current = t; } S.prototype.hold = function () { "
-         "this.count++; this.current.markAsHeld(); return this.current.link; }; "
-         "S.prototype.post = function () { return this.count++ + this.current.link; }; "
-         "S.prototype.pre = function () { this.current.markAsHeld(); return --this.count; }; "
-         "S.prototype.bump = function () { this.count++; }; S.prototype.bumpThenRead = "
-         "function () { ++this.count; return this.current; }; var n = 0, out = [], t = new "
-         "T(), s = new S(t), u = new S(new T()); for (var r = 0; r < 14; r++) { if (r == 2) "
-         "s.count = '5'; if (r == 3) s.count = 1.5; if (r == 4) s.count = 2 ** 53 - 3; if (r "
-         "== 5) { s.count = 0; Object.defineProperty(s, 'count', { configurable: true, get: "
-         "function () { n++; return 7; }, set: function (v) { n++; out[out.length] = 'set ' + "
-         "v; } }); } if (r == 6) { delete s.count; S.prototype.count = 10; } if (r == 7) { "
-         "delete S.prototype.count; s.count = 3; Object.defineProperty(s, 'count', { "
-         "writable: false }); } if (r == 8) { s = new S(t); Object.defineProperty(t, 'link', "
-         "{ configurable: true, get: function () { n++; return 'g'; } }); } if (r == 9) { "
-         "delete t.link; T.prototype.link = 'p'; Object.freeze(s); } if (r == 10) { s = new "
-         "S(t); s.count = -(2 ** 53) + 2; } if (r == 11) { s.count = { valueOf: function () { "
-         "n++; return 20; } }; } if (r == 12) { s.count = undefined; u.count = null; } if (r "
-         "== 13) { s.count = 2; s.current = u; u.current = { markAsHeld: Math.max, link: 'o' "
-         "}; } var row = []; for (var x of [s, u]) { try { row[row.length] = [x.hold(), "
-         "x.count, x.post(), x.count, x.pre(), x.bump(), x.count, x.bumpThenRead() === "
-         "x.current, x.count].join('/'); } catch (e) { row[row.length] = e.constructor.name + "
-         "'@' + x.count; } } out[out.length] = row.join(':'); } out.join() + ' n=' + n + ' ' "
-         "+ t.state;",
+         strict_this_steps_then_calls.c_str(),
          "'l/1/1l/2/1//2/true/3:l/1/1l/2/1//2/true/3,l/4/4l/5/4//5/true/6:l/4/4l/5/4//"
          "5/true/6,l/6/6l/7/6//7/true/8:l/7/7l/8/7//8/true/9,l/2.5/2.5l/3.5/2.5//3.5/t"
          "rue/4.5:l/10/10l/11/10//11/true/12,l/9007199254740990/9007199254740990l/9007"
