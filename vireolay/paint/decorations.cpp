@@ -223,8 +223,10 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     return true;
 }
 
-// The decorations of an inline box, fragment by fragment.
-void draw_inline_fragments(const BoxPaint& box, const ElementStyle* background, float reach) {
+// The decorations of an inline box, fragment by fragment, or of the one
+// fragment `only` when that is not below 0.
+void draw_inline_fragments(const BoxPaint& box, const ElementStyle* background, float reach,
+                           int32_t only) {
     const ElementStyle& style = box.document.at(box.element).style;
     const RenderItem& item = render_arena::get(box.document.render, box.item);
     FragmentPaint f{&box, background, reach, {}, 0, 0};
@@ -256,7 +258,8 @@ void draw_inline_fragments(const BoxPaint& box, const ElementStyle* background, 
         const Rect border_box = border_box_of(i, left, right);
         f.before = rtl ? f.unbroken - done - border_box.width : done;
         done += border_box.width;
-        draw_fragment_decorations(&f, border_box, left, right);
+        if (only < 0 || static_cast<size_t>(only) == i)
+            draw_fragment_decorations(&f, border_box, left, right);
     }
 }
 
@@ -319,6 +322,13 @@ bool has_visible_border(const ElementStyle& s) {
     return false;
 }
 
+void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment) {
+    const ElementStyle& style = box.document.at(box.element).style;
+    const ElementStyle* background = background_source(box.document, box.element);
+    if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty()) return;
+    draw_inline_fragments(box, background, shadow_reach(style).largest, fragment);
+}
+
 void draw_box_decorations(const BoxPaint& box) {
     const Element& element = box.document.at(box.element);
     const ElementStyle& style = element.style;
@@ -336,7 +346,7 @@ void draw_box_decorations(const BoxPaint& box) {
         return;
     }
     if (item.box_kind == BoxKind::Inline) {
-        draw_inline_fragments(box, background, reach.largest);
+        draw_inline_fragments(box, background, reach.largest, -1);
         return;
     }
     const Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};

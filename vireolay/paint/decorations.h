@@ -54,6 +54,10 @@ bool has_visible_border(const ElementStyle& style);
 // The whole decoration of one render item.
 void draw_box_decorations(const BoxPaint& box);
 
+// The decoration of an inline box on one line alone: of its fragment
+// `fragment` (by index), as the whole decoration draws it there.
+void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment);
+
 // The border of one item over `border_box` (snapped here), leaving out the
 // sides that collapsed borders gave to a neighbour.
 void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId item,

@@ -5,12 +5,39 @@
 
 #include "vireolay/paint/box_step.h"
 #include "vireolay/paint/controls.h"
+#include "vireolay/paint/decorations.h"
 #include "vireolay/paint/fieldset.h"
 #include "vireolay/paint/replaced.h"
 #include "vireolay/paint/svg_root.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay::paint {
+namespace {
+
+// Whether the element kind draws only its element box.
+bool draws_box_only(ElementKind kind) {
+    switch (kind) {
+        case ElementKind::Script:
+        case ElementKind::Style:
+        case ElementKind::Comment:
+        case ElementKind::CData:
+        case ElementKind::Text:
+        case ElementKind::Space:
+        case ElementKind::Image:
+        case ElementKind::Svg:
+        case ElementKind::Input:
+        case ElementKind::Select:
+        case ElementKind::Button:
+        case ElementKind::TextArea:
+        case ElementKind::FieldSet:
+        case ElementKind::Meter:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
 
 void draw_element(Document& document, const paint::PaintContext& context, float x, float y,
                   ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
@@ -65,6 +92,19 @@ void draw_element(Document& document, const paint::PaintContext& context, float 
             paint::draw_element_box(box);
             return;
     }
+}
+
+void draw_inline_fragment(Document& document, const paint::PaintContext& context, float x, float y,
+                          RenderItemId item, int32_t fragment, SurfaceHandle surface,
+                          const std::optional<Rect>& clip) {
+    const ElementId element = render_arena::get(document.render, item).element;
+    if (!draws_box_only(document.at(element).kind)) {
+        if (fragment == 0) draw_element(document, context, x, y, element, surface, clip, item);
+        return;
+    }
+    if (document.at(element).style->visibility != 0) return;
+    paint::draw_inline_fragment_decorations(
+        paint::BoxPaint{document, context, surface, x, y, element, clip, item}, fragment);
 }
 
 }  // namespace vireolay::paint

@@ -61,4 +61,12 @@ void draw_element(Document& document, const paint::PaintContext& context, float 
                   ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
                   RenderItemId item);
 
+// Draws fragment `fragment` (its index among the box's line fragments) of
+// the inline box `item` alone, as draw_element draws every fragment; an
+// element whose kind draws a face of its own is drawn whole with its first
+// fragment and not again.
+void draw_inline_fragment(Document& document, const paint::PaintContext& context, float x, float y,
+                          RenderItemId item, int32_t fragment, SurfaceHandle surface,
+                          const std::optional<Rect>& clip);
+
 }  // namespace vireolay::paint

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/effects.h"
@@ -60,6 +61,158 @@ void paint_fixed(const Document& d, const PaintContext& context, RenderItemId id
     if (escape) c.ops->suspend_clips(c.self);
     paint();
     if (escape) c.ops->resume_clips(c.self);
+}
+
+// Inline content painted line box by line box: on each line, an inline
+// box's fragment there and then what the box holds there, in tree order.
+// A box broken over lines thus covers with a later fragment what earlier
+// lines painted beneath it. What paints as a whole (atomic inlines, effect
+// groups, replaced boxes) goes with the line it stands on. An effect group
+// stays a stacking context of its own: it waits for the last line of the
+// broken boxes around it, so that their fragments stay beneath it as
+// before.
+struct LineStep {
+    enum Kind : uint8_t { kRecord, kFragment, kPiece, kWhole };
+    uint32_t line = 0;
+    Kind kind = kWhole;
+    int32_t fragment = 0;
+    RenderItemId item;
+    ElementId element = 0;
+    Point origin;
+};
+
+struct LineWalk {
+    Document& d;
+    const std::vector<LineRecord>& lines;
+    Point base;  // the container's content-box origin
+    const std::optional<Rect>& clip;
+    std::vector<LineStep> steps;
+    uint32_t at = 0;  // the line of the last step, for what has no place of its own
+};
+
+// The line whose box holds `y` (the container's coordinates), or the one
+// above the gap it falls in.
+uint32_t line_at(const std::vector<LineRecord>& lines, float y) {
+    const auto after = std::upper_bound(lines.begin(), lines.end(), y,
+                                        [](float v, const LineRecord& l) { return v < l.top; });
+    return after == lines.begin() ? 0 : static_cast<uint32_t>(after - lines.begin() - 1);
+}
+
+// A step on the line at the last step's.
+void add_step(LineWalk& w, LineStep step) {
+    step.line = w.at;
+    w.steps.push_back(step);
+}
+
+// A step on the line that holds `middle` (page coordinates), or on `hold`
+// when that comes later.
+void add_step(LineWalk& w, LineStep step, float middle, uint32_t hold = 0) {
+    w.at = std::max(line_at(w.lines, middle - w.base.y), hold);
+    add_step(w, step);
+}
+
+// The middle of a fragment's content area, which its line box holds
+// whatever its vertical alignment.
+float fragment_middle(const RenderItem& box, const Rect& fragment, float origin_y) {
+    const float above = box.margin.top + box.border.top + box.padding.top;
+    const float below = box.margin.bottom + box.border.bottom + box.padding.bottom;
+    return origin_y + fragment.y + (fragment.height + above - below) * 0.5f;
+}
+
+float margin_box_middle(const RenderItem& item, float origin_y) {
+    const Rect m = item.margin_box();
+    return origin_y + m.y + m.height * 0.5f;
+}
+
+// Whether some inline box among the children of `id`, painted in this
+// walk, is broken over lines.
+bool breaks_boxes_over_lines(const Document& d, RenderItemId id) {
+    const PaintState& state = d.paint_state;
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const RenderItem& c = render_arena::get(d.render, child);
+        if (c.box_kind != BoxKind::Inline || state.layered_children.contains(c.element) ||
+            paints_nothing(d, c))
+            continue;
+        const ElementStyle& s = d.at(c.element).style;
+        if (floating(s) || positioned(s) || creates_effect_group(s)) continue;
+        if (c.line_fragments.size() > 1) return true;
+        if (!state.layer_owned_elements.contains(c.element) && breaks_boxes_over_lines(d, child))
+            return true;
+    }
+    return false;
+}
+
+// Whether a child whose parent's content box sits at `inner` paints
+// wholly outside the clip rectangle.
+bool outside_clip(Document& d, RenderItemId child, Point inner, const Rect& clip) {
+    const PaintBounds b = painted_bounds(d, child, d.render.pass_number, BoundsVariant::AsPlaced);
+    if (b.unbounded) return false;
+    if (b.empty) return true;
+    const float left = b.x0 + inner.x, top = b.y0 + inner.y, right = b.x1 + inner.x,
+                bottom = b.y1 + inner.y;
+    return clip.x > right || left > clip.x + clip.width || clip.y > bottom ||
+           top > clip.y + clip.height;
+}
+
+// Gathers the steps of the children of `id`, whose content box sits at
+// `inner`, culled as paint_children culls them; the boxes around them end
+// on line `hold`.
+void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold) {
+    Document& d = w.d;
+    const PaintState& state = d.paint_state;
+    const bool cull = w.clip.has_value() && state.cull_to_clip;
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const RenderItem& c = render_arena::get(d.render, child);
+        if (state.layered_children.contains(c.element)) continue;
+        if (cull && outside_clip(d, child, inner, *w.clip)) continue;
+        if (paints_nothing(d, c)) continue;
+        const ElementStyle& s = d.at(c.element).style;
+        if (floating(s) || positioned(s)) continue;
+        const bool group = creates_effect_group(s);
+        const bool splits = !group && inline_level(s.display) && !atomic_inline(s.display) &&
+                            !c.scroll && (s.display == display_kw::kInline || !clips_overflow(s));
+        LineStep step{0, LineStep::kWhole, 0, child, c.element, inner};
+        if (splits && c.box_kind == BoxKind::Inline) {
+            const std::vector<Rect>& fragments = c.line_fragments;
+            step.kind = LineStep::kRecord;
+            if (fragments.empty())
+                add_step(w, step);
+            else
+                add_step(w, step, fragment_middle(c, fragments[0], inner.y));
+            step.kind = LineStep::kFragment;
+            for (size_t k = 0; k < fragments.size(); ++k) {
+                step.fragment = static_cast<int32_t>(k);
+                add_step(w, step, fragment_middle(c, fragments[k], inner.y));
+            }
+            if (!state.layer_owned_elements.contains(c.element))
+                gather_line_steps(w, child, Point{inner.x + c.pos.x, inner.y + c.pos.y},
+                                  std::max(hold, w.at));
+            continue;
+        }
+        if (splits && c.box_kind == BoxKind::Text && c.fragments &&
+            !c.fragments->fragments.empty()) {
+            const std::vector<RenderItemId>& pieces = c.fragments->fragments;
+            const auto middle = [&](RenderItemId p) {
+                const RenderItem& piece = render_arena::get(d.render, p);
+                return inner.y + piece.pos.y + piece.size.height * 0.5f;
+            };
+            step.kind = LineStep::kRecord;
+            add_step(w, step, middle(pieces.front()));
+            step.kind = LineStep::kPiece;
+            for (const RenderItemId p : pieces) {
+                step.item = p;
+                add_step(w, step, middle(p));
+            }
+            continue;
+        }
+        const uint32_t wait = group ? hold : 0;
+        if (c.box_kind != BoxKind::Inline)
+            add_step(w, step, margin_box_middle(c, inner.y), wait);
+        else if (!c.line_fragments.empty())
+            add_step(w, step, fragment_middle(c, c.line_fragments.back(), inner.y), wait);
+        else
+            add_step(w, step);
+    }
 }
 
 }  // namespace
@@ -141,27 +294,48 @@ void paint_children(Document& d, const PaintContext& context, Point origin, Rend
     const bool clipped =
         clips_overflow(s) && state.clip_owner != item.element && s.display != display_kw::kInline;
     if (clipped) push_overflow_clip(d, context, origin, id);
+    if (phase == PaintPhase::InlineLevel && item.box_kind == BoxKind::InlineContent &&
+        item.line_layout && item.line_layout->lines.size() > 1 && breaks_boxes_over_lines(d, id)) {
+        paint_line_by_line(d, context, inner, id, surface, clip);
+        if (clipped) context.container->ops->pop_clip(context.container->self);
+        return;
+    }
     const bool cull = clip.has_value() && state.cull_to_clip;
     for (const RenderItemId child : item.children) {
         const RenderItem& c = render_arena::get(d.render, child);
         if (state.layered_children.contains(c.element)) continue;
-        if (cull) {
-            const PaintBounds b =
-                painted_bounds(d, child, d.render.pass_number, BoundsVariant::AsPlaced);
-            if (!b.unbounded) {
-                if (b.empty) continue;
-                const float left = b.x0 + inner.x, top = b.y0 + inner.y, right = b.x1 + inner.x,
-                            bottom = b.y1 + inner.y;
-                if (clip->x > right || left > clip->x + clip->width || clip->y > bottom ||
-                    top > clip->y + clip->height) {
-                    continue;
-                }
-            }
-        }
+        if (cull && outside_clip(d, child, inner, *clip)) continue;
         if (paints_nothing(d, c)) continue;
         paint_child_in_phase(d, context, inner, child, surface, clip, phase, z);
     }
     if (clipped) context.container->ops->pop_clip(context.container->self);
+}
+
+void paint_line_by_line(Document& d, const PaintContext& context, Point inner, RenderItemId id,
+                        SurfaceHandle surface, const std::optional<Rect>& clip) {
+    LineWalk w{d, render_arena::get(d.render, id).line_layout->lines, inner, clip, {}, 0};
+    gather_line_steps(w, id, inner, 0);
+    std::stable_sort(w.steps.begin(), w.steps.end(),
+                     [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
+    for (const LineStep& step : w.steps) {
+        switch (step.kind) {
+            case LineStep::kRecord:
+                record_painted(d, step.item);
+                break;
+            case LineStep::kFragment:
+                paint::draw_inline_fragment(d, context, step.origin.x, step.origin.y, step.item,
+                                            step.fragment, surface, clip);
+                break;
+            case LineStep::kPiece:
+                paint::draw_element(d, context, step.origin.x, step.origin.y, step.element, surface,
+                                    clip, step.item);
+                break;
+            case LineStep::kWhole:
+                paint_child_in_phase(d, context, step.origin, step.item, surface, clip,
+                                     PaintPhase::InlineLevel, 0);
+                break;
+        }
+    }
 }
 
 void paint_children_with_ellipsis(Document& d, const PaintContext& context, Point origin,

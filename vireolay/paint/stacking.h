@@ -76,6 +76,13 @@ void paint_children(Document& document, const PaintContext& context, Point origi
                     RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip,
                     PaintPhase phase, int32_t z);
 
+// The inline phase of inline content in which some inline box is broken
+// over lines: line box by line box, each inline box's fragment on the line
+// before what it holds there. `inner` is the content-box origin of the
+// inline-content container `item`.
+void paint_line_by_line(Document& document, const PaintContext& context, Point inner,
+                        RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip);
+
 // paint_children, then in the inline phase the item's ellipsis marks.
 void paint_children_with_ellipsis(Document& document, const PaintContext& context, Point origin,
                                   RenderItemId item, SurfaceHandle surface,

@@ -401,6 +401,92 @@ TEST_F(StackingTest, EllipsisMarksAreDrawnWithTheBoxFont) {
     for (const std::string& line : lines) EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos);
 }
 
+// Inline content is painted line box by line box: on each line an inline
+// box's fragment there, then what it holds there. Every case has lines of
+// two letters (20 px wide) in a 20 px wide block, so each word is a line.
+TEST_F(StackingTest, InlineContentPaintsLineByLine) {
+    struct Case {
+        const char* name;
+        std::string html;
+        Names expected;
+    };
+    const std::string pad = "style='padding:6px 0'";
+    const Case cases[] = {
+        {"a broken box's later fragment covers the text of the line above",
+         "<span id=a " + pad + ">aa bb cc</span>",
+         {"a", "'aa'", "a", "'bb'", "a", "'cc'"}},
+        {"nested broken boxes, each fragment before what the box holds on its line",
+         "<span id=a " + pad + ">aa <span id=b " + pad + ">bb cc</span> dd</span>",
+         {"a", "'aa'", "a", "b", "'bb'", "a", "b", "'cc'", "a", "'dd'"}},
+        {"a box on one line inside a broken one comes with that line",
+         "<span id=a " + pad + ">aa <span id=b>bb</span> cc</span>",
+         {"a", "'aa'", "a", "b", "'bb'", "a", "'cc'"}},
+        {"an inline-block goes with its line, after the fragment there",
+         "<span id=a " + pad + ">aa <span id=ib style='display:inline-block;" + kBox +
+             "'></span> cc</span>",
+         {"a", "'aa'", "a", "ib", "a", "'cc'"}},
+        {"siblings after a broken box on its last line come after its fragment there",
+         "<span id=a " + pad + ">aa bb</span> <span id=b " + pad + ">cc</span>",
+         {"a", "'aa'", "a", "'bb'", "b", "'cc'"}},
+        {"an effect group waits for the last line of the broken box around it",
+         "<span id=a " + pad + ">aa <span id=g style='opacity:0.5'>bb</span> cc</span>",
+         {"a", "'aa'", "a", "a", "group g", "g", "'bb'", "'cc'"}},
+        {"a relatively positioned box paints with the positioned boxes",
+         "<span id=a " + pad + ">aa <span id=r style='position:relative'>bb</span> cc</span>",
+         {"a", "'aa'", "a", "a", "'cc'", "r", "'bb'"}},
+        {"the pieces of a word cut over lines go each with its line (the test container "
+         "cuts it in two)",
+         "<span id=a style='padding:6px 0;word-break:break-all'>aaaabb</span>",
+         {"a", "'aaaa'", "a", "'bb'"}},
+        {"without a broken box the order is the tree's",
+         "<span id=a>aa</span> <span id=b " + pad + ">bb</span>",
+         {"a", "'aa'", "b", "'bb'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = page("<div style='width:20px'>" + c.html + "</div>");
+        Names order;
+        for (const std::string& line : paint_page(d)) {
+            if (line.rfind("text '", 0) == 0) {
+                order.push_back(line.substr(5, line.find('\'', 6) - 4));
+            } else if (line.rfind("group ", 0) == 0) {
+                order.push_back(line.substr(0, line.find(' ', 6)));
+            } else if (line.find(' ') == std::string::npos && line != "end_group" &&
+                       line != "pop_clip") {
+                order.push_back(line);
+            }
+        }
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
+TEST_F(StackingTest, ABrokenBoxIsRecordedOnceAtItsFirstLine) {
+    Document d = page(
+        "<div style='width:20px'><span id=a style='padding:6px 0'>aa <span "
+        "id=b>bb</span></span> <span id=c>cc</span></div>");
+    EXPECT_EQ(painted_order(d), (Names{"a", "b", "c"}));
+}
+
+TEST_F(StackingTest, CullingSkipsBrokenBoxesOutsideTheClip) {
+    // #a ends at y = 26 (its last fragment's padding); #b starts on the
+    // fourth line, at 30 less its 6 px of padding, and its second fragment
+    // reaches from 34 to 56.
+    const std::string html =
+        "<div style='width:20px'><span id=a style='padding:6px 0'>aa bb</span> cc <span id=b "
+        "style='padding:6px 0'>dd ee</span></div>";
+    struct Case {
+        float clip_y;
+        Names expected;
+    };
+    const Case cases[] = {{0, {"a", "a", "b", "b"}}, {27, {"b", "b"}}, {50, {"b"}}, {57, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip_y);
+        Document d = page(html);
+        d.paint_state.cull_to_clip = true;
+        EXPECT_EQ(boxes(d, Rect{0, c.clip_y, 100, 100}), c.expected);
+    }
+}
+
 // Effect groups.
 
 TEST_F(StackingTest, AGroupCoversWhatItsContentPaints) {
