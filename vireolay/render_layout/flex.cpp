@@ -575,7 +575,12 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.content_cross = 0;
     line.min_contribution = line.max_contribution = 0;
     const float w = c.content_width.value;
-    float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
+    // An item's baseline may lie above its top or below its bottom (its
+    // content moved past its edges): the line's ascent and descent are the
+    // largest of the items' own, however small, so they start from none.
+    constexpr float kNone = -std::numeric_limits<float>::infinity();
+    float first_ascent = kNone, first_descent = kNone, last_ascent = kNone, last_descent = kNone;
+    float other = 0;
     line.first_group = line.last_group = {};
     for (size_t k = 0; k < line.items.size(); ++k) {
         FlexItem& f = line.items[k];
@@ -676,8 +681,10 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
                                                   : cross_limit(c.width, c.max_width, limit));
     if (limited && exceeds(line.cross_size, limit)) line.cross_size = limit;
     if (limited && exceeds(line.content_cross, limit)) line.content_cross = limit;
-    line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
-    line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
+    if (line.first_baseline_edge != 0)
+        line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
+    if (line.last_baseline_edge != 0)
+        line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
 }
 
 // Lays an item out again where it stands, keeping its auto main margins.

@@ -36,6 +36,14 @@ std::string three_high_boxes(const char* wrap) {
            box("", "width:9px;height:14px") + "</div>";
 }
 
+// A 20 x 10 px box whose line of text starts `top` px below its top: its
+// baseline lies above that top when `top` is far enough below 0.
+std::string text_at(const char* id, int top) {
+    return std::string("<div id=") + id +
+           " style='height:10px;width:20px'><div style='margin-top:" + std::to_string(top) +
+           "px'>x</div></div>";
+}
+
 class FlexBoxes : public LayoutTest, public ::testing::WithParamInterface<FlexCase> {};
 
 // Worked by hand from the flex rules: base sizes from widths (empty boxes
@@ -504,6 +512,23 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='height:200px'><div style='height:60%'></div></div>"),
      "a",
      {0, 0, 400, 100}},
+    // Boxes whose text is lifted 20 or 30 px above their own tops.
+    {"an item whose baseline lies above its top stays at the line's start",
+     flex("align-items:baseline", text_at("a", -20)),
+     "a",
+     {0, 0, 20, 10}},
+    {"and the line is as tall as the item",
+     flex("align-items:baseline", text_at("a", -20)),
+     "c",
+     {0, 0, 400, 10}},
+    {"two items whose baselines lie above their tops share the higher one",
+     flex("align-items:baseline", text_at("a", -20) + text_at("b", -30)),
+     "b",
+     {20, 10, 20, 10}},
+    {"an item aligned by its last baseline above its top stays at the line's start",
+     flex("align-items:last baseline", text_at("a", -20)),
+     "a",
+     {0, 0, 20, 10}},
     {"a column's baseline items share the largest start margin",
      flex("flex-direction:column;align-items:baseline;width:100px",
           box("a", "margin-left:7px;width:10px;height:5px") + box("b", "width:10px;height:5px")),
