@@ -1167,12 +1167,16 @@ float row_area(const GridLayout& grid, const GridItem& i) {
     return grid.row_positions.at(last) + grid.rows.at(last).base - grid.row_positions.at(i.row);
 }
 
+// A row's ascent (or descent) before any item shares it: the largest of
+// the items' own is taken, however small.
+constexpr float kNoBaseline = -std::numeric_limits<float>::infinity();
+
 // The room a baseline-aligned item needs beyond its margin box to sit on
 // its row's shared baseline: above it for a first baseline, below it for a
 // last one.
 float baseline_shim(const GridLayout& grid, const GridItem& i) {
-    if (i.baseline >= 0) return grid.row_ascent.at(i.row) - i.baseline;
-    if (i.last_baseline >= 0)
+    if (i.shares == GridItem::Shares::kFirst) return grid.row_ascent.at(i.row) - i.baseline;
+    if (i.shares == GridItem::Shares::kLast)
         return grid.row_descent.at(i.row + i.row_span - 1) - (i.outer_height - i.last_baseline);
     return 0;
 }
@@ -1232,8 +1236,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         i.outer_height = laid.size.height + vsum(laid);
         // Items of one row aligned by their first baselines share one.
         const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
-        i.baseline = -1;
-        i.last_baseline = -1;
+        i.shares = GridItem::Shares::kNone;
         // An item with an auto margin on the column axis takes no part.
         if ((as & 0xff) != align::kBaseline || s.margin_top.is_predefined ||
             s.margin_bottom.is_predefined)
@@ -1241,14 +1244,16 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         // An item over several rows shares its first row's first baseline,
         // or its last row's last baseline.
         if ((as & align::kLastBaselineFlag) == 0) {
+            i.shares = GridItem::Shares::kFirst;
             i.baseline = render_tree::first_baseline(document, i.item);
             if (grid.row_ascent.size() <= static_cast<size_t>(i.row))
-                grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
+                grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, kNoBaseline);
             grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
         } else {
+            i.shares = GridItem::Shares::kLast;
             i.last_baseline = render_tree::last_baseline(document, i.item);
             const auto r = static_cast<size_t>(i.row + i.row_span - 1);
-            if (grid.row_descent.size() <= r) grid.row_descent.resize(r + 1, 0.0f);
+            if (grid.row_descent.size() <= r) grid.row_descent.resize(r + 1, kNoBaseline);
             grid.row_descent[r] = std::max(grid.row_descent[r], i.outer_height - i.last_baseline);
         }
     }
@@ -1264,7 +1269,9 @@ BaselineChild baseline_child(const Document& document, RenderItemId container,
                              const GridLayout& grid) {
     // Items sharing a first baseline come before those sharing a last one.
     const auto part = [](const GridItem& i) {
-        return i.baseline >= 0 ? 0 : i.last_baseline >= 0 && i.row_span == 1 ? 1 : 2;
+        return i.shares == GridItem::Shares::kFirst                     ? 0
+               : i.shares == GridItem::Shares::kLast && i.row_span == 1 ? 1
+                                                                        : 2;
     };
     const GridItem* best = nullptr;
     const auto before = [&](const GridItem& a, const GridItem& b) {
@@ -1288,7 +1295,9 @@ BaselineChild last_baseline_child(const Document& document, RenderItemId contain
                                   const GridLayout& grid) {
     const auto end_row = [](const GridItem& i) { return i.row + i.row_span - 1; };
     const auto part = [](const GridItem& i) {
-        return i.last_baseline >= 0 ? 0 : i.baseline >= 0 && i.row_span == 1 ? 1 : 2;
+        return i.shares == GridItem::Shares::kLast                       ? 0
+               : i.shares == GridItem::Shares::kFirst && i.row_span == 1 ? 1
+                                                                         : 2;
     };
     const GridItem* best = nullptr;
     const auto over = [&](const GridItem& a, const GridItem& b) {
@@ -1331,7 +1340,7 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     }
     // A baseline-aligned item in one row is moved to the row's baseline.
     for (const GridItem& i : grid.items) {
-        if (i.row_span == 1 && (i.baseline >= 0 || i.last_baseline >= 0))
+        if (i.row_span == 1 && i.shares != GridItem::Shares::kNone)
             fits(rows.at(i.row), i.outer_height + baseline_shim(grid, i));
     }
     for (GridTrack& t : rows) {
@@ -1568,9 +1577,9 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
                        ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
                    : stretches(as) ? 0.0f
                                    : self_offset(as, area_h - i.outer_height);
-        if (i.baseline >= 0 && !auto_top && !auto_bottom)
+        if (i.shares == GridItem::Shares::kFirst && !auto_top && !auto_bottom)
             dy = grid.row_ascent.at(i.row) - i.baseline;
-        if (i.last_baseline >= 0 && !auto_top && !auto_bottom)
+        if (i.shares == GridItem::Shares::kLast && !auto_top && !auto_bottom)
             dy = area_h - grid.row_descent.at(i.row + i.row_span - 1) - i.last_baseline;
         RenderItem& ri = render_arena::get(document.render, i.item);
         const float start = grid.column_positions.at(i.column) + dx;

@@ -39,9 +39,15 @@ struct GridItem {
     float min_content = 0;  // its min-content width, whatever its min-width says
     float outer_width = 0;
     float outer_height = 0;
-    float baseline =
-        -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
-    float last_baseline = -1;  // likewise, when aligned by its last baseline
+    // How it shares a baseline with its row: not at all, by its first or by
+    // its last baseline.
+    enum class Shares : uint8_t { kNone, kFirst, kLast };
+    Shares shares = Shares::kNone;
+    // Its first (or last) baseline from its margin-box top, when it shares
+    // it: above that top or below its bottom too, when its content lies
+    // past its edges.
+    float baseline = 0;
+    float last_baseline = 0;
     bool min_width_auto = true;
     bool width_given = false;  // its width is a length (no percentage)
 };

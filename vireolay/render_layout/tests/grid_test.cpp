@@ -32,6 +32,15 @@ std::string grid(const char* style, const std::string& children) {
     return std::string("<div id=g style='display:grid;") + style + "'>" + children + "</div>";
 }
 
+// A 20 x 10 px item whose line of text starts `top` px below its top: its
+// baseline lies above that top when `top` is far enough below 0, below its
+// bottom when it is past 10.
+std::string item_with_text_at(const char* id, int top) {
+    return std::string("<div id=") + id +
+           " style='height:10px;width:20px'><div style='margin-top:" + std::to_string(top) +
+           "px'>x</div></div>";
+}
+
 class GridBoxes : public LayoutTest, public ::testing::WithParamInterface<GridCase> {};
 
 // Worked by hand: tracks from the templates, items placed row by row in
@@ -384,6 +393,21 @@ const GridCase kGridCases[] = {
               item("", "width:15px;height:10px") + "</div>"),
      "a",
      {47, 0, 19, 14}},
+    {"items whose baselines lie above their tops share the higher one",
+     grid("grid-template-columns:40px 40px;align-items:baseline",
+          item_with_text_at("a", -20) + item_with_text_at("b", -30)),
+     "b",
+     {40, 10, 20, 10}},
+    {"and the row holds them both",
+     grid("grid-template-columns:40px 40px;align-items:baseline",
+          item_with_text_at("a", -20) + item_with_text_at("b", -30)),
+     "g",
+     {0, 0, 400, 20}},
+    {"items whose last baselines lie below their bottoms share the lower one",
+     grid("grid-template-columns:40px 40px;align-items:last baseline",
+          item_with_text_at("a", 20) + item_with_text_at("b", 30)),
+     "a",
+     {0, 10, 20, 10}},
 };
 
 TEST_P(GridBoxes, ByHand) {
