@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/effects.h"
 #include "vireolay/paint/painted_bounds.h"
@@ -315,8 +316,8 @@ void paint_line_by_line(Document& d, const PaintContext& context, Point inner, R
                         SurfaceHandle surface, const std::optional<Rect>& clip) {
     LineWalk w{d, render_arena::get(d.render, id).line_layout->lines, inner, clip, {}, 0};
     gather_line_steps(w, id, inner, 0);
-    std::stable_sort(w.steps.begin(), w.steps.end(),
-                     [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
+    platform::stable_sort(w.steps.begin(), w.steps.end(),
+                          [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
     for (const LineStep& step : w.steps) {
         switch (step.kind) {
             case LineStep::kRecord:
