@@ -6,7 +6,8 @@
 // hand on to them, and of methods read off a constructor's prototype), DataView method calls,
 // instanceof (against one target, and several in turn), float arithmetic (short steps, a long
 // run of them and sums of products of properties), a relaxation step on
-// float elements (of arrays of up to 4,096 elements and of larger ones), element copies between
+// float elements (of arrays of up to 4,096 elements, of larger ones, and bounded by a binding of
+// an outer function), element copies between
 // larger arrays, array element reads and writes, Integer digit arithmetic on array elements (in one
 // loop, and called by turns from two callers), products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
@@ -483,6 +484,18 @@ void BM_FloatGridRelaxation(benchmark::State& state) {
         " l = gx[c] = (gx0[c] + 0.3 * (l + gx[++c] + gx[++p] + gx[++n])) * 0.7; return l; })()",
         8189);
 }
+// The same step in a solver's form: the grid's width in a binding of the
+// function around the loop's, and the loop's first value read before it.
+void BM_FloatGridRelaxationToAnOuterBound(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var gx = [], gx0 = []; for (var i = 0; i < 8192; i++) { gx.push(i * 0.37 + 0.01);"
+        " gx0.push(i * 0.11 + 0.03); }"
+        " var relax = (function(width){ return function(x, x0){ var l = x[0], c = 1, p = 0,"
+        " n = 2; for (var i = 1; i <= width; i++)"
+        " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; }; })(8189);",
+        "relax(gx, gx0)", 8189);
+}
 // Element copies between such arrays outside a run on doubles, as a
 // solver's grid copies and boundary passes make them.
 void BM_GridElementCopies(benchmark::State& state) {
@@ -833,6 +846,7 @@ BENCHMARK(BM_ArrayLengthReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatGridRelaxationToAnOuterBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
