@@ -35,17 +35,23 @@ namespace korva {
 // saves no registers.
 [[gnu::noinline]] void note_unsettled_object(Agent& agent, Value object, uint32_t shape);
 
-// `note_constructed_object` with the answer for a settled shape in line.
-[[gnu::always_inline]] inline void note_constructed_object_in_line(Agent& agent, Value object) {
-    if (object.tag() != Tag::Object) return;
-    Heap& heap = agent.heap;
-    const uint32_t shape =
-        shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
-    const ShapeTable& shapes = heap.shapes;
+// `note_constructed_object` of the ordinary object `object`, whose record's
+// shape value is `shape_value`, with the answer for a settled shape in line.
+[[gnu::always_inline]] inline void note_constructed_shape_in_line(Agent& agent, Value object,
+                                                                  uint32_t shape_value) {
+    const uint32_t shape = shape_index(shape_value);
+    const ShapeTable& shapes = agent.heap.shapes;
     if (shapes.settled_stamp == agent.collection_counter &&
         shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())] == shape) [[likely]]
         return;
     note_unsettled_object(agent, object, shape);
+}
+
+// `note_constructed_object` with the answer for a settled shape in line.
+[[gnu::always_inline]] inline void note_constructed_object_in_line(Agent& agent, Value object) {
+    if (object.tag() != Tag::Object) return;
+    note_constructed_shape_in_line(
+        agent, object, agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
 }
 
 }  // namespace korva

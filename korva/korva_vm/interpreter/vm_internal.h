@@ -578,6 +578,11 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, 
                                                                   RunningCode& running,
                                                                   uint32_t function, uint32_t ip,
                                                                   uint32_t limit);
+// The same for a function whose memo holds with the Stores form: the
+// construct is made whole when the code's kept additions answer it, and
+// goes as `construct_in_place` otherwise.
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_by_stores_in_place(
+    Agent& agent, Vm& vm, RunningCode& running, uint32_t function, uint32_t ip, uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this
@@ -708,12 +713,18 @@ inline VmBufferPools& vm_pools(Agent& agent) {
         return make_vm_pools(agent);
     return *agent.vm_buffer_pools;
 }
-// Whether the call memo of the script function `function` holds and lets
-// no construct of it enter in place, so that `construct_in_place` would do
-// nothing: the loop then takes the request path at once.
-inline bool memo_refuses_construct(Agent& agent, uint32_t function) {
+// How the loop makes a construct of the script function `function` by its
+// call memo: not in place when the memo holds and lets no construct of it
+// enter in place (`construct_in_place` would do nothing, and the loop
+// takes the request path at once), by `construct_by_stores_in_place` when
+// it holds with the Stores form, by `construct_in_place` otherwise.
+enum class ConstructRoute : uint8_t { Refused, ByStores, ByMemo };
+inline ConstructRoute construct_route(Agent& agent, uint32_t function) {
     const ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
-    return memo.function == function && memo.epoch == agent.collection_epoch && !memo.constructs;
+    if (memo.function != function || memo.epoch != agent.collection_epoch)
+        return ConstructRoute::ByMemo;
+    if (!memo.constructs) return ConstructRoute::Refused;
+    return memo.leaf.form == LeafForm::Stores ? ConstructRoute::ByStores : ConstructRoute::ByMemo;
 }
 inline std::vector<ExceptionHandlerStack>& pools_of(Agent& agent) {
     return vm_pools(agent).handlers;

@@ -4778,9 +4778,13 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
                 Value constructor = vm.stack[length - first_operand(word) - 1];
                 if (constructor.tag() != Tag::ECMAScriptFunction) break;
-                if (!memo_refuses_construct(agent, constructor.heap_index())) {
+                if (const ConstructRoute route = construct_route(agent, constructor.heap_index());
+                    route != ConstructRoute::Refused) {
                     const SwitchedRegisters entered =
-                        construct_in_place(agent, vm, f, constructor.heap_index(), ip, limit);
+                        route == ConstructRoute::ByStores
+                            ? construct_by_stores_in_place(agent, vm, f, constructor.heap_index(),
+                                                           ip, limit)
+                            : construct_in_place(agent, vm, f, constructor.heap_index(), ip, limit);
                     if (entered.switched) {
                         ip = entered.ip;
                         limit = entered.limit;

@@ -336,6 +336,56 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "var r = new Pair(7, 8);"
          "s + ' ' + n + ' ' + show(q) + ' ' + show(r) + ' ' + (r instanceof Pair)",
          "'4501500 3000 car=undefined,cdr=undefined seen=7,cdr=8 true'"},
+        {"storages presized by another constructor of the prototype, grown after",
+         "function R(a, b, c, d) { this.w = a; this.x = b; this.y = c; this.z = d; }"
+         "function P(a, b) { this.car = a; this.cdr = b; }"
+         "P.prototype = R.prototype;"
+         "var out = [show(new R(1, 2, 3, 4))], kept = [];"
+         "for (var i = 0; i < 8; i++) {"
+         "  var p = new P(i, { n: -i }), keys = '';"
+         "  if (i < 3) { p.x = i; p.y = i; p.z = i; }"
+         "  for (var k in p) keys += k;"
+         "  kept.push(p);"
+         "  out.push(show(p) + '/' + ('x' in p) + '/' + p.x + '/' + keys);"
+         "}"
+         "for (var j = 0; j < kept.length; j++) out.push(kept[j].cdr.n);"
+         "out.join(' ')",
+         "'w=1,x=2,y=3,z=4 car=0,cdr=[object Object],x=0,y=0,z=0/true/0/carcdrxyz "
+         "car=1,cdr=[object "
+         "Object],x=1,y=1,z=1/true/1/carcdrxyz car=2,cdr=[object "
+         "Object],x=2,y=2,z=2/true/2/carcdrxyz "
+         "car=3,cdr=[object Object]/false/undefined/carcdr car=4,cdr=[object "
+         "Object]/false/undefined/carcdr car=5,cdr=[object Object]/false/undefined/carcdr "
+         "car=6,cdr=[object Object]/false/undefined/carcdr car=7,cdr=[object "
+         "Object]/false/undefined/carcdr 0 -1 -2 -3 -4 -5 -6 -7'"},
+        {"objects frozen or made read-only after their construct, then dropped",
+         "function P(a, b) { this.car = a; this.cdr = b; }"
+         "var out = [];"
+         "for (var r = 0; r < 4; r++) {"
+         "  for (var i = 0; i < 200; i++) { var p = new P(i, r); if (i % 2) Object.freeze(p); "
+         "else Object.defineProperty(p, 'car', { writable: false }); }"
+         "  var q = new P('a', r); q.car = 'w' + r; q.cdr += 1;"
+         "  out.push(show(q) + Object.isFrozen(q) + "
+         "JSON.stringify(Object.getOwnPropertyDescriptor(q, 'car')));"
+         "}"
+         "out.join(' ')",
+         "'car=w0,cdr=1false{\"value\":\"w0\",\"writable\":true,\"enumerable\":true,"
+         "\"configurable\":true} car=w1,cdr=2false{\"value\":\"w1\",\"writable\":true,"
+         "\"enumerable\":true,\"configurable\":true} car=w2,cdr=3false{\"value\":\"w2\","
+         "\"writable\":true,\"enumerable\":true,\"configurable\":true} "
+         "car=w3,cdr=4false{\"value\":\"w3\",\"writable\":true,\"enumerable\":true,"
+         "\"configurable\":true}'"},
+        {"constructors that return an object or a primitive after their stores",
+         "function P(a, b) { this.car = a; this.cdr = b; return { made: a }; }"
+         "function Q(a, b) { this.car = a; this.cdr = b; return 7; }"
+         "function R(a, b) { this.car = a; this.cdr = b; }"
+         "var out = [];"
+         "for (var i = 0; i < 4; i++) { var p = new P(i, 1), q = new Q(i, 2), r = new R(i, 3);"
+         "  out.push(show(p) + '/' + show(q) + (q instanceof Q) + '/' + show(r) + (r instanceof "
+         "R)); }"
+         "out.join(' ')",
+         "'made=0/car=0,cdr=2true/car=0,cdr=3true made=1/car=1,cdr=2true/car=1,cdr=3true "
+         "made=2/car=2,cdr=2true/car=2,cdr=3true made=3/car=3,cdr=2true/car=3,cdr=3true'"},
         {"the context limit holds for a construct",
          "function P(a) { this.v = a; }"
          "function deep(n) { try { return deep(n + 1); } catch (e) { try { return 'made ' + new "

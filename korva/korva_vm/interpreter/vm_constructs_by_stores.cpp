@@ -1,0 +1,128 @@
+// The constructs of constructors whose code only stores its parameters
+// into the new object, made whole from the code's kept additions: the
+// object is made with the additions' final shape and its storage holding
+// the arguments, before any register is saved. Apart from the other
+// entries, so that their code stays as it is.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/presized_objects.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_leaf_answers.h"
+#include "korva/korva_vm/interpreter/vm_plain_calls.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/function_records.h"
+
+namespace korva {
+
+namespace {
+
+// The construct instruction at `at` of the base constructor `function`,
+// made whole when its memo and its code's kept additions answer it: the
+// constructor's memo holds, its code has the Stores form, its prototype is
+// the one its root shape was kept for, that root presizes its objects and
+// the additions began from that root, each store taking parameter k into
+// slot k. The new object is then made with the additions' final shape and
+// its storage holding the leading arguments, with the charges and the
+// property change count of `create_presized_object_in_line` followed by
+// `repeat_fresh_stores`, and the construct ends as `construct_by_stores`
+// ends it. Nothing is changed when it answers no switch: the plain entry
+// then decides, as it does for every other construct. It runs before
+// `construct_in_place` saves its registers.
+[[gnu::always_inline]] inline SwitchedRegisters construct_by_kept_additions(
+    Agent& agent, Vm& vm, const RunningCode& running, uint32_t function, uint32_t at,
+    uint32_t limit) {
+    VmBufferPools* const held_pools = agent.vm_buffer_pools.get();
+    if (held_pools == nullptr) [[unlikely]]
+        return SwitchedRegisters{};
+    VmBufferPools& pools = *held_pools;
+    const ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    // The tests of `held_call_memo` and of the plain entry, in their order.
+    if (memo.function != function || memo.epoch != agent.collection_epoch ||
+        agent.execution_context_stack.size() > kMaxExecutionContexts || !memo.constructs ||
+        memo.parameter_flag != 1 || memo.environment_mode == 0 ||
+        memo.leaf.form != LeafForm::Stores) [[unlikely]]
+        return SwitchedRegisters{};
+    const ECMAScriptFunctionRecord& record =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    if (record.constructor_status != 1 ||
+        !slot_fits(pools, vm, pools.frames.data() + pools.frames_in_use, memo)) [[unlikely]]
+        return SwitchedRegisters{};
+    // The prototype as `memo_constructed_this` reads it.
+    const uint32_t backing = record.backing_object;
+    const ConstructedRoot& root = memo.constructed;
+    Value prototype;
+    if (backing == 0 ||
+        !memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) ||
+        !prototype.is_object() || root.shape == 0 || !same_object(root.prototype, prototype) ||
+        root.presized.shape == 0) [[unlikely]]
+        return SwitchedRegisters{};
+    // The tests of `construct_by_stores` and `repeat_fresh_stores`.
+    const uint32_t code_length = memo.leaf.code_length;
+    const uint32_t count = (code_length - kLeafStoresEndLength) / kLeafStoreLength;
+    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    const bytecode::ConstructedAdditions& made = exe.constructed_additions;
+    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
+    const uint32_t reach = 3 + code_length + kLeafBoundMargin;
+    if (agent.trace || agent.termination_state != kTerminationRunning || limit < at ||
+        limit - at < reach || byte_length(exe.property_site_memos) < memo.leaf.site_bytes ||
+        made.epoch != agent.heap.site_memo_epoch || made.from != root.presized.shape ||
+        !made.in_order || count > argument_count || count == 0) [[unlikely]]
+        return SwitchedRegisters{};
+    // The storage the presized root's class gives, which must be the
+    // additions' column, and the number its next storage takes in an
+    // unboxed class, whose room the push tests.
+    const uint32_t c = uint32_t(uint8_t(root.presized.storage_class)) - 2u;
+    if (c >= kColumnClassCount) [[unlikely]]
+        return SwitchedRegisters{};
+    ElementArray& column = agent.heap.elements.stored_values(c);
+    const SlotStore<Value>& slots = column.slots;
+    if (made.column != &column || made.shift != kColumnShift[c] || slots.boxed()) [[unlikely]]
+        return SwitchedRegisters{};
+    const uint32_t next_storage =
+        uint32_t((slots.column.size() + slots.n) >> std::countr_zero(slots.n));
+    if (column.has_descriptors_bit(next_storage)) [[unlikely]]
+        return SwitchedRegisters{};
+    ValueStack& stack = vm.stack;
+    const size_t first = stack.size() - argument_count;
+    uint32_t storage;
+    if (!agent.heap.elements.push_plain_in_room(root.presized.storage_class,
+                                                std::span<const Value>(stack.data() + first, count),
+                                                storage)) [[unlikely]]
+        return SwitchedRegisters{};
+    const Value created = OrdinaryObject::value_of(
+        agent.heap.objects.push_in_line(OrdinaryObject{made.to, storage}).one_based);
+    agent.add_allocated(uint32_t(root.presized.charge) + count * kPropertyValueBytes);
+    uint64_t& changes = agent.heap.property_change_counter;
+    if (__builtin_add_overflow(changes, uint64_t(count), &changes)) [[unlikely]]
+        counter_overflow("property_change_counter");
+    // The height only shrinks.
+    stack.erase(stack.begin() + std::ptrdiff_t(first - 1), stack.end());
+    vm.reference.reset();
+    vm.result = created;
+    note_constructed_shape_in_line(agent, created, made.to);
+    const uint32_t next = at + 3;
+    vm.ip = next;
+    vm.limit = limit;
+    const uint32_t left = limit - code_length;
+    return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+}
+
+}  // namespace
+
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_by_stores_in_place(
+    Agent& agent, Vm& vm, RunningCode& running, uint32_t function, uint32_t ip, uint32_t limit) {
+    const SwitchedRegisters made =
+        construct_by_kept_additions(agent, vm, running, function, ip, limit);
+    if (made.switched) [[likely]]
+        return made;
+    return construct_in_place(agent, vm, running, function, ip, limit);
+}
+
+}  // namespace korva
