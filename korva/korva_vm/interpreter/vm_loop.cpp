@@ -3016,20 +3016,6 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         if (id == kNotAKnownBuiltin) return false;
         const size_t length = vm.stack.size();
         const bool on_this = opcode == uint8_t(Instruction::EvaluateCallOnThis);
-        // A scanner reads its text unit by unit: charCodeAt of a string at
-        // an Integer position takes the code unit without the receiver and
-        // argument list the other fast paths are offered.
-        if (id == kKnownCharCodeAt && on_this && count == 1 && length >= 3) {
-            const Value receiver = vm.stack[length - 3];
-            const Value position = vm.stack[length - 1];
-            if (receiver.is_string() && position.tag() == Tag::Integer) {
-                const Value unit = utf16_code_unit_at(agent, receiver, position.signed_payload());
-                vm.stack.resize(length - 3);
-                empty_reference(vm);
-                put_result(vm, unit);
-                return true;
-            }
-        }
         const bool pops_reference = opcode == uint8_t(Instruction::PopReferenceAndEvaluateCall);
         if (on_this && length < size_t(count) + 2) return false;
         if (pops_reference && vm.reference_stack.empty()) return false;
@@ -3059,6 +3045,25 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         if (pops_reference) vm.reference_stack.pop_back();
         empty_reference(vm);
         put_result(vm, *answer);
+        return true;
+    };
+
+    // A scanner reads its text unit by unit: charCodeAt on a string at an
+    // Integer position (`t.charCodeAt(i)`) takes the code unit without the
+    // receiver and argument list the other fast paths are offered. Apart
+    // from the routine above, so that the other known builtins' calls pay
+    // only the loop's test of the id for it.
+    auto try_char_code_at_call = [&](uint16_t count, uint8_t opcode) __attribute__((noinline)) {
+        const size_t length = vm.stack.size();
+        if (opcode != uint8_t(Instruction::EvaluateCallOnThis) || count != 1 || length < 3)
+            return false;
+        const Value receiver = vm.stack[length - 3];
+        const Value position = vm.stack[length - 1];
+        if (!receiver.is_string() || position.tag() != Tag::Integer) return false;
+        const Value unit = utf16_code_unit_at(agent, receiver, position.signed_payload());
+        vm.stack.resize(length - 3);
+        empty_reference(vm);
+        put_result(vm, unit);
         return true;
     };
 
@@ -4698,6 +4703,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             enter_callee(*forwarded);
                             continue;
                         }
+                    }
+                    if (id == kKnownCharCodeAt && try_char_code_at_call(first_operand(word), op)) {
+                        ip += 3;
+                        continue;
                     }
                     // A call whose answer is read only for its "length" (a
                     // cached read of it follows) may be answered with the
