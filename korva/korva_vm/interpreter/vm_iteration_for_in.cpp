@@ -81,7 +81,20 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         if (object.tag() == Tag::Proxy) return QuickStep::full();
         if (agent.poll_countdown <= 1) return QuickStep::full();
         agent.poll_countdown -= 1;
+        // On the last object of the chain nothing is looked up in the
+        // visited keys afterwards: its keys are not recorded, and only an
+        // enumerable one is looked up, after its property is read (which
+        // runs nothing here); the keys given are the same.
+        const bool last_object = inherited && !Object::internal_prototype(agent, object);
         if (!remaining_keys) {
+            // Most walks end on %Object.prototype%, whose properties are
+            // all non-enumerable: a last object without an enumerable key
+            // gives nothing, and its keys are neither listed nor read.
+            if (last_object && object.tag() == Tag::Object &&
+                !ordinary_may_hold_enumerable_keys(agent, object.heap_index())) {
+                remaining_keys = std::vector<PropertyKey>{};
+                return QuickStep::done();
+            }
             std::optional<std::vector<PropertyKey>> keys = try_own_property_keys(agent, object);
             if (!keys)
                 panic(
@@ -90,11 +103,6 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
             remaining_keys = reversed_string_keys(*keys);
             taken_keys = uint32_t(remaining_keys->size());
         }
-        // On the last object of the chain nothing is looked up in the
-        // visited keys afterwards: its keys are not recorded, and only an
-        // enumerable one is looked up, after its property is read (which
-        // runs nothing here); the keys given are the same.
-        const bool last_object = inherited && !Object::internal_prototype(agent, object);
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
             const uint32_t expected_slot = taken_keys - uint32_t(remaining_keys->size());

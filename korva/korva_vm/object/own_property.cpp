@@ -2,6 +2,7 @@
 // running script, by kind.
 #include "korva/korva_vm/object/own_property.h"
 
+#include <algorithm>
 #include <string>
 
 #include "korva/korva_vm/base/panic.h"
@@ -68,6 +69,33 @@ std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, Pro
     const std::optional<ElementDescriptor> d =
         agent.heap.elements.slot_descriptor(OrdinaryObject::values_vector(agent, storage), *slot);
     return !d || d->enumerable() ? OwnPresence::Enumerable : OwnPresence::NotEnumerable;
+}
+
+bool ordinary_may_hold_enumerable_keys(Agent& agent, uint32_t object) {
+    const ObjectShapeRecord& shape = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
+    const std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
+    // Private names (tag byte 0x86) and symbols are no keys of a walk.
+    auto walked = [](PropertyKey k) { return k.value.byte(0) != 0x86 && k.tag() != Tag::Symbol; };
+    // A slot without a descriptor holds a plain data property, which is
+    // enumerable.
+    const ElementsVector v = OrdinaryObject::values_vector(agent, object);
+    const ElementDescriptors* descriptors = nullptr;
+    if (!is_empty_class(v.cls)) {
+        const ElementArray& store = agent.heap.elements.values(v.cls);
+        if (store.has_descriptors_bit(v.index)) descriptors = store.find_descriptors(v.index);
+    }
+    if (descriptors == nullptr || descriptors->empty())
+        return std::any_of(keys.begin(), keys.end(), walked);
+    // Each key a walk gives needs a descriptor of its own to be hidden.
+    uint32_t given = 0;
+    for (const PropertyKey k : keys)
+        if (walked(k) && ++given > descriptors->size()) return true;
+    uint32_t hidden = 0;
+    descriptors->for_each([&](uint32_t slot, const ElementDescriptor& d) {
+        if (slot < keys.size() && walked(keys[slot]) && !d.enumerable()) ++hidden;
+    });
+    return hidden != given;
 }
 
 bool Object::internal_extensible(Agent& agent, Value object) {

@@ -35,6 +35,13 @@ std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, Pro
                                                  bool need_enumerable,
                                                  uint32_t expected_slot = UINT32_MAX);
 
+// Whether the ordinary object (Tag::Object) may have an own enumerable
+// property under a key that a for-in walk gives (a string or an index;
+// symbols and private names are none): false when every such key's slot
+// holds a descriptor that is not enumerable, read from the storage without
+// a lookup of the keys. Runs no script.
+bool ordinary_may_hold_enumerable_keys(Agent& agent, uint32_t object);
+
 // What the record of an object without a backing object answers for
 // itself, as the backing object will hold it once made: a function's
 // "length" and "name", an Error's message and cause, a RegExp's

@@ -333,6 +333,83 @@ TEST_F(IterationFastPaths, ForInOverLongChainsLeavesEachShadowedKeyOut) {
     run_cases(kLongChainCases);
 }
 
+// Walks that end on a last prototype without enumerable keys
+// (%Object.prototype% as made, or one of the script's own), which give
+// nothing of it, also past middle prototypes, and the changes that make
+// such a prototype give keys: each case takes back what it puts on
+// %Object.prototype%.
+const std::initializer_list<Case> kLastPrototypeCases = {
+    {"a plain object", "var s = ''; for (var k in {a: 1, b: 2}) s += k; s", "ab"},
+    {"a class instance",
+     "(function () { class C { m() {} } var o = new C(); o.x = 1; var s = ''; for (var k in o) s "
+     "+= k; return s; })()",
+     "x"},
+    {"an array", "var s = ''; for (var k in [5, 6]) s += k; s", "01"},
+    {"a builtin key made enumerable",
+     "Object.defineProperty(Object.prototype, 'toString', {enumerable: true}); var s = ''; for "
+     "(var k in {a: 1}) s += k; Object.defineProperty(Object.prototype, 'toString', {enumerable: "
+     "false}); s",
+     "atoString"},
+    {"an index key",
+     "Object.prototype[3] = 0; var s = ''; for (var k in {a: 1}) s += k; delete "
+     "Object.prototype[3]; s",
+     "a3"},
+    {"a symbol key",
+     "var y = Symbol(); Object.prototype[y] = 1; var s = ''; for (var k in {a: 1}) s += k; delete "
+     "Object.prototype[y]; s",
+     "a"},
+    {"an enumerable accessor",
+     "Object.defineProperty(Object.prototype, 'g', {get() { return 1; }, enumerable: true, "
+     "configurable: true}); var s = ''; for (var k in {a: 1}) s += k; delete Object.prototype.g; "
+     "s",
+     "ag"},
+    {"after the keys are taken away again", "var s = ''; for (var k in {a: 1}) s += k; s", "a"},
+    {"a last prototype of non-enumerable keys",
+     "var p = Object.create(null); Object.defineProperty(p, 'h', {value: 1}); var o = "
+     "Object.create(p); o.a = 1; var s = ''; for (var k in o) s += k; s",
+     "a"},
+    {"one of two keys made non-enumerable, then the other",
+     "var p = Object.create(null); p.a = 1; p.b = 2; Object.defineProperty(p, 'a', {enumerable: "
+     "false}); var o = Object.create(p); var s = ''; for (var k in o) s += k; s += ':'; "
+     "Object.defineProperty(p, 'b', {enumerable: false}); for (var k in o) s += k; s",
+     "b:"},
+    {"a private name only, then a non-enumerable key",
+     "(function () { class B { constructor(o) { return o; } } class D extends B { #p = 1; "
+     "constructor(o) { super(o); } } var p = Object.create(null); new D(p); var o = "
+     "Object.create(p); o.a = 1; var s = ''; for (var k in o) s += k; s += ':'; "
+     "Object.defineProperty(p, 'q', {value: 0}); for (var k in o) s += k; return s; })()",
+     "a:a"},
+    {"a constructor's instance",
+     "function F() { this.a = 1; } var s = ''; for (var k in new F()) s += k; s", "a"},
+    {"a key of the constructor's prototype",
+     "function G() { this.a = 1; } G.prototype.m = 1; var s = ''; for (var k in new G()) s += k; "
+     "s",
+     "am"},
+    {"a middle prototype without enumerable keys before one with them",
+     "var p = Object.create({z: 1}); Object.defineProperty(p, 'h', {value: 0}); var o = "
+     "Object.create(p); o.a = 1; var s = ''; for (var k in o) s += k; s",
+     "az"},
+    {"a non-enumerable key of a middle prototype hides the last one's",
+     "var q = {h: 1, z: 2}; var p = Object.create(q); Object.defineProperty(p, 'h', {value: 0}); "
+     "var o = Object.create(p); o.a = 1; var s = ''; for (var k in o) s += k; s",
+     "az"},
+    {"two middle prototypes without enumerable keys",
+     "function P() {} function Q() {} Q.prototype = Object.create(P.prototype); "
+     "Object.defineProperty(Q.prototype, 'constructor', {value: Q}); var o = new Q(); o.x = 1; "
+     "o.y = 2; var s = ''; for (var k in o) s += k; s",
+     "xy"},
+    {"a walk of the last object itself",
+     "var s = ''; for (var k in Object.prototype) s += k; s += ':'; for (var k in "
+     "Object.create(null)) s += k; s",
+     ":"},
+};
+
+TEST_F(IterationFastPaths, ForInGivesNothingOfALastPrototypeWithoutEnumerableKeys) {
+    run_cases(kLastPrototypeCases);
+    collect_at_every_safepoint();
+    run_cases(kLastPrototypeCases);
+}
+
 TEST_F(IterationFastPaths, ForInOverAProxyAsksItsTraps) {
     run_cases({
         {"a proxy in the prototype chain",
