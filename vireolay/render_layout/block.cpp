@@ -525,20 +525,16 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     LayoutResult result;
     result.preferred = reported + hsum;
     const bool width_auto = s.width.is_auto();
-    if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
-        !width_auto || style.display == kTableCell) {
-        // Measured for its content's minimum, a box of a declared width
-        // reports that minimum all the same; so does a box whose width is a
-        // percentage, of a width still to be found from its content, as an
-        // auto width would be. (A box of a percentage width beside the
-        // floats goes there by its width alone.)
-        const bool of_content = width_auto ||
-                                (constraints.flags & item_edges::kContentMinimum) != 0 ||
-                                s.width.kind == SizeValue::kPercent;
-        result.minimum = hsum + (of_content ? r.minimum : item->size.width);
-    } else {
-        result.minimum = hsum;
-    }
+    // Measured for its content's minimum, a box of a declared width reports
+    // that minimum all the same; so does a box whose width is a percentage,
+    // of a width still to be found from its content, as an auto width would
+    // be. (A box of a percentage width beside the floats goes there by its
+    // width alone.) A scroll container's narrowest width is its content's
+    // too: only a flex or grid item's automatic minimum leaves it out, and
+    // those layouts see to that themselves.
+    const bool of_content = width_auto || (constraints.flags & item_edges::kContentMinimum) != 0 ||
+                            s.width.kind == SizeValue::kPercent;
+    result.minimum = hsum + (of_content ? r.minimum : item->size.width);
     // Measured, it reports its content as it is: the flex, grid and table
     // layouts that measure it hold it to its limits themselves.
     if (!(s.min_width.is_none() && s.max_width.is_none()) && !measuring &&

@@ -495,12 +495,16 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
         // A box whose width is given cannot narrow beside the floats: its
         // whole margin box must fit there, whatever its content (a table's
-        // minimum is its content's, whatever its width says).
-        request.width = r.minimum;
+        // minimum is its content's, whatever its width says). A scroll
+        // container of an auto width narrows to its edges there, its
+        // content scrolling in what room is left.
         const auto edges = [&item] {
             return item.margin.left + item.border.left + item.padding.left + item.padding.right +
                    item.border.right + item.margin.right;
         };
+        const bool scrolls =
+            cs.overflow != overflow_value::kVisible && cs.overflow != overflow_value::kClip;
+        request.width = scrolls && cs.layout_width.is_predefined ? edges() : r.minimum;
         if (!cs.layout_width.is_predefined) {
             request.width = edges() + item.size.width;
             if (cs.display == kTable) request.width = std::max(request.width, r.minimum);

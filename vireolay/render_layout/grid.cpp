@@ -721,6 +721,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
         }
         i.min_content = i.min_contribution;
         i.min_width_auto = s.min_width.is_predefined;
+        i.scrolls = s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip;
         if (!i.min_width_auto) {
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float min =
@@ -848,13 +849,21 @@ float without_automatic_minimum(const Document& document, const GridItem& i) {
                                               : i.min_contribution;
 }
 
+// The minimum contribution of an item in a column whose minimum is auto:
+// its content's minimum, or its edges alone for a scroll container of an
+// auto width and min-width, whose automatic minimum is 0.
+float auto_minimum(const Document& document, const GridItem& i) {
+    return i.scrolls ? without_automatic_minimum(document, i) : i.min_contribution;
+}
+
 // The minimum contribution of an item spanning several columns: its
-// content's minimum when it spans a column whose minimum is auto.
+// automatic minimum when it spans a column whose minimum is auto.
 float minimum_contribution(const Document& document, const std::vector<GridTrack>& cols,
                            const GridItem& i) {
     for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
         const GridTrack& t = cols[static_cast<size_t>(c)];
-        if (!t.collapsed && t.sizing.min_kind == StyleTrack::kAuto) return i.min_contribution;
+        if (!t.collapsed && t.sizing.min_kind == StyleTrack::kAuto)
+            return auto_minimum(document, i);
     }
     return without_automatic_minimum(document, i);
 }
@@ -968,8 +977,8 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         t.max_content = std::max(t.max_content, i.max_contribution);
         t.min_content = std::max(t.min_content, i.min_contribution);
         const uint8_t mn = t.sizing.min_kind, mx = t.sizing.max_kind;
-        if (mn == StyleTrack::kAuto || mn == StyleTrack::kMinContent)
-            t.base = std::max(t.base, i.min_contribution);
+        if (mn == StyleTrack::kAuto) t.base = std::max(t.base, auto_minimum(document, i));
+        if (mn == StyleTrack::kMinContent) t.base = std::max(t.base, i.min_contribution);
         if (mn == StyleTrack::kMaxContent) t.base = std::max(t.base, i.max_contribution);
         if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
             mx == StyleTrack::kFitContent) {

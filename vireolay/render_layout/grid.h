@@ -50,6 +50,7 @@ struct GridItem {
     float last_baseline = 0;
     bool min_width_auto = true;
     bool width_given = false;  // its width is a length (no percentage)
+    bool scrolls = false;      // a scroll container: its automatic minimum is 0
 };
 
 struct GridLayout {

@@ -582,6 +582,34 @@ const BoxCase kBoxCases[] = {
      "<div style='float:left;width:50px;height:60px'></div></fieldset></div>",
      "f",
      {0, 0, 300, 92}},
+    // A scroll container's narrowest width is its content's: a float, an
+    // inline-block or a min-content width holding one is as wide as what
+    // cannot break inside it (a 90 px box), past a 50 px container.
+    {"a float holding a scroll container is as wide as its content's minimum",
+     "#s{overflow:hidden}",
+     "<div style='width:50px'><div id=a style='float:left'><div id=s>"
+     "<div style='width:90px;height:5px'></div></div></div></div>",
+     "a",
+     {0, 0, 90, 5}},
+    {"so is an inline-block that scrolls",
+     "#a{display:inline-block;overflow:auto;vertical-align:top}",
+     "<div style='width:50px'><div id=a><div style='width:90px;height:5px'></div></div></div>",
+     "a",
+     {0, 0, 90, 5}},
+    {"and a min-content width around a scroll container",
+     "#s{overflow:scroll}",
+     "<div id=a style='width:min-content'><div id=s>"
+     "<div style='width:90px;height:5px'></div></div></div>",
+     "a",
+     {0, 0, 90, 5}},
+    // Beside a float its margins reach over the float, its border box
+    // clear of it.
+    {"a scroll container still narrows beside a float to its edges",
+     "#l{float:left;width:30px;height:10px} #s{overflow:hidden;margin:0 2px}",
+     "<div style='width:50px'><div id=l></div><div id=s>"
+     "<div style='width:90px;height:5px'></div></div></div>",
+     "s",
+     {30, 0, 18, 5}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -721,7 +749,7 @@ TEST_F(LayoutTest, ResultWidthsOfBlocks) {
     c.height = {300, SizeValue::kLength};
     const LayoutResult hidden =
         render_layout::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
-    EXPECT_FLOAT_EQ(hidden.minimum, 3 + 3 + 2 + 2 + 1);
+    EXPECT_FLOAT_EQ(hidden.minimum, 50 + 11);
     EXPECT_FLOAT_EQ(hidden.preferred, 50 + 11);
     const LayoutResult visible =
         render_layout::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);

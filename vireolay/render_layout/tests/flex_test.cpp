@@ -512,6 +512,19 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='height:200px'><div style='height:60%'></div></div>"),
      "a",
      {0, 0, 400, 100}},
+    // A scroll container's automatic minimum is 0, its min-content width
+    // its content's (an 80 px box).
+    {"a scroll container item shrinks past its content",
+     flex("width:50px", "<div id=a style='overflow:hidden;flex-shrink:1'>" +
+                            box("", "width:80px;height:5px") + "</div>"),
+     "a",
+     {0, 0, 50, 5}},
+    {"and an inline container of one is as wide as its content's minimum",
+     "<div style='width:50px'><div id=c style='display:inline-flex;vertical-align:top'>"
+     "<div style='overflow:hidden'>" +
+         box("", "width:80px;height:5px") + "</div></div></div>",
+     "c",
+     {0, 0, 80, 5}},
     // Boxes whose text is lifted 20 or 30 px above their own tops.
     {"an item whose baseline lies above its top stays at the line's start",
      flex("align-items:baseline", text_at("a", -20)),

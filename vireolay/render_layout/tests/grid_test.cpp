@@ -393,6 +393,18 @@ const GridCase kGridCases[] = {
               item("", "width:15px;height:10px") + "</div>"),
      "a",
      {47, 0, 19, 14}},
+    // A scroll container's automatic minimum is 0, its min-content width
+    // its content's (an 80 px box).
+    {"an auto column narrows past a scroll container's content",
+     grid("grid-template-columns:auto;width:50px",
+          "<div id=a style='overflow:hidden'>" + item("", "width:80px;height:10px") + "</div>"),
+     "a",
+     {0, 0, 50, 10}},
+    {"a min-content column holds a scroll container's content",
+     grid("grid-template-columns:min-content 1fr;width:200px",
+          "<div id=a style='overflow:hidden'>" + item("", "width:80px;height:10px") + "</div>"),
+     "a",
+     {0, 0, 80, 10}},
     {"items whose baselines lie above their tops share the higher one",
      grid("grid-template-columns:40px 40px;align-items:baseline",
           item_with_text_at("a", -20) + item_with_text_at("b", -30)),

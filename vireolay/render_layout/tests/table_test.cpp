@@ -209,6 +209,12 @@ class TableBoxes : public LayoutTest, public ::testing::WithParamInterface<Table
 // Worked by hand: columns from the cells' widths, rows from their
 // heights, spacing around every column and row.
 const TableCase kTableCases[] = {
+    {"a cell is as wide as the narrowest width of a scroll container in it",
+     "<table id=t style='width:50px;border-spacing:0'><tr><td style='padding:0'>"
+     "<div style='overflow:hidden'><div style='width:90px;height:5px'></div></div></td></tr>"
+     "</table>",
+     "t",
+     {0, 0, 90, 5}},
     {"cells side by side",
      "<table style='border-spacing:0'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
          "</tr></table>",
