@@ -40,7 +40,7 @@ namespace {
     uint32_t limit) {
     VmBufferPools* const held_pools = agent.vm_buffer_pools.get();
     if (held_pools == nullptr) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     VmBufferPools& pools = *held_pools;
     const ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     // The tests of `held_call_memo` and of the plain entry, in their order.
@@ -48,12 +48,12 @@ namespace {
         agent.execution_context_stack.size() > kMaxExecutionContexts || !memo.constructs ||
         memo.parameter_flag != 1 || memo.environment_mode == 0 ||
         memo.leaf.form != LeafForm::Stores) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     const ECMAScriptFunctionRecord& record =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
     if (record.constructor_status != 1 ||
         !slot_fits(pools, vm, pools.frames.data() + pools.frames_in_use, memo)) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     // The prototype as `memo_constructed_this` reads it.
     const uint32_t backing = record.backing_object;
     const ConstructedRoot& root = memo.constructed;
@@ -62,7 +62,7 @@ namespace {
         !memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) ||
         !prototype.is_object() || root.shape == 0 || !same_object(root.prototype, prototype) ||
         root.presized.shape == 0) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     // The tests of `construct_by_stores` and `repeat_fresh_stores`.
     const uint32_t code_length = memo.leaf.code_length;
     const uint32_t count = (code_length - kLeafStoresEndLength) / kLeafStoreLength;
@@ -74,28 +74,28 @@ namespace {
         limit - at < reach || byte_length(exe.property_site_memos) < memo.leaf.site_bytes ||
         made.epoch != agent.heap.site_memo_epoch || made.from != root.presized.shape ||
         !made.in_order || count > argument_count || count == 0) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     // The storage the presized root's class gives, which must be the
     // additions' column, and the number its next storage takes in an
     // unboxed class, whose room the push tests.
     const uint32_t c = uint32_t(uint8_t(root.presized.storage_class)) - 2u;
     if (c >= kColumnClassCount) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     ElementArray& column = agent.heap.elements.stored_values(c);
     const SlotStore<Value>& slots = column.slots;
     if (made.column != &column || made.shift != kColumnShift[c] || slots.boxed()) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     const uint32_t next_storage =
         uint32_t((slots.column.size() + slots.n) >> std::countr_zero(slots.n));
     if (column.has_descriptors_bit(next_storage)) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     ValueStack& stack = vm.stack;
     const size_t first = stack.size() - argument_count;
     uint32_t storage;
     if (!agent.heap.elements.push_plain_in_room(root.presized.storage_class,
                                                 std::span<const Value>(stack.data() + first, count),
                                                 storage)) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     const Value created = OrdinaryObject::value_of(
         agent.heap.objects.push_in_line(OrdinaryObject{made.to, storage}).one_based);
     agent.add_allocated(uint32_t(root.presized.charge) + count * kPropertyValueBytes);
@@ -111,7 +111,7 @@ namespace {
     vm.ip = next;
     vm.limit = limit;
     const uint32_t left = limit - code_length;
-    return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+    return switched_to(next, left, std::min(left, running.length));
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_by_stores_in_place(
     Agent& agent, Vm& vm, RunningCode& running, uint32_t function, uint32_t ip, uint32_t limit) {
     const SwitchedRegisters made =
         construct_by_kept_additions(agent, vm, running, function, ip, limit);
-    if (made.switched) [[likely]]
+    if (is_switched(made)) [[likely]]
         return made;
     return construct_in_place(agent, vm, running, function, ip, limit);
 }

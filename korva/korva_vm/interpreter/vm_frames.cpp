@@ -672,7 +672,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     unpark_vm(agent, vm);
     if (agent.termination_state != kTerminationRunning) carried = 8;
     switch_registers(agent, vm, running, carried, ip, limit, bound);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return switched_to(ip, limit, bound);
 }
 
 namespace {
@@ -684,9 +684,9 @@ namespace {
                                                uint32_t& bound) {
     if (collection_due(agent)) [[unlikely]] {
         const SwitchedRegisters after = collect_after_entry(agent, vm, running, carried);
-        ip = after.ip;
-        limit = after.limit;
-        bound = after.bound;
+        ip = switched_ip(after);
+        limit = switched_limit(after);
+        bound = switched_bound(after, agent.trace, running);
         return;
     }
     // The callee starts at its first instruction.
@@ -722,7 +722,7 @@ namespace {
     // count: only a collection run here makes it stale.
     enter_frame(agent, pools, vm, running, request, &memo, code);
     after_entry(agent, vm, running, carried, ip, limit, bound);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return switched_to(ip, limit, bound);
 }
 
 }  // namespace
@@ -900,7 +900,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
                                                       uint32_t limit) {
     VmBufferPools& pools = vm_pools(agent);
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (!slot_fits(pools, vm, slot, memo)) return SwitchedRegisters{};
+    if (!slot_fits(pools, vm, slot, memo)) return not_switched();
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     return call_forwarder(agent, pools, vm, running, slot, memo, ip, argument_count, selector,
@@ -971,7 +971,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
     const ECMAScriptFunctionRecord& record, uint32_t function, uint16_t argument_count, uint32_t ip,
     uint32_t limit) {
     const Value object = constructed_this(agent, pools, memo, record, function);
-    if (object.is_empty()) return SwitchedRegisters{};
+    if (object.is_empty()) return not_switched();
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (memo.forwards && slot_fits(pools, vm, slot, memo)) {
         // A forwarder whose body only hands its arguments on to its
@@ -1134,7 +1134,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
     const MethodAnswer outcome = answered_method_call(agent, vm, running, memo, selector,
                                                       argument_count, ip, limit, answered);
     if (outcome == MethodAnswer::Answered) [[likely]]
-        return SwitchedRegisters{answered.switched, answered.ip, answered.limit, answered.bound};
+        return answered;
     if (outcome == MethodAnswer::Never) {
         // Code whose method is no such function (a builtin's, say) may be
         // of the Evaluated form.
@@ -1222,8 +1222,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         if (outcome == EvaluatedOutcome::Answered) [[likely]] {
             const SwitchedRegisters answered =
                 end_answered_call(vm, running, popped, keep, out, ip, limit, used);
-            return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
-                                     answered.bound};
+            return answered;
         }
         const bool of_the_moment = outcome == EvaluatedOutcome::OutOfBound ||
                                    (outcome == EvaluatedOutcome::Stopped && stop.of_the_moment);
@@ -1296,7 +1295,7 @@ template <MemoEntry kEntry>
         }
     }
     const ScriptCallMemo& memo = *held;
-    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return SwitchedRegisters{};
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return not_switched();
     // The plain entry when the memo serves it and a free slot of the pool
     // has a buffer with room for every parameter. Everything else takes
     // the general entry.
@@ -1312,13 +1311,8 @@ template <MemoEntry kEntry>
             }
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
-            // Made field by field: a copy of the whole record goes by one
-            // wide load of the narrow stores just made, which on 32-bit
-            // x86 (where the record is returned in memory) waits for them
-            // to reach the cache.
-            if (answered.switched) [[likely]]
-                return SwitchedRegisters{answered.switched, answered.ip, answered.limit,
-                                         answered.bound};
+            if (is_switched(answered)) [[likely]]
+                return answered;
         }
         return enter_call_from_memo(agent, vm, running, memo, ip, limit);
     }
@@ -1404,11 +1398,11 @@ namespace {
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
     if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
-        return SwitchedRegisters{};
+        return not_switched();
     // Once the collection epoch has stopped, a memo holds under none and
     // the entry would not find it: the call goes the general way.
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     return call_in_place(agent, vm, running, ip, limit);
 }
 
@@ -1426,7 +1420,7 @@ namespace {
     if (!took_spilled_call_memo(agent, pools, memo, function))
         return call_in_place_after_full_fill(agent, vm, running, ip, limit);
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
-        return SwitchedRegisters{};
+        return not_switched();
     return call_in_place(agent, vm, running, ip, limit);
 }
 
@@ -1572,7 +1566,7 @@ namespace {
     load_memoised_code(agent, agent.executables[executable - 1], running);
     if (collection_due(agent)) [[unlikely]]
         return collect_after_entry(agent, vm, running, carried);
-    return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
+    return switched_to(0, carried, agent.trace ? 0 : std::min(carried, running.length));
 }
 
 }  // namespace
@@ -1594,14 +1588,14 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters forwarding_call_in_place(Agent& a
         argument_count = uint16_t(below);
     } else {
         forwarding = arguments_forwarding_call(agent, vm, slot, call);
-        if (!forwarding) return SwitchedRegisters{};
+        if (!forwarding) return not_switched();
         function = forwarding->function;
         argument_count = uint16_t(forwarding->values.size());
     }
     const uint8_t selector = uint8_t(call);
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
-    if (!held) return SwitchedRegisters{};
+    if (!held) return not_switched();
     const ScriptCallMemo& memo = *held;
     // The call goes on past the instruction, its Load and the call it
     // stands for (5, 1 and 3 bytes): the entries take the call's 3 bytes
@@ -1661,13 +1655,13 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, 
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count,
                                                 uint8_t(bytecode::Instruction::EvaluateCall));
-    if (!held) return SwitchedRegisters{};
+    if (!held) return not_switched();
     ScriptCallMemo& memo = *held;
     // The status is read from the record: it may change after the memo's
     // fill, when a function is made a constructor.
     const ECMAScriptFunctionRecord& record =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
-    if (!memo.constructs || record.constructor_status != 1) return SwitchedRegisters{};
+    if (!memo.constructs || record.constructor_status != 1) return not_switched();
     // The plain entry when the constructor takes its arguments as its first
     // stack slots, runs in mode 1 or 2 and a free slot of the pool has a
     // buffer with room for every parameter; the general entry otherwise.
@@ -1676,7 +1670,7 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, 
         return construct_from_memo(agent, pools, vm, running, memo, record, function,
                                    argument_count, ip, limit);
     const Value created = constructed_this(agent, pools, memo, record, function);
-    if (created.is_empty()) return SwitchedRegisters{};
+    if (created.is_empty()) return not_switched();
     if (memo.leaf.form == LeafForm::Stores)
         return construct_by_stores(agent, vm, running, memo, created, at, argument_count, limit,
                                    [&](const FrameResume& resume) {
@@ -1736,7 +1730,7 @@ namespace {
     uint32_t bound = 0;
     return_from_frame(agent, *agent.vm_buffer_pools, vm, running, InlineFrameKind::SetterCall, ip,
                       limit, bound);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return switched_to(ip, limit, bound);
 }
 
 // A plain call's end of the innermost frame, and the loop's registers.
@@ -1747,7 +1741,7 @@ namespace {
     uint32_t bound = 0;
     return_from_call(agent, pools, innermost_slot(pools), pools.frames_in_use, vm, running, ip,
                      limit, bound);
-    return SwitchedRegisters{1, ip, limit, bound};
+    return switched_to(ip, limit, bound);
 }
 
 [[gnu::noinline]] SwitchedRegisters return_from_plain_frame(Agent& agent, Vm& vm,
@@ -1783,8 +1777,7 @@ namespace {
 SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                   uint32_t limit) {
     // Pools not made yet have no frame in use.
-    if (!agent.vm_buffer_pools || agent.vm_buffer_pools->frames_in_use == 0)
-        return SwitchedRegisters{};
+    if (!agent.vm_buffer_pools || agent.vm_buffer_pools->frames_in_use == 0) return not_switched();
     switch (innermost_slot(*agent.vm_buffer_pools).kind) {
         case InlineFrameKind::Call:
             return return_from_plain_frame(agent, vm, running, ip, limit);
@@ -1795,7 +1788,7 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
         case InlineFrameKind::SetterCall:
             return return_from_setter_call(agent, vm, running, ip, limit);
         default:
-            return SwitchedRegisters{};
+            return not_switched();
     }
 }
 

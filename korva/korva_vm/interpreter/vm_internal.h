@@ -451,15 +451,71 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running,
                         const InlineCallRequest& request);
 // The loop's registers after a call or return switched the running code:
 // the offset `ip`, the work bound `limit` and the fetch bound `bound` (0 in
-// trace mode: the Agent's flag holds for a whole run). `switched` is 0 when
-// nothing was done. The loop gets them back by value, so that its own
-// registers never have their addresses taken.
+// trace mode: the Agent's flag holds for a whole run), or nothing done.
+// The loop gets them back by value, so that its own registers never have
+// their addresses taken. Made by `switched_to` and `not_switched`, read by
+// the accessors below.
+//
+// On 32-bit x86 a record comes back in memory, through a hidden pointer,
+// and a call whose result does so is never made a jump: every hop of the
+// call paths would then be a call and a copy. There the registers are one
+// 64-bit word, which comes back in two registers: `ip` in the low half
+// (kNotSwitched when nothing was done; no code is that long) and `limit`
+// in the high half. The fetch bound follows from `limit` and the running
+// code, and is worked out again where the word is read.
+#if defined(__i386__)
+enum class SwitchedRegisters : uint64_t {};
+inline constexpr uint32_t kNotSwitched = UINT32_MAX;
+[[gnu::always_inline]] inline SwitchedRegisters switched_to(uint32_t ip, uint32_t limit,
+                                                            uint32_t /*bound*/) {
+    return SwitchedRegisters(uint64_t(limit) << 32 | ip);
+}
+[[gnu::always_inline]] inline SwitchedRegisters not_switched() {
+    return SwitchedRegisters(kNotSwitched);
+}
+[[gnu::always_inline]] inline bool is_switched(SwitchedRegisters s) {
+    return uint32_t(uint64_t(s)) != kNotSwitched;
+}
+[[gnu::always_inline]] inline uint32_t switched_ip(SwitchedRegisters s) {
+    return uint32_t(uint64_t(s));
+}
+[[gnu::always_inline]] inline uint32_t switched_limit(SwitchedRegisters s) {
+    return uint32_t(uint64_t(s) >> 32);
+}
+// The fetch bound of the registers `s` of code `running`, in or out of
+// trace mode (`trace`).
+[[gnu::always_inline]] inline uint32_t switched_bound(SwitchedRegisters s, bool trace,
+                                                      const RunningCode& running) {
+    return trace ? 0 : std::min(switched_limit(s), running.length);
+}
+#else
 struct SwitchedRegisters {
     uint32_t switched = 0;
     uint32_t ip = 0;
     uint32_t limit = 0;
     uint32_t bound = 0;
 };
+[[gnu::always_inline]] inline SwitchedRegisters switched_to(uint32_t ip, uint32_t limit,
+                                                            uint32_t bound) {
+    return SwitchedRegisters{1, ip, limit, bound};
+}
+[[gnu::always_inline]] inline SwitchedRegisters not_switched() {
+    return SwitchedRegisters{};
+}
+[[gnu::always_inline]] inline bool is_switched(SwitchedRegisters s) {
+    return s.switched;
+}
+[[gnu::always_inline]] inline uint32_t switched_ip(SwitchedRegisters s) {
+    return s.ip;
+}
+[[gnu::always_inline]] inline uint32_t switched_limit(SwitchedRegisters s) {
+    return s.limit;
+}
+[[gnu::always_inline]] inline uint32_t switched_bound(SwitchedRegisters s, bool,
+                                                      const RunningCode&) {
+    return s.bound;
+}
+#endif
 // The form of the code `exe` of the function whose call memo is `memo`
 // (its other fields filled): a form other than None only for a function
 // that the plain entry would serve and that takes its this value from the

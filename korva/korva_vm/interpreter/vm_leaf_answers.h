@@ -112,7 +112,7 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     vm.ip = next;
     vm.limit = limit;
     const uint32_t left = limit - used;
-    return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+    return switched_to(next, left, std::min(left, running.length));
 }
 
 // Whether a call at `ip` may be answered without running `code_length`
@@ -143,24 +143,25 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, uint8_t selector,
     uint16_t argument_count, uint32_t ip, uint32_t limit) {
     const uint32_t code_length = memo.leaf.code_length;
-    if (!may_answer_call(agent, ip, limit, code_length)) return {};
+    if (!may_answer_call(agent, ip, limit, code_length)) return not_switched();
     Value this_value = Value::undefined();
     size_t keep;
     bool popped;
-    if (!leaf_call_this(vm, selector, argument_count, this_value, keep, popped)) return {};
+    if (!leaf_call_this(vm, selector, argument_count, this_value, keep, popped))
+        return not_switched();
     // The first argument, the key of an indexed read.
     Value key = Value::undefined();
     if (memo.leaf.form == LeafForm::Indexed) {
-        if (argument_count == 0) return {};
+        if (argument_count == 0) return not_switched();
         key = vm.stack[vm.stack.size() - argument_count];
     }
     // The sites are checked by the byte length the fill worked out, which
     // takes no multiply.
     const std::vector<bytecode::PropertySiteMemo>& memos =
         agent.executables[memo.executable - 1].property_site_memos;
-    if (byte_length(memos) < memo.leaf.site_bytes) return {};
+    if (byte_length(memos) < memo.leaf.site_bytes) return not_switched();
     Value out;
-    if (!leaf_read(agent, memo, memos, this_value, key, out)) return {};
+    if (!leaf_read(agent, memo, memos, this_value, key, out)) return not_switched();
     return end_answered_call(vm, running, popped, keep, out, ip, limit, code_length);
 }
 

@@ -3692,10 +3692,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         if (!v.result) put_result(v, Value::undefined());
                         if (return_from_plain_call(agent, v, f, ip, limit, bound)) continue;
                         if (const SwitchedRegisters back = return_in_place(agent, vm, f, ip, limit);
-                            back.switched) {
-                            ip = back.ip;
-                            limit = back.limit;
-                            bound = back.bound;
+                            is_switched(back)) {
+                            ip = switched_ip(back);
+                            limit = switched_limit(back);
+                            bound = switched_bound(back, f.trace, f);
                             continue;
                         }
                         if (auto end = deliver_to_caller()) return std::move(*end);
@@ -4737,10 +4737,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                            first_operand(word), ip, limit, bound)) [[likely]]
                         continue;
                     const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
-                    if (!entered.switched) break;
-                    ip = entered.ip;
-                    limit = entered.limit;
-                    bound = entered.bound;
+                    if (!is_switched(entered)) break;
+                    ip = switched_ip(entered);
+                    limit = switched_limit(entered);
+                    bound = switched_bound(entered, f.trace, f);
                     continue;
                 }
                 // Initialized from the preparing call itself, without a copy.
@@ -4769,10 +4769,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
                 const SwitchedRegisters entered = forwarding_call_in_place(
                     agent, vm, f, first_operand(word), second_operand(word), ip, limit);
-                if (entered.switched) {
-                    ip = entered.ip;
-                    limit = entered.limit;
-                    bound = entered.bound;
+                if (is_switched(entered)) {
+                    ip = switched_ip(entered);
+                    limit = switched_limit(entered);
+                    bound = switched_bound(entered, f.trace, f);
                     continue;
                 }
                 std::optional<InlineCallRequest> forwarded = prepare_arguments_forwarding_call(
@@ -4794,10 +4794,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             ? construct_by_stores_in_place(agent, vm, f, constructor.heap_index(),
                                                            ip, limit)
                             : construct_in_place(agent, vm, f, constructor.heap_index(), ip, limit);
-                    if (entered.switched) {
-                        ip = entered.ip;
-                        limit = entered.limit;
-                        bound = entered.bound;
+                    if (is_switched(entered)) {
+                        ip = switched_ip(entered);
+                        limit = switched_limit(entered);
+                        bound = switched_bound(entered, f.trace, f);
                         continue;
                     }
                 }

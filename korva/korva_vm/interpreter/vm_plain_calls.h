@@ -185,8 +185,8 @@ template <bool kForwarding = false, class TakeThis>
     // a jump passed over before the resumption used none either.
     const uint32_t callee_limit =
         kForwarding ? checked_offset(start, carried) : resume.at + (carried - resume.used);
-    return SwitchedRegisters{1, start + resume.at, callee_limit,
-                             agent.trace ? 0 : std::min(callee_limit, running.length)};
+    return switched_to(start + resume.at, callee_limit,
+                       agent.trace ? 0 : std::min(callee_limit, running.length));
 }
 
 // The call instruction at `ip` (opcode `selector`, `argument_count`
@@ -214,9 +214,9 @@ template <bool kForwarding = false, class TakeThis>
         [&](const ValueStack& caller, size_t first, size_t& cut) __attribute__((always_inline)) {
             return take_call_this(agent, vm, selector, caller, first, cut);
         });
-    ip = entered.ip;
-    limit = entered.limit;
-    bound = entered.bound;
+    ip = switched_ip(entered);
+    limit = switched_limit(entered);
+    bound = switched_bound(entered, agent.trace, running);
     return true;
 }
 

@@ -332,7 +332,7 @@ template <class EnterAt>
             vm.ip = next;
             vm.limit = limit;
             const uint32_t left = limit - code_length;
-            return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+            return switched_to(next, left, std::min(left, running.length));
         }
     }
     return enter_at(FrameResume{done, done});
@@ -440,7 +440,7 @@ template <class EnterAt>
             vm.ip = next;
             vm.limit = limit;
             const uint32_t left = limit - (resume.used + kLeafStoresEndLength);
-            return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+            return switched_to(next, left, std::min(left, running.length));
         }
     }
     resume.values = replaced;

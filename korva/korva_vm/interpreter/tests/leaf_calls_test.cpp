@@ -857,5 +857,75 @@ TEST(LeafCallsTest, TraceModeRunsTheCallee) {
     EXPECT_EQ(reads, 4u);
 }
 
+// Trace mode prints every instruction of a callee whose frame is entered
+// in place, by each of the ways in (the forms that answer calls without a
+// frame refuse in trace mode and enter it), and of its caller after the
+// return: the caller's Typeof after the call runs (and is printed) once per
+// round, four times, and the callees' `callee` instruction `callee_runs`
+// times.
+TEST(LeafCallsTest, TraceModePrintsTheCalleeAndTheCallerAfterItsReturn) {
+    struct TraceCase {
+        const char* name;
+        const char* source;
+        const char* callee;
+        size_t callee_runs;
+        const char* expected;
+    };
+    const TraceCase cases[] = {
+        {"plain frame",
+         "function f(a) { var b = [a]; return b[0]; } var t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof f(i); t",
+         "ArrayFromStack", 4, "'numbernumbernumbernumber'"},
+        {"evaluated method",
+         "var o = { x: 1, m: function (a) { return this.x - a; } }, t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof o.m(i); t",
+         "LoadThisPropertyWithCache", 4, "'numbernumbernumbernumber'"},
+        {"method of a property",
+         "var o = { v: { w: 's', own: function () { return this.w; } },"
+         "  get: function () { return this.v.own(); } }, t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof o.get(); t",
+         "GetThisPropertyWithCache", 8, "'stringstringstringstring'"},
+        {"stores construct",
+         "function P(a) { this.a = a; } var t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof new P(i); t",
+         "PutThisPropertyWithCache", 4, "'objectobjectobjectobject'"},
+        {"construct with a frame",
+         "function Q(a) { var b = [a]; this.a = b[0]; } var t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof new Q(i); t",
+         "ArrayFromStack", 4, "'objectobjectobjectobject'"},
+        {"forwarding call",
+         "function g(a) { var b = [a]; return b[0]; }"
+         "var o = { fw: function () { return g.apply(this, arguments); } }, t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof o.fw(i); t",
+         "ArrayFromStack", 4, "'numbernumbernumbernumber'"},
+        {"forwarded construct",
+         "function B(a) { var b = [a]; this.a = b[0]; }"
+         "function F() { B.apply(this, arguments); } var t = '';"
+         "for (var i = 0; i < 4; i++) t += typeof new F(i); t",
+         "ArrayFromStack", 4, "'objectobjectobjectobject'"},
+        {"bound function",
+         "function f(a) { var b = [a]; return b[0]; } var bf = f.bind(null);"
+         "var t = ''; for (var i = 0; i < 4; i++) t += typeof bf(i); t",
+         "ArrayFromStack", 4, "'numbernumbernumbernumber'"},
+    };
+    auto count = [](const std::string& out, const std::string& instruction) {
+        const std::string line = "Executing: " + instruction + "\n";
+        size_t n = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (const TraceCase& c : cases) {
+        Engine engine;
+        engine.agent.trace = true;
+        testing::internal::CaptureStderr();
+        const std::string completion = engine.run(c.source);
+        const std::string out = testing::internal::GetCapturedStderr();
+        engine.agent.trace = false;
+        EXPECT_EQ(completion, c.expected) << c.name;
+        EXPECT_EQ(count(out, "Typeof"), 4u) << c.name;
+        EXPECT_EQ(count(out, c.callee), c.callee_runs) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace korva::script
