@@ -1323,7 +1323,6 @@ template <MemoEntry kEntry>
                              });
 }
 
-#if !defined(__i386__)
 // The by-memo call before the pools are made, where the entry holds the
 // callee's memo, and where it does not: the last two do not look the entry
 // up again.
@@ -1342,25 +1341,19 @@ template <MemoEntry kEntry>
                                                          uint32_t function) {
     return call_by_memo<MemoEntry::Misses>(agent, vm, running, ip, limit, function);
 }
-#endif
 
 }  // namespace
 
 // A callee whose memo in its entry names the Evaluated form or a method
 // form goes to its answer before anything else: those answers are out of
 // line, and the memo's other uses save registers that they need not pay
-// for. Every other call goes by its memo. Not on 32-bit x86, where the
-// answers come back in memory and the hops to them are calls: there the
-// first look costs more than it saves.
+// for. Every other call goes by its memo. Each way on is a jump: the loop
+// passes the callee `function` (which lies below the arguments), so that
+// on 32-bit x86, where the ways on take it and the two offsets on the
+// stack, this entry's own stack arguments have room for theirs.
 KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
-                                                             uint32_t limit) {
-    // The callee below the arguments, as the loop has checked it.
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-#if defined(__i386__)
-    return call_by_memo<MemoEntry::Unknown>(agent, vm, running, ip, limit, function);
-#else
+                                                             uint32_t limit, uint32_t function) {
     VmBufferPools* const pools = agent.vm_buffer_pools.get();
     if (!pools) [[unlikely]]
         return call_in_place_first(agent, vm, running, ip, limit, function);
@@ -1374,7 +1367,6 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& v
             return method_call_in_place(agent, vm, running, memo, ip, limit);
     }
     return call_in_place_held(agent, vm, running, ip, limit, function);
-#endif
 }
 
 namespace {
@@ -1403,7 +1395,7 @@ namespace {
     // the entry would not find it: the call goes the general way.
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
         return not_switched();
-    return call_in_place(agent, vm, running, ip, limit);
+    return call_in_place(agent, vm, running, ip, limit, function);
 }
 
 // The memo of the call instruction at `ip` taken from the spilled ones
@@ -1421,7 +1413,7 @@ namespace {
         return call_in_place_after_full_fill(agent, vm, running, ip, limit);
     if (memo.epoch != agent.collection_epoch) [[unlikely]]
         return not_switched();
-    return call_in_place(agent, vm, running, ip, limit);
+    return call_in_place(agent, vm, running, ip, limit, function);
 }
 
 // The displaced memo of the callee of the call instruction at `ip`, which
@@ -1443,7 +1435,7 @@ namespace {
         clock.refusals < kDisplacedTakeRefusals) {
         ++clock.refusals;
         clock.since = agent.polls;
-        return call_in_place(agent, vm, running, ip, limit);
+        return call_in_place(agent, vm, running, ip, limit, function);
     }
     const uint32_t outgoing = entry.function;
     swap_call_memos(entry, displaced);
@@ -1452,7 +1444,7 @@ namespace {
     entry.put_out = outgoing;
     displaced.displaced_calls = 0;
     clock = DisplacedCallClock{agent.polls, period == 0 ? 1 : period, 0};
-    return call_in_place(agent, vm, running, ip, limit);
+    return call_in_place(agent, vm, running, ip, limit, function);
 }
 
 }  // namespace

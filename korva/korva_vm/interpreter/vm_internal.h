@@ -606,13 +606,13 @@ SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& runnin
 // The loop's common call and return, which switch the loop's registers
 // (`ip` and `limit` in, the three of the code that runs next out) with
 // the budget left before the switch.
-// A call instruction at `ip` (3 bytes; its callee, a script function,
-// below its arguments): when `script_call_request` lets the callee run in
-// place, its frame is entered and a collection that became due runs;
-// nothing is done otherwise.
+// A call instruction at `ip` (3 bytes; its callee, the script function
+// `function`, below its arguments): when `script_call_request` lets the
+// callee run in place, its frame is entered and a collection that became
+// due runs; nothing is done otherwise.
 KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
-                                                             uint32_t limit);
+                                                             uint32_t limit, uint32_t function);
 // ArgumentsOfForwardingCall at `ip` with its operands `slot` and `call`,
 // ahead of the Load and the call it stands for: when it would hand the
 // running call's argument list to the builtin apply of a script function

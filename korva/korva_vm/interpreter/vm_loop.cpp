@@ -4736,7 +4736,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     if (call_plain_in_line(agent, vm_in_register(vm), f, callee.heap_index(), op,
                                            first_operand(word), ip, limit, bound)) [[likely]]
                         continue;
-                    const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
+                    const SwitchedRegisters entered =
+                        call_in_place(agent, vm, f, ip, limit, callee.heap_index());
                     if (!is_switched(entered)) break;
                     ip = switched_ip(entered);
                     limit = switched_limit(entered);
