@@ -46,6 +46,10 @@ struct PaintContext {
     // Culling may go on inside a transformed effect group, with the clip
     // rectangle mapped back through its matrix.
     uint8_t cull_through_transforms = 0;
+    // An inline box broken over lines that is painted as a stacking context
+    // of its own: its fragments are painted with its inline content, line by
+    // line, and not before its descendants.
+    std::optional<RenderItemId> line_root;
 };
 
 }  // namespace vireolay::paint

@@ -71,13 +71,24 @@ struct GroupContent {
     SurfaceHandle surface;
 };
 
+// The group's element box, then its content; an inline box broken over
+// lines paints its fragments with its content, line by line.
+void paint_group_box(Document& d, const PaintContext& context, Point origin, RenderItemId id,
+                     SurfaceHandle surface, const std::optional<Rect>& clip) {
+    if (paints_fragments_by_line(d, id)) {
+        PaintContext by_line = context;
+        by_line.line_root = id;
+        paint_group_content(d, by_line, origin, id, surface, clip);
+        return;
+    }
+    paint::draw_element(d, context, origin.x, origin.y, render_arena::get(d.render, id).element,
+                        surface, clip, id);
+    paint_group_content(d, context, origin, id, surface, clip);
+}
+
 void paint_filtered(void* context, void*) {
     const GroupContent& g = *static_cast<const GroupContent*>(context);
-    const std::optional<Rect> none;
-    paint::draw_element(*g.document, *g.context, g.origin.x, g.origin.y,
-                        render_arena::get(g.document->render, g.item).element, g.surface, none,
-                        g.item);
-    paint_group_content(*g.document, *g.context, g.origin, g.item, g.surface, none);
+    paint_group_box(*g.document, *g.context, g.origin, g.item, g.surface, std::nullopt);
 }
 
 }  // namespace
@@ -233,8 +244,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     }
 
     if (!filtered) {
-        paint::draw_element(d, context, g.x, g.y, element, surface, inner, id);
-        paint_group_content(d, context, g, id, surface, inner);
+        paint_group_box(d, context, g, id, surface, inner);
     } else {
         const std::vector<FilterArg> args = filter_args(filters);
         FilterArgs f = filter_group(element, args, b);

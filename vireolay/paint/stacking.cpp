@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -84,19 +85,19 @@ struct LineStep {
 
 struct LineWalk {
     Document& d;
-    const std::vector<LineRecord>& lines;
-    Point base;  // the container's content-box origin
+    // Where each line starts, from `base` down: the tops of the lines.
+    std::vector<float> tops;
+    Point base;
     const std::optional<Rect>& clip;
     std::vector<LineStep> steps;
     uint32_t at = 0;  // the line of the last step, for what has no place of its own
 };
 
-// The line whose box holds `y` (the container's coordinates), or the one
-// above the gap it falls in.
-uint32_t line_at(const std::vector<LineRecord>& lines, float y) {
-    const auto after = std::upper_bound(lines.begin(), lines.end(), y,
-                                        [](float v, const LineRecord& l) { return v < l.top; });
-    return after == lines.begin() ? 0 : static_cast<uint32_t>(after - lines.begin() - 1);
+// The line that holds `y` (from the walk's base), or the one above the gap
+// it falls in.
+uint32_t line_at(const std::vector<float>& tops, float y) {
+    const auto after = std::upper_bound(tops.begin(), tops.end(), y);
+    return after == tops.begin() ? 0 : static_cast<uint32_t>(after - tops.begin() - 1);
 }
 
 // A step on the line at the last step's.
@@ -108,7 +109,7 @@ void add_step(LineWalk& w, LineStep step) {
 // A step on the line that holds `middle` (page coordinates), or on `hold`
 // when that comes later.
 void add_step(LineWalk& w, LineStep step, float middle, uint32_t hold = 0) {
-    w.at = std::max(line_at(w.lines, middle - w.base.y), hold);
+    w.at = std::max(line_at(w.tops, middle - w.base.y), hold);
     add_step(w, step);
 }
 
@@ -216,6 +217,46 @@ void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold)
     }
 }
 
+// paint_stacking_context for a box that paints its fragments by line, and
+// whether it is one (kept out of the walk's own frame, which every box goes
+// through).
+[[gnu::noinline]] bool paint_context_by_line(Document& d, const PaintContext& context, Point origin,
+                                             RenderItemId id, SurfaceHandle surface,
+                                             const std::optional<Rect>& clip,
+                                             bool include_positioned) {
+    if (!paints_fragments_by_line(d, id)) return false;
+    PaintContext by_line = context;
+    by_line.line_root = id;
+    paint_stacking_context(d, by_line, origin, id, surface, clip, include_positioned);
+    return true;
+}
+
+// Paints the steps gathered, line by line.
+void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surface) {
+    Document& d = w.d;
+    platform::stable_sort(w.steps.begin(), w.steps.end(),
+                          [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
+    for (const LineStep& step : w.steps) {
+        switch (step.kind) {
+            case LineStep::kRecord:
+                record_painted(d, step.item);
+                break;
+            case LineStep::kFragment:
+                paint::draw_inline_fragment(d, context, step.origin.x, step.origin.y, step.item,
+                                            step.fragment, surface, w.clip);
+                break;
+            case LineStep::kPiece:
+                paint::draw_element(d, context, step.origin.x, step.origin.y, step.element, surface,
+                                    w.clip, step.item);
+                break;
+            case LineStep::kWhole:
+                paint_child_in_phase(d, context, step.origin, step.item, surface, w.clip,
+                                     PaintPhase::InlineLevel, 0);
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 bool creates_effect_group(const ElementStyle& s) {
@@ -258,7 +299,10 @@ void paint_in_stacking_order(Document& d, const PaintContext& context, Point ori
     }
     paint_phase(d, context, origin, id, surface, clip, PaintPhase::BlockLevel, 0);
     paint_phase(d, context, origin, id, surface, clip, PaintPhase::Floats, 0);
-    paint_phase(d, context, origin, id, surface, clip, PaintPhase::InlineLevel, 0);
+    if (context.line_root && *context.line_root == id)
+        paint_box_line_by_line(d, context, origin, id, surface, clip);
+    else
+        paint_phase(d, context, origin, id, surface, clip, PaintPhase::InlineLevel, 0);
     for (auto z = first_non_negative; z != zs.end(); ++z) {
         paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, *z);
     }
@@ -314,29 +358,43 @@ void paint_children(Document& d, const PaintContext& context, Point origin, Rend
 
 void paint_line_by_line(Document& d, const PaintContext& context, Point inner, RenderItemId id,
                         SurfaceHandle surface, const std::optional<Rect>& clip) {
-    LineWalk w{d, render_arena::get(d.render, id).line_layout->lines, inner, clip, {}, 0};
+    LineWalk w{d, {}, inner, clip, {}, 0};
+    for (const LineRecord& line : render_arena::get(d.render, id).line_layout->lines)
+        w.tops.push_back(line.top);
     gather_line_steps(w, id, inner, 0);
-    platform::stable_sort(w.steps.begin(), w.steps.end(),
-                          [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
-    for (const LineStep& step : w.steps) {
-        switch (step.kind) {
-            case LineStep::kRecord:
-                record_painted(d, step.item);
-                break;
-            case LineStep::kFragment:
-                paint::draw_inline_fragment(d, context, step.origin.x, step.origin.y, step.item,
-                                            step.fragment, surface, clip);
-                break;
-            case LineStep::kPiece:
-                paint::draw_element(d, context, step.origin.x, step.origin.y, step.element, surface,
-                                    clip, step.item);
-                break;
-            case LineStep::kWhole:
-                paint_child_in_phase(d, context, step.origin, step.item, surface, clip,
-                                     PaintPhase::InlineLevel, 0);
-                break;
-        }
+    run_line_steps(w, context, surface);
+}
+
+void paint_box_line_by_line(Document& d, const PaintContext& context, Point origin, RenderItemId id,
+                            SurfaceHandle surface, const std::optional<Rect>& clip) {
+    const RenderItem& box = render_arena::get(d.render, id);
+    // The box's own fragments stand for its lines: each line reaches from
+    // halfway after the fragment above to halfway after its own.
+    LineWalk w{d, {std::numeric_limits<float>::lowest()}, origin, clip, {}, 0};
+    const std::vector<Rect>& fragments = box.line_fragments;
+    for (size_t k = 1; k < fragments.size(); ++k) {
+        w.tops.push_back(
+            (fragment_middle(box, fragments[k - 1], 0) + fragment_middle(box, fragments[k], 0)) *
+            0.5f);
     }
+    LineStep step{0, LineStep::kFragment, 0, id, box.element, origin};
+    for (size_t k = 0; k < fragments.size(); ++k) {
+        step.fragment = static_cast<int32_t>(k);
+        add_step(w, step, fragment_middle(box, fragments[k], origin.y));
+    }
+    Point inner{origin.x + box.pos.x, origin.y + box.pos.y};
+    if (box.scroll) {
+        inner.x -= box.scroll->scroll_x;
+        inner.y -= box.scroll->scroll_y;
+    }
+    gather_line_steps(w, id, inner, w.at);
+    run_line_steps(w, context, surface);
+}
+
+bool paints_fragments_by_line(const Document& d, RenderItemId id) {
+    const RenderItem& item = render_arena::get(d.render, id);
+    return item.box_kind == BoxKind::Inline && item.line_fragments.size() > 1 &&
+           !d.paint_state.layer_owned_elements.contains(item.element);
 }
 
 void paint_children_with_ellipsis(Document& d, const PaintContext& context, Point origin,
@@ -366,6 +424,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
     const auto recurse = [&] { paint_phase(d, context, origin, id, surface, clip, phase, z); };
     const auto own_context = [&](bool with_positioned) {
         record_painted(d, id);
+        if (paint_context_by_line(d, context, origin, id, surface, clip, with_positioned)) return;
         draw(d, context, origin, id, surface, clip);
         paint_stacking_context(d, context, origin, id, surface, clip, with_positioned);
     };

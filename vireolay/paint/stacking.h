@@ -83,6 +83,20 @@ void paint_children(Document& document, const PaintContext& context, Point origi
 void paint_line_by_line(Document& document, const PaintContext& context, Point inner,
                         RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip);
 
+// The inline phase of the line root `item` (an inline box whose parent's
+// content box sits at `origin`): its fragments and its inline content, line
+// by line.
+void paint_box_line_by_line(Document& document, const PaintContext& context, Point origin,
+                            RenderItemId item, SurfaceHandle surface,
+                            const std::optional<Rect>& clip);
+
+// Whether the box is painted as a stacking context of its own with its
+// fragments line by line (see PaintContext::line_root): an inline box
+// broken over lines whose content its own layer does not paint. Its caller
+// then draws nothing of the box itself and hands a context with the box as
+// its line root to the stacking-order walk.
+bool paints_fragments_by_line(const Document& document, RenderItemId item);
+
 // paint_children, then in the inline phase the item's ellipsis marks.
 void paint_children_with_ellipsis(Document& document, const PaintContext& context, Point origin,
                                   RenderItemId item, SurfaceHandle surface,

@@ -434,6 +434,13 @@ TEST_F(StackingTest, InlineContentPaintsLineByLine) {
         {"a relatively positioned box paints with the positioned boxes",
          "<span id=a " + pad + ">aa <span id=r style='position:relative'>bb</span> cc</span>",
          {"a", "'aa'", "a", "a", "'cc'", "r", "'bb'"}},
+        {"a relatively positioned broken box paints its own lines so, after the others",
+         "<span id=r style='position:relative;padding:6px 0'>aa <span id=b " + pad +
+             ">bb</span></span> <span id=a " + pad + ">cc dd</span>",
+         {"a", "'cc'", "a", "'dd'", "r", "'aa'", "r", "b", "'bb'"}},
+        {"a broken effect group paints its own lines so, inside its group",
+         "<span id=g style='opacity:0.5;padding:6px 0'>aa bb</span>",
+         {"group g", "g", "'aa'", "g", "'bb'"}},
         {"the pieces of a word cut over lines go each with its line (the test container "
          "cuts it in two)",
          "<span id=a style='padding:6px 0;word-break:break-all'>aaaabb</span>",
