@@ -183,6 +183,38 @@ float placed_margin_bottom(const Document& document, RenderItemId id, float heig
     return r.pos.y - offset + r.size.height + r.padding.bottom + r.border.bottom + r.margin.bottom;
 }
 
+// The floats inside a cell's block child that holds no floats of its own
+// (it starts no formatting context) belong to the cell's context and end
+// its content where they reach lower than its boxes: the lowest of their
+// margin-box bottoms, `top` being where the child's content box starts.
+void lower_floats_bottom(const Document& document, RenderItemId id, float top,
+                         std::optional<float>& bottom) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (item.box_kind != BoxKind::BlockChildren && item.box_kind != BoxKind::InlineContent) return;
+    if (establishes_formatting_context(document, item.element)) return;
+    // Floats of inline content stand beside its lines, inside its inline
+    // boxes too, in the child's coordinates.
+    if (item.box_kind == BoxKind::InlineContent) {
+        for (const RenderItemId f : inline_floats(document, id)) {
+            const float b = top + placed_margin_bottom(document, f, -1.0f);
+            if (!bottom || exceeds(b, *bottom)) bottom = b;
+        }
+        return;
+    }
+    for (const RenderItemId c : item.children) {
+        const ElementStyle& s = render_tree::element_of(document, c).style;
+        if (s.display == kNone || out_of_flow(s)) continue;
+        if (s.float_side != 0) {
+            const float b = top + placed_margin_bottom(document, c, -1.0f);
+            if (!bottom || exceeds(b, *bottom)) bottom = b;
+            continue;
+        }
+        const RenderItem& r = render_arena::get(document.render, c);
+        const float offset = render_layout::offset_in_flow(document, c, 0, -1.0f).y;
+        lower_floats_bottom(document, c, top + r.pos.y - offset, bottom);
+    }
+}
+
 // Moves the lines of an inline-content cell down by `amount`.
 void move_lines(Document& document, RenderItemId id, float amount, float shift) {
     RenderItem& item = render_arena::get(document.render, id);
@@ -296,6 +328,14 @@ void align_block_cell(Document& document, const LayoutContext& context, RenderIt
             any = true;
         } else {
             tolerant_max(bottom, b);
+        }
+        if (s.float_side == 0) {
+            const RenderItem& r = render_arena::get(document.render, c);
+            std::optional<float> lower;
+            lower_floats_bottom(document, c,
+                                r.pos.y - render_layout::offset_in_flow(document, c, 0, base).y,
+                                lower);
+            if (lower) tolerant_max(bottom, *lower);
         }
     }
     RenderItem& item = render_arena::get(document.render, id);

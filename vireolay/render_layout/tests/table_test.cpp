@@ -209,6 +209,25 @@ class TableBoxes : public LayoutTest, public ::testing::WithParamInterface<Table
 // Worked by hand: columns from the cells' widths, rows from their
 // heights, spacing around every column and row.
 const TableCase kTableCases[] = {
+    // A float inside a cell's block child belongs to the cell's formatting
+    // context: it ends the cell's content where it reaches lower.
+    {"a middle cell's float inside a block keeps the content at the top",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:middle'><div>"
+     "<div id=f style='float:left;width:10px;height:34px'></div></div></td></tr></table>",
+     "f",
+     {0, 0, 10, 34}},
+    {"a bottom cell's float inside a block ends at the row's bottom",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:bottom'><div><div>"
+     "<div id=f style='float:left;width:10px;height:34px'></div></div></div></td>" +
+         cell("", 5, 50) + "</tr></table>",
+     "f",
+     {0, 16, 10, 34}},
+    {"and so does one beside the text of a block",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:bottom'><div>"
+     "a<div id=f style='float:left;width:10px;height:34px'></div></div></td>" +
+         cell("", 5, 50) + "</tr></table>",
+     "f",
+     {0, 16, 10, 34}},
     {"a cell is as wide as the narrowest width of a scroll container in it",
      "<table id=t style='width:50px;border-spacing:0'><tr><td style='padding:0'>"
      "<div style='overflow:hidden'><div style='width:90px;height:5px'></div></div></td></tr>"
