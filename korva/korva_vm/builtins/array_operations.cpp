@@ -163,10 +163,10 @@ bool species_is_running_array(Agent& agent, Value object) {
     const PropertyKey constructor_key{
         memo_static_string(agent, agent.constructor_key_memo, "constructor")};
     // An array without a backing object has no own named properties and
-    // the running realm's %Array.prototype% as prototype, whose named
+    // the home realm's %Array.prototype% as prototype, whose named
     // properties its backing object holds.
     const TryGetResult c =
-        Object::backing_object(agent, object) == 0
+        Object::backing_object(agent, object) == 0 && current_realm(agent) == kHomeRealm
             ? Object::try_get(agent, OrdinaryObject::value_of(holder), constructor_key, object,
                               agent.heap.lookup_caches.cache_for_key(agent, constructor_key))
             : Object::try_get(agent, object, constructor_key, object);

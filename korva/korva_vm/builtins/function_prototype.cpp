@@ -84,7 +84,9 @@ JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::spa
     const Value made = create_bound_function(
         agent, target.get(agent), argument(arguments, 0),
         std::span<const Value>(bound_arguments.data(), bound_arguments.size()));
-    const Value default_prototype = realm_record(agent, current_realm(agent)).function_prototype;
+    // The target's prototype now, kept on a backing object unless it is
+    // the default a bound function without one answers.
+    const Value default_prototype = realm_record(agent, kHomeRealm).function_prototype;
     if (!*prototype || !(*prototype)->same_handle(default_prototype))
         Object::internal_set_prototype(agent, made, *prototype);
     const ScopedValue bound = ScopedValue::scope(agent, made);

@@ -44,7 +44,9 @@ JsResult<Value> make_map_iterator(Agent& agent, Value this_value, uint8_t kind) 
     agent.add_allocated(kCollectionIteratorRecordBytes);
     const auto index =
         agent.heap.exotics.map_iterators.push(MapIteratorRecord{0, map->one_based, 0, kind});
-    return Value::heap(Tag::MapIterator, index.one_based);
+    const Value iterator = Value::heap(Tag::MapIterator, index.one_based);
+    Object::keep_running_realm_prototype(agent, iterator);
+    return iterator;
 }
 
 // A new Map in NewTarget's prototype.

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/script/module.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/propagate/propagate.h"
 
 namespace korva {
@@ -60,7 +61,9 @@ std::vector<uint32_t> ReactionList::to_vector() const {
 
 uint32_t Promise::create(Agent& agent) {
     agent.add_allocated(kPromiseRecordBytes);
-    return agent.heap.promises.promises.push(PromiseRecord{}).one_based;
+    const uint32_t promise = agent.heap.promises.promises.push(PromiseRecord{}).one_based;
+    Object::keep_running_realm_prototype(agent, Promise::value_of(promise));
+    return promise;
 }
 
 PromiseRecord& Promise::record(Agent& agent, uint32_t promise) {
@@ -160,8 +163,11 @@ ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise,
             .push(PromiseResolvingFunctionRecord{promise, check, kResolvingReject, 0, resolve, 0})
             .one_based;
     resolving[HeapIndex<PromiseResolvingFunctionKind>{resolve}].partner = reject;
-    return {Value::heap(Tag::BuiltinPromiseResolvingFunction, resolve),
-            Value::heap(Tag::BuiltinPromiseResolvingFunction, reject)};
+    const ResolvingFunctions made{Value::heap(Tag::BuiltinPromiseResolvingFunction, resolve),
+                                  Value::heap(Tag::BuiltinPromiseResolvingFunction, reject)};
+    Object::keep_running_realm_prototype(agent, made.resolve);
+    Object::keep_running_realm_prototype(agent, made.reject);
+    return made;
 }
 
 Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument) {

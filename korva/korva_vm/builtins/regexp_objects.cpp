@@ -93,7 +93,10 @@ uint32_t pattern_charge(uint32_t bytes) {
 
 Value push_record(Agent& agent, RegExpRecord record) {
     agent.add_allocated(uint32_t(sizeof(RegExpRecord)));
-    return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(std::move(record)).one_based);
+    const Value regexp =
+        Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(std::move(record)).one_based);
+    Object::keep_running_realm_prototype(agent, regexp);
+    return regexp;
 }
 
 JsResult<Value> text_value_of(Agent& agent, Value v) {
@@ -725,7 +728,7 @@ inline bool is_builtin_with(const Agent& agent, Value function, BuiltinBehaviour
 
 std::optional<Value> regexp_prototype_without_backing(Agent& agent) {
     const Value prototype =
-        default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::RegExp);
+        default_prototype(realm_record(agent, kHomeRealm), ProtoIntrinsic::RegExp);
     if (!prototype.is_object()) return std::nullopt;
     return prototype;
 }
@@ -784,9 +787,10 @@ std::optional<RememberedPrototypeReads> remembered_prototype_reads(Agent& agent,
 bool is_pristine_regexp_for_replace(Agent& agent, Value regexp) {
     if (regexp.tag() != Tag::RegExp || regexp_record(agent, regexp).backing_object != 0)
         return false;
-    // The running realm gives both the prototype and the intrinsic exec;
-    // nothing below makes a realm, so its record stays in place.
-    const RealmRecord& realm = realm_record(agent, current_realm(agent));
+    // Without a backing object the home realm gives both the prototype and
+    // the intrinsic exec; nothing below makes a realm, so its record stays
+    // in place.
+    const RealmRecord& realm = realm_record(agent, kHomeRealm);
     const Value prototype = default_prototype(realm, ProtoIntrinsic::RegExp);
     if (!prototype.is_object()) return false;
     // Without a remembered holder the full check runs once and leaves one.

@@ -252,8 +252,8 @@ std::optional<RememberedPrototypeReads> remembered_prototype_reads(Agent& agent,
 // Symbol.replace resolves, without running script, to the intrinsic one.
 bool is_pristine_regexp_for_replace(Agent& agent, Value regexp);
 // The prototype of every RegExp without a backing object, as
-// Object::internal_prototype answers it: the running realm's
-// RegExp.prototype, none when that is no object.
+// Object::internal_prototype answers it: the home realm's RegExp.prototype,
+// none when that is no object.
 std::optional<Value> regexp_prototype_without_backing(Agent& agent);
 // Whether lastIndex is held in the record (not on the backing object).
 bool regexp_last_index_in_record(Agent& agent, Value regexp);

@@ -449,9 +449,10 @@ bool split_is_unobservable(Agent& agent, Value rx, Value limit) {
         agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}]
                 .behaviour != species_getter)
         return false;
-    // Without a backing object rx's other reads end on its prototype, which
-    // the pristine check has just remembered where nothing has changed it.
-    if (record.backing_object == 0)
+    // Without a backing object rx's other reads end on its prototype, the
+    // home realm's, which the pristine check has just remembered where
+    // nothing has changed it.
+    if (record.backing_object == 0 && current_realm(agent) == kHomeRealm)
         if (const std::optional<RememberedPrototypeReads> reads =
                 remembered_prototype_reads(agent, prototype))
             return reads->constructor.same_handle(constructor) &&
@@ -988,7 +989,9 @@ JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value
     record.full_unicode = has_full_unicode(text);
     agent.add_allocated(uint32_t(sizeof(RegExpStringIteratorRecord)));
     const uint32_t index = agent.heap.exotics.regexp_string_iterators.push(record).one_based;
-    return Value::heap(Tag::RegExpStringIterator, index);
+    const Value iterator = Value::heap(Tag::RegExpStringIterator, index);
+    Object::keep_running_realm_prototype(agent, iterator);
+    return iterator;
 }
 
 JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_value,

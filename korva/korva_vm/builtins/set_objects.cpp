@@ -19,6 +19,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/propagate/propagate.h"
 
 namespace korva {
@@ -48,7 +49,9 @@ JsResult<Value> make_set_iterator(Agent& agent, Value this_value, uint8_t kind) 
     agent.add_allocated(kCollectionIteratorRecordBytes);
     const auto index =
         agent.heap.exotics.set_iterators.push(SetIteratorRecord{0, set->one_based, 0, kind});
-    return Value::heap(Tag::SetIterator, index.one_based);
+    const Value iterator = Value::heap(Tag::SetIterator, index.one_based);
+    Object::keep_running_realm_prototype(agent, iterator);
+    return iterator;
 }
 
 // The fast path of the constructor: a plain Array walked by the intrinsic

@@ -23,6 +23,7 @@
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/string/unicode_normalize.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/wtf8/wtf8_text.h"
 
 namespace korva {
@@ -281,7 +282,9 @@ KORVA_STRING_BUILTIN(string_prototype_iterator) {
     const uint32_t index =
         agent.heap.exotics.string_iterators.push({StringIteratorData{*s, 0}, 0}).one_based;
     agent.add_allocated(uint32_t(sizeof(StringIteratorRecord)));
-    return Value::heap(Tag::StringIterator, index);
+    const Value iterator = Value::heap(Tag::StringIterator, index);
+    Object::keep_running_realm_prototype(agent, iterator);
+    return iterator;
 }
 
 KORVA_STRING_BUILTIN(string_iterator_prototype_next) {

@@ -45,7 +45,10 @@ JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind,
     record.array_length = kLengthTracking;
     agent.add_allocated(kTypedArrayRecordBytes);
     const Value made = Value::heap(kind, agent.heap.exotics.typed_arrays.push(record).one_based);
-    if (prototype) Object::internal_set_prototype(agent, made, *prototype);
+    if (prototype)
+        Object::internal_set_prototype(agent, made, *prototype);
+    else
+        Object::keep_running_realm_prototype(agent, made);
     return made;
 }
 

@@ -3,7 +3,7 @@
 // the array's 1-based index: the elements (an ElementsVector whose `len` is
 // the array's "length" and whose `flag` is 1 while "length" is writable)
 // and the backing object (ordinary-object index, 0 = none) that holds the
-// array's named properties and, when it is not the running realm's
+// array's named properties and, when it is not the home realm's
 // %Array.prototype%, its prototype.
 //
 // "length" may exceed what the storage holds: the slots past the storage

@@ -9,6 +9,7 @@
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/value/value_hash.h"
+#include "korva/korva_vm/object/internal_get.h"
 
 namespace korva {
 
@@ -154,12 +155,14 @@ bool map_keys_equal(Agent& agent, Value a, Value b) {
 MapIndex map_create(Agent& agent) {
     MapIndex index = agent.heap.maps.push_empty();
     agent.add_allocated(kMapSetRecordBytes);
+    Object::keep_running_realm_prototype(agent, Value::heap(Tag::Map, index.one_based));
     return index;
 }
 
 SetIndex set_create(Agent& agent) {
     SetIndex index = agent.heap.sets.push_empty();
     agent.add_allocated(kMapSetRecordBytes);
+    Object::keep_running_realm_prototype(agent, Value::heap(Tag::Set, index.one_based));
     return index;
 }
 

@@ -416,16 +416,16 @@ struct VmBufferPools {
     uint32_t shared_ways_probes = 0;
     uint32_t shared_ways_conflicts = 0;
     // The shapes under which the objects without a backing object of the
-    // kinds whose prototype is then realm `realm`'s default one for the
-    // kind (the builtin functions, the keyed collections, RegExps, typed
-    // arrays, DataViews and ArrayBuffers) are cached, a slot for each of
-    // those kinds (0: not yet known; the slots are `kKindShapeSlots`): their
-    // prototypes' root shapes, valid while the collection counter is
-    // `collections`, as shapes keep their numbers until a collection.
+    // kinds whose prototype is then the home realm's default one for the
+    // kind (the builtin functions of that realm, the keyed collections,
+    // RegExps, typed arrays, DataViews and ArrayBuffers) are cached, a slot
+    // for each of those kinds (0: not yet known; the slots are
+    // `kKindShapeSlots`): their prototypes' root shapes, valid while the
+    // collection counter is `collections`, as shapes keep their numbers
+    // until a collection.
     static constexpr uint32_t kKindShapes = 21;
     struct KindShapeMemo {
         uint64_t collections = UINT64_MAX;
-        uint32_t realm = 0;
         std::array<uint32_t, kKindShapes> shapes{};
     } kind_shapes;
     // The ordinary object that holds the named properties of realm

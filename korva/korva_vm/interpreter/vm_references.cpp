@@ -608,10 +608,12 @@ bool keeps_key(Agent& agent, Value object, PropertyKey key) {
 }
 
 // Whether an object of kind `tag` without a backing object is cached under
-// the running realm's default prototype for its kind: every cached kind but
+// the home realm's default prototype for its kind: every cached kind but
 // ECMAScript functions (their own realm's), bound functions (their
-// target's), and arrays and arguments objects (cached otherwise).
-constexpr bool takes_running_realm_prototype(Tag tag) {
+// target's), and arrays and arguments objects (cached otherwise). Builtin
+// functions take their own realm's, the home realm's for all but those of
+// the other realms (`home_realm_builtin`).
+constexpr bool takes_home_realm_prototype(Tag tag) {
     switch (tag) {
         case Tag::Arguments:
         case Tag::Array:
@@ -624,57 +626,68 @@ constexpr bool takes_running_realm_prototype(Tag tag) {
 }
 
 // The slot of the pools' kind memo for each tag: the kinds that take the
-// running realm's prototype in turn, kNoKindShape for the others.
+// home realm's prototype in turn, kNoKindShape for the others.
 constexpr uint8_t kNoKindShape = 0xFF;
 constexpr std::array<uint8_t, 256> kKindShapeSlots = [] {
     std::array<uint8_t, 256> slots{};
     uint8_t next = 0;
     for (uint32_t t = 0; t < slots.size(); ++t)
-        slots[t] = takes_running_realm_prototype(Tag(t)) ? next++ : kNoKindShape;
+        slots[t] = takes_home_realm_prototype(Tag(t)) ? next++ : kNoKindShape;
     return slots;
 }();
 static_assert(kKindShapeSlots[uint8_t(Tag::Float64Array)] == VmBufferPools::kKindShapes - 1 &&
               kKindShapeSlots.back() == kNoKindShape);
 
+// Whether a builtin function without a backing object is cached under the
+// home realm's %Function.prototype%: one of the home realm's.
+bool home_realm_builtin(Agent& agent, Value object) {
+    if (object.tag() == Tag::BuiltinFunction)
+        return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{object.heap_index()}]
+                   .realm == kHomeRealm;
+    if (object.tag() == Tag::BuiltinConstructorFunction)
+        return agent.heap.functions
+                   .constructors[HeapIndex<BuiltinConstructorFunctionKind>{object.heap_index()}]
+                   .realm == kHomeRealm;
+    return true;
+}
+
 // The shape of `object`, of a kind with a slot in the pools' memo, noted
 // there (out of line: the memo is filled anew after each collection).
 [[gnu::noinline]] uint32_t note_kind_shape(Agent& agent, Value object, uint32_t slot) {
-    const uint32_t realm = agent.execution_context_stack.back().realm;
-    VmBufferPools::KindShapeMemo& memo = vm_pools(agent).kind_shapes;
-    if (memo.collections != agent.collection_counter || memo.realm != realm)
-        memo = {agent.collection_counter, realm, {}};
     const uint32_t shape = Object::object_shape(agent, object) & ~kNonExtensibleBit;
+    if (!home_realm_builtin(agent, object)) return shape;
+    VmBufferPools::KindShapeMemo& memo = vm_pools(agent).kind_shapes;
+    if (memo.collections != agent.collection_counter) memo = {agent.collection_counter, {}};
     memo.shapes[slot] = shape;
     return shape;
 }
 
-// The shape the pools' memo holds for the kind slot `slot` in the running
-// realm, 0 when it holds none. The caller has a running context.
+// The shape the pools' memo holds for the kind slot `slot`, 0 when it holds
+// none.
 [[gnu::always_inline]] inline uint32_t remembered_kind_shape(const Agent& agent, uint32_t slot) {
     if (const VmBufferPools* pools = agent.vm_buffer_pools.get()) [[likely]] {
         const VmBufferPools::KindShapeMemo& memo = pools->kind_shapes;
-        if (memo.collections == agent.collection_counter &&
-            memo.realm == agent.execution_context_stack.back().realm)
-            return memo.shapes[slot];
+        if (memo.collections == agent.collection_counter) return memo.shapes[slot];
     }
     return 0;
 }
 
 // The shape under which an object of a cached kind without a backing
-// object is cached: for arrays the running realm's array root shape (0
-// when the realm has no run of root shapes), else its prototype's root
-// shape; for the kinds whose prototype is the running realm's, through the
-// pools' memo of the running realm's (only those kinds get a shape there,
-// so a hit needs no test of the kind).
+// object is cached: for arrays the home realm's array root shape (0 when
+// the realm has no run of root shapes), else its prototype's root shape;
+// for the kinds whose prototype is the home realm's, through the pools'
+// memo (only those kinds get a shape there, so a hit needs no test of the
+// kind; a builtin function of another realm is never noted, and is told
+// apart before the memo is read).
 uint32_t named_property_shape(Agent& agent, Value object) {
     if (object.tag() == Tag::Array) {
-        const uint32_t first =
-            agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}]
-                .intrinsic_shapes;
+        const uint32_t first = agent.heap.realms[RealmIndex{kHomeRealm}].intrinsic_shapes;
         return first == 0 ? 0 : first + 1;
     }
     const uint32_t slot = kKindShapeSlots[uint8_t(object.tag())];
     if (slot == kNoKindShape || agent.execution_context_stack.empty())
+        return Object::object_shape(agent, object) & ~kNonExtensibleBit;
+    if (!home_realm_builtin(agent, object))
         return Object::object_shape(agent, object) & ~kNonExtensibleBit;
     if (const uint32_t shape = remembered_kind_shape(agent, slot)) return shape;
     return note_kind_shape(agent, object, slot);

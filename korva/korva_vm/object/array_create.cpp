@@ -19,16 +19,31 @@ uint32_t element_bytes(uint32_t capacity) {
     return capacity >= (uint32_t(1) << 29) ? UINT32_MAX : capacity * 8;
 }
 
+// The backing object of a new array of the running realm's
+// %Array.prototype%: none in the home realm, whose prototype an array
+// without one takes; in another realm one that carries that realm's. While
+// the agent has one realm (the global sites' flag says so), that is the
+// home realm.
+[[gnu::always_inline]] inline uint32_t running_realm_backing(Agent& agent) {
+    if (agent.global_binding_any_realm == 1) [[likely]]
+        return 0;
+    const ExecutionContextStack& stack = agent.execution_context_stack;
+    if (stack.empty()) return 0;
+    const uint32_t realm = stack.back().realm;
+    if (realm == kHomeRealm || realm == 0) [[likely]]
+        return 0;
+    return create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].array_prototype);
+}
+
 }  // namespace
 
 JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
                              std::optional<Value> prototype) {
     uint32_t backing = 0;
-    if (prototype) {
-        const Value array_prototype =
-            agent.heap.realms[RealmIndex{current_realm(agent)}].array_prototype;
-        if (!prototype->same_handle(array_prototype))
-            backing = create_empty_object(agent, *prototype);
+    if (!prototype) {
+        backing = running_realm_backing(agent);
+    } else if (!prototype->same_handle(agent.heap.realms[RealmIndex{kHomeRealm}].array_prototype)) {
+        backing = create_empty_object(agent, *prototype);
     }
     if (capacity > kUncheckedCapacity)
         if (auto allowed = check_heap_limit(agent, element_bytes(capacity)); !allowed)
@@ -67,7 +82,8 @@ JsResult<Value> array_of_values(Agent& agent, std::span<const Value> values) {
         storage = *pushed;
     }
     const Value array = Array::value_of(
-        Array::allocate(agent, ElementsVector{n, storage, cls, kArrayLengthWritable}, 0));
+        Array::allocate(agent, ElementsVector{n, storage, cls, kArrayLengthWritable},
+                        running_realm_backing(agent)));
     charge_element_slots(agent, n);
     return array;
 }
@@ -86,7 +102,7 @@ Value create_array_from_list(Agent& agent, std::span<const Value> values) {
             agent.termination_state = kTerminationOutOfMemory;
         agent.poll_countdown = 1;
         ElementsVector empty{0, 1, ElementArrayKey::Empty, kArrayLengthWritable};
-        return Array::value_of(Array::allocate(agent, empty, 0));
+        return Array::value_of(Array::allocate(agent, empty, running_realm_backing(agent)));
     }
     return *made;
 }

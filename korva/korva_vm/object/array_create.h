@@ -14,8 +14,9 @@ namespace korva {
 struct Agent;
 
 // A new array of `length` with room for `capacity` elements, all holes.
-// `prototype` absent or the running realm's %Array.prototype%: no backing
-// object; any other prototype gets one that carries it. Capacities above
+// `prototype` absent: the running realm's %Array.prototype%. An array
+// without a backing object takes the home realm's %Array.prototype%; any
+// other prototype gets a backing object that carries it. Capacities above
 // 4096 are tested against the heap limit (8 bytes an element).
 JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
                              std::optional<Value> prototype = std::nullopt);

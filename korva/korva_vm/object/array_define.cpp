@@ -308,11 +308,15 @@ bool holds_integer_keys(Agent& agent, uint32_t object) {
 // (0: none) the caller has read.
 bool prototypes_hold_no_elements(Agent& agent, uint32_t backing) {
     Heap& heap = agent.heap;
-    if (agent.execution_context_stack.empty()) return false;
-    const RealmRecord& realm = heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+    // Without a backing object an array inherits from the home realm's
+    // %Array.prototype%; with one, the running realm's is the one looked for.
+    uint32_t realm_index = kHomeRealm;
+    if (backing != 0) {
+        if (agent.execution_context_stack.empty()) return false;
+        realm_index = agent.execution_context_stack.back().realm;
+    }
+    const RealmRecord& realm = heap.realms[RealmIndex{realm_index}];
     const Value array_prototype = realm.array_prototype;
-    // Without a backing object an array inherits from the running realm's
-    // %Array.prototype%.
     if (backing != 0 && !shape_prototype_is(heap, shape_word(heap, backing), array_prototype))
         return false;
     if (array_prototype.tag() != Tag::Array) return false;

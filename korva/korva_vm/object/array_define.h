@@ -40,10 +40,11 @@ void array_set_length_non_writable(Agent& agent, uint32_t array);
 // accessor (its storage has no descriptor map), and none is kept on the
 // backing object (the array is not sparse).
 bool array_has_plain_elements(Agent& agent, uint32_t array);
-// The array's prototype chain is the running realm's %Array.prototype%
-// (without elements), then %Object.prototype% (without integer keys), then
-// null. Without a backing object on the array and with no integer key ever
-// added to a prototype's own shape, a few loads.
+// The array's prototype chain is the %Array.prototype% of the home realm
+// (without a backing object) or of the running realm (without elements),
+// then that realm's %Object.prototype% (without integer keys), then null.
+// Without a backing object on the array and with no integer key ever added
+// to a prototype's own shape, a few loads.
 bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array);
 // Appends `value` as a plain element at "length" where nothing can tell
 // the append from the full algorithm: a writable "length" over storage that

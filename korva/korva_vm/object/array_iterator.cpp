@@ -36,8 +36,10 @@ Value ArrayIterator::create(Agent& agent, Value object, uint64_t next_index,
     record.next_index = next_index;
     record.kind = uint8_t(kind);
     agent.add_allocated(kArrayIteratorBytes);
-    return Value::heap(Tag::ArrayIterator,
-                       agent.heap.exotics.array_iterators.push(record).one_based);
+    const Value iterator =
+        Value::heap(Tag::ArrayIterator, agent.heap.exotics.array_iterators.push(record).one_based);
+    Object::keep_running_realm_prototype(agent, iterator);
+    return iterator;
 }
 
 JsResult<std::optional<Value>> ArrayIterator::step(Agent& agent, uint32_t iterator) {

@@ -55,6 +55,16 @@ const RealmRecord& running_realm(Agent& agent) {
     return agent.heap.realms[RealmIndex{current_realm(agent)}];
 }
 
+// The realm whose defaults the kinds without a realm of their own take.
+const RealmRecord& home_realm(Agent& agent) {
+    return agent.heap.realms[RealmIndex{kHomeRealm}];
+}
+
+// A record's realm, 0 standing for the home realm.
+const RealmRecord& record_realm(Agent& agent, uint32_t realm) {
+    return agent.heap.realms[RealmIndex{realm != 0 ? realm : kHomeRealm}];
+}
+
 // A wrapper takes the prototypes of the realm it was made in.
 const RealmRecord& wrapper_realm(Agent& agent, const PrimitiveObjectRecord& r) {
     return r.realm != 0 ? agent.heap.realms[RealmIndex{r.realm}] : running_realm(agent);
@@ -151,16 +161,25 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
     const uint32_t index = object.heap_index();
     Heap& heap = agent.heap;
     switch (object.tag()) {
-        case Tag::BoundFunction: {
-            // A bound function's default prototype is its target's.
-            Value target = heap.functions.bound[HeapIndex<BoundFunctionKind>{index}].target;
-            return Object::internal_prototype(agent, target);
-        }
+        case Tag::BoundFunction:
+            // Bound functions take their target's prototype when they are
+            // made, on a backing object unless it is this one.
+            return present(home_realm(agent).function_prototype);
         case Tag::BuiltinFunction:
+            return present(
+                record_realm(agent,
+                             heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].realm)
+                    .function_prototype);
         case Tag::BuiltinConstructorFunction:
+            return present(
+                record_realm(
+                    agent,
+                    heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}]
+                        .realm)
+                    .function_prototype);
         case Tag::BuiltinPromiseResolvingFunction:
         case Tag::BuiltinPromiseFinallyFunction:
-            return present(running_realm(agent).function_prototype);
+            return present(home_realm(agent).function_prototype);
         case Tag::ECMAScriptFunction: {
             const ECMAScriptFunctionRecord& r =
                 heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
@@ -190,7 +209,7 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
             return present(default_prototype(realm, tag_member(object.tag())));
         }
         default:
-            return present(default_prototype(running_realm(agent), tag_member(object.tag())));
+            return present(default_prototype(home_realm(agent), tag_member(object.tag())));
     }
 }
 
@@ -528,7 +547,7 @@ uint32_t Object::object_shape(Agent& agent, Value object) {
     if (uint32_t backing = backing_object_field(agent, object))
         return OrdinaryObject::record(agent, backing).shape;
     uint32_t offset = 0;
-    const RealmRecord* realm = &running_realm(agent);
+    const RealmRecord* realm = &home_realm(agent);
     if (object.tag() == Tag::Array) {
         offset = 1;
     } else if (object.tag() == Tag::PrimitiveObject) {
@@ -547,6 +566,16 @@ uint32_t Object::object_shape(Agent& agent, Value object) {
     }
     std::optional<Value> prototype = Object::internal_prototype(agent, object);
     return ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
+}
+
+void Object::keep_running_realm_prototype(Agent& agent, Value object) {
+    if (agent.execution_context_stack.empty()) return;
+    const uint32_t realm = agent.execution_context_stack.back().realm;
+    if (realm == kHomeRealm || realm == 0) return;
+    const ProtoIntrinsic member =
+        object.is_function() ? ProtoIntrinsic::Function : tag_member(object.tag());
+    const Value prototype = default_prototype(agent.heap.realms[RealmIndex{realm}], member);
+    if (prototype.is_object()) Object::internal_set_prototype(agent, object, prototype);
 }
 
 void Object::internal_set_prototype(Agent& agent, Value object, std::optional<Value> prototype) {

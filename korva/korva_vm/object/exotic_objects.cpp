@@ -2,6 +2,7 @@
 
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
 
 namespace korva {
 
@@ -15,7 +16,9 @@ Value create_primitive_object(Agent& agent, Value primitive) {
 Value create_promise_finally_function(Agent& agent, const PromiseFinallyFunctionRecord& record) {
     auto index = agent.heap.functions.finally_functions.push(record);
     agent.add_allocated(kFinallyFunctionRecordBytes);
-    return Value::heap(Tag::BuiltinPromiseFinallyFunction, index.one_based);
+    const Value function = Value::heap(Tag::BuiltinPromiseFinallyFunction, index.one_based);
+    Object::keep_running_realm_prototype(agent, function);
+    return function;
 }
 
 }  // namespace korva

@@ -44,9 +44,15 @@ struct Object {
     static uint32_t backing_object(Agent& agent, Value object);
     // The shape that stands for `object` in the lookup caches: an ordinary
     // record's whole shape word (the non-extensible bit included), the
-    // backing object's, else the root shape of the kind's prototype (arrays
-    // and Number and String wrappers: the running realm's intrinsic shapes).
+    // backing object's, else the root shape of the kind's prototype (arrays:
+    // the home realm's intrinsic shapes; Number and String wrappers: their
+    // realm's).
     static uint32_t object_shape(Agent& agent, Value object);
+    // For an exotic object just made, without a backing object, of a kind
+    // that keeps no realm: made while a realm other than the home realm
+    // runs, it gets a backing object in that realm's default prototype for
+    // its kind, which it would not find without one.
+    static void keep_running_realm_prototype(Agent& agent, Value object);
     // The [[Prototype]] slot's writer (no extensibility or cycle check): an
     // exotic object gets its backing object only for a prototype other than
     // its current one.

@@ -166,11 +166,12 @@ bool is_array_iteration_intact(Agent& agent, Value array) {
         realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
     if (values.is_empty()) return false;
     // An array without a backing object has no own named properties and
-    // the running realm's %Array.prototype% as its prototype; the named
+    // the home realm's %Array.prototype% as its prototype; the named
     // properties of that one, and its prototype, are its backing object's,
     // an ordinary object read through the key's lookup cache.
     const PropertyKey key = well_known_key(WellKnownSymbol::Iterator);
-    const Value prototype = default_prototype(current_realm_record(agent), ProtoIntrinsic::Array);
+    const Value prototype =
+        default_prototype(agent.heap.realms[RealmIndex{kHomeRealm}], ProtoIntrinsic::Array);
     const uint32_t holder =
         Object::backing_object(agent, array) == 0 && prototype.tag() == Tag::Array
             ? Object::backing_object(agent, prototype)

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/propagate/propagate.h"
 
 namespace korva {
@@ -141,6 +142,7 @@ uint32_t create_array_buffer(Agent& agent, ArrayBufferRecord record) {
         panic("byte length cannot be usize::MAX as it is reserved for detached buffers");
     uint32_t index = agent.heap.exotics.array_buffers.push(std::move(record)).one_based;
     agent.add_allocated(kArrayBufferRecordBytes);
+    Object::keep_running_realm_prototype(agent, Value::heap(Tag::ArrayBuffer, index));
     return index;
 }
 

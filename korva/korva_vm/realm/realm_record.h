@@ -18,6 +18,15 @@ using RealmIndex = HeapIndex<RealmKind>;
 
 inline constexpr uint32_t kMaxRealms = 256;
 
+// The agent's first realm. An object of a kind whose record names no realm
+// (arrays, RegExps, keyed and weak collections, promises, dates, buffers and
+// views, iterators, bound and promise functions) takes this realm's default
+// prototype for its kind while it has no backing object; one made while
+// another realm runs gets a backing object in that realm's prototype from
+// the start (`Object::keep_running_realm_prototype`). Builtin functions read
+// their own record's realm.
+inline constexpr uint32_t kHomeRealm = 1;
+
 // The prototype intrinsics, by the number that names each.
 enum class ProtoIntrinsic : uint8_t {
     AggregateError = 0,

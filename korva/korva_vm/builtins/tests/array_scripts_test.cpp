@@ -879,16 +879,22 @@ TEST_F(ArrayScripts, LengthOfASpeciesResultThatCannotBeWritten) {
     });
 }
 
-// A method called on an array of another realm makes its result in its own
-// realm, also where the other realm's species reads would answer another
-// constructor.
+// A method called on an array of another realm whose "constructor" is
+// that realm's %Array% makes its result in its own realm; the other realm's
+// prototype answering another constructor is followed (answers from node).
 TEST_F(ArrayScripts, SpeciesAcrossRealms) {
     ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
     expect_cases({
-        {"other.Array.prototype.constructor = {[Symbol.species]: function(n) { this.n = n; }};"
-         " var r = Array.prototype.slice.call(new other.Array(1, 2));"
+        {"var r = Array.prototype.slice.call(new other.Array(1, 2));"
          " (Object.getPrototypeOf(r) === Array.prototype) + ':' + show(r)",
          "true:1,2"},
+        {"var r = other.Array.prototype.map.call([1, 2], function(x) { return x; });"
+         " (Object.getPrototypeOf(r) === other.Array.prototype) + ':' + show(r)",
+         "true:1,2"},
+        {"other.Array.prototype.constructor = {[Symbol.species]: function(n) { this.n = n; }};"
+         " var r = Array.prototype.slice.call(new other.Array(1, 2));"
+         " (Object.getPrototypeOf(r) === Array.prototype) + ':' + show(r) + ':' + r.n",
+         "false:1,2:2"},
     });
 }
 

@@ -846,11 +846,16 @@ TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
     EXPECT_EQ(text(ok(run(c, {str("abc"), Value::integer(0)}))), "a");
 }
 
-TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheRealmsArrayShape) {
+// The fixture's own realm is the home realm, whose arrays take its
+// %Array.prototype% without a backing object; an array made while another
+// realm runs carries that realm's on a backing object, and its named
+// properties are read and cached through it whichever realm runs.
+TEST_F(ReferencesTest, ArraysOfAnotherRealmReadNamedPropertiesThroughTheirBackingObjects) {
     context().realm = create_realm(agent);
     const Value array_prototype = korva::realm_record(agent, context().realm).array_prototype;
     Value array = *array_create(agent, 2, 2, std::nullopt);
-    ASSERT_EQ(agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}), 0u);
+    ASSERT_NE(agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}), 0u);
+    EXPECT_TRUE(Object::internal_prototype(agent, array)->same_handle(array_prototype));
     // On the array prototype, on %Object.prototype% through it, and absent.
     for (const char* name : {"push", "hasOwnProperty", "nothing"}) {
         const Value full = read(array, name);
@@ -869,17 +874,24 @@ TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheR
                                      array_prototype));
     EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
     EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
-    // An own named property gives the array a backing object of its own shape.
+    // An own named property sits beside the prototype on the backing object.
     Value other = *array_create(agent, 0, 0, std::nullopt);
     ASSERT_TRUE(Object::internal_set(agent, other, key("push"), Value::integer(9), other));
     EXPECT_EQ(read(other, "push").signed_payload(), 9);
     EXPECT_EQ(read(other, "push").signed_payload(), 9);
     EXPECT_TRUE(read(array, "push").is_function());
-    // An array of another realm does not read this realm's ways.
+    // Read while the home realm runs, the array still answers its own
+    // realm's properties; an array of the home realm does not.
     const Value pushed = read(array, "push");
+    context().realm = realm;
+    EXPECT_TRUE(read(array, "push").same_handle(pushed));
+    EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
+    Value home = *array_create(agent, 0, 0, std::nullopt);
+    EXPECT_EQ(agent.heap.arrays.backing_object(ArrayIndex{home.heap_index()}), 0u);
+    EXPECT_FALSE(read(home, "push").same_handle(pushed));
+    // A third realm's array reads neither realm's ways.
     context().realm = create_realm(agent);
     Value foreign = *array_create(agent, 0, 0, std::nullopt);
-    EXPECT_FALSE(cached_read_of_value(agent, foreign, str("push"), cache("push"), hit));
     EXPECT_FALSE(read(foreign, "push").same_handle(pushed));
 }
 

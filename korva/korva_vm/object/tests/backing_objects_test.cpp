@@ -174,17 +174,26 @@ TEST_F(BackingObjectTest, SettingTheDefaultPrototypeMakesNoBackingObject) {
     EXPECT_FALSE(Object::internal_prototype(agent, m));
 }
 
-TEST_F(BackingObjectTest, ADefaultPrototypeFollowsTheRunningRealmUntilABackingObjectExists) {
-    Value m = map();
+// An object without a backing object answers the home realm's default
+// whichever realm runs; one made while another realm runs keeps that
+// realm's, on a backing object, once that realm no longer runs.
+TEST_F(BackingObjectTest, ADefaultPrototypeIsTheRealmsTheObjectWasMadeIn) {
+    Value home = map();
     RealmRecord second;
     second.map_prototype = object();
     uint32_t other_realm = agent.heap.realms.push(second).one_based;
     ExecutionContext context;
     context.realm = other_realm;
     push_execution_context(agent, context);
-    EXPECT_VALUE(*Object::internal_prototype(agent, m), second.map_prototype);
+    EXPECT_VALUE(*Object::internal_prototype(agent, home), proto(ProtoIntrinsic::Map));
+    Value made_there = map();
+    Object::keep_running_realm_prototype(agent, made_there);
+    EXPECT_NE(Object::backing_object(agent, made_there), 0u);
     pop_execution_context(agent);
-    EXPECT_VALUE(*Object::internal_prototype(agent, m), proto(ProtoIntrinsic::Map));
+    Object::keep_running_realm_prototype(agent, home);
+    EXPECT_EQ(Object::backing_object(agent, home), 0u);
+    EXPECT_VALUE(*Object::internal_prototype(agent, made_there), second.map_prototype);
+    EXPECT_VALUE(*Object::internal_prototype(agent, home), proto(ProtoIntrinsic::Map));
 }
 
 TEST_F(BackingObjectTest, AnECMAScriptFunctionsDefaultPrototypeFollowsItsBodyKindInItsOwnRealm) {
