@@ -1193,6 +1193,8 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
 // kEvaluatedRefusalsBeforeGivingUp refusals and stops that the bound or
 // trace mode did not make, the form is given up until the memo is filled
 // again.
+// The EvaluatedNumbers form's calls take `kNumbers`.
+template <bool kNumbers>
 [[gnu::noinline]] SwitchedRegisters evaluated_call_in_place(Agent& agent, Vm& vm,
                                                             RunningCode& running,
                                                             ScriptCallMemo& memo, uint32_t ip,
@@ -1215,7 +1217,7 @@ MethodAnswer answered_method_call(Agent& agent, Vm& vm, const RunningCode& runni
         const bool on_object =
             leaf_call_this(vm, selector, argument_count, this_value, keep, popped);
         if (on_object && agent.execution_context_stack.back().realm == memo.context.realm)
-            outcome = evaluate_leaf_code(
+            outcome = (kNumbers ? evaluate_numbers_code : evaluate_leaf_code)(
                 agent, memo, agent.executables[memo.executable - 1], this_value,
                 vm.stack.data() + (vm.stack.size() - argument_count), argument_count, out, used,
                 limit - ip - (3 + memo.leaf.code_length + kLeafBoundMargin), &stop);
@@ -1307,7 +1309,9 @@ template <MemoEntry kEntry>
             if (!is_read_form(memo.leaf.form)) [[unlikely]] {
                 if (is_method_form(memo.leaf.form))
                     return method_call_in_place(agent, vm, running, *held, ip, limit);
-                return evaluated_call_in_place(agent, vm, running, *held, ip, limit);
+                if (memo.leaf.form == LeafForm::EvaluatedNumbers)
+                    return evaluated_call_in_place<true>(agent, vm, running, *held, ip, limit);
+                return evaluated_call_in_place<false>(agent, vm, running, *held, ip, limit);
             }
             const SwitchedRegisters answered =
                 answered_leaf_call(agent, vm, running, memo, selector, argument_count, ip, limit);
@@ -1345,12 +1349,13 @@ template <MemoEntry kEntry>
 }  // namespace
 
 // A callee whose memo in its entry names the Evaluated form or a method
-// form goes to its answer before anything else: those answers are out of
-// line, and the memo's other uses save registers that they need not pay
-// for. Every other call goes by its memo. Each way on is a jump: the loop
-// passes the callee `function` (which lies below the arguments), so that
-// on 32-bit x86, where the ways on take it and the two offsets on the
-// stack, this entry's own stack arguments have room for theirs.
+// form goes to its answer before anything else (the EvaluatedNumbers form
+// after them): those answers are out of line, and the memo's other uses
+// save registers that they need not pay for. Every other call goes by its
+// memo. Each way on is a jump: the loop passes the callee `function`
+// (which lies below the arguments), so that on 32-bit x86, where the ways
+// on take it and the two offsets on the stack, this entry's own stack
+// arguments have room for theirs.
 KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& vm,
                                                              RunningCode& running, uint32_t ip,
                                                              uint32_t limit, uint32_t function) {
@@ -1362,9 +1367,11 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters call_in_place(Agent& agent, Vm& v
         return call_in_place_missed(agent, vm, running, ip, limit, function);
     if (agent.execution_context_stack.size() <= kMaxExecutionContexts) {
         if (memo.leaf.form == LeafForm::Evaluated)
-            return evaluated_call_in_place(agent, vm, running, memo, ip, limit);
+            return evaluated_call_in_place<false>(agent, vm, running, memo, ip, limit);
         if (is_method_form(memo.leaf.form))
             return method_call_in_place(agent, vm, running, memo, ip, limit);
+        if (memo.leaf.form == LeafForm::EvaluatedNumbers)
+            return evaluated_call_in_place<true>(agent, vm, running, memo, ip, limit);
     }
     return call_in_place_held(agent, vm, running, ip, limit, function);
 }

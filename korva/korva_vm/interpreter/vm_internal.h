@@ -59,7 +59,9 @@ struct ArgumentsShapeCache {
 // forward jumps (see `leaf_evaluation_of`), which the call runs without a
 // frame (vm_leaf_evaluation.h); `site_bytes` covers every property site of
 // the code, `steps` says whether it calls or stores, and `refusals` counts
-// the calls that had to enter the frame since the fill.
+// the calls that had to enter the frame since the fill. EvaluatedNumbers
+// is such code that also reads its parameters' properties or computes
+// `+ - * /`, which runs in an instance of its own.
 enum class LeafForm : uint8_t {
     None,
     Own,
@@ -68,6 +70,7 @@ enum class LeafForm : uint8_t {
     Method,
     MethodOfFirst,
     Evaluated,
+    EvaluatedNumbers,
     Stores,
     GuardedStores
 };

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_double_arithmetic.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_evaluation.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
@@ -31,6 +32,40 @@ constexpr Value kLengthKey =
 
 constexpr uint8_t op(Instruction i) {
     return uint8_t(i);
+}
+
+// The fill's bits of the values that are doubles of an arithmetic step:
+// the stack's by position, and the result register's.
+constexpr uint32_t kStackDoubles = (uint32_t(1) << kEvaluatedStackDepth) - 1;
+constexpr uint32_t kResultDouble = uint32_t(1) << kEvaluatedStackDepth;
+
+// In an evaluation, the value that stands for a double an arithmetic step
+// left (beside it, in EvaluatedDoubles): a heap number's tag
+// with no index (indexes count from 1), which no value has.
+constexpr Value kEvaluatedDouble = Value::heap(Tag::Number, 0);
+
+// The doubles beside such values, of the stack's values by position and
+// of the result, which only the run of code of steps on numbers has.
+struct EvaluatedDoubles {
+    double stack[kEvaluatedStackDepth];
+    double result = 0;
+};
+
+// An arithmetic step's operand `v` (or the double `beside` it stands for)
+// as a double in `x`; false when it is no number.
+[[gnu::always_inline]] inline bool evaluated_operand(const Agent& agent, Value v,
+                                                     const double& beside, double& x) {
+    if (v.bits_equal(kEvaluatedDouble)) {
+        x = beside;
+        return true;
+    }
+    return number_of(agent, v, x);
+}
+
+// `v` as the value that leaves the evaluation: the number of the double
+// `beside` it where it stands for one.
+[[gnu::always_inline]] inline Value evaluated_value(Agent& agent, Value v, double beside) {
+    return v.bits_equal(kEvaluatedDouble) ? Number::from_f64(agent, beside) : v;
 }
 
 }  // namespace
@@ -97,7 +132,7 @@ namespace {
 // instruction at `probe` begins with (its height and whether the result
 // holds a value, `reach`'s packing), which every way into it agrees on.
 LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_count,
-                            uint32_t probe, uint8_t* probed) {
+                            uint32_t probe, uint16_t* probed) {
     const LeafRead none{};
     if (!exe.instructions || !exe.code) return none;
     const uint32_t length = exe.code_length();
@@ -108,7 +143,10 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
     const uint32_t constants = uint32_t(exe.code->constants.size());
     const uint32_t sites = uint32_t(exe.binding_site_caches.size());
     // The state each instruction starts in, the stack's height, whether
-    // the store is behind and whether the result register holds a value,
+    // the store is behind, whether the result register holds a value and
+    // which of the values (the stack's by bit, the result's as bit 6) are
+    // doubles an arithmetic step left, which only arithmetic, a call's
+    // arguments and the Return take,
     // from the instruction before it and from the jumps to it (which go
     // forward only, so that every way into an instruction is known when it
     // is reached); all must agree, and the evaluation then tests none of
@@ -120,12 +158,13 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         if (step == EvaluatedStep::None) return none;
         at += evaluated_step_size(step);
     }
-    uint8_t states[kMaxEvaluatedCodeLength];
+    uint16_t states[kMaxEvaluatedCodeLength];
     uint64_t reached = 1;
     states[0] = 0;
-    auto reach = [&](uint32_t to, uint32_t height, bool stored, bool held) {
+    auto reach = [&](uint32_t to, uint32_t height, bool stored, bool held, uint32_t doubles) {
         if (to >= length) return false;
-        const uint8_t state = uint8_t(height << 2 | uint32_t(stored) << 1 | uint32_t(held));
+        const uint16_t state =
+            uint16_t(doubles << 5 | height << 2 | uint32_t(stored) << 1 | uint32_t(held));
         const uint64_t bit = uint64_t(1) << to;
         if ((reached & bit) == 0) {
             reached |= bit;
@@ -143,6 +182,8 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
     uint64_t reads_for_steps = 0;
     uint64_t steps_of_reads = 0;
     bool refuses_after_store = false;
+    // Whether the code takes steps on numbers.
+    bool numbers = false;
     uint32_t last_site = 0;
     bool reads_sites = false;
     uint16_t kinds = 0;
@@ -155,12 +196,17 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         const uint16_t second = size >= 5 ? bytecode::read_u16(piece + 3) : 0;
         // An unreached instruction's state is never used.
         const bool is_reached = ((reached >> at) & 1) != 0;
-        const uint8_t state = is_reached ? states[at] : 0;
+        const uint16_t state = is_reached ? states[at] : 0;
         if (at == probe && probed) *probed = state;
-        uint32_t height = state >> 2;
+        uint32_t height = (state >> 2) & 7;
         const bool after_store = (state & 2) != 0;
         bool stored = after_store;
         bool held = (state & 1) != 0;
+        const uint32_t height_before = height;
+        uint32_t doubles = state >> 5;
+        // Whether the result and the stack's top are such doubles.
+        const bool result_double = (doubles & kResultDouble) != 0;
+        const bool top_double = height > 0 && ((doubles >> (height - 1)) & 1) != 0;
         // Past a store a step that may refuse stops the evaluation, which
         // only code that calls does: nothing can be undone.
         const bool may_refuse =
@@ -177,6 +223,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         bool falls = true;
         bool jumps = false;
         bool target_held = false;
+        bool moved_double = false;
         switch (step) {
             case EvaluatedStep::ThisRead:
             case EvaluatedStep::ThisLoad:
@@ -234,7 +281,14 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 --height;
                 break;
             case EvaluatedStep::Bitwise:
+                // `+ - * /` leave a double in the left operand's place;
+                // the bitwise operators take values.
                 fits = held && height > 0 && (first & bytecode::kOperatorPushFlag) != 0;
+                if (bytecode::operator_word_code(first) <= kLastArithmeticCode) {
+                    moved_double = true;
+                    numbers = true;
+                } else
+                    fits = fits && !result_double && !top_double;
                 held = false;
                 break;
             case EvaluatedStep::BitwiseOperator:
@@ -314,6 +368,25 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 held = true;
                 kinds |= kEvaluatedCalls;
                 break;
+            case EvaluatedStep::IndexRead:
+            case EvaluatedStep::IndexLoad:
+                // A property of a parameter.
+                fits = second < caches && bytecode::read_u16(piece + 5) < parameter_count;
+                numbers = true;
+                last_site = std::max(last_site, uint32_t(second));
+                reads_sites = true;
+                if (step == EvaluatedStep::IndexLoad) {
+                    fits = fits && height < kEvaluatedStackDepth;
+                    ++height;
+                }
+                held = step == EvaluatedStep::IndexRead;
+                break;
+            case EvaluatedStep::Arithmetic:
+                // The left operand taken, a double in the result.
+                fits = held && height > 0;
+                --height;
+                numbers = true;
+                break;
             case EvaluatedStep::Return:
                 fits = held;
                 falls = false;
@@ -321,13 +394,58 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
             case EvaluatedStep::None:
                 return none;
         }
+        // Only arithmetic takes a double of the result or the stack's top
+        // (a call its arguments', which it makes values of first, and the
+        // Return its result's): the values the others take and the
+        // callee and this value of a call are no doubles.
+        switch (step) {
+            case EvaluatedStep::Read:
+            case EvaluatedStep::StrictEqualConstant:
+            case EvaluatedStep::Load:
+            case EvaluatedStep::Not:
+            case EvaluatedStep::JumpIfNot:
+            case EvaluatedStep::JumpIfTrue:
+            case EvaluatedStep::JumpIfTrueKeep:
+            case EvaluatedStep::JumpIfNotKeep:
+            case EvaluatedStep::ThisStore:
+            case EvaluatedStep::Method:
+                fits = fits && !result_double;
+                break;
+            case EvaluatedStep::LooseEqual:
+            case EvaluatedStep::StrictEqual:
+            case EvaluatedStep::BitwiseOperator:
+            case EvaluatedStep::JumpIfEqual:
+            case EvaluatedStep::JumpIfNotEqual:
+            case EvaluatedStep::JumpIfLooselyEqual:
+            case EvaluatedStep::JumpIfNotLooselyEqual:
+            case EvaluatedStep::Store:
+                fits = fits && !result_double && !top_double;
+                break;
+            case EvaluatedStep::Call:
+                fits = fits && ((doubles >> height) & 3) == 0;
+                break;
+            default:
+                break;
+        }
+        // The result is such a double after arithmetic, keeps what it
+        // holds through a constant pushed and an unconditioned jump, and is
+        // a value after any other step; the values a step pushes are
+        // values, and the one `+ - * /` leaves on the stack is a double.
+        const bool keeps_result =
+            step == EvaluatedStep::ConstantLoad || step == EvaluatedStep::Jump;
+        doubles &= keeps_result ? kResultDouble | kStackDoubles : kStackDoubles;
+        if (step == EvaluatedStep::Arithmetic) doubles |= kResultDouble;
+        if (height > height_before)
+            doubles &= ~((uint32_t(1) << height) - (uint32_t(1) << height_before));
+        doubles &= kResultDouble | ((uint32_t(1) << height) - 1);
+        if (moved_double) doubles |= uint32_t(1) << (height - 1);
         if (is_reached && after_store && may_refuse) refuses_after_store = true;
         const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
         // Forward only: the code then runs no poll point and ends.
         if (jumps && (target < at + size || target >= length)) return none;
         if (is_reached) {
-            if (!fits || (jumps && !reach(target, height, stored, target_held)) ||
-                (falls && !reach(at + size, height, stored, held)))
+            if (!fits || (jumps && !reach(target, height, stored, target_held, doubles)) ||
+                (falls && !reach(at + size, height, stored, held, doubles)))
                 return none;
         }
         if (jumps) targets |= uint64_t(1) << target;
@@ -339,7 +457,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         (steps_of_reads & targets) != 0 || (refuses_after_store && (kinds & kEvaluatedCalls) == 0))
         return none;
     LeafRead form;
-    form.form = LeafForm::Evaluated;
+    form.form = numbers ? LeafForm::EvaluatedNumbers : LeafForm::Evaluated;
     form.steps = kinds;
     form.code_length = uint16_t(length);
     form.site_bytes =
@@ -359,361 +477,29 @@ LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMem
 
 void evaluated_state_at(const bytecode::Executable& exe, const ScriptCallMemo& memo, uint32_t at,
                         uint32_t& height, bool& held) {
-    uint8_t state = 0;
+    uint16_t state = 0;
     evaluation_form_of(exe, memo.parameter_count, at, &state);
-    height = state >> 2;
+    height = (state >> 2) & 7;
     held = (state & 1) != 0;
 }
 
 KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
 evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
                    Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
-                   uint32_t& used, uint32_t room, EvaluatedStop* stop) {
-    using bytecode::read_u16;
-    using bytecode::read_u32;
-    std::vector<bytecode::PropertySiteMemo>& site_memos = exe.property_site_memos;
-    // The memos are made when the code first runs.
-    if (byte_length(site_memos) < memo.leaf.site_bytes) return EvaluatedOutcome::Refused;
-    bytecode::PropertySiteMemo* const memos = site_memos.data();
-    const uint8_t* const code = exe.code_begin();
-    const bytecode::ExecutableCode& block = *exe.code;
-    const Value* const constants = block.constants.data();
-    // `top` is past the stack's last value. At a stop the stack holds the
-    // values below the height its instruction begins with, and the result
-    // the value it begins with where it reads one.
-    Value stack[kEvaluatedStackDepth];
-    Value* top = stack;
-    Value result;
-    // A read through the site's memo, then its lookup cache (which notes
-    // what it finds in the memo, as the instruction's read does).
-    auto read = [&](Value object, uint32_t site, Value & v) __attribute__((always_inline)) {
-        if (object.tag() != Tag::Object) return false;
-        bytecode::PropertySiteMemo& m = memos[site];
-        return memo_read(agent, m, object.heap_index(), v) ||
-               cached_ordinary_read_noting(agent, object.heap_index(), block.caches[site], m, v);
-    };
-    // A write in place through the site's memo only: a miss, an addition
-    // or a setter refuses.
-    auto write = [&](Value object, uint32_t site, Value v) __attribute__((always_inline)) {
-        return object.tag() == Tag::Object &&
-               memo_write_in_place(agent, memos[site], object.heap_index(), v);
-    };
-    // The method read of the instruction at `at` off `object`: an ordinary
-    // object's as `read` makes it, and an array's named property through
-    // its backing object, or, without one, under the array root shape, as
-    // the instruction reads them.
-    auto method_read = [&](Value object, const uint8_t* at, Value& v)
-        __attribute__((always_inline)) {
-        const uint32_t site = read_u16(at + 3);
-        if (object.tag() != Tag::Array || !plain_named_key(constants[read_u16(at + 1)]))
-            return read(object, site, v);
-        const ArrayIndex array{object.heap_index()};
-        uint32_t backing;
-        if (!agent.heap.arrays.find_backing_object(array, backing)) [[unlikely]]
-            backing = agent.heap.arrays.backing_object(array);
-        if (backing == 0) return array_site_read(agent, object, block.caches[site], memos[site], v);
-        bytecode::PropertySiteMemo& m = memos[site];
-        return memo_read(agent, m, backing, v) ||
-               cached_ordinary_read_noting(agent, backing, block.caches[site], m, v);
-    };
-    // A read through a global site; an environment site names the
-    // callee's environments, which are not the running ones.
-    auto global = [&](const uint8_t* at, Value& v) __attribute__((always_inline)) {
-        const bytecode::BindingSiteCache& s = exe.binding_site_caches.data()[read_u16(at + 3)];
-        const BindingSitePart p{s.slot, uint16_t(s.kind), uint16_t(s.property_index)};
-        if (p.depth_or_marker == kSiteGlobalProperty) return read_global_property_site(agent, p, v);
-        return p.depth_or_marker == kSiteGlobalLexical &&
-               read_global_lexical_site(agent, p, constants[read_u16(at + 1)], v);
-    };
-    // The equality of the stack's top and the result, both taken.
-    auto equality = [&](bool loose, bool& equal) __attribute__((always_inline)) {
-        const Value l = *--top;
-        if (l.tag() == Tag::Integer && result.tag() == Tag::Integer) {
-            equal = l.bits_equal(result);
-            return true;
-        }
-        return evaluated_equality(agent, loose, l, result, equal);
-    };
-    // A parameter (the fill checked the slot); one the call does not pass
-    // is undefined.
-    auto parameter = [&](const uint8_t* at) __attribute__((always_inline)) {
-        const uint16_t slot = read_u16(at + 1);
-        return slot < argument_count ? arguments[slot] : Value::undefined();
-    };
-    // A call of a method pushed with its this value: a builtin whose fast
-    // path answers it (as the instruction's own call would try it first),
-    // or a script function whose memo holds, in the running realm, names
-    // the Evaluated form of code that calls nothing (its store, if any, is
-    // its last step that may refuse), and fits the room left; its value in
-    // the result. A refusal leaves the stack as it was.
-    auto call = [&](uint32_t count) __attribute__((always_inline)) {
-        Value* const base = top - count - 2;
-        const Value method = base[1];
-        if (method.tag() == Tag::BuiltinFunction && stop) {
-            const uint8_t id =
-                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{method.heap_index()}]
-                    .known_builtin_id;
-            if (id == kNotAKnownBuiltin || known_builtin_forwards_call(id))
-                return EvaluatedOutcome::Refused;
-            const std::optional<Value> answer =
-                try_call_known_builtin(agent, id, known_builtin_uses_receiver(id) ? base : nullptr,
-                                       std::span<const Value>(base + 2, count));
-            if (!answer) return EvaluatedOutcome::Refused;
-            result = *answer;
-            top = base;
-            return EvaluatedOutcome::Answered;
-        }
-        if (!stop || method.tag() != Tag::ECMAScriptFunction || base[0].tag() != Tag::Object ||
-            agent.execution_context_stack.size() >= kMaxExecutionContexts)
-            return EvaluatedOutcome::Refused;
-        const uint32_t callee = method.heap_index();
-        const ScriptCallMemo& inner =
-            agent.vm_buffer_pools->script_calls[callee % kScriptCallMemos];
-        if (inner.function != callee || inner.epoch != agent.collection_epoch ||
-            inner.leaf.form != LeafForm::Evaluated || (inner.leaf.steps & kEvaluatedCalls) != 0 ||
-            inner.context.realm != memo.context.realm)
-            return EvaluatedOutcome::Refused;
-        // With too little of the bound left the frames would meet a poll
-        // point: a refusal of the moment.
-        if (inner.leaf.code_length > room) return EvaluatedOutcome::OutOfBound;
-        uint32_t inner_used;
-        const EvaluatedOutcome outcome =
-            evaluate_leaf_code(agent, inner, agent.executables[inner.executable - 1], base[0],
-                               base + 2, count, result, inner_used, 0, nullptr);
-        if (outcome != EvaluatedOutcome::Answered) return outcome;
-        room -= inner.leaf.code_length;
-        used += inner_used;
-        top = base;
-        return outcome;
-    };
-    // The steps in their order; each goes on to the next instruction's.
-    static const void* const kSteps[] = {
-        &&refuse,
-        &&this_read,
-        &&this_load,
-        &&read_step,
-        &&global_read,
-        &&global_load,
-        &&parameter_read,
-        &&parameter_load,
-        &&constant_load,
-        &&constant_store,
-        &&load,
-        &&logical_not,
-        &&loose_equal,
-        &&strict_equal,
-        &&strict_equal_constant,
-        &&bitwise,
-        &&bitwise_operator,
-        &&jump,
-        &&jump_if_not,
-        &&jump_if_true,
-        &&jump_if_true_keep,
-        &&jump_if_not_keep,
-        &&jump_if_equal,
-        &&jump_if_not_equal,
-        &&jump_if_loosely_equal,
-        &&jump_if_not_loosely_equal,
-        &&this_store,
-        &&store,
-        &&this_read_for_step,
-        &&this_step,
-        &&this_method,
-        &&method,
-        &&call_step,
-        &&return_step,
-    };
-    static_assert(std::size(kSteps) == size_t(EvaluatedStep::Return) + 1);
-    // The bytes the jumps passed over, taken off the length of the code up
-    // to the Return at the end; the calls' bytes come on top.
-    uint32_t skipped = 0;
-    uint32_t ip = 0;
-    used = 0;
-    const uint8_t* at = code;
-    Value v;
-    bool equal;
-#define KORVA_EVALUATED_NEXT(SIZE)                   \
-    do {                                             \
-        ip += SIZE;                                  \
-        at = code + ip;                              \
-        goto* kSteps[uint8_t(kEvaluatedSteps[*at])]; \
-    } while (0)
-#define KORVA_EVALUATED_JUMP(TAKEN)                   \
-    do {                                              \
-        if (TAKEN) {                                  \
-            const uint32_t target = read_u32(at + 1); \
-            skipped += target - (ip + 5);             \
-            ip = target - 5;                          \
-        }                                             \
-        KORVA_EVALUATED_NEXT(5);                      \
-    } while (0)
-    goto* kSteps[uint8_t(kEvaluatedSteps[*at])];
-this_read:
-this_read_for_step:
-    if (!read(this_value, read_u16(at + 3), result)) goto refused;
-    KORVA_EVALUATED_NEXT(5);
-this_load:
-    if (!read(this_value, read_u16(at + 3), v)) goto refused;
-    *top++ = v;
-    KORVA_EVALUATED_NEXT(5);
-read_step : {
-    // The instruction reads its object from the result, which a stop
-    // keeps.
-    const Value object = result;
-    if (!read(object, read_u16(at + 3), result)) {
-        result = object;
-        goto refused;
+                   uint32_t& used, uint32_t room, EvaluatedStop* stop){
+#define KORVA_EVALUATED_NUMBERS 0
+#include "korva/korva_vm/interpreter/vm_leaf_evaluation_steps.inc"
+#undef KORVA_EVALUATED_NUMBERS
+}
+
+KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
+    evaluate_numbers_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
+                          Value this_value, const Value* arguments, uint32_t argument_count,
+                          Value& out, uint32_t& used, uint32_t room, EvaluatedStop* stop){
+#define KORVA_EVALUATED_NUMBERS 1
+#include "korva/korva_vm/interpreter/vm_leaf_evaluation_steps.inc"
+#undef KORVA_EVALUATED_NUMBERS
     }
-    KORVA_EVALUATED_NEXT(5);
-}
-global_read:
-    if (!global(at, result)) goto refused;
-    KORVA_EVALUATED_NEXT(5);
-global_load:
-    if (!global(at, v)) goto refused;
-    *top++ = v;
-    KORVA_EVALUATED_NEXT(5);
-parameter_read:
-    result = parameter(at);
-    KORVA_EVALUATED_NEXT(3);
-parameter_load:
-    *top++ = parameter(at);
-    KORVA_EVALUATED_NEXT(3);
-constant_load:
-    *top++ = constants[read_u16(at + 1)];
-    KORVA_EVALUATED_NEXT(3);
-constant_store:
-    result = constants[read_u16(at + 1)];
-    KORVA_EVALUATED_NEXT(3);
-load:
-    *top++ = result;
-    KORVA_EVALUATED_NEXT(1);
-logical_not:
-    result = Value::boolean(!boolean_of(agent, result));
-    KORVA_EVALUATED_NEXT(1);
-loose_equal:
-    if (!equality(true, equal)) goto refused;
-    result = Value::boolean(equal);
-    KORVA_EVALUATED_NEXT(1);
-strict_equal:
-    if (!equality(false, equal)) goto refused;
-    result = Value::boolean(equal);
-    KORVA_EVALUATED_NEXT(1);
-strict_equal_constant:
-    if (!evaluated_equality(agent, false, result, constants[read_u16(at + 1)], equal)) goto refused;
-    result = Value::boolean(equal);
-    KORVA_EVALUATED_NEXT(3);
-bitwise : {
-    // The pushing form (the fill checked it): the result replaces the left
-    // operand.
-    int64_t n;
-    if (top[-1].tag() != Tag::Integer || result.tag() != Tag::Integer ||
-        !evaluated_bitwise(bytecode::operator_word_code(read_u16(at + 1)), top[-1].signed_payload(),
-                           result.signed_payload(), n))
-        goto refused;
-    top[-1] = Value::integer(n);
-    KORVA_EVALUATED_NEXT(3);
-}
-bitwise_operator : {
-    // The left operand taken, the value in the result.
-    int64_t n;
-    const Value l = *--top;
-    if (l.tag() != Tag::Integer || result.tag() != Tag::Integer ||
-        !evaluated_bitwise(uint8_t(*at - bytecode::kFirstBinaryOperator), l.signed_payload(),
-                           result.signed_payload(), n))
-        goto refused;
-    result = Value::integer(n);
-    KORVA_EVALUATED_NEXT(1);
-}
-jump:
-    KORVA_EVALUATED_JUMP(true);
-jump_if_not:
-    KORVA_EVALUATED_JUMP(!boolean_of(agent, result));
-jump_if_true:
-    KORVA_EVALUATED_JUMP(boolean_of(agent, result));
-jump_if_true_keep:
-    KORVA_EVALUATED_JUMP(boolean_of(agent, result));
-jump_if_not_keep:
-    KORVA_EVALUATED_JUMP(!boolean_of(agent, result));
-jump_if_equal:
-    if (!equality(false, equal)) goto refused;
-    KORVA_EVALUATED_JUMP(equal);
-jump_if_not_equal:
-    if (!equality(false, equal)) goto refused;
-    KORVA_EVALUATED_JUMP(!equal);
-jump_if_loosely_equal:
-    if (!equality(true, equal)) goto refused;
-    KORVA_EVALUATED_JUMP(equal);
-jump_if_not_loosely_equal:
-    if (!equality(true, equal)) goto refused;
-    KORVA_EVALUATED_JUMP(!equal);
-this_store:
-    // The last step that may refuse (the fill checked it).
-    if (!write(this_value, read_u16(at + 3), result)) goto refused;
-    KORVA_EVALUATED_NEXT(5);
-store:
-    if (!write(*--top, read_u16(at + 3), result)) goto refused;
-    KORVA_EVALUATED_NEXT(5);
-this_step : {
-    // An Integer stepped within the safe range, written back in place; a
-    // refusal stops at the read, whose instruction makes the reference
-    // that the step's takes.
-    const uint16_t flags = read_u16(at + 3);
-    const int64_t old = result.signed_payload();
-    const int64_t stepped = old + ((flags & 1) ? -1 : 1);
-    if (result.tag() != Tag::Integer || stepped > kMaxSafeInteger || stepped < -kMaxSafeInteger ||
-        !write(this_value, read_u16(at + 1), Value::integer(stepped))) {
-        ip -= 5;
-        goto refused;
-    }
-    result = (flags & 2)   ? Value::integer(stepped)
-             : (flags & 4) ? Value::integer(old)
-                           : Value::undefined();
-    KORVA_EVALUATED_NEXT(5);
-}
-this_method:
-    if (!read(this_value, read_u16(at + 3), v)) goto refused;
-    top[0] = this_value;
-    top[1] = v;
-    top += 2;
-    KORVA_EVALUATED_NEXT(5);
-method:
-    if (!method_read(result, at, v)) goto refused;
-    top[0] = result;
-    top[1] = v;
-    top += 2;
-    KORVA_EVALUATED_NEXT(5);
-call_step:
-    if (const EvaluatedOutcome outcome = call(read_u16(at + 1));
-        outcome != EvaluatedOutcome::Answered) {
-        if (!stop) return outcome;
-        stop->of_the_moment = outcome == EvaluatedOutcome::OutOfBound;
-        stop->height = uint32_t(top - stack);
-        goto stopped;
-    }
-    KORVA_EVALUATED_NEXT(3);
-return_step:
-    out = result;
-    used += ip + 1 - skipped;
-    return EvaluatedOutcome::Answered;
-refuse:
-refused:
-    // An evaluation's callee has no step that may refuse after its store:
-    // its caller stops at the call. Code that calls nothing has changed
-    // nothing, and runs in its frame from the start. The fill knows the
-    // height the instruction begins with.
-    if (!stop || (memo.leaf.steps & kEvaluatedCalls) == 0) return EvaluatedOutcome::Refused;
-    stop->of_the_moment = false;
-    stop->height = kEvaluatedHeightUnknown;
-stopped:
-    stop->at = ip;
-    stop->used = used + ip - skipped;
-    stop->result = result;
-    std::copy(stack, stack + kEvaluatedStackDepth, stop->stack);
-    return EvaluatedOutcome::Stopped;
-#undef KORVA_EVALUATED_JUMP
-#undef KORVA_EVALUATED_NEXT
-}
 
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
     const LeafRead none{};

@@ -1,14 +1,17 @@
 #pragma once
 // Calls of script functions whose whole code is a short straight run of
-// reads (of their this value's properties, of their parameters and of
-// global bindings), equality tests, bitwise operators on Integers, calls of
-// methods (other such code, which calls nothing, and builtins that answer
-// at once), stores (`this.p = v`, `this.n++`: one at the end of code that
-// calls nothing) and forward jumps (`return (this.d == D.FORWARD) ? this.b
-// : this.a;`, `this.state = this.state | HELD;`, `this.output().value =
+// reads (of their this value's and their parameters' properties, of their
+// parameters and of global bindings), equality tests, bitwise operators on
+// Integers, `+ - *` and `/` on numbers (in doubles, which become numbers
+// only where they leave the evaluation), calls of methods (other such
+// code, which calls nothing, and builtins that answer at once), stores
+// (`this.p = v`, `this.n++`: one at the end of code that calls nothing)
+// and forward jumps (`return (this.d == D.FORWARD) ? this.b : this.a;`,
+// `this.state = this.state | HELD;`, `this.output().value =
 // this.input().value;`, `this.current.mark(); return this.current;`,
-// `this.count++; this.current.mark(); return this.current.link;`, see
-// `leaf_evaluation_of`), answered in the caller's frame: the code runs here
+// `this.count++; this.current.mark(); return this.current.link;`,
+// `return this.x * w.x + this.y * w.y;`, see `leaf_evaluation_of`),
+// answered in the caller's frame: the code runs here
 // over a few values, through the callee's own site memos, lookup caches and
 // binding sites, exactly as its instructions run it when every read hits
 // and no operand needs a conversion. Anything else is refused before it
@@ -73,6 +76,9 @@ enum class EvaluatedStep : uint8_t {
     ThisMethod,
     Method,
     Call,
+    IndexRead,
+    IndexLoad,
+    Arithmetic,
     Return
 };
 inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
@@ -114,6 +120,12 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::LoadThisPropertyWithCachePushThis, EvaluatedStep::ThisMethod);
     set(Instruction::LoadPropertyWithCachePushThis, EvaluatedStep::Method);
     set(Instruction::EvaluateCallOnThis, EvaluatedStep::Call);
+    set(Instruction::GetIndexPropertyWithCache, EvaluatedStep::IndexRead);
+    set(Instruction::LoadIndexPropertyWithCache, EvaluatedStep::IndexLoad);
+    set(Instruction::ApplyAdditionBinaryOperator, EvaluatedStep::Arithmetic);
+    set(Instruction::ApplySubtractionBinaryOperator, EvaluatedStep::Arithmetic);
+    set(Instruction::ApplyMultiplicationBinaryOperator, EvaluatedStep::Arithmetic);
+    set(Instruction::ApplyDivisionBinaryOperator, EvaluatedStep::Arithmetic);
     set(Instruction::Return, EvaluatedStep::Return);
     return steps;
 }();
@@ -122,6 +134,10 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
 [[gnu::always_inline]] inline bool may_begin_leaf_evaluation(uint8_t first) {
     return kEvaluatedSteps[first] != EvaluatedStep::None;
 }
+
+// The last operator code (the opcode minus kFirstBinaryOperator) of the
+// arithmetic that evaluations take: `+ - * /`.
+inline constexpr uint8_t kLastArithmeticCode = 3;
 
 // The length of the instructions of `step`.
 constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
@@ -147,6 +163,9 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
         case EvaluatedStep::ThisMethod:
         case EvaluatedStep::Method:
             return 5;
+        case EvaluatedStep::IndexRead:
+        case EvaluatedStep::IndexLoad:
+            return 9;
         case EvaluatedStep::Call:
         case EvaluatedStep::ParameterRead:
         case EvaluatedStep::ParameterLoad:
@@ -237,11 +256,18 @@ struct EvaluatedStop {
 // after its store.
 // Out of line: its table of steps' labels keeps it whole. Its first three
 // arguments come in registers on 32-bit x86, where a call pushed twelve
-// words.
+// words. Code of the steps on numbers (a parameter's property, `+ - * /`:
+// the EvaluatedNumbers form) runs in `evaluate_numbers_code`, the same
+// steps and those, whose doubles would cost the other code's steps their
+// registers; it calls code of either form.
 enum class EvaluatedOutcome : uint8_t { Answered, Refused, OutOfBound, Stopped };
 KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
 evaluate_leaf_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
                    Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
                    uint32_t& used, uint32_t room, EvaluatedStop* stop);
+KORVA_ARGUMENTS_IN_REGISTERS EvaluatedOutcome
+evaluate_numbers_code(Agent& agent, const ScriptCallMemo& memo, bytecode::Executable& exe,
+                      Value this_value, const Value* arguments, uint32_t argument_count, Value& out,
+                      uint32_t& used, uint32_t room, EvaluatedStop* stop);
 
 }  // namespace korva

@@ -753,6 +753,66 @@ TEST(LeafCallsTest, EvaluatedBodiesCallBuiltinsAsTheirInstructionsWould) {
     evaluated_run_all(cases);
 }
 
+// A body of `+ - * /` over its this value's and its parameters'
+// properties (`this.x * w.x + this.y * w.y`, `Math.sqrt(this.x * this.x +
+// ...)`) computes in doubles and leaves numbers where its values leave it
+// (its Return, a call's arguments, a stop), as the instructions would: the
+// operands become Integers, -0, doubles past 2^53, the infinities, NaN,
+// strings (a conversion, and `+` of a string), an object with a counted
+// valueOf, a getter, inherited, a BigInt; the parameter a primitive,
+// undefined, too few, a frozen object; Math.sqrt replaced; a stop with a
+// double in the result or on the stack; a double stored,
+// compared, negated, tested or taken by a bitwise operator (bodies that
+// stay framed). Expected values from node.
+TEST(LeafCallsTest, EvaluatedBodiesComputeAsTheirInstructionsWould) {
+    const LeafCallsCase cases[] = {
+        {"products, sums and quotients of properties",
+         "var n = 0, out = []; function V(x, y, z) { this.x = x; this.y = y; this.z = z; this.list"
+         " = []; this.k = 1; } V.prototype.dot = function (w) { return this.x * w.x + this.y * w.y"
+         " + this.z * w.z; }; V.prototype.mag = function () { return Math.sqrt(this.x * this.x + t"
+         "his.y * this.y + this.z * this.z); }; V.prototype.less = function (w) { return (this.x -"
+         " w.x) / w.y; }; V.prototype.scale = function (k) { return k * this.z; }; V.prototype.sca"
+         "led = function (w) { return this.scale(this.x * w.x + 0.5); }; V.prototype.id = function"
+         " (v) { return v; }; V.prototype.mixed = function (w) { return this.id(this.k + this.x * "
+         "w.x); }; V.prototype.keep = function (w) { this.list.push(this.x * w.y); return this.lis"
+         "t.length; }; V.prototype.stored = function (w) { this.total = this.x * w.x; }; V.prototy"
+         "pe.same = function (w) { return (this.x * w.x) == 6; }; V.prototype.not = function (w) {"
+         " return !(this.x - w.x); }; V.prototype.pick = function (w) { return this.x * w.x ? 'a' "
+         ": 'b'; }; V.prototype.bits = function (w) { return (this.x + w.x) | 0; }; function put(a"
+         ", v) { a[a.length] = v; } var a = new V(1.5, 2.25, -3), b = new V(0.1, 0.2, 0.3), saved "
+         "= Math.sqrt; for (var r = 0; r < 16; r++) { if (r == 2) { a.x = 2; b.x = 3; } if (r == 3"
+         ") { a.y = -0; b.y = 0; } if (r == 4) { a.x = 2 ** 53; b.x = 3; a.z = 1 / 0; } if (r == 5"
+         ") { a.x = '2'; a.z = NaN; } if (r == 6) { a.k = 'k'; a.x = 'x'; b.x = { valueOf: functio"
+         "n () { n++; return 4; } }; } if (r == 7) { a.k = 'k'; a.x = 1.25; Object.defineProperty("
+         "b, 'x', { configurable: true, get: function () { n++; return 2.5; } }); } if (r == 8) { "
+         "delete b.x; V.prototype.x = 0.75; Math.sqrt = function (v) { n++; return v; }; } if (r ="
+         "= 9) { b = 7; Math.sqrt = saved; } if (r == 10) { b = undefined; } if (r == 11) { b = ne"
+         "w V(-1, 2, 4); b.extra = 1; Object.freeze(b); a.y = 1e308; b.y = 1e308; } if (r == 12) {"
+         " a = new V(0.1, 0.2, 0.3); b = { x: 0.7, y: 0.1 }; } if (r == 13) { a.x = -0; a.z = '4';"
+         " b.x = 5; b.y = -0; } if (r == 14) { b.x = 1n; } if (r == 15) { b = { x: 2 }; a.x = 3; a"
+         ".z = 2; } var row = []; for (var f of ['dot', 'mag', 'less', 'scaled', 'mixed', 'keep', "
+         "'stored', 'same', 'not', 'pick', 'bits']) { try { var v = a[f](b); put(row, Object.is(v,"
+         " -0) ? '-0' : String(v)); } catch (e) { put(row, e.constructor.name); } } put(row, Strin"
+         "g(a.total)); put(out, row.join(':')); } out.join() + ' n=' + n;",
+         "'-0.2999999999999998:4.038873605350878:6.999999999999999:-1.9500000000000002:1.15:1:unde"
+         "fined:false:false:a:1:0.15000000000000002,-0.2999999999999998:4.038873605350878:6.999999"
+         "999999999:-1.9500000000000002:1.15:2:undefined:false:false:a:1:0.15000000000000002,5.550"
+         "000000000001:4.25:-5:-19.5:7:3:undefined:true:false:a:5:6,5.1:3.605551275463989:-Infinit"
+         "y:-19.5:7:4:undefined:true:false:a:5:6,Infinity:Infinity:Infinity:Infinity:2702159776422"
+         "2976:5:undefined:false:false:a:4:27021597764222976,NaN:NaN:-Infinity:NaN:7:6:undefined:t"
+         "rue:false:a:23:6,NaN:NaN:NaN:NaN:kNaN:7:undefined:false:true:b:0:NaN,NaN:NaN:-Infinity:N"
+         "aN:k3.125:8:undefined:false:false:a:3:3.125,NaN:NaN:Infinity:NaN:k0.9375:9:undefined:fal"
+         "se:false:a:2:0.9375,NaN:NaN:NaN:NaN:kNaN:10:undefined:false:true:b:0:NaN,TypeError:NaN:T"
+         "ypeError:TypeError:TypeError:TypeError:TypeError:TypeError:TypeError:TypeError:TypeError"
+         ":NaN,NaN:NaN:1.125:NaN:k-1.25:11:undefined:false:false:a:0:-1.25,NaN:0.37416573867739417"
+         ":-5.999999999999999:0.17099999999999999:1.07:1:undefined:false:false:a:0:0.0699999999999"
+         "9999,NaN:4.004996878900157:Infinity:2:1:2:undefined:false:false:b:5:0,TypeError:4.004996"
+         "878900157:TypeError:TypeError:TypeError:3:TypeError:TypeError:TypeError:TypeError:TypeEr"
+         "ror:0,NaN:3.6110940170535577:NaN:13:7:4:undefined:true:false:a:5:6 n=19'"},
+    };
+    evaluated_run_all(cases);
+}
+
 // The work a loop of calls over the objects `make` makes uses.
 Engine::WorkUsed work_of_calls(const std::string& make) {
     Engine engine;
@@ -799,8 +859,8 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
 // (and of the calls it makes) of the work bound whether it answers without
 // a frame or runs the callee: the same loop over objects whose compared
 // value is an Integer (answered) and its string (a conversion, so the frame
-// runs, or goes on from the comparison after a store) polls as often and
-// leaves the same budget.
+// runs, or goes on from the comparison or the arithmetic after a store)
+// polls as often and leaves the same budget.
 TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
     auto work = [](const char* value) {
         Engine engine;
@@ -819,6 +879,9 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
                 "E.prototype.tick = function () { this.self.mark(); return (this.d & BIT) !== 0; };"
                 "E.prototype.hold = function () { this.self.mark(); return this.d == 2; };"
                 "E.prototype.keep = function () { this.list.push(this.a); return this.d == 1; };"
+                "E.prototype.sum = function () { return this.d * this.a + this.b; };"
+                "E.prototype.grow = function () { this.self.mark(); return this.d * this.a - "
+                "this.b; };"
                 "var objs = []; for (var i = 0; i < 16; i++) {"
                 "  var e = new E(") +
             value + "); e.self = e; e.list = []; objs.push(e); }");
@@ -827,12 +890,13 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
             "for (var r = 0; r < 40; r++)"
             "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
             "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0)"
-            "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0) + (o.keep() ? 1 : 0); }"
+            "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0) + (o.keep() ? 1 : 0) + o.sum()"
+            "      + o.grow(); }"
             "s");
     };
     const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
-    EXPECT_EQ(integers.completion, "5440");
-    EXPECT_EQ(strings.completion, "5440");
+    EXPECT_EQ(integers.completion, "7360");
+    EXPECT_EQ(strings.completion, "7360");
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
