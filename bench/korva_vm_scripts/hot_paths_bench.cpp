@@ -289,6 +289,22 @@ void BM_PushAndPopMethodCalls(benchmark::State& state) {
         " l.add(i); l.add(1); s += l.removeFirst(); l.removeFirst(); } return s; })()",
         20000);
 }
+// Calls of methods that multiply and add their this value's and their
+// argument's coordinates, as a ray tracer takes dot products and lengths of
+// vectors: answered without a frame, the sums kept as doubles until the
+// return or the square root's argument.
+void BM_DotProductAndLengthCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var V = function(x, y, z) { this.x = x; this.y = y; this.z = z; };"
+        " V.prototype.dot = function(w) { return this.x * w.x + this.y * w.y + this.z * w.z; };"
+        " V.prototype.magnitude = function() {"
+        " return Math.sqrt(this.x * this.x + this.y * this.y + this.z * this.z); };"
+        " var vs = [new V(0.25, -1.5, 2.125), new V(1.1, 0.7, -0.3)];",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = vs[i & 1];"
+        " s += v.dot(vs[1 - (i & 1)]) + v.magnitude(); } return s; })()",
+        20000);
+}
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
@@ -827,6 +843,7 @@ BENCHMARK(BM_ChoiceAndBitTestCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreAndNestedCallCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoringMethodCallsThenReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushAndPopMethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DotProductAndLengthCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
