@@ -65,10 +65,24 @@ PropertyKey key_from_string_value(Agent& agent, Value name) {
     if (name.tag() != Tag::String) return PropertyKey::from_string(name);
     // A heap string holds 8 bytes or more: only the long integer texts up
     // to 2^53 - 1 (16 digits and a sign) can be canonical.
-    if (String::len(agent, name) > 17) return PropertyKey{name};
-    NoGc scope(agent);
-    StringText text(scope, name);
-    if (auto i = canonical_integer(text.view())) return PropertyKey{Value::integer(*i)};
+    const StringHeapData& record = agent.heap.strings[StringIndex{name.heap_index()}];
+    if (record.len() > 17) return PropertyKey{name};
+    std::optional<int64_t> i;
+    if (record.storage() != StringStorage::Shared) {
+        // The record's own text, read in place (a name written in the
+        // source or made by a concatenation).
+        i = record.with_text([](Text text) {
+            // A name begins with neither a digit nor a sign.
+            const uint8_t first = text.length != 0 ? text.data[0] : 0;
+            return (first >= '0' && first <= '9') || first == '-' ? canonical_integer(text.view())
+                                                                  : std::nullopt;
+        });
+    } else {
+        NoGc scope(agent);
+        StringText text(scope, name);
+        i = canonical_integer(text.view());
+    }
+    if (i) return PropertyKey{Value::integer(*i)};
     return PropertyKey{name};
 }
 

@@ -1,8 +1,11 @@
 #include "korva/korva_vm/object/property_key_conversion.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "korva/korva_vm/object/tests/object_fixture.h"
+#include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/value/number.h"
 
 namespace korva::object_testing {
@@ -52,12 +55,35 @@ TEST_F(PropertyKeyTest, ToValueOfIntegersAndSymbols) {
 }
 
 TEST_F(PropertyKeyTest, ToPropertyKeyNormalisesLongIntegerTexts) {
-    PropertyKey k = key_from_string_value(agent, str("12345678"));
-    ASSERT_EQ(k.tag(), Tag::Integer);
-    EXPECT_EQ(k.value.signed_payload(), 12345678);
-    EXPECT_EQ(key_from_string_value(agent, str("9007199254740992")).tag(),
-              Tag::String);  // past 2^53 - 1
-    EXPECT_EQ(key_from_string_value(agent, str("01234567")).tag(), Tag::String);
+    // Heap strings (8 bytes or more), as written and as a slice of a
+    // longer text: an integer key for each canonical safe integer text.
+    struct Case {
+        std::string_view text;
+        std::optional<int64_t> integer;
+    };
+    for (Case c :
+         {Case{"12345678", 12345678}, Case{"-1234567", -1234567},
+          Case{"9007199254740991", kMaxSafeInteger}, Case{"-9007199254740991", -kMaxSafeInteger},
+          Case{"9007199254740992", std::nullopt},  // past 2^53 - 1
+          Case{"123456789012345678", std::nullopt}, Case{"01234567", std::nullopt},
+          Case{"-0000000", std::nullopt}, Case{"12345678x", std::nullopt},
+          Case{"x1234567", std::nullopt}, Case{"+1234567", std::nullopt},
+          Case{"transformFlags", std::nullopt}}) {
+        const Value whole = str(c.text);
+        const Value slice =
+            substring(agent, str("(" + std::string(c.text) + ")"), 1, int64_t(c.text.size()) + 1);
+        ASSERT_EQ(text(slice), c.text);
+        for (const Value name : {whole, slice}) {
+            const PropertyKey k = key_from_string_value(agent, name);
+            if (c.integer) {
+                ASSERT_EQ(k.tag(), Tag::Integer) << c.text;
+                EXPECT_EQ(k.value.signed_payload(), *c.integer) << c.text;
+            } else {
+                EXPECT_EQ(k.tag(), Tag::String) << c.text;
+                EXPECT_TRUE(k.value.same_handle(name)) << c.text;
+            }
+        }
+    }
 
     auto number_key =
         try_to_property_key(agent, Value::small_f64_bits(0x8000000000000000ull));  // -0
