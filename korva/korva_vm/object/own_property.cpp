@@ -60,14 +60,21 @@ std::optional<OwnPresence> ordinary_own_presence(Agent& agent, Value object, Pro
     } else {
         return std::nullopt;
     }
+    // The record and its shape once, for the key's slot and the slot's
+    // attributes (hasOwnProperty and every key of a for-in walk ask here).
+    const OrdinaryObject& o = agent.heap.objects[OrdinaryObjectIndex{storage}];
+    const ObjectShapeRecord& shape = agent.heap.shapes[o.shape];
+    const std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
     const std::optional<uint32_t> slot =
-        object.tag() == Tag::Object
-            ? OrdinaryObject::find_property_expected_at(agent, storage, key, expected_slot)
-            : OrdinaryObject::find_property(agent, storage, key);
+        object.tag() == Tag::Object && expected_slot < keys.size() && keys[expected_slot] == key
+            ? expected_slot
+            : agent.heap.elements.find_key(shape.keys_class, shape.keys, keys, key);
     if (!slot) return OwnPresence::Absent;
     if (!need_enumerable) return OwnPresence::Enumerable;
-    const std::optional<ElementDescriptor> d =
-        agent.heap.elements.slot_descriptor(OrdinaryObject::values_vector(agent, storage), *slot);
+    const ElementsVector values{shape.key_count, o.values, shape.values_class,
+                                uint8_t((o.shape & kNonExtensibleBit) ? 0 : 1)};
+    const std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, *slot);
     return !d || d->enumerable() ? OwnPresence::Enumerable : OwnPresence::NotEnumerable;
 }
 

@@ -254,6 +254,9 @@ TEST_F(KnownBuiltinCalls, HasOwnPropertyOfStoredProperties) {
             {"var o = {}; for (var i = 0; i < 40; i++) o['k' + i] = i;"
              " o.hasOwnProperty('k39') + ':' + o.hasOwnProperty('k40')",
              "true:false"},
+            {"var a = [1]; a.x = 2; a.hasOwnProperty('x') + ':' + a.hasOwnProperty('y') + ':' +"
+             " [].hasOwnProperty('x')",
+             "true:false:false"},
         });
 }
 

@@ -252,6 +252,14 @@ TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
          "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) {"
          " Object.defineProperty(o, 'b', {enumerable: false}); s += k; } s",
          "ac"},
+        {"an array's named keys, enumerable and not",
+         "var b = [1, 2]; b.x = 1; Object.defineProperty(b, 'y', {value: 1}); var s = ''; for (var "
+         "k in b) s += k; s",
+         "01x"},
+        {"an arguments object's non-enumerable key",
+         "var args = (function () { return arguments; })(1, 2); Object.defineProperty(args, 'z', "
+         "{value: 0}); var t = ''; for (var k in args) t += k; t",
+         "01"},
         {"the keys of an arguments object",
          "(function (a, b) { var s = ''; for (var k in arguments) s += k; return s; })(1, 2, 3)",
          "012"},
