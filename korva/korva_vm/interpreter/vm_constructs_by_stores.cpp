@@ -3,7 +3,6 @@
 // object is made with the additions' final shape and its storage holding
 // the arguments, before any register is saved. Apart from the other
 // entries, so that their code stays as it is.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,7 +76,7 @@ namespace {
         return not_switched();
     // The storage the presized root's class gives, which must be the
     // additions' column, and the number its next storage takes in an
-    // unboxed class, whose room the push tests.
+    // unboxed class (rows of 1 << shift slots), whose room the push tests.
     const uint32_t c = uint32_t(uint8_t(root.presized.storage_class)) - 2u;
     if (c >= kColumnClassCount) [[unlikely]]
         return not_switched();
@@ -85,8 +84,7 @@ namespace {
     const SlotStore<Value>& slots = column.slots;
     if (made.column != &column || made.shift != kColumnShift[c] || slots.boxed()) [[unlikely]]
         return not_switched();
-    const uint32_t next_storage =
-        uint32_t((slots.column.size() + slots.n) >> std::countr_zero(slots.n));
+    const uint32_t next_storage = uint32_t(slots.column.size() >> made.shift) + 1u;
     if (column.has_descriptors_bit(next_storage)) [[unlikely]]
         return not_switched();
     ValueStack& stack = vm.stack;
