@@ -22,31 +22,56 @@ namespace korva {
 
 namespace {
 
-// The construct instruction at `at` of the base constructor `function`,
-// made whole when its memo and its code's kept additions answer it: the
-// constructor's memo holds, its code has the Stores form, its prototype is
-// the one its root shape was kept for, that root presizes its objects and
-// the additions began from that root, each store taking parameter k into
-// slot k. The new object is then made with the additions' final shape and
-// its storage holding the leading arguments, with the charges and the
-// property change count of `create_presized_object_in_line` followed by
-// `repeat_fresh_stores`, and the construct ends as `construct_by_stores`
-// ends it. Nothing is changed when it answers no switch: the plain entry
-// then decides, as it does for every other construct. It runs before
-// `construct_in_place` saves its registers.
+// Whether the memo of the base constructor `function` holds with the
+// Stores form and its code's kept additions may make the construct
+// instruction at `at` whole: they hold, began from the root the memo
+// keeps for the objects it presizes and store parameter k into slot k,
+// and the construct has an argument for each store. A constructor that
+// stores out of order or over several prototypes fails here first.
+[[gnu::always_inline]] inline bool kept_additions_may_answer(const Agent& agent,
+                                                             const RunningCode& running,
+                                                             uint32_t function, uint32_t at) {
+    const VmBufferPools* const pools = agent.vm_buffer_pools.get();
+    if (pools == nullptr) [[unlikely]]
+        return false;
+    const ScriptCallMemo& memo = pools->script_calls[function % kScriptCallMemos];
+    if (memo.function != function || memo.epoch != agent.collection_epoch ||
+        memo.leaf.form != LeafForm::Stores) [[unlikely]]
+        return false;
+    const uint32_t count = (memo.leaf.code_length - kLeafStoresEndLength) / kLeafStoreLength;
+    const bytecode::ConstructedAdditions& made =
+        agent.executables[memo.executable - 1].constructed_additions;
+    const uint32_t root = memo.constructed.presized.shape;
+    return made.in_order && made.epoch == agent.heap.site_memo_epoch && made.from == root &&
+           root != 0 && count != 0 && count <= bytecode::read_u16(running.code + at + 1);
+}
+
+// The construct instruction at `at` of `function`, made whole when
+// `kept_additions_may_answer` admits it and the rest of the memo's tests
+// hold: its prototype is the one its root shape was kept for, and the
+// tests of `held_call_memo`, of the plain entry and of
+// `construct_by_stores`. The new object is then made with the
+// additions' final shape and its storage holding the leading arguments,
+// with the charges and the property change count of
+// `create_presized_object_in_line` followed by `repeat_fresh_stores`, and
+// the construct ends as `construct_by_stores` ends it. Nothing is changed
+// when it answers no switch: the plain entry then decides, as it does for
+// every other construct.
 [[gnu::always_inline]] inline SwitchedRegisters construct_by_kept_additions(
     Agent& agent, Vm& vm, const RunningCode& running, uint32_t function, uint32_t at,
     uint32_t limit) {
-    VmBufferPools* const held_pools = agent.vm_buffer_pools.get();
-    if (held_pools == nullptr) [[unlikely]]
+    if (!kept_additions_may_answer(agent, running, function, at)) [[unlikely]]
         return not_switched();
-    VmBufferPools& pools = *held_pools;
+    VmBufferPools& pools = *agent.vm_buffer_pools;
     const ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
-    // The tests of `held_call_memo` and of the plain entry, in their order.
-    if (memo.function != function || memo.epoch != agent.collection_epoch ||
-        agent.execution_context_stack.size() > kMaxExecutionContexts || !memo.constructs ||
-        memo.parameter_flag != 1 || memo.environment_mode == 0 ||
-        memo.leaf.form != LeafForm::Stores) [[unlikely]]
+    const uint32_t code_length = memo.leaf.code_length;
+    const uint32_t count = (code_length - kLeafStoresEndLength) / kLeafStoreLength;
+    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
+    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    const bytecode::ConstructedAdditions& made = exe.constructed_additions;
+    const ConstructedRoot& root = memo.constructed;
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts || !memo.constructs ||
+        memo.parameter_flag != 1 || memo.environment_mode == 0) [[unlikely]]
         return not_switched();
     const ECMAScriptFunctionRecord& record =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
@@ -55,24 +80,16 @@ namespace {
         return not_switched();
     // The prototype as `memo_constructed_this` reads it.
     const uint32_t backing = record.backing_object;
-    const ConstructedRoot& root = memo.constructed;
     Value prototype;
     if (backing == 0 ||
         !memo_read(agent, pools.function_key_caches.prototype_memo, backing, prototype) ||
-        !prototype.is_object() || root.shape == 0 || !same_object(root.prototype, prototype) ||
-        root.presized.shape == 0) [[unlikely]]
+        !prototype.is_object() || root.shape == 0 || !same_object(root.prototype, prototype))
+        [[unlikely]]
         return not_switched();
-    // The tests of `construct_by_stores` and `repeat_fresh_stores`.
-    const uint32_t code_length = memo.leaf.code_length;
-    const uint32_t count = (code_length - kLeafStoresEndLength) / kLeafStoreLength;
-    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
-    const bytecode::ConstructedAdditions& made = exe.constructed_additions;
-    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     const uint32_t reach = 3 + code_length + kLeafBoundMargin;
     if (agent.trace || agent.termination_state != kTerminationRunning || limit < at ||
-        limit - at < reach || byte_length(exe.property_site_memos) < memo.leaf.site_bytes ||
-        made.epoch != agent.heap.site_memo_epoch || made.from != root.presized.shape ||
-        !made.in_order || count > argument_count || count == 0) [[unlikely]]
+        limit - at < reach || byte_length(exe.property_site_memos) < memo.leaf.site_bytes)
+        [[unlikely]]
         return not_switched();
     // The storage the presized root's class gives, which must be the
     // additions' column, and the number its next storage takes in an
