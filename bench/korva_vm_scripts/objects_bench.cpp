@@ -140,6 +140,25 @@ void BM_ForwardedConstructsOfGuardedValues(benchmark::State& state) {
         1000);
 }
 
+// The same classes over coordinates computed in doubles, as a ray tracer's
+// vectors are: most of the values a guarded store tests are kept in the
+// heap, not inline.
+void BM_ForwardedConstructsOfComputedDoubles(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Class = { create: function () { return function () { "
+        "this.initialize.apply(this, arguments); }; } };"
+        "Vec = Class.create(); Vec.prototype = { x: 0, y: 0, z: 0, initialize: function (x, y, "
+        "z) { this.x = (x ? x : 0); this.y = (y ? y : 0); this.z = (z ? z : 0); } };"
+        "Rgb = Class.create(); Rgb.prototype = { red: 0, green: 0, blue: 0, initialize: "
+        "function (r, g, b) { if (!r) r = 0.0; if (!g) g = 0.0; if (!b) b = 0.0; this.red = r; "
+        "this.green = g; this.blue = b; } };",
+        "(function(){ var s = 0; for (var i = 0; i < 500; i++) { var d = i * 0.1 + 1 / 3; "
+        "var v = new Vec(d, -d, d * d); var c = new Rgb(d / 7, 0, d * 0.3); s += v.z + c.red; "
+        "} return s; })()",
+        1000);
+}
+
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Spread)->Unit(benchmark::kMicrosecond);
@@ -157,5 +176,6 @@ BENCHMARK(BM_ConstructorsThatStoreFourArguments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsThatStoreArgumentsOutOfOrder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructorsOfOneCodeOverTwoPrototypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForwardedConstructsOfComputedDoubles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

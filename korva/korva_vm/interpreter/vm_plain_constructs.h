@@ -339,10 +339,15 @@ template <class EnterAt>
 }
 
 // ToBoolean of an argument a guarded store tests, which runs no script:
-// the numbers that are the usual arguments in line.
+// the numbers that are the usual arguments in line, those kept in the heap
+// among them (a coordinate computed in doubles).
 [[gnu::always_inline]] inline bool argument_truth(const Agent& agent, Value v) {
     if (v.tag() == Tag::SmallF64) {
         const double d = v.small_f64();
+        return d == d && d != 0;
+    }
+    if (v.tag() == Tag::Number) {
+        const double d = agent.heap.numbers.in_line(NumberIndex{v.heap_index()});
         return d == d && d != 0;
     }
     if (v.tag() == Tag::Integer) return v.payload() != 0;

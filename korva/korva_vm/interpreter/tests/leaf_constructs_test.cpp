@@ -168,6 +168,24 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "x=0,y=none,z=0.5 x=0,y=none,z=0.5 x=2,y=2,z=2 x=2,y=none,z=0.5 x=0,y=none,z=0.5 "
          "x=,y=,z= x=,y=none,z=0.5 x=0,y=none,z=0.5 x=-1,y=-1,z=-1 x=-1,y=none,z=0.5 "
          "x=0,y=none,z=0.5'"},
+        {"chosen and replaced values of doubles computed as the script runs",
+         "var Class = { create: function () { return function () { this.initialize.apply(this, "
+         "arguments); }; } };"
+         "function V(x, y) { this.x = (x ? x : 'dx'); this.y = (y ? y : 'dy'); }"
+         "function C(r) { if (!r) r = 'dr'; this.r = r; }"
+         "var W = Class.create(); W.prototype = { x: 0, initialize: function (x) { this.x = (x ? "
+         "x : 'dw'); } };"
+         "var vals = [0.1 * 3, 1e300 * 1e10, -1e-320, 0 / 0, Number.MIN_VALUE, -Number.MAX_VALUE, "
+         "0.5 - 0.5, -(0.25 - 0.25), Math.sqrt(2), Math.sqrt(-1)];"
+         "var out = []; for (var i = 0; i < vals.length; i++) { var a = vals[i]; "
+         "out.push(show(new V(a, -a)), show(new C(a)), show(new W(a))); } out.join(' ')",
+         "'x=0.30000000000000004,y=-0.30000000000000004 r=0.30000000000000004 "
+         "x=0.30000000000000004 x=Infinity,y=-Infinity r=Infinity x=Infinity x=-1e-320,y=1e-320 "
+         "r=-1e-320 x=-1e-320 x=dx,y=dy r=dr x=dw x=5e-324,y=-5e-324 r=5e-324 x=5e-324 "
+         "x=-1.7976931348623157e+308,y=1.7976931348623157e+308 r=-1.7976931348623157e+308 "
+         "x=-1.7976931348623157e+308 x=dx,y=dy r=dr x=dw x=dx,y=dy r=dr x=dw "
+         "x=1.4142135623730951,y=-1.4142135623730951 r=1.4142135623730951 x=1.4142135623730951 "
+         "x=dx,y=dy r=dr x=dw'"},
         {"parameters replaced before the stores, read again after",
          "function C(r, g, b) { if (!r) r = 0.0; if (!g) g = 'dflt'; if (!b) b = 0.25; this.red = "
          "r; this.green = g; this.blue = b; this.again = r; } var vals = [0, '', 'a', NaN, null, "
