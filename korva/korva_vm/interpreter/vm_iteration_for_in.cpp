@@ -86,6 +86,7 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         // enumerable one is looked up, after its property is read (which
         // runs nothing here); the keys given are the same.
         const bool last_object = inherited && !Object::internal_prototype(agent, object);
+        bool fresh = false;
         if (!remaining_keys) {
             // Most walks end on %Object.prototype%, whose properties are
             // all non-enumerable: a last object without an enumerable key
@@ -102,7 +103,12 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                     "trap");
             remaining_keys = reversed_string_keys(*keys);
             taken_keys = uint32_t(remaining_keys->size());
+            fresh = true;
         }
+        // A prototype's keys are looked up among those of the objects
+        // before it, recorded once as its walk begins: its own keys need
+        // not be, since an object holds each key once.
+        if (fresh && inherited && !last_object) record_pending(agent, *this);
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
             const uint32_t expected_slot = taken_keys - uint32_t(remaining_keys->size());
@@ -117,7 +123,6 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                 return QuickStep::of(key.to_value(agent));
             }
             if (inherited) {
-                record_pending(agent, *this);
                 if (visited_set(agent, *this).contains(agent, key)) {
                     remaining_keys->pop_back();
                     continue;

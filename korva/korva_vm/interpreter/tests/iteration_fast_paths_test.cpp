@@ -328,6 +328,17 @@ const std::initializer_list<Case> kLongChainCases = {
      " for (var i = 0; i < 20; i += 3) Object.defineProperty(o, 'n' + i, {value: 0}); o.own = 1;"
      " var s = []; for (var k in o) s.push(k); s.join()",
      "own,n1,n2,n4,n5,n7,n8,n10,n11,n13,n14,n16,n17,n19"},
+    {"keys of a middle prototype given, then hidden on the last one",
+     "var r = {m: 0, n: 0, z: 0}; var q = Object.create(r); q.m = 1; q.n = 1; q.y = 1;"
+     " var o = Object.create(q); o.a = 1; o.y = 2; var s = []; for (var k in o) s.push(k);"
+     " s.join()",
+     "a,y,m,n,z"},
+    {"methods of two constructors' prototypes",
+     "function C() { this.a = 1; } C.prototype.m = function () {}; C.prototype.a = 0;"
+     " function D() { C.call(this); this.b = 2; } D.prototype = Object.create(C.prototype);"
+     " D.prototype.m = 1; D.prototype.n = 2; var t = []; for (var k in new D()) t.push(k);"
+     " t.join()",
+     "a,b,m,n"},
     {"integer keys of both",
      "var p = {}; for (var i = 0; i < 18; i++) p[i] = i; p.t = 0; var o = Object.create(p);"
      " for (var i = 0; i < 18; i += 2) o[i] = 'o'; var s = []; for (var k in o) s.push(k);"
