@@ -11,6 +11,7 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/css_effects/shape_path.h"
+#include "vireolay/paint/stacking.h"
 #include "vireolay/render_tree/box_bounds.h"
 #include "vireolay/string_id/string_table.h"
 
@@ -260,6 +261,92 @@ std::optional<ElementId> hit_child(const HitContext& hc, RenderItemId child, Hit
     return found;
 }
 
+// Inline content whose boxes break over lines is painted line box by line
+// box: on each line a box's fragment there, then what the box holds there,
+// so a later line's fragment covers what an earlier line painted beneath
+// its reach. The walk below finds the topmost of what the point is on in
+// that order: the latest line, and on one line the latest step.
+struct LineHit {
+    uint32_t line = 0;
+    uint32_t step = 0;
+    ElementId element = 0;
+};
+
+struct LineHits {
+    const HitContext& hc;
+    std::vector<float> tops;  // where each line starts
+    const Layer& layer;
+    uint32_t step = 0;
+    uint32_t at = 0;  // the line of the last step, for what has no place of its own
+    std::optional<LineHit> top;
+};
+
+void note_line_hit(LineHits& w, uint32_t line, ElementId element) {
+    if (!w.top || line >= w.top->line) w.top = LineHit{line, w.step, element};
+}
+
+bool breaks_over_lines(const Document& d, RenderItemId id) {
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const RenderItem& c = render_arena::get(d.render, child);
+        const ElementStyle& s = style_of(d, child);
+        if (c.box_kind != BoxKind::Inline || c.collapsed || s.display != kInline || positioned(s) ||
+            floated(s) || paint::creates_effect_group(s))
+            continue;
+        if (c.line_fragments.size() > 1 || breaks_over_lines(d, child)) return true;
+    }
+    return false;
+}
+
+// The steps of the children of `id` (the point `p` in their parent's
+// coordinates, which lie `dy` below the container's) in painting order;
+// the broken boxes around them end on line `hold`.
+void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy, uint32_t hold) {
+    const Document& d = *w.hc.document;
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const RenderItem& item = render_arena::get(d.render, child);
+        // Text is hit through the box that holds it; its pieces still place
+        // what follows without a place of its own.
+        if (item.box_kind == BoxKind::Text && item.fragments &&
+            !item.fragments->fragments.empty()) {
+            const RenderItem& last = render_arena::get(d.render, item.fragments->fragments.back());
+            w.at = paint::line_at(w.tops, dy + last.pos.y + last.size.height * 0.5f);
+        }
+        const Classified c = classify_child(d, child, w.layer);
+        if (c.skip) continue;
+        const ElementStyle& s = style_of(d, child);
+        if (item.box_kind == BoxKind::Inline && s.display == kInline &&
+            !paint::creates_effect_group(s)) {
+            const bool hit_box = s.visibility == 0 && (w.hc.filter == nullptr ||
+                                                       w.hc.filter(d, child, w.hc.filter_context));
+            for (const Rect& r : item.line_fragments) {
+                ++w.step;
+                w.at = paint::line_at(w.tops, paint::fragment_middle(item, r, dy));
+                if (hit_box && inside(r, p.x, p.y)) note_line_hit(w, w.at, item.element);
+            }
+            HitPoint inner = p;
+            inner.x -= item.pos.x;
+            inner.y -= item.pos.y;
+            gather_line_hits(w, child, inner, dy + item.pos.y, std::max(hold, w.at));
+            continue;
+        }
+        // What paints whole goes with the line it stands on; an effect
+        // group waits for the last line of the boxes around it.
+        ++w.step;
+        const uint32_t wait = paint::creates_effect_group(s) ? hold : 0;
+        if (item.box_kind != BoxKind::Inline) {
+            const Rect m = item.margin_box();
+            w.at = std::max(paint::line_at(w.tops, dy + m.y + m.height * 0.5f), wait);
+        } else if (!item.line_fragments.empty()) {
+            w.at = std::max(paint::line_at(w.tops, paint::fragment_middle(
+                                                       item, item.line_fragments.back(), dy)),
+                            wait);
+        }
+        if (const std::optional<ElementId> e = hit_child(w.hc, child, p, w.layer);
+            e && w.hc.accepts_element(*e))
+            note_line_hit(w, w.at, *e);
+    }
+}
+
 std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, HitPoint p,
                                       const Layer& layer, bool clip_checked) {
     const Document& d = *hc.document;
@@ -273,6 +360,14 @@ std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, Hit
     HitPoint child = p;
     child.x = p.x - item.pos.x + (item.scroll ? item.scroll->scroll_x : 0.0f);
     child.y = p.y - item.pos.y + (item.scroll ? item.scroll->scroll_y : 0.0f);
+    if (layer.kind == 3 && item.box_kind == BoxKind::InlineContent && item.line_layout &&
+        item.line_layout->lines.size() > 1 && breaks_over_lines(d, id)) {
+        LineHits w{hc, {}, layer, 0, 0, std::nullopt};
+        for (const LineRecord& line : item.line_layout->lines) w.tops.push_back(line.top);
+        gather_line_hits(w, id, child, 0, 0);
+        if (w.top) return w.top->element;
+        return std::nullopt;
+    }
     const std::vector<RenderItemId>& children = item.children;
     for (size_t i = children.size(); i-- > 0;) {
         if (const std::optional<ElementId> e = hit_child(hc, children[i], child, layer)) return e;

@@ -93,13 +93,6 @@ struct LineWalk {
     uint32_t at = 0;  // the line of the last step, for what has no place of its own
 };
 
-// The line that holds `y` (from the walk's base), or the one above the gap
-// it falls in.
-uint32_t line_at(const std::vector<float>& tops, float y) {
-    const auto after = std::upper_bound(tops.begin(), tops.end(), y);
-    return after == tops.begin() ? 0 : static_cast<uint32_t>(after - tops.begin() - 1);
-}
-
 // A step on the line at the last step's.
 void add_step(LineWalk& w, LineStep step) {
     step.line = w.at;
@@ -111,14 +104,6 @@ void add_step(LineWalk& w, LineStep step) {
 void add_step(LineWalk& w, LineStep step, float middle, uint32_t hold = 0) {
     w.at = std::max(line_at(w.tops, middle - w.base.y), hold);
     add_step(w, step);
-}
-
-// The middle of a fragment's content area, which its line box holds
-// whatever its vertical alignment.
-float fragment_middle(const RenderItem& box, const Rect& fragment, float origin_y) {
-    const float above = box.margin.top + box.border.top + box.padding.top;
-    const float below = box.margin.bottom + box.border.bottom + box.padding.bottom;
-    return origin_y + fragment.y + (fragment.height + above - below) * 0.5f;
 }
 
 float margin_box_middle(const RenderItem& item, float origin_y) {
@@ -258,6 +243,17 @@ void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surf
 }
 
 }  // namespace
+
+uint32_t line_at(const std::vector<float>& tops, float y) {
+    const auto after = std::upper_bound(tops.begin(), tops.end(), y);
+    return after == tops.begin() ? 0 : static_cast<uint32_t>(after - tops.begin() - 1);
+}
+
+float fragment_middle(const RenderItem& box, const Rect& fragment, float origin_y) {
+    const float above = box.margin.top + box.border.top + box.padding.top;
+    const float below = box.margin.bottom + box.border.bottom + box.padding.bottom;
+    return origin_y + fragment.y + (fragment.height + above - below) * 0.5f;
+}
 
 bool creates_effect_group(const ElementStyle& s) {
     return s.clip_shape != 0 || s.position == kSticky || s.opacity < 1.0f ||

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "vireolay/document/document.h"
 #include "vireolay/element_style/element_style.h"
@@ -38,6 +39,16 @@ enum class PaintPhase : uint8_t {
 // position, opacity below 1, a transform, a hidden back face, filters or
 // backdrop filters.
 bool creates_effect_group(const ElementStyle& style);
+
+// The line of inline content, whose lines start at `tops`, that holds `y`,
+// or the one above the gap it falls in: the line a step of the walk line by
+// line is painted on, which hit testing follows.
+uint32_t line_at(const std::vector<float>& tops, float y);
+
+// The middle of an inline box's fragment's content area (the fragment in
+// coordinates `origin_y` above the result's), which its line box holds
+// whatever its vertical alignment.
+float fragment_middle(const RenderItem& box, const Rect& fragment, float origin_y);
 
 // The z-index of a positioned element, as layout orders positioned boxes
 // by it.

@@ -86,6 +86,14 @@ std::string sticky_in_scroller(const std::string& sticky_style, const std::strin
            sticky_style + "'>" + inner + "</div><div id=after style='height:500px'></div></div>";
 }
 
+// A box broken over two lines of 60 px (5 px letters, 10 px lines), its
+// vertical padding reaching 4 px into the line above, with `inner` on the
+// first line at 15 px.
+std::string broken_over(const std::string& inner) {
+    return "<div style='width:60px'><span id=s style='padding:6px 0'>aa " + inner +
+           " cc dd ee ff gg</span></div>";
+}
+
 const HitCase kHitCases[] = {
     {"the higher z-index wins",
      "<div id=a style='" + kAbs + "left:0;top:0;z-index:2'></div><div id=b style='" + kAbs +
@@ -233,6 +241,35 @@ const HitCase kHitCases[] = {
          kAbs + "left:60px;top:0'></div></div>",
      {70, 10, 70, 10},
      "body"},
+    // A box broken over lines paints each fragment on its line, then what it
+    // holds there: its later line's fragment is above what an earlier line
+    // painted where its padding reaches up, and an effect group waits for
+    // the last line of the boxes around it (the browser's answers).
+    {"a broken box's later fragment over an earlier line's inner box",
+     broken_over("<i id=i>bb</i>"),
+     {17, 8, 17, 8},
+     "s"},
+    {"an earlier line's inner box above the later fragment's reach",
+     broken_over("<i id=i>bb</i>"),
+     {17, 2, 17, 2},
+     "i"},
+    {"a broken box's later fragment over an earlier line's nested box",
+     broken_over("<b><i id=i>bb</i></b>"),
+     {17, 8, 17, 8},
+     "s"},
+    {"a broken box's later fragment over an earlier line's inline block",
+     broken_over("<i id=i style='display:inline-block'>bb</i>"),
+     {17, 8, 17, 8},
+     "s"},
+    {"an effect group above the fragments of the box around it",
+     broken_over("<i id=i style='opacity:0.5'>bb</i>"),
+     {17, 8, 17, 8},
+     "i"},
+    {"a broken box's later fragment over an earlier sibling",
+     "<div style='width:60px'>aa <i id=i>bb</i> <span id=s style='padding:6px 0'>cc dd ee ff gg "
+     "hh</span></div>",
+     {17, 8, 17, 8},
+     "s"},
     {"a sticky box in view before the scroll", sticky_in_scroller(""), {10, 50, 10, 50}, "k"},
     {"a sticky box moved to the top of its scroller",
      sticky_in_scroller(""),
