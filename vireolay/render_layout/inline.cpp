@@ -2713,11 +2713,13 @@ float place_item(Placer& p, InlineItem item) {
             render_layout::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
         }
         // On the line it takes the width it was laid out at; unbroken, its
-        // max-content width. A width taken of the container's counts as
-        // auto in the container's own widths.
+        // max-content width; in the narrowest width of a run it is glued
+        // into, its own. A width taken of the container's counts as auto in
+        // the container's own widths.
         item.min_width = of_container(e.style->layout_width)
                              ? res.minimum
-                             : item_of(d, item.item).margin_box_width();
+                             : std::min(res.minimum, item_of(d, item.item).margin_box_width());
+        item.breakable = !of_container(e.style->layout_width);
         unbroken = w;
     } else if (item.kind == 0 && e.style->display == kInlineText && r.box_kind == BoxKind::Text &&
                !(r.fragments && r.fragments->use_override_text)) {

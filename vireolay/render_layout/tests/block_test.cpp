@@ -582,6 +582,21 @@ const BoxCase kBoxCases[] = {
      "<div style='float:left;width:50px;height:60px'></div></fieldset></div>",
      "f",
      {0, 0, 300, 92}},
+    // An inline-block counts its own narrowest width in its container's,
+    // whatever width the line lays it out at: two 30 px boxes that may break
+    // apart need 30 px; glued after a 20 px box in a line that may not
+    // break, 50.
+    {"an inline-block adds its narrowest width to a min-content width",
+     "#o{width:min-content} #i{display:inline-block} b{display:inline-block;width:30px;height:5px}",
+     "<div id=o><div id=i><b></b> <b></b></div></div>",
+     "o",
+     {0, 0, 30, 32}},
+    {"and so it does glued into a run that may not break",
+     "#o{width:min-content;white-space:nowrap} #i{display:inline-block;white-space:normal}"
+     " b{display:inline-block;width:30px;height:5px} i{display:inline-block;width:20px;height:5px}",
+     "<div id=o><i></i><div id=i><b></b> <b></b></div></div>",
+     "o",
+     {0, 0, 50, 32}},
     // A scroll container's narrowest width is its content's: a float, an
     // inline-block or a min-content width holding one is as wide as what
     // cannot break inside it (a 90 px box), past a 50 px container.
