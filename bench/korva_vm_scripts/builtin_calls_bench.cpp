@@ -43,6 +43,13 @@ void BM_HasOwnProperty(benchmark::State& state) {
                "(function(){ var o = {a: 1, b: 2}, s = 0; for (var i = 0; i < 1000; i++) if "
                "(o.hasOwnProperty('b')) s++; return s; })()");
 }
+// A name of more than seven bytes is a heap string, which ToPropertyKey
+// reads for its integer form.
+void BM_HasOwnPropertyOfALongName(benchmark::State& state) {
+    run_script(state,
+               "(function(){ var o = {transformFlags: 1, parent: 2}, s = 0; for (var i = 0; i < "
+               "1000; i++) if (o.hasOwnProperty('transformFlags')) s++; return s; })()");
+}
 void BM_HasOwnPropertyThroughCall(benchmark::State& state) {
     run_script(state,
                "(function(){ var o = {a: 1}, h = Object.prototype.hasOwnProperty, s = 0; for (var "
@@ -89,6 +96,7 @@ BENCHMARK(BM_MathSqrtOfDoubles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathRandom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumberIsInteger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HasOwnProperty)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HasOwnPropertyOfALongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HasOwnPropertyThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathAbsThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToFixed)->Unit(benchmark::kMicrosecond);
