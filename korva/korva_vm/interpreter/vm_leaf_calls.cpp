@@ -128,7 +128,7 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 namespace {
 
 // The Evaluated form of the code of `exe`, a function of `parameter_count`
-// parameters (see `leaf_evaluation_of`); with `probed`, the state the
+// parameters (see `leaf_evaluation_of`); with `probed`, only the state the
 // instruction at `probe` begins with (its height and whether the result
 // holds a value, `reach`'s packing), which every way into it agrees on.
 LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_count,
@@ -197,7 +197,13 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         // An unreached instruction's state is never used.
         const bool is_reached = ((reached >> at) & 1) != 0;
         const uint16_t state = is_reached ? states[at] : 0;
-        if (at == probe && probed) *probed = state;
+        // Every way into an instruction comes from before it: its state is
+        // whole when the walk reaches it, and the walk for a probe ends
+        // there.
+        if (at == probe && probed) {
+            *probed = state;
+            return none;
+        }
         uint32_t height = (state >> 2) & 7;
         const bool after_store = (state & 2) != 0;
         bool stored = after_store;
