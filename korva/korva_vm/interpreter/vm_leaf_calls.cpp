@@ -154,9 +154,9 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
     // Most code the fills meet has an instruction of no step: a walk over
     // the opcodes alone finds it first.
     for (uint32_t at = 0; at < length;) {
-        const EvaluatedStep step = kEvaluatedSteps[code[at]];
-        if (step == EvaluatedStep::None) return none;
-        at += evaluated_step_size(step);
+        const uint32_t size = kEvaluatedStepSizes[code[at]];
+        if (size == 0) return none;
+        at += size;
     }
     uint16_t states[kMaxEvaluatedCodeLength];
     uint64_t reached = 1;

@@ -179,6 +179,16 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
     }
 }
 
+// The length of each opcode's instruction where it has a step, else 0:
+// the fill's first walk over the opcodes takes one load an instruction.
+inline constexpr std::array<uint8_t, 256> kEvaluatedStepSizes = [] {
+    std::array<uint8_t, 256> sizes{};
+    for (size_t op = 0; op < sizes.size(); ++op)
+        if (kEvaluatedSteps[op] != EvaluatedStep::None)
+            sizes[op] = uint8_t(evaluated_step_size(kEvaluatedSteps[op]));
+    return sizes;
+}();
+
 // Loose or strict equality of `l` and `r` where neither needs a
 // conversion (`equal`); false when one does, which the code's own
 // instruction makes.
