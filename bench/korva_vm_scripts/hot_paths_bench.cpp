@@ -786,6 +786,20 @@ void BM_CallsOfManyCodesInTurn(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// Calls of 2000 closures of a method that calls a storing method and then
+// compares a string with a number, in turn: each call fills its memo (the
+// fill's analysis of the code) and its evaluation stops at the comparison
+// (the state of the stop's instruction), then the frame goes on.
+void BM_StoppingCallsOfManyFunctionsInTurn(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var T = { n: 0, mark: function () { this.n = this.n | 1; } }; var os = [];"
+        " for (var k = 0; k < 2000; k++) os.push({ t: T, s: '1', m: function () {"
+        " this.t.mark(); return this.s == 1; } });",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++) if (os[i % 2000].m()) n++;"
+        " return n; })()",
+        10000);
+}
 // Calls of a maker whose parameters, vars and inner function are all
 // captured: each call declares five bindings in a record of its own.
 void BM_CallsWithSeveralCapturedLocals(benchmark::State& state) {
@@ -894,6 +908,7 @@ BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos)->Unit(benchmark::
 BENCHMARK(BM_LoopsLeftByAReturn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementsAtConstantIndexes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfManyCodesInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoppingCallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
 
