@@ -18,6 +18,8 @@ namespace korva::script {
 namespace {
 
 using test_engine::Engine;
+using test_engine::expect_completions_collecting;
+using test_engine::NamedCase;
 
 // `check(f, g)` calls both functions with every triple of `inputs` and
 // answers "ok" or the first triple where their results differ (Object.is).
@@ -189,6 +191,100 @@ TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
                   c.expected)
             << c.name;
     }
+}
+
+// Loops whose bodies run on doubles, ended by a compare of numbers: counters
+// stepped up and down and compared with bounds of their own, with doubles
+// and NaN, and with bounds read from an outer function's binding; sums that
+// stay -0; and where the general path must take over: a hole, an element
+// that is no number (the array changes its elements' kind part-way), a
+// bound not initialized yet and one that a getter answers. Answers from
+// node; each script also runs with a collection at every safepoint.
+TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
+    const NamedCase cases[] = {
+        {"a relaxation bounded by an outer binding",
+         "var relax = (function (width) { return function (x, x0, a, inv) {"
+         " var l = x[0], c = 1, p = 0, n = 2; for (var i = 1; i <= width; i++)"
+         " l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; return l; }; })(7);"
+         " var x = [], x0 = [];"
+         " for (var i = 0; i < 10; i++) { x.push(i * 0.37 + 0.01); x0.push(i * 0.11 + 0.03); }"
+         " var l = relax(x, x0, 0.3, 0.7); [l, x.join()].join(';')",
+         "'2.9729940396819443;0.01,0.5725999999999999,1.000846,1.4008776599999997,"
+         "1.7949843085999995,2.1878467048059993,2.5804478080092594,2.9729940396819443,"
+         "2.9699999999999998,3.34'"},
+        {"a counter stepped down to a bound of its own",
+         "function f(x, w) { var s = 0.5; for (var i = w; i >= 1; i--) s = s * 0.75 + x[i];"
+         " return [s, i].join(); } f([0.25, 1.5, -2.5, 3.25, 0.125], 4)",
+         "'1.6640625,0'"},
+        {"a double bound in an outer binding",
+         "var g = (function (w) { return function (x) { var s = 0.1;"
+         " for (var i = 0; i < w; i++) s = (s + x[i]) * 1.5; return [s, i].join(); }; })(2.5);"
+         " g([0.5, 0.25, 0.125, 4])",
+         "'2.775,3'"},
+        {"a NaN bound",
+         "var g = (function (w) { return function (x) { var s = 0.1, i = 0;"
+         " do { s = (s + x[i]) * 1.5; i++; } while (i < w); return [s, i].join(); }; })(NaN);"
+         " g([0.5, 0.25])",
+         "'0.8999999999999999,1'"},
+        {"sums that stay -0",
+         "function f(x, n) { var s = -0; for (var i = 0; i < n; i++) s = s * 0.5 + x[i];"
+         " return Object.is(s, -0) + ',' + (1 / x[1]); } f([-0, -0, -0], 3)",
+         "'true,-Infinity'"},
+        {"a hole part-way",
+         "function f(x, n) { var s = 0.5; for (var i = 0; i < n; i++) s = s * 0.5 + x[i];"
+         " return s; } var e = [0.25, 1.5, , 3.25]; [f(e, 2), f(e, 4)].join()",
+         "'1.75,NaN'"},
+        {"an element that is no number part-way",
+         "function f(x, y, n) { var l = 0.5; for (var i = 0; i < n; i++) l = x[i] = l * 0.5 + y[i];"
+         " return [l, x.join('|')].join(';'); }"
+         " f([0.1, 0.2, 0.3, 0.4, 0.5], [0.25, 1.5, '!', 3.25, 0.5], 5)",
+         "'NaN;0.5|1.75|0.875!|NaN|NaN'"},
+        {"a counter that is a double",
+         "function f(x) { var s = 0.5; for (var i = 0.5; i < 3; i++) s = s * 1.25 + x[i | 0];"
+         " return [s, i].join(); } f([0.25, 1.5, 2.75])",
+         "'5.9921875,3.5'"},
+        {"a bound in its temporal dead zone",
+         "function outer(x) { function g() { var s = 0.5;"
+         " for (var i = 0; i < w; i++) s = s * 1.25 + x[i]; return s; }"
+         " var r; try { r = g(); } catch (e) { r = e.name; } let w = 2; return [r, g()].join(); }"
+         " outer([0.25, 1.5, 2.75])",
+         "'ReferenceError,2.59375'"},
+        {"a bound that a getter answers",
+         "Object.defineProperty(globalThis, 'gw', {get: function () { return 3; },"
+         " configurable: true});"
+         " function f(x) { var s = 0.5; for (var i = 0; i < gw; i++) s = s * 1.25 + x[i];"
+         " return s; } String(f([0.25, 1.5, 2.75]))",
+         "'5.9921875'"},
+    };
+    expect_completions_collecting("", cases);
+}
+
+// A relaxation loop on doubles takes from the work budget what the same
+// code takes on Integers (its polls included), and passes the safepoint of
+// every jump back: with a collection at every safepoint, each collects.
+TEST(NumberArithmeticTest, LoopsOnDoublesKeepTheBudgetAndTheSafepoints) {
+    const std::string relax =
+        "var relax = (function (width) { return function (x, x0, a, inv) {"
+        " var l = x[0], c = 1, p = 0, n = 2; for (var i = 1; i <= width; i++)"
+        " l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; return l; }; })(2000);"
+        " var d = [], d0 = [], k = [], k0 = [];"
+        " for (var i = 0; i < 2003; i++) { d.push(i * 0.37 + 0.01); d0.push(i * 0.11 + 0.03);"
+        " k.push(i & 7); k0.push(i & 3); } 'ready'";
+    Engine engine;
+    ASSERT_EQ(engine.run(relax), "'ready'");
+    const Engine::WorkUsed doubles = engine.run_counting_work("String(relax(d, d0, 0.3, 0.7))");
+    const Engine::WorkUsed integers = engine.run_counting_work("String(relax(k, k0, 0, 1))");
+    EXPECT_EQ(doubles.completion, "'785.2885675372536'");
+    EXPECT_EQ(integers.completion, "'0'");
+    EXPECT_EQ(doubles.polls, integers.polls);
+    EXPECT_EQ(doubles.budget, integers.budget);
+    EXPECT_GT(doubles.polls, 0u);
+
+    heap_gc::install_collector_at_every_safepoint(engine.agent);
+    const uint64_t before = engine.agent.collection_counter;
+    EXPECT_EQ(engine.run("relax(d, d0, 0.3, 0.7) > 0"), "true");
+    EXPECT_GE(engine.agent.collection_counter - before, 2000u);
+    engine.agent.collect_garbage = nullptr;
 }
 
 // Shifts and bitwise operators on doubles take each operand's 32-bit
