@@ -63,9 +63,17 @@ struct EvaluatedDoubles {
 }
 
 // `v` as the value that leaves the evaluation: the number of the double
-// `beside` it where it stands for one.
+// `beside` it where it stands for one, its heap number pushed in line as
+// the loop's run on doubles pushes its own (not on 32-bit x86, where the
+// pushes laid out in line cost more than the calls they save).
+#if defined(__i386__)
+constexpr bool kEvaluatedBoxesInLine = false;
+#else
+constexpr bool kEvaluatedBoxesInLine = true;
+#endif
 [[gnu::always_inline]] inline Value evaluated_value(Agent& agent, Value v, double beside) {
-    return v.bits_equal(kEvaluatedDouble) ? Number::from_f64(agent, beside) : v;
+    return v.bits_equal(kEvaluatedDouble) ? Number::from_f64<kEvaluatedBoxesInLine>(agent, beside)
+                                          : v;
 }
 
 }  // namespace
