@@ -265,6 +265,19 @@ const HitCase kHitCases[] = {
      broken_over("<i id=i style='opacity:0.5'>bb</i>"),
      {17, 8, 17, 8},
      "i"},
+    // A broken box that is a context of its own (relatively positioned, or
+    // an effect group) keeps what it holds hit above its own fragments, as
+    // the browser hits it.
+    {"a positioned broken box's inner box above its later fragment",
+     "<div style='width:60px'><span id=s style='position:relative;padding:6px 0'>aa <i "
+     "id=i>bb</i> cc dd ee ff gg</span></div>",
+     {17, 8, 17, 8},
+     "i"},
+    {"an effect group's inner box above its later fragment",
+     "<div style='width:60px'><span id=s style='opacity:0.5;padding:6px 0'>aa <i id=i>bb</i> cc "
+     "dd ee ff gg</span></div>",
+     {17, 8, 17, 8},
+     "i"},
     {"a broken box's later fragment over an earlier sibling",
      "<div style='width:60px'>aa <i id=i>bb</i> <span id=s style='padding:6px 0'>cc dd ee ff gg "
      "hh</span></div>",
