@@ -406,6 +406,10 @@ struct PaintState {
     std::optional<ElementId> effects_owner;
     // When present, every box painted is appended, in paint order.
     std::optional<std::vector<RenderItemId>> paint_order;
+    // Set by the flow phases of a stacking context when they pass over an
+    // effect group that is not positioned: the context then paints it in
+    // its z-index 0 pass.
+    bool groups_waiting = false;
     // Moved on (never to 0) when what is painted changes without a layout
     // pass; with the pass number it keys what was recorded from a paint.
     uint32_t paint_epoch = 0;

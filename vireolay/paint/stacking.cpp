@@ -68,11 +68,9 @@ void paint_fixed(const Document& d, const PaintContext& context, RenderItemId id
 // Inline content painted line box by line box: on each line, an inline
 // box's fragment there and then what the box holds there, in tree order.
 // A box broken over lines thus covers with a later fragment what earlier
-// lines painted beneath it. What paints as a whole (atomic inlines, effect
-// groups, replaced boxes) goes with the line it stands on. An effect group
-// stays a stacking context of its own: it waits for the last line of the
-// broken boxes around it, so that their fragments stay beneath it as
-// before.
+// lines painted beneath it. What paints as a whole (atomic inlines,
+// replaced boxes) goes with the line it stands on. Effect groups are left to
+// the z-index 0 pass of the stacking context.
 struct LineStep {
     enum Kind : uint8_t { kRecord, kFragment, kPiece, kWhole };
     uint32_t line = 0;
@@ -99,10 +97,9 @@ void add_step(LineWalk& w, LineStep step) {
     w.steps.push_back(step);
 }
 
-// A step on the line that holds `middle` (page coordinates), or on `hold`
-// when that comes later.
-void add_step(LineWalk& w, LineStep step, float middle, uint32_t hold = 0) {
-    w.at = std::max(line_at(w.tops, middle - w.base.y), hold);
+// A step on the line that holds `middle` (page coordinates).
+void add_step(LineWalk& w, LineStep step, float middle) {
+    w.at = line_at(w.tops, middle - w.base.y);
     add_step(w, step);
 }
 
@@ -142,9 +139,8 @@ bool outside_clip(Document& d, RenderItemId child, Point inner, const Rect& clip
 }
 
 // Gathers the steps of the children of `id`, whose content box sits at
-// `inner`, culled as paint_children culls them; the boxes around them end
-// on line `hold`.
-void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold) {
+// `inner`, culled as paint_children culls them.
+void gather_line_steps(LineWalk& w, RenderItemId id, Point inner) {
     Document& d = w.d;
     const PaintState& state = d.paint_state;
     const bool cull = w.clip.has_value() && state.cull_to_clip;
@@ -155,9 +151,12 @@ void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold)
         if (paints_nothing(d, c)) continue;
         const ElementStyle& s = d.at(c.element).style;
         if (floating(s) || positioned(s)) continue;
-        const bool group = creates_effect_group(s);
-        const bool splits = !group && inline_level(s.display) && !atomic_inline(s.display) &&
-                            !c.scroll && (s.display == display_kw::kInline || !clips_overflow(s));
+        if (creates_effect_group(s)) {
+            d.paint_state.groups_waiting = true;
+            continue;
+        }
+        const bool splits = inline_level(s.display) && !atomic_inline(s.display) && !c.scroll &&
+                            (s.display == display_kw::kInline || !clips_overflow(s));
         LineStep step{0, LineStep::kWhole, 0, child, c.element, inner};
         if (splits && c.box_kind == BoxKind::Inline) {
             const std::vector<Rect>& fragments = c.line_fragments;
@@ -172,8 +171,7 @@ void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold)
                 add_step(w, step, fragment_middle(c, fragments[k], inner.y));
             }
             if (!state.layer_owned_elements.contains(c.element))
-                gather_line_steps(w, child, Point{inner.x + c.pos.x, inner.y + c.pos.y},
-                                  std::max(hold, w.at));
+                gather_line_steps(w, child, Point{inner.x + c.pos.x, inner.y + c.pos.y});
             continue;
         }
         if (splits && c.box_kind == BoxKind::Text && c.fragments &&
@@ -192,11 +190,10 @@ void gather_line_steps(LineWalk& w, RenderItemId id, Point inner, uint32_t hold)
             }
             continue;
         }
-        const uint32_t wait = group ? hold : 0;
         if (c.box_kind != BoxKind::Inline)
-            add_step(w, step, margin_box_middle(c, inner.y), wait);
+            add_step(w, step, margin_box_middle(c, inner.y));
         else if (!c.line_fragments.empty())
-            add_step(w, step, fragment_middle(c, c.line_fragments.back(), inner.y), wait);
+            add_step(w, step, fragment_middle(c, c.line_fragments.back(), inner.y));
         else
             add_step(w, step);
     }
@@ -242,6 +239,17 @@ void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surf
     }
 }
 
+// The block-level, float and inline-level phases of the box's children.
+void paint_flow_phases(Document& d, const PaintContext& context, Point origin, RenderItemId id,
+                       SurfaceHandle surface, const std::optional<Rect>& clip) {
+    paint_phase(d, context, origin, id, surface, clip, PaintPhase::BlockLevel, 0);
+    paint_phase(d, context, origin, id, surface, clip, PaintPhase::Floats, 0);
+    if (context.line_root && *context.line_root == id)
+        paint_box_line_by_line(d, context, origin, id, surface, clip);
+    else
+        paint_phase(d, context, origin, id, surface, clip, PaintPhase::InlineLevel, 0);
+}
+
 }  // namespace
 
 uint32_t line_at(const std::vector<float>& tops, float y) {
@@ -275,14 +283,20 @@ void paint_stacking_context(Document& d, const PaintContext& context, Point orig
                             bool include_positioned) {
     const RenderItem& item = render_arena::get(d.render, id);
     if (paints_nothing(d, item)) return;
-    std::set<int32_t> zs;
-    if (include_positioned) {
-        for (const RenderItemId p : item.positioned) zs.insert(z_order(style_of(d, p)));
-        // Positioned boxes held by a box that paints no positioned pass of its
-        // own (a container that is neither positioned nor a group) are found
-        // through the tree.
-        if (d.render.contained_positioned) collect_z_orders(d, id, zs);
+    if (!include_positioned) {
+        // A float or an atomic inline paints as if it were a stacking
+        // context, but the positioned boxes and groups it holds belong to
+        // the context around it: the groups its phases pass over stay
+        // waiting there.
+        paint_flow_phases(d, context, origin, id, surface, clip);
+        return;
     }
+    std::set<int32_t> zs;
+    for (const RenderItemId p : item.positioned) zs.insert(z_order(style_of(d, p)));
+    // Positioned boxes held by a box that paints no positioned pass of its
+    // own (a container that is neither positioned nor a group) are found
+    // through the tree.
+    if (d.render.contained_positioned) collect_z_orders(d, id, zs);
     paint_in_stacking_order(d, context, origin, id, surface, clip, zs);
 }
 
@@ -293,15 +307,23 @@ void paint_in_stacking_order(Document& d, const PaintContext& context, Point ori
     for (auto z = zs.begin(); z != first_non_negative; ++z) {
         paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, *z);
     }
-    paint_phase(d, context, origin, id, surface, clip, PaintPhase::BlockLevel, 0);
-    paint_phase(d, context, origin, id, surface, clip, PaintPhase::Floats, 0);
-    if (context.line_root && *context.line_root == id)
-        paint_box_line_by_line(d, context, origin, id, surface, clip);
-    else
-        paint_phase(d, context, origin, id, surface, clip, PaintPhase::InlineLevel, 0);
+    // Effect groups that are not positioned are painted with the positioned
+    // boxes of z-index 0, in tree order among them: a pass of their own
+    // when no positioned box has that z-index.
+    const bool outer_waiting = d.paint_state.groups_waiting;
+    d.paint_state.groups_waiting = false;
+    paint_flow_phases(d, context, origin, id, surface, clip);
+    bool zero_painted = !d.paint_state.groups_waiting || zs.contains(0);
+    d.paint_state.groups_waiting = outer_waiting;
     for (auto z = first_non_negative; z != zs.end(); ++z) {
+        if (!zero_painted && *z > 0) {
+            paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, 0);
+            zero_painted = true;
+        }
         paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, *z);
     }
+    if (!zero_painted)
+        paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, 0);
 }
 
 void paint_phase(Document& d, const PaintContext& context, Point origin, RenderItemId id,
@@ -357,7 +379,7 @@ void paint_line_by_line(Document& d, const PaintContext& context, Point inner, R
     LineWalk w{d, {}, inner, clip, {}, 0};
     for (const LineRecord& line : render_arena::get(d.render, id).line_layout->lines)
         w.tops.push_back(line.top);
-    gather_line_steps(w, id, inner, 0);
+    gather_line_steps(w, id, inner);
     run_line_steps(w, context, surface);
 }
 
@@ -383,7 +405,7 @@ void paint_box_line_by_line(Document& d, const PaintContext& context, Point orig
         inner.x -= box.scroll->scroll_x;
         inner.y -= box.scroll->scroll_y;
     }
-    gather_line_steps(w, id, inner, w.at);
+    gather_line_steps(w, id, inner);
     run_line_steps(w, context, surface);
 }
 
@@ -428,19 +450,17 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
     if (creates_effect_group(s)) {
         switch (phase) {
             case PaintPhase::BlockLevel:
-                if (!is_float && !is_positioned && !is_inline)
-                    paint_effect_group(d, context, origin, id, surface, clip);
-                return;
             case PaintPhase::Floats:
-                if (is_float && !is_positioned)
-                    paint_effect_group(d, context, origin, id, surface, clip);
-                return;
             case PaintPhase::InlineLevel:
-                if (is_inline && !is_float && !is_positioned)
-                    paint_effect_group(d, context, origin, id, surface, clip);
+                // Painted in the z-index 0 pass of the stacking context.
+                if (!is_positioned) d.paint_state.groups_waiting = true;
                 return;
             case PaintPhase::Positioned:
-                if (!is_positioned || z_order(s) != z) return;
+                if (!is_positioned) {
+                    if (z == 0) paint_effect_group(d, context, origin, id, surface, clip);
+                    return;
+                }
+                if (z_order(s) != z) return;
                 if (s.position == kFixed) {
                     paint_fixed(d, context, id, [&] {
                         paint_effect_group(d, context, {0, 0}, id, surface, clip);

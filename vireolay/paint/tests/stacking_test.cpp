@@ -217,6 +217,38 @@ const OrderCase kOrderCases[] = {
      "visible;" +
          kBox + "'></div></div>",
      {"abs"}},
+    // Effect groups that are not positioned paint with the positioned boxes
+    // of z-index 0, in tree order among them.
+    {"a group after a later in-flow sibling",
+     "<div id=g style='opacity:0.5;" + kBox + "'></div><div id=s style='" + kBox + "'></div>",
+     {"s", "g"}},
+    {"a group after a float",
+     "<div id=g style='transform:translate(1px,1px);" + kBox +
+         "'></div><div id=fl style='float:left;" + kBox + "'></div>",
+     {"fl", "g"}},
+    {"an inline-level group after a later inline-block",
+     "<span id=ig style='display:inline-block;filter:blur(1px);" + kBox +
+         "'></span><span id=ib style='display:inline-block;" + kBox + "'></span>",
+     {"ib", "ig"}},
+    {"a group in tree order among positioned boxes of z-index auto",
+     "<div id=a style='position:relative;" + kBox + "'></div><div id=g style='opacity:0.5;" + kBox +
+         "'></div><div id=b style='position:relative;" + kBox + "'></div>",
+     {"a", "g", "b"}},
+    {"a group before positive z-index and after negative",
+     "<div id=one style='position:relative;z-index:1;" + kBox +
+         "'></div><div id=g style='opacity:0.5;" + kBox +
+         "'></div><div id=neg style='position:relative;z-index:-1;" + kBox + "'></div>",
+     {"neg", "g", "one"}},
+    {"a group inside a float waits for the context around the float",
+     "<div id=fl style='float:left;width:40px'><div id=g style='opacity:0.5;" + kBox +
+         "'></div><div id=fin style='" + kBox + "'></div></div><div id=blk style='" + kBox +
+         "'></div>",
+     {"blk", "fl", "fin", "g"}},
+    {"a group inside a group paints after the outer group's in-flow content",
+     "<div id=g style='opacity:0.5'><div id=h style='opacity:0.5;" + kBox +
+         "'></div><div id=gin style='" + kBox + "'></div></div><div id=s style='" + kBox +
+         "'></div>",
+     {"s", "g", "gin", "h"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};
@@ -428,9 +460,9 @@ TEST_F(StackingTest, InlineContentPaintsLineByLine) {
         {"siblings after a broken box on its last line come after its fragment there",
          "<span id=a " + pad + ">aa bb</span> <span id=b " + pad + ">cc</span>",
          {"a", "'aa'", "a", "'bb'", "b", "'cc'"}},
-        {"an effect group waits for the last line of the broken box around it",
+        {"an effect group paints after the lines, with the positioned boxes",
          "<span id=a " + pad + ">aa <span id=g style='opacity:0.5'>bb</span> cc</span>",
-         {"a", "'aa'", "a", "a", "group g", "g", "'bb'", "'cc'"}},
+         {"a", "'aa'", "a", "a", "'cc'", "group g", "g", "'bb'"}},
         {"a relatively positioned box paints with the positioned boxes",
          "<span id=a " + pad + ">aa <span id=r style='position:relative'>bb</span> cc</span>",
          {"a", "'aa'", "a", "a", "'cc'", "r", "'bb'"}},
