@@ -57,11 +57,40 @@ struct Layer {
     int32_t z = 0;
 };
 
+// An effect group that is not positioned: painted, and so hit, with the
+// positioned boxes of z-index 0.
+bool unpositioned_group(const ElementStyle& s) {
+    return !positioned(s) && paint::creates_effect_group(s);
+}
+
+// Through the boxes painted in the stacking context of `id`: the z-index of
+// each positioned box met, and whether an effect group that is not
+// positioned is met.
+void walk_context(const Document& d, RenderItemId id, std::vector<int32_t>& zs, bool& groups) {
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const ElementStyle& s = style_of(d, child);
+        if (positioned(s)) {
+            zs.push_back(z_value(s));
+        } else if (paint::creates_effect_group(s)) {
+            groups = true;
+        } else {
+            walk_context(d, child, zs, groups);
+        }
+    }
+}
+
 std::vector<Layer> hit_layers(const Document& d, RenderItemId id) {
     std::vector<int32_t> zs;
     for (const RenderItemId p : render_arena::get(d.render, id).positioned) {
         if (render_arena::is_live(d.render, p)) zs.push_back(z_value(style_of(d, p)));
     }
+    // A group's positioned boxes are painted inside it, whichever box
+    // holds them.
+    bool groups = false;
+    std::vector<int32_t> walked;
+    walk_context(d, id, walked, groups);
+    if (unpositioned_group(style_of(d, id))) zs.insert(zs.end(), walked.begin(), walked.end());
+    if (groups) zs.push_back(0);
     if (zs.size() <= 20) {
         for (size_t i = 1; i < zs.size(); ++i) {
             const int32_t v = zs[i];
@@ -182,6 +211,10 @@ Classified classify_child(const Document& d, RenderItemId child, const Layer& la
     const bool pos = positioned(s);
     const bool flt = floated(s);
     const uint32_t disp = s.display;
+    if (unpositioned_group(s)) {
+        if (layer.kind == 4 && layer.z == 0) out.nested = out.own = true;
+        return out;
+    }
     switch (layer.kind) {
         case 4:
             if (pos) {
@@ -298,9 +331,9 @@ bool breaks_over_lines(const Document& d, RenderItemId id) {
 }
 
 // The steps of the children of `id` (the point `p` in their parent's
-// coordinates, which lie `dy` below the container's) in painting order;
-// the broken boxes around them end on line `hold`.
-void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy, uint32_t hold) {
+// coordinates, which lie `dy` below the container's) in painting order.
+// Effect groups are hit in the z-index 0 layer, as they are painted there.
+void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy) {
     const Document& d = *w.hc.document;
     for (const RenderItemId child : render_arena::get(d.render, id).children) {
         const RenderItem& item = render_arena::get(d.render, child);
@@ -314,6 +347,7 @@ void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy, uint32
         const Classified c = classify_child(d, child, w.layer);
         if (c.skip) continue;
         const ElementStyle& s = style_of(d, child);
+        if (unpositioned_group(s)) continue;
         if (item.box_kind == BoxKind::Inline && s.display == kInline &&
             !paint::creates_effect_group(s)) {
             const bool hit_box = s.visibility == 0 && (w.hc.filter == nullptr ||
@@ -326,20 +360,17 @@ void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy, uint32
             HitPoint inner = p;
             inner.x -= item.pos.x;
             inner.y -= item.pos.y;
-            gather_line_hits(w, child, inner, dy + item.pos.y, std::max(hold, w.at));
+            gather_line_hits(w, child, inner, dy + item.pos.y);
             continue;
         }
-        // What paints whole goes with the line it stands on; an effect
-        // group waits for the last line of the boxes around it.
+        // What paints whole goes with the line it stands on.
         ++w.step;
-        const uint32_t wait = paint::creates_effect_group(s) ? hold : 0;
         if (item.box_kind != BoxKind::Inline) {
             const Rect m = item.margin_box();
-            w.at = std::max(paint::line_at(w.tops, dy + m.y + m.height * 0.5f), wait);
+            w.at = paint::line_at(w.tops, dy + m.y + m.height * 0.5f);
         } else if (!item.line_fragments.empty()) {
-            w.at = std::max(paint::line_at(w.tops, paint::fragment_middle(
-                                                       item, item.line_fragments.back(), dy)),
-                            wait);
+            w.at = paint::line_at(w.tops,
+                                  paint::fragment_middle(item, item.line_fragments.back(), dy));
         }
         if (const std::optional<ElementId> e = hit_child(w.hc, child, p, w.layer);
             e && w.hc.accepts_element(*e))
@@ -364,7 +395,7 @@ std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, Hit
         item.line_layout->lines.size() > 1 && breaks_over_lines(d, id)) {
         LineHits w{hc, {}, layer, 0, 0, std::nullopt};
         for (const LineRecord& line : item.line_layout->lines) w.tops.push_back(line.top);
-        gather_line_hits(w, id, child, 0, 0);
+        gather_line_hits(w, id, child, 0);
         if (w.top) return w.top->element;
         return std::nullopt;
     }

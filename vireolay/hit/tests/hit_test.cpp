@@ -71,6 +71,7 @@ struct HitCase {
 };
 
 const std::string kAbs = "position:absolute;width:50px;height:50px;";
+const std::string kSquare = "width:50px;height:50px;";
 
 std::string clipped(const std::string& clip) {
     return "<div id=c style='width:100px;height:100px;clip-path:" + clip +
@@ -309,6 +310,43 @@ const HitCase kHitCases[] = {
      {10, 10, 10, 10},
      "after",
      100},
+    // Effect groups that are not positioned are hit as they are painted:
+    // with the positioned boxes of z-index 0, their own positioned boxes
+    // inside them.
+    {"a group over a later in-flow sibling",
+     "<div id=g style='opacity:0.5;" + kSquare + "'></div><div id=s style='margin-top:-20px;" +
+         kSquare + "'></div>",
+     {10, 40, 10, 40},
+     "g"},
+    {"a group over an earlier positioned box",
+     "<div id=p style='position:relative;" + kSquare +
+         "'></div><div id=g style='transform:translate(0,0);margin-top:-20px;" + kSquare +
+         "'></div>",
+     {10, 40, 10, 40},
+     "g"},
+    {"a group over a float",
+     "<div id=g style='opacity:0.5;" + kSquare +
+         "'></div><div id=f style='float:left;margin-top:-20px;" + kSquare + "'></div>",
+     {10, 40, 10, 40},
+     "g"},
+    {"a positive z-index over a group",
+     "<div id=g style='opacity:0.5;" + kSquare +
+         "'></div><div id=one style='position:relative;z-index:1;margin-top:-20px;" + kSquare +
+         "'></div>",
+     {10, 40, 10, 40},
+     "one"},
+    {"a group's z-index stays inside the group",
+     "<div id=g style='opacity:0.5'><div id=in style='position:relative;z-index:5;" + kSquare +
+         "'></div></div><div id=one style='position:relative;z-index:1;margin-top:-20px;" +
+         kSquare + "'></div>",
+     {10, 40, 10, 40},
+     "one"},
+    {"a positioned box inside a group is hit there",
+     "<div id=g style='opacity:0.5'><div id=in style='position:relative;z-index:5;" + kSquare +
+         "'></div></div><div id=one style='position:relative;z-index:1;margin-top:-20px;" +
+         kSquare + "'></div>",
+     {10, 10, 10, 10},
+     "in"},
 };
 
 class HitCases : public HitTest, public ::testing::WithParamInterface<HitCase> {};
