@@ -1327,6 +1327,14 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
                 .minimum;
     }
     if (cs.direction == 1) mirror_items(document, lines, constraints.content_width.value);
+    // A relatively positioned item moves by its offsets from where the lines
+    // put it, against the container's content box; the lines and their
+    // baselines stay as laid out.
+    for (const FlexLine& line : lines) {
+        for (const FlexItem& f : line.items)
+            render_layout::apply_relative_offset(document, f.item, constraints.content_width.value,
+                                                 render_layout::height_base(constraints));
+    }
 
     // The retained lines hold a reference on each of their items.
     std::vector<vireolay::FlexLine> kept;

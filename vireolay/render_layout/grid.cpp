@@ -1596,6 +1596,9 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             (rtl ? grid.width - start - i.outer_width : start) + ri.margin.left + ri.padding.left +
                 ri.border.left,
             grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
+        // A relatively positioned item moves by its offsets from where the
+        // grid puts it, against its area.
+        render_layout::apply_relative_offset(document, i.item, area_w, area_h);
     }
 }
 

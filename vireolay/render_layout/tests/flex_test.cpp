@@ -50,6 +50,31 @@ class FlexBoxes : public LayoutTest, public ::testing::WithParamInterface<FlexCa
 // measure 0), free space shared by grow factors or taken back by shrink
 // factors weighted by base size, then justify-content and alignment.
 const FlexCase kFlexCases[] = {
+    // A relatively positioned item moves by its offsets from its place in
+    // the line, percentages against the container's content box; the line
+    // and the other items stay where they are (the browser's boxes).
+    {"a relatively positioned item moves by its offsets",
+     flex("width:100px;height:40px",
+          "<div id=a style='width:20px;height:10px;position:relative;top:-15px;left:7px'></div>"
+          "<div id=b style='width:20px;height:10px'></div>"),
+     "a",
+     {7, -15, 20, 10}},
+    {"and the next item keeps its place",
+     flex("width:100px;height:40px",
+          "<div id=a style='width:20px;height:10px;position:relative;top:-15px;left:7px'></div>"
+          "<div id=b style='width:20px;height:10px'></div>"),
+     "b",
+     {20, 0, 20, 10}},
+    {"a relatively positioned item's percentages",
+     flex("width:100px;height:40px",
+          "<div id=a style='width:20px;height:10px;position:relative;top:50%;left:10%'></div>"),
+     "a",
+     {10, 20, 20, 10}},
+    {"a relatively positioned item in a column",
+     flex("flex-direction:column;width:100px",
+          "<div id=a style='height:10px;position:relative;bottom:4px;right:3px'></div>"),
+     "a",
+     {-3, -4, 100, 10}},
     {"items sit side by side",
      flex("", box("a", "width:50px;height:10px") + box("b", "width:30px;height:20px")),
      "b",

@@ -47,6 +47,23 @@ class GridBoxes : public LayoutTest, public ::testing::WithParamInterface<GridCa
 // the first free area, auto columns sharing what fixed ones leave, fr
 // tracks sharing the rest by their factors.
 const GridCase kGridCases[] = {
+    // A relatively positioned item moves by its offsets from its place in
+    // its area, percentages against the area (the browser's boxes).
+    {"a relatively positioned item moves by its offsets",
+     grid("grid-template-columns:100px 50px",
+          item("a", "height:10px;position:relative;top:-15px;left:3px") + item("b")),
+     "a",
+     {3, -15, 100, 10}},
+    {"and its neighbour keeps its place",
+     grid("grid-template-columns:100px 50px",
+          item("a", "height:10px;position:relative;top:-15px;left:3px") + item("b")),
+     "b",
+     {100, 0, 50, 10}},
+    {"a relatively positioned item's percentages are of its area",
+     grid("grid-template-columns:100px 50px;grid-template-rows:40px",
+          item("a", "height:10px;position:relative;top:50%;left:10%")),
+     "a",
+     {10, 20, 100, 10}},
     {"fixed columns",
      grid("grid-template-columns:100px 50px", item("a") + item("b") + item("c")),
      "b",
