@@ -249,6 +249,10 @@ const OrderCase kOrderCases[] = {
          "'></div><div id=gin style='" + kBox + "'></div></div><div id=s style='" + kBox +
          "'></div>",
      {"s", "g", "gin", "h"}},
+    {"a group inside a table cell is painted after the cells",
+     "<table><tr><td id=c1><div id=g style='opacity:0.5;" + kBox +
+         "'></div></td><td id=c2><div id=in style='" + kBox + "'></div></td></tr></table>",
+     {"c1", "c2", "in", "g"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};
