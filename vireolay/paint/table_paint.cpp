@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "vireolay/paint/decorations.h"
+#include "vireolay/paint/effects.h"
 #include "vireolay/paint/painted_bounds.h"
 #include "vireolay/paint/snap.h"
 
@@ -134,6 +135,18 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     const bool collapse = d.at(t.element).style->border_collapse == kCollapse;
 
     const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
+        // A caption or a cell with an effect group is painted as a group in
+        // the z-index 0 pass, as any group that is not positioned. Under
+        // collapsed borders the table draws the cells' borders itself, so
+        // such a cell stays in the table's passes there.
+        const ElementStyle& part_style = d.at(render_arena::get(d.render, part).element).style;
+        if (!collapse && part_style.position == 0 && paint::creates_effect_group(part_style)) {
+            if (phase != PaintPhase::Positioned)
+                d.paint_state.groups_waiting = true;
+            else if (z == 0)
+                paint::paint_effect_group(d, context, at, part, surface, clip);
+            return;
+        }
         if (box_pass) {
             paint::record_painted(d, part);
             RenderItem& item = render_arena::get(d.render, part);

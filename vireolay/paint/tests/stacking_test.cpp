@@ -253,6 +253,10 @@ const OrderCase kOrderCases[] = {
      "<table><tr><td id=c1><div id=g style='opacity:0.5;" + kBox +
          "'></div></td><td id=c2><div id=in style='" + kBox + "'></div></td></tr></table>",
      {"c1", "c2", "in", "g"}},
+    {"a cell with opacity is a group painted after the later cells",
+     "<table><tr><td id=c1 style='opacity:0.5'><div id=in style='" + kBox +
+         "'></div></td><td id=c2 style='" + kBox + "'></td></tr></table>",
+     {"c2", "c1", "in"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};
