@@ -124,17 +124,20 @@ void BM_ConstructorsOfOneCodeOverTwoPrototypes(benchmark::State& state) {
 
 // Prototype-style classes: a forwarding constructor hands its arguments to
 // an initializer that guards each one, `this.x = (x ? x : 0)` or
-// `if (!r) r = 0;` ahead of the stores; half the values are falsy.
+// `if (!r) r = 0;` ahead of the stores.
+constexpr const char* kForwardingClasses =
+    "var Class = { create: function () { return function () { "
+    "this.initialize.apply(this, arguments); }; } };"
+    "Vec = Class.create(); Vec.prototype = { x: 0, y: 0, z: 0, initialize: function (x, y, "
+    "z) { this.x = (x ? x : 0); this.y = (y ? y : 0); this.z = (z ? z : 0); } };"
+    "Rgb = Class.create(); Rgb.prototype = { red: 0, green: 0, blue: 0, initialize: "
+    "function (r, g, b) { if (!r) r = 0.0; if (!g) g = 0.0; if (!b) b = 0.0; this.red = r; "
+    "this.green = g; this.blue = b; } };";
+
+// The classes above; half the values are falsy.
 void BM_ForwardedConstructsOfGuardedValues(benchmark::State& state) {
     run_script_benchmark(
-        state,
-        "var Class = { create: function () { return function () { "
-        "this.initialize.apply(this, arguments); }; } };"
-        "Vec = Class.create(); Vec.prototype = { x: 0, y: 0, z: 0, initialize: function (x, y, "
-        "z) { this.x = (x ? x : 0); this.y = (y ? y : 0); this.z = (z ? z : 0); } };"
-        "Rgb = Class.create(); Rgb.prototype = { red: 0, green: 0, blue: 0, initialize: "
-        "function (r, g, b) { if (!r) r = 0.0; if (!g) g = 0.0; if (!b) b = 0.0; this.red = r; "
-        "this.green = g; this.blue = b; } };",
+        state, kForwardingClasses,
         "(function(){ var s = 0; for (var i = 0; i < 500; i++) { var v = new Vec(i & 1, 0.5, i); "
         "var c = new Rgb(0, i & 2, 0.25); s += v.x + c.green; } return s; })()",
         1000);
@@ -145,14 +148,7 @@ void BM_ForwardedConstructsOfGuardedValues(benchmark::State& state) {
 // heap, not inline.
 void BM_ForwardedConstructsOfComputedDoubles(benchmark::State& state) {
     run_script_benchmark(
-        state,
-        "var Class = { create: function () { return function () { "
-        "this.initialize.apply(this, arguments); }; } };"
-        "Vec = Class.create(); Vec.prototype = { x: 0, y: 0, z: 0, initialize: function (x, y, "
-        "z) { this.x = (x ? x : 0); this.y = (y ? y : 0); this.z = (z ? z : 0); } };"
-        "Rgb = Class.create(); Rgb.prototype = { red: 0, green: 0, blue: 0, initialize: "
-        "function (r, g, b) { if (!r) r = 0.0; if (!g) g = 0.0; if (!b) b = 0.0; this.red = r; "
-        "this.green = g; this.blue = b; } };",
+        state, kForwardingClasses,
         "(function(){ var s = 0; for (var i = 0; i < 500; i++) { var d = i * 0.1 + 1 / 3; "
         "var v = new Vec(d, -d, d * d); var c = new Rgb(d / 7, 0, d * 0.3); s += v.z + c.red; "
         "} return s; })()",
