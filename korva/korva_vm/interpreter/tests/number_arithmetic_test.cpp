@@ -10,6 +10,7 @@
 // a site's memo that feed it.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "korva/korva_vm/script/tests/engine_fixture.h"
@@ -36,6 +37,22 @@ constexpr std::string_view kPrelude =
     "  }\n"
     "  return 'ok';\n"
     "}\n";
+
+// A body of `function f(x, y, z)`, called as f(2.5, 3, 3), and its answer.
+struct BodyCase {
+    const char* name;
+    const char* body;
+    const char* expected;
+};
+
+void expect_bodies_of_f(std::span<const BodyCase> cases) {
+    for (const BodyCase& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"),
+                  c.expected)
+            << c.name;
+    }
+}
 
 struct NumberArithmeticCase {
     const char* name;
@@ -99,12 +116,7 @@ TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
 }
 
 TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
-    struct Stop {
-        const char* name;
-        const char* body;
-        const char* expected;
-    };
-    const Stop cases[] = {
+    const BodyCase cases[] = {
         {"a string on the right", "return x * 0.5 + '!';", "'1.25!'"},
         {"a string on the stack", "return '#' + (x * 0.5 + y);", "'#4.25'"},
         {"a string after a run", "return (x * 0.5 - y) + ('' + z);", "'-1.753'"},
@@ -137,12 +149,7 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
         {"a BigInt", "return x * 0.5 + 1n;",
          "throws TypeError: The left and right-hand sides do not have the same type."},
     };
-    for (const Stop& c : cases) {
-        Engine engine;
-        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"),
-                  c.expected)
-            << c.name;
-    }
+    expect_bodies_of_f(cases);
 }
 
 // A run's element reads step their keys (x[++c], x[c++], x[--c]) as the
@@ -150,12 +157,7 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
 // leave the safe integers ends the run before anything changed. Answers
 // from node.
 TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
-    struct Stepped {
-        const char* name;
-        const char* body;
-        const char* expected;
-    };
-    const Stepped cases[] = {
+    const BodyCase cases[] = {
         {"a key stepped up from -1",
          "var e = [x, y]; var i = -1; var r = (x * 0.5 + e[++i]) * 2; return [r, i, typeof "
          "i].join();",
@@ -185,12 +187,7 @@ TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
          "i].join();",
          "'8.25,1'"},
     };
-    for (const Stepped& c : cases) {
-        Engine engine;
-        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"),
-                  c.expected)
-            << c.name;
-    }
+    expect_bodies_of_f(cases);
 }
 
 // Loops whose bodies run on doubles, ended by a compare of numbers: counters
