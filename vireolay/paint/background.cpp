@@ -256,15 +256,18 @@ bool prepare_layer(const ElementStyle& background, const Document& document,
     out.radii = resolve_border_radii(e.style, border.width, border.height);
     out.is_root = e.parent ? 0 : 1;
     positioning = padding;
+    // A cell painted in a group above the collapsed borders the table drew
+    // keeps its backgrounds off them: inside its padding box.
+    const Rect& clip_border = r.cell_borders_by_table == 2 ? padding : border;
     if (index == n) {
         const uint32_t clip = value_of(background.background_clip, n > 0 ? n - 1 : 0, 0u);
-        out.clip_box = box_by_code(clip, border, padding, content_box, 0);
+        out.clip_box = box_by_code(clip, clip_border, padding, content_box, 0);
         return true;
     }
     out.attachment = value_of(background.background_attachment, index, 0u);
     out.repeat = value_of(background.background_repeat, index, 0u);
-    out.clip_box = box_by_code(value_of(background.background_clip, index, 0u), border, padding,
-                               content_box, 0);
+    out.clip_box = box_by_code(value_of(background.background_clip, index, 0u), clip_border,
+                               padding, content_box, 0);
     const uint32_t origin_code = value_of(background.background_origin, index, 1u);
     const Rect origin = origin_code == 2 ? content_box : origin_code == 0 ? border : padding;
     positioning = origin;

@@ -218,7 +218,7 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
     shadows(true);
     // A row of a table with collapsed borders leaves its border to the cells.
-    if (item.cell_borders_by_table == 1) return true;
+    if (item.cell_borders_by_table != 0) return true;
     c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
     return true;
 }
@@ -342,7 +342,8 @@ void draw_box_decorations(const BoxPaint& box) {
     const ShadowReach reach = shadow_reach(style);
     if (item.box_kind == BoxKind::TableRow) {
         FragmentPaint f{&box, background, reach.largest, item.pos, 0, 0};
-        for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
+        for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations,
+                          item.cell_borders_by_table == 2);
         return;
     }
     if (item.box_kind == BoxKind::Inline) {
@@ -382,7 +383,7 @@ void draw_box_decorations(const BoxPaint& box) {
     const bool table =
         style.display == display_value::kTable || style.display == display_value::kInlineTable;
     const bool borders = table ? style.border_collapse == 1 && item.cell_borders_by_table == 0
-                               : item.cell_borders_by_table != 1;
+                               : item.cell_borders_by_table == 0;
     // The solid opaque sides this box draws over its background (a table's
     // borders and the root's background reach further: neither is told).
     std::array<float, 4> opaque_border{};
@@ -460,20 +461,26 @@ void draw_item_borders(const Document& document, const PaintContext& context, Re
 }
 
 void for_each_cell_box(const Document& document, RenderItemId row_id, void* visitor_context,
-                       CellBoxVisitor visitor) {
+                       CellBoxVisitor visitor, bool inside_cell_borders) {
     const RenderItem& row = render_arena::get(document.render, row_id);
     std::optional<Rect> pending;
     bool first = true;
     for (const RenderItemId child : row.children) {
         const RenderItem& cell = render_arena::get(document.render, child);
         if (document.at(cell.element).style->display != display_value::kTableCell) continue;
-        const Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
-                        cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top -
-                            row.padding.top - row.border.top,
-                        cell.size.width + cell.padding.left + cell.padding.right +
-                            cell.border.left + cell.border.right - cell.margin.left,
-                        cell.margin_box_height() + row.padding.top + row.padding.bottom +
-                            row.border.top + row.border.bottom};
+        Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
+                  cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top -
+                      row.padding.top - row.border.top,
+                  cell.size.width + cell.padding.left + cell.padding.right + cell.border.left +
+                      cell.border.right - cell.margin.left,
+                  cell.margin_box_height() + row.padding.top + row.padding.bottom + row.border.top +
+                      row.border.bottom};
+        if (inside_cell_borders) {
+            rect.x += cell.border.left;
+            rect.y += cell.border.top;
+            rect.width -= cell.border.left + cell.border.right;
+            rect.height -= cell.border.top + cell.border.bottom;
+        }
         if (pending) {
             if (!visitor(visitor_context, *pending, first, false)) return;
             first = false;

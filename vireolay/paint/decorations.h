@@ -64,11 +64,12 @@ void draw_item_borders(const Document& document, const PaintContext& context, Re
                        SurfaceHandle surface, Rect border_box);
 
 // Visits the table-cell children of a row with the rectangle each covers
-// of the row, one step behind so that the last is known; the walk stops
-// when the visitor answers false.
+// of the row (with `inside_cell_borders`, less the cell's borders), one step
+// behind so that the last is known; the walk stops when the visitor answers
+// false.
 using CellBoxVisitor = bool (*)(void* visitor_context, const Rect& rect, bool is_first,
                                 bool is_last);
 void for_each_cell_box(const Document& document, RenderItemId row, void* visitor_context,
-                       CellBoxVisitor visitor);
+                       CellBoxVisitor visitor, bool inside_cell_borders = false);
 
 }  // namespace vireolay::paint

@@ -81,8 +81,11 @@ void paint_group_box(Document& d, const PaintContext& context, Point origin, Ren
         paint_group_content(d, by_line, origin, id, surface, clip);
         return;
     }
-    paint::draw_element(d, context, origin.x, origin.y, render_arena::get(d.render, id).element,
-                        surface, clip, id);
+    // A row group draws no box of its own: what shows of it is drawn with
+    // its rows and cells.
+    const RenderItem& item = render_arena::get(d.render, id);
+    if (item.box_kind != BoxKind::TablePart)
+        paint::draw_element(d, context, origin.x, origin.y, item.element, surface, clip, id);
     paint_group_content(d, context, origin, id, surface, clip);
 }
 

@@ -57,6 +57,51 @@ bool culled(Document& d, bool cull, const std::optional<Rect>& clip, RenderItemI
            t > clip->y + clip->height;
 }
 
+// The outermost row group or row between the table and the row that makes
+// an effect group and is not positioned: that part is painted whole as one
+// group in the z-index 0 pass, its rows and cells with it.
+std::optional<RenderItemId> grouped_part(const Document& d, RenderItemId table, RenderItemId row) {
+    std::optional<RenderItemId> part;
+    std::optional<RenderItemId> at = row;
+    while (at && !(*at == table)) {
+        const RenderItem& box = render_arena::get(d.render, *at);
+        const ElementStyle& s = d.at(box.element).style;
+        if (s.position == 0 && paint::creates_effect_group(s)) part = *at;
+        at = box.parent;
+    }
+    return part;
+}
+
+// Sets how the part's rows and cells (the part itself when it is one) leave
+// their borders to the table, keeping what each had in `saved`: 0, they
+// draw their own; 1, the table draws them; 2, the table draws them and the
+// box is painted in a group above them, its backgrounds inside its cells'
+// borders.
+void mark_borders_by_table(Document& d, RenderItemId part, uint8_t by_table,
+                           std::vector<std::pair<RenderItemId, uint8_t>>& saved) {
+    RenderItem& item = render_arena::get(d.render, part);
+    const bool cell = d.at(item.element).style->display == display_value::kTableCell;
+    if (cell || item.box_kind == BoxKind::TableRow) {
+        saved.emplace_back(part, item.cell_borders_by_table);
+        item.cell_borders_by_table = by_table;
+    }
+    if (cell || (item.box_kind != BoxKind::TableRow && item.box_kind != BoxKind::TablePart)) return;
+    for (size_t k = 0; k < render_arena::get(d.render, part).children.size(); ++k)
+        mark_borders_by_table(d, render_arena::get(d.render, part).children[k], by_table, saved);
+}
+
+// A part painted as a group: under collapsed borders the table draws the
+// borders of its rows and cells outside the group, with every other cell's,
+// and the group's backgrounds keep inside the cells' borders.
+void paint_part_group(Document& d, const paint::PaintContext& context, Point at, RenderItemId part,
+                      bool collapse, SurfaceHandle surface, const std::optional<Rect>& clip) {
+    std::vector<std::pair<RenderItemId, uint8_t>> saved;
+    mark_borders_by_table(d, part, collapse ? 2 : 0, saved);
+    paint::paint_effect_group(d, context, at, part, surface, clip);
+    for (const auto& [id, value] : saved)
+        render_arena::get(d.render, id).cell_borders_by_table = value;
+}
+
 Rect border_box_at(const RenderItem& item, Point origin) {
     return Rect{origin.x + item.pos.x - item.padding.left - item.border.left,
                 origin.y + item.pos.y - item.padding.top - item.border.top,
@@ -136,15 +181,13 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
 
     const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
         // A caption or a cell with an effect group is painted as a group in
-        // the z-index 0 pass, as any group that is not positioned. Under
-        // collapsed borders the table draws the cells' borders itself, so
-        // such a cell stays in the table's passes there.
+        // the z-index 0 pass, as any group that is not positioned.
         const ElementStyle& part_style = d.at(render_arena::get(d.render, part).element).style;
-        if (!collapse && part_style.position == 0 && paint::creates_effect_group(part_style)) {
+        if (part_style.position == 0 && paint::creates_effect_group(part_style)) {
             if (phase != PaintPhase::Positioned)
                 d.paint_state.groups_waiting = true;
             else if (z == 0)
-                paint::paint_effect_group(d, context, at, part, surface, clip);
+                paint_part_group(d, context, at, part, collapse && cell, surface, clip);
             return;
         }
         if (box_pass) {
@@ -166,9 +209,22 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     }
     const size_t rows =
         std::min(static_cast<size_t>(std::max(grid.row_count, 0)), grid.rows.size());
+    std::optional<RenderItemId> last_group;
     for (size_t r = 0; r < rows; ++r) {
         const RenderItemId row = grid.rows[r].item;
         if (!paintable(d, row)) continue;
+        // A row or row group with an effect group is painted whole, as a
+        // group, in the z-index 0 pass; its rows follow each other.
+        if (const std::optional<RenderItemId> part = grouped_part(d, table, row)) {
+            if (phase != PaintPhase::Positioned) {
+                d.paint_state.groups_waiting = true;
+            } else if (z == 0 && !(last_group && *last_group == *part)) {
+                last_group = part;
+                paint_part_group(d, context, origin_of(d, table, *part, content), *part, collapse,
+                                 surface, clip);
+            }
+            continue;
+        }
         const Element& row_element = d.at(render_arena::get(d.render, row).element);
         if (box_pass && visible(d, row) &&
             static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {

@@ -257,6 +257,28 @@ const OrderCase kOrderCases[] = {
      "<table><tr><td id=c1 style='opacity:0.5'><div id=in style='" + kBox +
          "'></div></td><td id=c2 style='" + kBox + "'></td></tr></table>",
      {"c2", "c1", "in"}},
+    {"a cell with opacity under collapsed borders is a group painted after the later cells",
+     "<table style='border-collapse:collapse'><tr><td id=c1 style='opacity:0.5'><div id=in "
+     "style='" +
+         kBox + "'></div></td><td id=c2 style='" + kBox + "'></td></tr></table>",
+     {"c2", "c1", "in"}},
+    {"a row with opacity is a group painted after the later rows",
+     "<table><tr style='opacity:0.5'><td id=c1 style='" + kBox + "'></td><td id=c2 style='" + kBox +
+         "'></td></tr><tr><td id=c3 style='" + kBox + "'></td></tr></table>",
+     {"c3", "c1", "c2"}},
+    {"a row group with a transform is painted whole after the later groups",
+     "<table><tbody style='transform:translateX(1px)'><tr><td id=c1 style='" + kBox +
+         "'></td></tr><tr><td id=c2 style='" + kBox +
+         "'></td></tr></tbody><tbody><tr><td id=c3 "
+         "style='" +
+         kBox + "'></td></tr></tbody></table>",
+     {"c3", "c1", "c2"}},
+    {"a row group with opacity holds its rows' groups",
+     "<table style='border-collapse:collapse'><tbody style='opacity:0.5'><tr "
+     "style='filter:invert(1)'><td id=c1 style='" +
+         kBox + "'></td></tr><tr><td id=c2 style='" + kBox +
+         "'></td></tr></tbody><tr><td id=c3 style='" + kBox + "'></td></tr></table>",
+     {"c3", "c2", "c1"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};
@@ -280,6 +302,39 @@ TEST_F(StackingTest, TableCellsPaintInRowOrderInsideTheirTable) {
     // The table paints its cells (and its rows' decorations) before the
     // block after it.
     EXPECT_EQ(painted_order(d), (Names{"t", "c1", "c2", "c3", "after"}));
+}
+
+// Under collapsed borders the table draws every border after the cells; a
+// cell or row painted as a group later keeps its backgrounds inside the
+// cells' borders, so that it covers none of them.
+TEST_F(StackingTest, CollapsedBordersStayOutsideTheGroupsOfCellsAndRows) {
+    Document d = page(
+        "<table style='border-collapse:collapse'><tr id=r1 style='opacity:0.5'><td id=c1 "
+        "style='border:4px solid red;width:20px;height:10px;padding:0'></td></tr><tr><td id=c2 "
+        "style='transform:translateX(1px);border:2px solid red;width:20px;height:10px;"
+        "padding:0'></td></tr></table>");
+    paint_page(d);
+    std::vector<std::string> calls;
+    for (const std::string& line : log.calls) {
+        if (line.rfind("group ", 0) == 0) {
+            calls.push_back(line.substr(0, line.find(' ', 6)));
+        } else if (line == "end_group" || line.rfind("borders ", 0) == 0) {
+            calls.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    EXPECT_EQ(calls,
+              (Names{"borders", "borders", "group r1", "end_group", "group c2", "end_group"}));
+    // The backgrounds of the row (over its cell) and of the cells are drawn
+    // inside the cells' padding boxes, not over the halves of the borders
+    // their boxes hold.
+    std::vector<std::string> fills;
+    for (const std::string& line : log.calls) {
+        if (line.rfind("color ", 0) != 0) continue;
+        const auto it = colors.find(line.substr(6, 9));
+        if (it == colors.end()) continue;
+        fills.push_back(it->second + " " + line.substr(line.find(" clip ") + 6));
+    }
+    EXPECT_EQ(fills, (Names{"r1 4,4 20x10", "c1 4,4 20x10", "c2 3,18 22x10"}));
 }
 
 TEST(ZOrder, NumbersAutoAndCalc) {
