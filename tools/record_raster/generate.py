@@ -459,9 +459,12 @@ def gen_fragments(r, ids):
         # Not sub or super: how far they move a box is the user agent's.
         if maybe(r, 0.15):
             ss["vertical-align"] = r.choice(["middle", "text-top", "text-bottom"])
+        # Right to left without an embedding of its own: the engine has no
+        # unicode-bidi, so an embedding would reorder only the browser's
+        # words. The draw stays, so that a seed gives the same page as
+        # before apart from that declaration.
         if maybe(r, 0.1):
             ss["direction"] = "rtl"
-            ss["unicode-bidi"] = "embed"
         kids = [words(r, r.randint(1, 6), 2, 7)]
         if depth < 2 and maybe(r, 0.4):
             kids.append(" ")
