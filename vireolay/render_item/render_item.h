@@ -282,8 +282,13 @@ struct RenderItem {
     BoxGeometry cached_box;
     uint64_t layout_generation = 0;
     Point cached_origin;
-    uint32_t measure_cache_next = 0;
-    int32_t size_independent = -1;
+    // Small, so that `relative_dy` fits beside them.
+    uint8_t measure_cache_next = 0;  // 0 or 1
+    int8_t size_independent = -1;    // -1 not known yet, else 0 or 1
+    // How far relative offsets moved `pos` down (the box's own and, for a
+    // block inside inline boxes, theirs). Baselines leave it out: a
+    // relative offset moves the box, not the lines around it.
+    float relative_dy = 0;
     LayoutCacheEntry measure_cache[2];
     LayoutCacheEntry layout_cache;
     bool needs_layout = true;

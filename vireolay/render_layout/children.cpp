@@ -615,6 +615,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                       render_layout::item_edges::percent_height_base(constraints));
     ci.pos.x += by.x;
     ci.pos.y += by.y;
+    ci.relative_dy = by.y;
 
     const RenderItem& done = ci;
     BlockCursor next;

@@ -259,6 +259,7 @@ void apply_relative_offset(Document& document, RenderItemId id, float bw, float 
     RenderItem& item = render_arena::get(document.render, id);
     item.pos.x += d.x;
     item.pos.y += d.y;
+    item.relative_dy = d.y;
 }
 
 namespace {

@@ -293,7 +293,7 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
     const RenderItemId front = line.items.front();
     const RenderItem& child = render_arena::get(document.render, front);
     return (first ? first_baseline(document, front) : last_baseline(document, front)) +
-           child.pos.y - top_edges(child) + top_edges(item);
+           child.pos.y - child.relative_dy - top_edges(child) + top_edges(item);
 }
 
 float baseline(const Document& document, RenderItemId id, bool first);
@@ -311,7 +311,7 @@ std::optional<float> grid_baseline(const Document& document, const RenderItem& g
     const bool by_last = first ? grid.baseline_child_last : !grid.last_baseline_child_first;
     if (skipped_for_baseline(element_of(document, c))) return std::nullopt;
     const RenderItem& child = render_arena::get(document.render, c);
-    return child.pos.y - top_edges(child) +
+    return child.pos.y - child.relative_dy - top_edges(child) +
            (by_last ? last_baseline(document, c) : first_baseline(document, c)) + top_edges(grid);
 }
 
@@ -352,7 +352,8 @@ std::optional<float> table_baseline(const Document& document, RenderItemId table
 
 // The baseline of the first or last line box in the box's normal flow,
 // from its margin-box top; none when it holds no line box. Blocks without
-// lines are passed over.
+// lines are passed over. Relative offsets of the boxes on the way down do
+// not move it.
 std::optional<float> line_baseline(const Document& document, RenderItemId id, bool first) {
     const RenderItem& item = render_arena::get(document.render, id);
     switch (item.box_kind) {
@@ -364,7 +365,8 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
                 const std::optional<float> inner = line_baseline(document, c, first);
                 if (!inner) continue;
                 const RenderItem& child = render_arena::get(document.render, c);
-                return *inner + child.pos.y - top_edges(child) + top_edges(item);
+                return *inner + child.pos.y - child.relative_dy - top_edges(child) +
+                       top_edges(item);
             }
             return std::nullopt;
         }

@@ -1357,6 +1357,55 @@ TEST_F(InlineLayout, TheIndentStandsBeforeTheFirstRunInTheNarrowestWidth) {
     }
 }
 
+// A relative offset moves a box after the flow placed it: the baseline of
+// the inline-block, flex or grid box around it stays where the flow put
+// the box's lines. `a` is the box on the line beside the text `y`.
+TEST_F(InlineLayout, RelativeOffsetsLeaveBaselinesWhereTheFlowPutThem) {
+    struct Case {
+        const char* name;
+        std::string html;
+        float a_top;
+        float line_height;  // the container's height
+    };
+    // The text `y` and the box `a` holding `inner` on one line.
+    const auto beside = [](const std::string& a, const std::string& inner) {
+        return "<div id=c>y<div id=a " + a + ">" + inner + "</div></div>";
+    };
+    // A relatively positioned block holding `x` (and `inner`).
+    const auto moved = [](const std::string& style, const std::string& inner = "x") {
+        return "<div style='position:relative;" + style + "'>" + inner + "</div>";
+    };
+    const Case cases[] = {
+        {"a block child raised", beside("class=b style='width:20px'", moved("top:-25px")), 0, 10},
+        {"a block child raised by bottom",
+         beside("class=b style='width:30px'", moved("bottom:7px")), 0, 10},
+        {"the last block child lowered",
+         beside("class=b style='width:20px'", "<div>x</div>" + moved("top:12px")), 0, 20},
+        {"nested offsets",
+         beside("class=b style='width:30px'",
+                moved("top:-9px;padding-top:3px", moved("bottom:-4px"))),
+         0, 13},
+        {"a grid item raised",
+         beside("style='display:inline-grid;grid-template-columns:20px'", moved("top:-13px")), 0,
+         10},
+        {"a flex item lowered", beside("style='display:inline-flex;width:30px'", moved("top:9px")),
+         0, 10},
+        {"a grid item lowered on a shared baseline",
+         beside("style='display:inline-grid;grid-template-columns:20px 20px;align-items:baseline'",
+                moved("top:5px") + "<div style='padding-top:4px'>y</div>"),
+         0, 14},
+        {"a flex item's grandchild raised on a shared baseline",
+         "<div id=c style='display:flex;align-items:baseline'><div id=a style='width:30px'><div>" +
+             moved("top:-6px") + "</div></div><div style='padding-top:4px'>y</div></div>",
+         4, 14},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        EXPECT_NEAR(border_box(d, "a").y, c.a_top, 1e-3) << c.name;
+        EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
+    }
+}
+
 // Fonts of 10 px: ascent 8, descent 2, x-height 5, subscripts 2 px down,
 // superscripts 10/3 px up; lines are 10 px high. `x` is the box aligned,
 // `y` a 10 x 4 box on the baseline beside it.
