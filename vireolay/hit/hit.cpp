@@ -347,7 +347,9 @@ void gather_line_hits(LineHits& w, RenderItemId id, HitPoint p, float dy) {
         const Classified c = classify_child(d, child, w.layer);
         if (c.skip) continue;
         const ElementStyle& s = style_of(d, child);
-        if (unpositioned_group(s)) continue;
+        // Floats and positioned boxes are painted in their own layers, and
+        // are no step of the lines.
+        if (unpositioned_group(s) || floated(s) || positioned(s)) continue;
         if (item.box_kind == BoxKind::Inline && s.display == kInline &&
             !paint::creates_effect_group(s)) {
             const bool hit_box = s.visibility == 0 && (w.hc.filter == nullptr ||

@@ -266,6 +266,10 @@ const HitCase kHitCases[] = {
      broken_over("<i id=i style='opacity:0.5'>bb</i>"),
      {17, 8, 17, 8},
      "i"},
+    {"a positioned box of negative z-index beneath the broken box around it",
+     broken_over("<i id=i style='position:relative;z-index:-1'>bb</i>"),
+     {17, 2, 17, 2},
+     "s"},
     // A broken box that is a context of its own (relatively positioned, or
     // an effect group) keeps what it holds hit above its own fragments, as
     // the browser hits it.
