@@ -155,6 +155,8 @@ float lowest_bottom(const FormattingContext& fc, uint32_t clear, uint32_t from, 
     return bottom;
 }
 
+float room_taken_beside(const FormattingContext& fc, float w, float top, float h, float available);
+
 // The lowest bottom, against the container's content top, of the floats on
 // the `clear` sides, when the container's top margin ends as `top`: a float
 // outside a block that moves stays where it is, one inside moves with it.
@@ -390,6 +392,98 @@ float placement_y(float y_clear, const Joined& m, bool collapse_first, const Blo
     return y_clear - cursor.pending_margin + joined.sum() - m.sum();
 }
 
+// Places a box that starts its own formatting context (or a replaced box
+// or a table) beside the floats of its context, narrowed to the room there
+// when its width is auto, and adds the room they take to its preferred
+// width; the margin-box top it ends at is returned.
+[[gnu::noinline]] float place_context_box(Document& document, const LayoutContext& context,
+                                          RenderItemId child, const LayoutConstraints& constraints,
+                                          FormattingContext& fc, float y, bool collapse_first,
+                                          const Joined& top_before, LayoutConstraints& cc,
+                                          LayoutResult& r, Joined& container_top) {
+    const float w = constraints.content_width.value;
+    const ElementStyle& cs = render_tree::element_of(document, child).style;
+    float top = y;
+    const RenderItem& item = render_arena::get(document.render, child);
+    PlacementRequest request;
+    request.margin_left = item.margin.left;
+    request.margin_right = item.margin.right;
+    request.margin_top = item.margin.top;
+    request.margin_bottom = item.margin.bottom;
+    request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
+    request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
+    // A box whose width is given cannot narrow beside the floats: its
+    // whole margin box must fit there, whatever its content (a table's
+    // minimum is its content's, whatever its width says). A scroll
+    // container of an auto width narrows to its edges there, its
+    // content scrolling in what room is left.
+    const auto edges = [&item] {
+        return item.margin.left + item.border.left + item.padding.left + item.padding.right +
+               item.border.right + item.margin.right;
+    };
+    const bool scrolls =
+        cs.overflow != overflow_value::kVisible && cs.overflow != overflow_value::kClip;
+    request.width = scrolls && cs.layout_width.is_predefined ? edges() : r.minimum;
+    if (!cs.layout_width.is_predefined) {
+        request.width = edges() + item.size.width;
+        if (cs.display == kTable) request.width = std::max(request.width, r.minimum);
+    } else if (!cs.min_width.is_predefined) {
+        // Nor can an auto-width one narrow below its min-width.
+        const LayoutConstraints own = render_layout::resolve_sizes(document, context, child, cc);
+        if (!own.min_width.is_none())
+            request.width = std::max(request.width, edges() + own.min_width.value);
+    }
+    // Its border box keeps clear of the floats, its margins may reach
+    // over them; a box of no height still needs room at its top.
+    request.height = std::max(item.size.height + render_layout::item_edges::vpb(item), kMinBand);
+    request.available_width = w;
+    request.scan_allowance = float_scan_allowance(document.render);
+    FloatPlacement placed = place_beside_floats(fc, request);
+    charge_float_scans(document.render, placed);
+    // An auto-width box narrowed beside the floats may grow taller than
+    // the band it was placed in: it is placed again, at or below where
+    // it was, with the height it has at that width, until it fits.
+    float laid_width = w;
+    for (int round = 0;; ++round) {
+        if (placed.affected) {
+            RenderItem& moved = render_arena::get(document.render, child);
+            moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
+                         placed.top + moved.margin.top + moved.padding.top + moved.border.top};
+            top = placed.top;
+            if (placed.moved_down && collapse_first) container_top = top_before;
+        }
+        if (!cs.layout_width.is_predefined) break;
+        if (std::fabs(placed.available_width - laid_width) >= kEps) {
+            laid_width = placed.available_width;
+            cc = lay_out_in_room(document, context, child, constraints, laid_width,
+                                 {placed.left, placed.top}, fc);
+        }
+        // Narrowed by a right float alone, the box was not moved, yet
+        // it may have grown into floats below that band all the same.
+        const bool narrowed = exceeds(w, placed.available_width);
+        if ((!placed.affected && !narrowed) || round == kPlacementRounds) break;
+        const RenderItem& grown = render_arena::get(document.render, child);
+        const float height =
+            std::max(grown.size.height + render_layout::item_edges::vpb(grown), kMinBand);
+        if (height <= request.height + kEps) break;
+        request.height = height;
+        request.y = placed.top;
+        FloatPlacement again = place_beside_floats(fc, request);
+        charge_float_scans(document.render, again);
+        if (again.affected && exceeds(again.top, placed.top))
+            again = place_from_the_top(document.render, fc, request, again.top);
+        // Left where it was, it is laid out again only when narrower.
+        if ((!again.affected && !exceeds(laid_width, again.available_width)) ||
+            (std::fabs(again.top - placed.top) < kEps &&
+             std::fabs(again.available_width - laid_width) < kEps))
+            break;
+        placed = again;
+    }
+    r.preferred += room_taken_beside(fc, w, placed.top + fc.origin_y + request.margin_top,
+                                     request.height, placed.available_width);
+    return top;
+}
+
 BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context,
                                  RenderItemId container, RenderItemId child,
                                  const LayoutConstraints& constraints, FormattingContext& fc,
@@ -485,85 +579,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     // container's width.
     if (fc.has_floats() && (establishes_formatting_context(document, ci.element) ||
                             is_replaced(ce) || cs.display == kTable)) {
-        const RenderItem& item = render_arena::get(document.render, child);
-        PlacementRequest request;
-        request.margin_left = item.margin.left;
-        request.margin_right = item.margin.right;
-        request.margin_top = item.margin.top;
-        request.margin_bottom = item.margin.bottom;
-        request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
-        request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
-        // A box whose width is given cannot narrow beside the floats: its
-        // whole margin box must fit there, whatever its content (a table's
-        // minimum is its content's, whatever its width says). A scroll
-        // container of an auto width narrows to its edges there, its
-        // content scrolling in what room is left.
-        const auto edges = [&item] {
-            return item.margin.left + item.border.left + item.padding.left + item.padding.right +
-                   item.border.right + item.margin.right;
-        };
-        const bool scrolls =
-            cs.overflow != overflow_value::kVisible && cs.overflow != overflow_value::kClip;
-        request.width = scrolls && cs.layout_width.is_predefined ? edges() : r.minimum;
-        if (!cs.layout_width.is_predefined) {
-            request.width = edges() + item.size.width;
-            if (cs.display == kTable) request.width = std::max(request.width, r.minimum);
-        } else if (!cs.min_width.is_predefined) {
-            // Nor can an auto-width one narrow below its min-width.
-            const LayoutConstraints own =
-                render_layout::resolve_sizes(document, context, child, cc);
-            if (!own.min_width.is_none())
-                request.width = std::max(request.width, edges() + own.min_width.value);
-        }
-        // Its border box keeps clear of the floats, its margins may reach
-        // over them; a box of no height still needs room at its top.
-        request.height =
-            std::max(item.size.height + render_layout::item_edges::vpb(item), kMinBand);
-        request.available_width = w;
-        request.scan_allowance = float_scan_allowance(document.render);
-        FloatPlacement placed = place_beside_floats(fc, request);
-        charge_float_scans(document.render, placed);
-        // An auto-width box narrowed beside the floats may grow taller than
-        // the band it was placed in: it is placed again, at or below where
-        // it was, with the height it has at that width, until it fits.
-        float laid_width = w;
-        for (int round = 0;; ++round) {
-            if (placed.affected) {
-                RenderItem& moved = render_arena::get(document.render, child);
-                moved.pos = {
-                    placed.left + moved.margin.left + moved.padding.left + moved.border.left,
-                    placed.top + moved.margin.top + moved.padding.top + moved.border.top};
-                top = placed.top;
-                if (placed.moved_down && collapse_first) container_top = top_before;
-            }
-            if (!cs.layout_width.is_predefined) break;
-            if (std::fabs(placed.available_width - laid_width) >= kEps) {
-                laid_width = placed.available_width;
-                cc = lay_out_in_room(document, context, child, constraints, laid_width,
-                                     {placed.left, placed.top}, fc);
-            }
-            // Narrowed by a right float alone, the box was not moved, yet
-            // it may have grown into floats below that band all the same.
-            const bool narrowed = exceeds(w, placed.available_width);
-            if ((!placed.affected && !narrowed) || round == kPlacementRounds) break;
-            const RenderItem& grown = render_arena::get(document.render, child);
-            const float height =
-                std::max(grown.size.height + render_layout::item_edges::vpb(grown), kMinBand);
-            if (height <= request.height + kEps) break;
-            request.height = height;
-            request.y = placed.top;
-            FloatPlacement again = place_beside_floats(fc, request);
-            charge_float_scans(document.render, again);
-            if (again.affected && exceeds(again.top, placed.top))
-                again = place_from_the_top(document.render, fc, request, again.top);
-            // Left where it was, it is laid out again only when narrower.
-            if ((!again.affected && !exceeds(laid_width, again.available_width)) ||
-                (std::fabs(again.top - placed.top) < kEps &&
-                 std::fabs(again.available_width - laid_width) < kEps))
-                break;
-            placed = again;
-        }
-        r.preferred += w - placed.available_width;
+        top = place_context_box(document, context, child, constraints, fc, y, collapse_first,
+                                top_before, cc, r, container_top);
     }
 
     RenderItem& item = ci;
@@ -831,6 +848,20 @@ float not_negative(float v) {
 // A float that takes room in the band of height `h` from `top`.
 bool overlaps(const FloatBox& f, float top, float h) {
     return exceeds(f.box.y + f.room, top) && exceeds(top + h, f.box.y);
+}
+
+// The room the floats take beside a box placed with `available` of a
+// container's width `w`, in the band of height `h` from `top` (context
+// coordinates): not what lies empty right of the right floats, as a float
+// standing in a narrower block leaves it.
+[[gnu::noinline]] float room_taken_beside(const FormattingContext& fc, float w, float top, float h,
+                                          float available) {
+    std::optional<float> end;
+    for (const FloatBox& f : fc.right_floats) {
+        if (overlaps(f, top, h)) end = std::max(end.value_or(f.box.x), f.box.x + f.box.width);
+    }
+    const float past = end ? std::max(0.0f, w - (*end - fc.origin_x)) : 0.0f;
+    return std::max(0.0f, w - available - past);
 }
 
 // Whether a right float in the band starts left of `x`.

@@ -625,6 +625,33 @@ const BoxCase kBoxCases[] = {
      "<div style='width:90px;height:5px'></div></div></div>",
      "s",
      {30, 0, 18, 5}},
+    // A box that keeps its own context beside floats needs the room they
+    // take in its widest layout, not what lies empty past them: a right
+    // float in a narrower block leaves the room right of it empty.
+    {"a right float in a percentage block takes only its own width beside a context box",
+     "#r{float:right;width:10px;height:5px} #b{display:flow-root;height:5px}",
+     "<div style='width:200px'><div id=a style='float:left'><div style='width:60%'>"
+     "<div id=r></div></div><div id=b></div></div></div>",
+     "a",
+     {0, 0, 10, 5}},
+    {"so do two, the second going below the first once the block is that narrow",
+     "#r,#q{float:right;width:20px;height:10px} #q{width:15px} #b{display:flow-root;height:4px}",
+     "<div style='width:300px'><div id=a style='float:left'><div style='width:40%'>"
+     "<div id=r></div><div id=q></div></div><div id=b></div></div></div>",
+     "a",
+     {0, 0, 35, 20}},
+    {"and one in a block of a length, which is as wide as that length",
+     "#r{float:right;width:10px;height:5px} #b{display:flow-root;height:5px}",
+     "<div style='width:200px'><div id=a style='float:left'><div style='width:50px'>"
+     "<div id=r></div></div><div id=b></div></div></div>",
+     "a",
+     {0, 0, 50, 5}},
+    {"a right float beside the context box directly adds its width to the box's",
+     "#r{float:right;width:10px;height:5px} #b{display:flow-root;width:20px;height:5px}",
+     "<div style='width:200px'><div id=a style='float:left'><div id=r></div><div id=b></div>"
+     "</div></div>",
+     "a",
+     {0, 0, 30, 5}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
