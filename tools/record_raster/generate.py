@@ -233,8 +233,10 @@ def decoration(r):
 
 
 def gen_decorations(r, ids):
+    # The widget profile breaks long words (overflow-wrap), the browser
+    # does not.
     st = {"width": px(r, 120, 300), "font-size": r.choice(["12px", "16px", "16px", "20px", "25px"]),
-          "line-height": r.choice(["normal", "1.5", px(r, 20, 40)])}
+          "line-height": r.choice(["normal", "1.5", px(r, 20, 40)]), "overflow-wrap": "normal"}
     if maybe(r, 0.5):
         st["text-decoration"] = decoration(r)
     if maybe(r, 0.3):
