@@ -852,16 +852,22 @@ bool overlaps(const FloatBox& f, float top, float h) {
 
 // The room the floats take beside a box placed with `available` of a
 // container's width `w`, in the band of height `h` from `top` (context
-// coordinates): not what lies empty right of the right floats, as a float
-// standing in a narrower block leaves it.
+// coordinates): not what lies empty right of the right floats or left of
+// the left floats, as a float standing in a narrower block leaves it (one
+// pushed to the right by an auto margin or by right-to-left text too).
 [[gnu::noinline]] float room_taken_beside(const FormattingContext& fc, float w, float top, float h,
                                           float available) {
     std::optional<float> end;
     for (const FloatBox& f : fc.right_floats) {
         if (overlaps(f, top, h)) end = std::max(end.value_or(f.box.x), f.box.x + f.box.width);
     }
+    std::optional<float> start;
+    for (const FloatBox& f : fc.left_floats) {
+        if (overlaps(f, top, h)) start = std::min(start.value_or(f.box.x), f.box.x);
+    }
     const float past = end ? std::max(0.0f, w - (*end - fc.origin_x)) : 0.0f;
-    return std::max(0.0f, w - available - past);
+    const float before = start ? std::max(0.0f, *start - fc.origin_x) : 0.0f;
+    return std::max(0.0f, w - available - past - before);
 }
 
 // Whether a right float in the band starts left of `x`.

@@ -646,6 +646,29 @@ const BoxCase kBoxCases[] = {
      "<div id=r></div></div><div id=b></div></div></div>",
      "a",
      {0, 0, 50, 5}},
+    // The same on the other side: a left float in a block that an auto
+    // margin or right-to-left text puts at the right leaves the room left
+    // of it empty.
+    {"a left float in a block pushed right by an auto margin takes only its own width",
+     "#r{float:left;width:10px;height:5px} #b{display:flow-root;height:5px}",
+     "<div style='width:200px'><div id=a style='float:left'><div "
+     "style='width:50px;margin-left:auto'><div id=r></div></div><div id=b></div></div></div>",
+     "a",
+     {0, 0, 50, 5}},
+    {"and one in a percentage block of right-to-left text",
+     "#r{float:left;width:10px;height:5px} #b{display:flow-root;height:5px}",
+     "<div style='width:200px;direction:rtl'><div id=a style='float:left'><div "
+     "style='width:60%'><div id=r></div></div><div id=b></div></div></div>",
+     "a",
+     {0, 0, 10, 5}},
+    {"floats on both sides of a centred block take their own widths",
+     "#l{float:left;width:12px;height:10px} #r{float:right;width:9px;height:10px} "
+     "#b{display:flow-root;height:4px}",
+     "<div style='width:300px'><div id=a style='float:left'><div "
+     "style='width:80px;margin:0 auto'><div id=l></div><div id=r></div></div><div "
+     "id=b></div></div></div>",
+     "a",
+     {0, 0, 80, 10}},
     {"a right float beside the context box directly adds its width to the box's",
      "#r{float:right;width:10px;height:5px} #b{display:flow-root;width:20px;height:5px}",
      "<div style='width:200px'><div id=a style='float:left'><div id=r></div><div id=b></div>"
