@@ -542,6 +542,21 @@ void BM_IntegerDigitLoop(benchmark::State& state) {
         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
         1024);
 }
+// The same digit loop counted down by `while (--n >= 0)` with its indexes
+// stepped by the element reads and writes, as multi-precision code writes
+// it: the loop's test is the counted jump against a constant.
+void BM_IntegerDigitLoopCountedDown(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var xa = [], wa = []; for (var i = 0; i < 1024; i++) { xa.push((i * 7919) & 0xfffffff);"
+        " wa.push(i); }",
+        "(function(xa, wa, n){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0, i = 0,"
+        " j = 0; while (--n >= 0) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
+        " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
+        " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa, "
+        "1024)",
+        1024);
+}
 // The same digit loop over a few digits, called by turns from two callers
 // whose frames leave the value stack at different heights, so that the
 // loop starts at two stack bases in turn, as a multiply's and a square's
@@ -881,6 +896,7 @@ BENCHMARK(BM_FloatGridRelaxationToAnOuterBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerDigitLoopCountedDown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoopFromTwoCallers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
