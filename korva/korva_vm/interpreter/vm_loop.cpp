@@ -2296,7 +2296,9 @@ struct IntegerPlans : bytecode::DecodedForms {
 #undef KORVA_PLAN_KEPT
 #undef KORVA_PLAN_TO_SLOT
 // ++i < n, --i >= 0 and the like; J is the opcode's place among the eight
-// (odd: the bound is a slot; below 4: a step up; bit 1: or equal).
+// (odd: the bound is a slot; below 4: a step up; bit 1: or equal). On a
+// 32-bit word a constant bound is compared where the step holds it: a
+// copy kept in a register pair is spilled and read back.
 #define KORVA_PLAN_COUNTED(J)                                                                 \
     counted_##J : {                                                                           \
         const Value counter = slot_a();                                                       \
@@ -2311,7 +2313,7 @@ struct IntegerPlans : bytecode::DecodedForms {
         if (!counted_step(counter, (J) < 4, next)) goto plan_end;                             \
         if constexpr (kWordArithmetic) {                                                      \
             n = int64_t(next.word);                                                           \
-            m = int64_t(bound.word);                                                          \
+            m = int64_t((J)&1 ? bound.word : s->constant.word);                               \
         } else {                                                                              \
             n = next.signed_payload();                                                        \
             m = (J)&1 ? bound.signed_payload() : s->k;                                        \
