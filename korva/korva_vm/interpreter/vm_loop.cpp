@@ -1949,7 +1949,8 @@ done:
 // height made when it was decoded. A step that could never run (a slot
 // past the stack's height, a constant that is no Integer, a push past the
 // room) is decoded as the plan's end. A plan is made for the stack height
-// its run starts at and runs only where the run starts at that height,
+// its run starts at and for whether the result register holds a value
+// there, and runs only where the run starts at that height and state,
 // with the stack's room for its highest push, a budget that lets every
 // step start within the fetch bound and no collection due; else the
 // stepped run above takes the code as it lies.
@@ -2012,14 +2013,19 @@ struct PlanStep {
     int32_t step = 0;       // a stepped key's step, 1 or -1
     uint64_t step_word = 0;  // the step as a difference of Integer words
     bool old_key = false;    // a stepped key reads its old value
+    // Whether the result register holds a value when the step starts
+    // (every way into a step leaves it alike; see settle_result_states).
+    bool result_held = false;
+    PlanOp op = PlanOp::End;
 };
 
 struct IntegerPlan {
     std::vector<PlanStep> steps;
     const PlanStep* entry = nullptr;
-    uint32_t depth = 0;      // the stack's height at the start
-    uint32_t max_depth = 0;  // the stack's highest height
-    uint32_t max_ip = 0;     // the offset of the last instruction a step starts at
+    uint32_t depth = 0;       // the stack's height at the start
+    uint32_t max_depth = 0;   // the stack's highest height
+    uint32_t max_ip = 0;      // the offset of the last instruction a step starts at
+    bool entry_held = false;  // the result register holds a value at the start
     // The stack base the steps' slot addresses are for (0 before the first
     // run), as a number: the storage it named may be gone since.
     uintptr_t base = 0;
@@ -2142,16 +2148,11 @@ struct IntegerPlans : bytecode::DecodedForms {
         if constexpr (kPlanSlotAddresses) return *s->at_c;
         return slots[s->c];
     };
-    // Empties the result register. Only its tag tells an empty one, so on
-    // a 32-bit word (where the register lives in memory) the tag byte
-    // alone is cleared, one store; the register is read by its tag, and
-    // stored only when it holds a value.
-    auto empty_result = [&]() __attribute__((always_inline)) {
-        if constexpr (kWordArithmetic)
-            result.word &= ~uint64_t(0xFF);
-        else
-            result = Value::empty();
-    };
+    // Whether the result register holds a value is known for each step
+    // from its decoding (PlanStep::result_held), so a step that empties
+    // the register leaves its old value there and no step tests it for
+    // one; the run's end writes it back by the state of the step it ends
+    // at.
     auto element_slot = [&](Value object, Value key, Value * &slot, bool& plain)
         __attribute__((always_inline)) {
         return arrays.element_slot(agent, object, key, slot, plain);
@@ -2253,8 +2254,7 @@ struct IntegerPlans : bytecode::DecodedForms {
     auto put_element_step = [&]() __attribute__((always_inline)) {
         Value* slot;
         bool plain;
-        if (result.is_empty() || !element_slot(slot_a(), slot_b(), slot, plain) || !plain)
-            return false;
+        if (!element_slot(slot_a(), slot_b(), slot, plain) || !plain) return false;
         *slot = result;
         drop_reference = true;
         return true;
@@ -2267,7 +2267,6 @@ struct IntegerPlans : bytecode::DecodedForms {
 #define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                     \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
     slot_c() = out;                                               \
-    empty_result();                                               \
     KORVA_PLAN_NEXT();
 #define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                        \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
@@ -2323,12 +2322,10 @@ struct IntegerPlans : bytecode::DecodedForms {
             if (!s->target || limit < s->need) goto plan_end;                                 \
             limit -= s->distance;                                                             \
             slot_a() = next;                                                                  \
-            empty_result();                                                                   \
             s = s->target;                                                                    \
             goto * s->operation;                                                              \
         }                                                                                     \
         slot_a() = next;                                                                      \
-        empty_result();                                                                       \
         KORVA_PLAN_NEXT();                                                                    \
     }
     KORVA_PLAN_COUNTED(0)
@@ -2346,13 +2343,10 @@ jump:
     s = s->target;
     goto * s->operation;
 load:
-    if (result.is_empty()) goto plan_end;
     slot_c() = result;
-    empty_result();
     KORVA_PLAN_NEXT();
 load_from_index:
     slot_c() = slot_a();
-    empty_result();
     KORVA_PLAN_NEXT();
 load_from_index_get_from_index:
     if (slot_b().is_empty()) goto plan_end;
@@ -2364,13 +2358,10 @@ get_value_from_index:
     result = slot_a();
     KORVA_PLAN_NEXT();
 put_value_to_index:
-    if (result.is_empty()) goto plan_end;
     slot_a() = result;
-    empty_result();
     KORVA_PLAN_NEXT();
 put_element:
     if (!put_element_step()) goto plan_end;
-    empty_result();
     KORVA_PLAN_NEXT();
 put_element_keep_value:
     if (!put_element_step()) goto plan_end;
@@ -2406,13 +2397,12 @@ load_stepped_two : {
     slot_b() = stepped;
     slot_c() = first;
     (&slot_c())[1] = key;
-    empty_result();
     KORVA_PLAN_NEXT();
 }
 #undef KORVA_PLAN_NEXT
 plan_end:
     stack.resize(s->depth);
-    if (!result.is_empty())
+    if (s->result_held)
         put_result(vm, result);
     else
         drop_result(vm);
@@ -2436,6 +2426,7 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
     change = 0;
     auto set = [&](PlanOp operation) {
         step.operation = operations[uint32_t(operation)];
+        step.op = operation;
         return operation != PlanOp::End;
     };
     // A kind's operation of an operator form; the end for kinds that never
@@ -2621,11 +2612,87 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
 // The most steps a plan holds.
 constexpr uint32_t kMaxPlanSteps = 256;
 
+// How a step leaves the result register.
+enum class ResultChange : uint8_t { Empties, Holds, Keeps };
+
+// What the step of operation `op` needs of the result register (an Integer
+// in it, or any value) and how it leaves it.
+struct ResultUse {
+    bool needs;
+    ResultChange change;
+};
+ResultUse result_use(PlanOp op) {
+    if (uint32_t(op) >= uint32_t(PlanOp::SlotResultToSlot)) {
+        // The operator forms: slot with result and result with constant
+        // read it; each form's first is into a slot, its second kept.
+        const uint32_t form = (uint32_t(op) - uint32_t(PlanOp::SlotResultToSlot)) / 16;
+        return {form < 2, (form & 1) ? ResultChange::Holds : ResultChange::Empties};
+    }
+    switch (op) {
+        case PlanOp::Load:
+        case PlanOp::PutValueToIndex:
+        case PlanOp::PutElement:
+            return {true, ResultChange::Empties};
+        case PlanOp::PutElementKeepValue:
+            return {true, ResultChange::Holds};
+        case PlanOp::LoadFromIndexGetFromIndex:
+        case PlanOp::GetValueFromIndex:
+        case PlanOp::GetElement:
+        case PlanOp::GetSteppedElement:
+            return {false, ResultChange::Holds};
+        case PlanOp::Jump:
+        case PlanOp::LoadTwo:
+        case PlanOp::End:
+            return {false, ResultChange::Keeps};
+        default:  // the counted jumps, the loads from slots
+            return {false, ResultChange::Empties};
+    }
+}
+
+// Sets each step's result_held from the entry's state `entry_held` along
+// the ways a run takes through the plan; a step that needs a value in the
+// result register where it is empty becomes the plan's end (its
+// instruction would end the run there). False where two ways into a step
+// leave the register differently.
+bool settle_result_states(IntegerPlan& plan, bool entry_held, const void* const* operations) {
+    std::vector<PlanStep>& steps = plan.steps;
+    std::vector<uint8_t> seen(steps.size(), 0);
+    std::vector<uint32_t> pending;
+    auto reach = [&](const PlanStep* step, bool held) {
+        const size_t i = size_t(step - steps.data());
+        if (seen[i]) return steps[i].result_held == held;
+        seen[i] = 1;
+        steps[i].result_held = held;
+        pending.push_back(uint32_t(i));
+        return true;
+    };
+    if (!reach(plan.entry, entry_held)) return false;
+    while (!pending.empty()) {
+        PlanStep& step = steps[pending.back()];
+        pending.pop_back();
+        const ResultUse use = result_use(step.op);
+        if (use.needs && !step.result_held) {
+            step.op = PlanOp::End;
+            step.operation = operations[uint32_t(PlanOp::End)];
+            step.target = nullptr;
+        }
+        if (step.op == PlanOp::End) continue;
+        const bool held = use.change == ResultChange::Keeps ? step.result_held
+                                                            : use.change == ResultChange::Holds;
+        if (step.target && !reach(step.target, held)) return false;
+        if (step.op != PlanOp::Jump && !reach(&step + 1, held)) return false;
+    }
+    return true;
+}
+
 // The plan of a run from `start` where the stack's height there is
-// `depth`; null where none pays. The plan starts at the earliest target of
+// `depth` and the result register holds a value if `entry_held`; null
+// where none pays or where the ways into a step leave the register
+// differently. The plan starts at the earliest target of
 // a backward jump after `start` from which the code leads to `start` with
 // steps alone, so that its loop runs within it.
-std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start, uint32_t depth) {
+std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start, uint32_t depth,
+                                                 bool entry_held) {
     const void* const* operations = nullptr;
     run_integer_plan(f.agent, f.vm, nullptr, 0, &operations);
     const uint32_t code_end = f.code_end();
@@ -2731,6 +2798,8 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
             step.need = uint32_t(need);
         }
         plan->depth = depth;
+        plan->entry_held = entry_held;
+        if (!settle_result_states(*plan, entry_held, operations)) return nullptr;
         return plan;
     }
 }
@@ -2753,11 +2822,13 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
             break;
         }
     if (!found) {
-        plans.emplace_back(start, decode_integer_plan(f, start, uint32_t(vm.stack.size())));
+        plans.emplace_back(
+            start, decode_integer_plan(f, start, uint32_t(vm.stack.size()), vm.result.has_value()));
         plan = plans.back().second.get();
     }
-    if (plan && plan->depth == vm.stack.size() && vm.stack.capacity() >= plan->max_depth &&
-        plan->max_ip < bound - std::min(bound, 8u) && !collection_due(agent))
+    if (plan && plan->depth == vm.stack.size() && plan->entry_held == vm.result.has_value() &&
+        vm.stack.capacity() >= plan->max_depth && plan->max_ip < bound - std::min(bound, 8u) &&
+        !collection_due(agent))
         return run_integer_plan(agent, vm, plan, limit, nullptr);
     return stepped_integer_run(agent, vm, f, start, limit, bound);
 }

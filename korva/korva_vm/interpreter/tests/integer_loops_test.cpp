@@ -740,6 +740,32 @@ TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
     }
 }
 
+// A decoded loop knows at each step whether the result register holds a
+// value: steps that leave one there (a store that keeps its value, a
+// slot's push with another's read) hand it to the steps after them, and a
+// run that ends after such a step leaves the value for the loop to go on
+// with.
+TEST(IntegerLoopsTest, DecodedLoopsHandOnTheValuesTheirStepsLeave) {
+    const Case cases[] = {
+        // A store that keeps its value, which a push then takes; a result
+        // array too short for the stores ends the runs at the store.
+        {"function f(a, w, n) { var i = 0, j = 0, t = 0, u = 0; while (--n >= 0) {"
+         " var l = a[i++] & 0xff; t = (w[j++] = l) + t; u = t; } return t + ',' + u + ',' + "
+         "w.join(); }"
+         " f([1, 2, 3, 4], [0, 0, 0, 0], 4) + '|' + f([1, 2, 3, 4], [0, 0], 4)",
+         "'10,10,1,2,3,4|10,10,1,2,3,4'"},
+        // A slot pushed with another's read, then summed: the sum ends the
+        // runs where the read is a double or a string.
+        {"function g(a, b, w, n) { var i = 0, t = 0, x = 3, y = 0; while (--n >= 0) {"
+         " var l = a[i] & 0xff; y = b[i++]; t = t + (x, y); w[l & 3] = y; } return t + ',' + "
+         "w.join(); }"
+         " g([1, 2, 3, 4], [5, 6, 7, 8], [0, 0, 0, 0], 4) + '|' + g([1, 2, 3, 4], [5, 6, 0.5, 8],"
+         " [0, 0, 0, 0], 4) + '|' + g([1, 2, 3, 4], [5, 'x', 7, 8], [0, 0, 0, 0], 4)",
+         "'26,8,5,6,7|19.5,8,5,6,0.5|5x78,8,5,x,7'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // Decoded loops at the edges of the Integer range: sums and differences by
 // the safe bound and across it, products that reach or pass 2^53 or make
 // -0, remainders of negative operands, operands past 32 bits, counters
