@@ -296,7 +296,8 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
     if (!bottom && !on_baseline(align) && !inline_floats(document, id, true).empty())
         bottom = before;
     if (!bottom) return;
-    const float free = room_height - (*bottom - before);
+    // Content lifted above the cell's top by negative margins has no height.
+    const float free = room_height - std::max(0.0f, *bottom - before);
     const float shift = cell_shift(align, free, to_baseline);
     if (near(shift, before)) return;
     float amount = shift - before;
@@ -344,7 +345,8 @@ void align_block_cell(Document& document, const LayoutContext& context, RenderIt
     // cell of no content has no baseline of its own to align).
     if (!any && !(positioned && !on_baseline(align))) return;
     if (!any) bottom = item.vertical_align_shift;
-    const float free = room_height - (bottom - item.vertical_align_shift);
+    // Content lifted above the cell's top by negative margins has no height.
+    const float free = room_height - std::max(0.0f, bottom - item.vertical_align_shift);
     const float shift = cell_shift(align, free, to_baseline);
     if (near(shift, item.vertical_align_shift)) return;
     const float dy = shift - item.vertical_align_shift;

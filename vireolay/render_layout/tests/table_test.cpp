@@ -209,6 +209,38 @@ class TableBoxes : public LayoutTest, public ::testing::WithParamInterface<Table
 // Worked by hand: columns from the cells' widths, rows from their
 // heights, spacing around every column and row.
 const TableCase kTableCases[] = {
+    // Content that negative margins lift above the cell's top has no
+    // height: aligned in the middle or at the bottom it moves by the
+    // row's whole room, not by more.
+    {"content lifted above a middle cell's top has no height to centre",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:middle'><div id=b "
+     "style='margin-top:-30px;width:10px;height:10px'></div></td>" +
+         cell("", 5, 10) + "</tr></table>",
+     "b",
+     {0, -25, 10, 10}},
+    {"nor to put at a bottom cell's bottom",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:bottom'><div id=b "
+     "style='margin-top:-30px;width:10px;height:10px'></div></td>" +
+         cell("", 5, 10) + "</tr></table>",
+     "b",
+     {0, -20, 10, 10}},
+    {"alone in its row such content stays where its margin lifts it",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:middle'><div id=b "
+     "style='margin-top:-30px;width:10px;height:10px'></div></td></tr></table>",
+     "b",
+     {0, -30, 10, 10}},
+    {"a float lifted above a middle cell's top beside its lines",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:middle'><span id=f "
+     "style='float:left;width:5px;height:5px;margin-top:-20px'></span></td>" +
+         cell("", 5, 30) + "</tr></table>",
+     "f",
+     {0, -5, 5, 5}},
+    {"content lifted only partly above the top keeps the height below it",
+     "<table style='border-spacing:0'><tr><td style='padding:0;vertical-align:middle'><div id=b "
+     "style='margin-top:-4px;width:10px;height:10px'></div></td>" +
+         cell("", 5, 20) + "</tr></table>",
+     "b",
+     {0, 3, 10, 10}},
     // A float inside a cell's block child belongs to the cell's formatting
     // context: it ends the cell's content where it reaches lower.
     {"a middle cell's float inside a block keeps the content at the top",
