@@ -84,6 +84,51 @@ namespace korva {
         resume);
 }
 
+// The column class (below kColumnClassCount) of the storages of the
+// presized root `presized`, when its column is unboxed and the storage its
+// next push makes (rows of 1 << kColumnShift slots) has no attributes: a
+// construct made whole takes that storage. kColumnClassCount otherwise.
+[[gnu::always_inline]] inline uint32_t made_whole_storage_class(Agent& agent,
+                                                                const PresizedObjects& presized) {
+    const uint32_t c = uint32_t(uint8_t(presized.storage_class)) - 2u;
+    if (c >= kColumnClassCount) [[unlikely]]
+        return kColumnClassCount;
+    const ElementArray& column = agent.heap.elements.stored_values(c);
+    const SlotStore<Value>& slots = column.slots;
+    if (slots.boxed() || column.has_descriptors_bit(
+                             uint32_t(slots.column.size() >> kColumnShift[c]) + 1u)) [[unlikely]]
+        return kColumnClassCount;
+    return c;
+}
+
+// The end of a construct made whole: the new object of the shape `shape`
+// with the storage `storage`, which holds its `count` additions, charged as
+// an object of a presized root whose objects are charged `charge` and its
+// additions, with the property change count of the additions; then the
+// construct instruction at `at` ends as the stores' construct ends it: the
+// constructor and its arguments (from `first`) popped, the object in the
+// result register and its shape noted, `used` bytes of the bound used up.
+[[gnu::always_inline]] inline SwitchedRegisters end_construct_made_whole(
+    Agent& agent, Vm& vm, const RunningCode& running, uint32_t shape, uint32_t storage,
+    uint32_t charge, uint32_t count, size_t first, uint32_t at, uint32_t limit, uint32_t used) {
+    const Value created = OrdinaryObject::value_of(
+        agent.heap.objects.push_in_line(OrdinaryObject{shape, storage}).one_based);
+    agent.add_allocated(charge + count * kPropertyValueBytes);
+    uint64_t& changes = agent.heap.property_change_counter;
+    if (__builtin_add_overflow(changes, uint64_t(count), &changes)) [[unlikely]]
+        counter_overflow("property_change_counter");
+    // The height only shrinks.
+    vm.stack.erase(vm.stack.begin() + std::ptrdiff_t(first - 1), vm.stack.end());
+    vm.reference.reset();
+    vm.result = created;
+    note_constructed_shape_in_line(agent, created, shape);
+    const uint32_t next = at + 3;
+    vm.ip = next;
+    vm.limit = limit;
+    const uint32_t left = limit - used;
+    return switched_to(next, left, std::min(left, running.length));
+}
+
 // The record, the charge and the property change count of `added` additions
 // to a new object that end at `shape`.
 [[gnu::always_inline]] inline void settle_fresh_stores(Agent& agent, OrdinaryObject& record,
@@ -354,6 +399,50 @@ template <class EnterAt>
     return to_boolean(agent, v);
 }
 
+// The piece at `piece` of a GuardedStores form's code, told apart by its
+// first instruction (the Stores form's pieces are all of the first kind):
+// a store, whose value, length and the bytes its path uses it answers
+// (true), or a replacement of a falsy parameter by a constant, made in
+// `resume` and `replaced` (false, nothing stored). `parameter(p)` reads
+// parameter p as the pieces before have left it.
+template <class Parameter>
+[[gnu::always_inline]] inline bool guarded_piece(const Agent& agent, const uint8_t* piece,
+                                                 const Value* constants, Parameter& parameter,
+                                                 FrameResume& resume, Value* replaced, Value& value,
+                                                 uint32_t& length, uint32_t& used) {
+    using bytecode::Instruction;
+    if (piece[0] == uint8_t(Instruction::GetValueFromIndex)) [[likely]] {
+        value = parameter(bytecode::read_u16(piece + 1));
+        length = kLeafStoreLength;
+        used = kLeafStoreLength;
+        return true;
+    }
+    if (piece[0] == uint8_t(Instruction::JumpIfIndexNot)) {
+        value = parameter(bytecode::read_u16(piece + 1));
+        length = kLeafChosenStoreLength;
+        used = kLeafChosenStoreUsedTruthy;
+        if (!argument_truth(agent, value)) {
+            value = constants[bytecode::read_u16(piece + kLeafChosenConstantAt + 1)];
+            used = kLeafChosenStoreUsedFalsy;
+        }
+        return true;
+    }
+    const uint32_t p = bytecode::read_u16(piece + 1);
+    if (argument_truth(agent, parameter(p))) {
+        resume.used += kLeafReplacementUsedTruthy;
+    } else {
+        replaced[p] = constants[bytecode::read_u16(piece + 9 + 1)];
+        resume.replaced |= 1u << p;
+        resume.used += kLeafReplacementLength;
+    }
+    resume.at += kLeafReplacementLength;
+    return false;
+}
+// The site of the store piece at `piece` of `length` bytes.
+[[gnu::always_inline]] inline uint32_t stored_site(const uint8_t* piece, uint32_t length) {
+    return bytecode::read_u16(piece + length - kLeafPutLength + 3);
+}
+
 // The same for a function whose memo has the GuardedStores form: each store
 // is of the parameter or, where the code chooses so, of the constant in its
 // place when the parameter is falsy, and a parameter the code replaces by a
@@ -366,7 +455,6 @@ template <class EnterAt>
 [[gnu::always_inline]] inline SwitchedRegisters construct_by_guarded_stores(
     Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo, Value created,
     uint32_t at, uint16_t argument_count, uint32_t limit, EnterAt enter_at) {
-    using bytecode::Instruction;
     const uint32_t code_length = memo.leaf.code_length;
     const uint32_t stores_end = code_length - kLeafStoresEndLength;
     FrameResume resume;
@@ -392,40 +480,16 @@ template <class EnterAt>
                 return replaced[p];
             return p < argument_count ? stack[first + p] : Value::undefined();
         };
-        // The form's fill has checked every piece of the code; each is
-        // told apart by its first instruction.
+        // The form's fill has checked every piece of the code.
         while (resume.at < stores_end) {
             const uint8_t* const piece = code + resume.at;
             Value value;
             uint32_t length;
             uint32_t used;
-            if (piece[0] == uint8_t(Instruction::GetValueFromIndex)) [[likely]] {
-                value = parameter(bytecode::read_u16(piece + 1));
-                length = kLeafStoreLength;
-                used = kLeafStoreLength;
-            } else if (piece[0] == uint8_t(Instruction::JumpIfIndexNot)) {
-                value = parameter(bytecode::read_u16(piece + 1));
-                length = kLeafChosenStoreLength;
-                used = kLeafChosenStoreUsedTruthy;
-                if (!argument_truth(agent, value)) {
-                    value = constants[bytecode::read_u16(piece + kLeafChosenConstantAt + 1)];
-                    used = kLeafChosenStoreUsedFalsy;
-                }
-            } else {
-                // A falsy parameter replaced by a constant; nothing stored.
-                const uint32_t p = bytecode::read_u16(piece + 1);
-                if (argument_truth(agent, parameter(p))) {
-                    resume.used += kLeafReplacementUsedTruthy;
-                } else {
-                    replaced[p] = constants[bytecode::read_u16(piece + 9 + 1)];
-                    resume.replaced |= 1u << p;
-                    resume.used += kLeafReplacementLength;
-                }
-                resume.at += kLeafReplacementLength;
+            if (!guarded_piece(agent, piece, constants, parameter, resume, replaced, value, length,
+                               used))
                 continue;
-            }
-            const bytecode::PropertySiteMemo& site =
-                memos[bytecode::read_u16(piece + length - kLeafPutLength + 3)];
+            const bytecode::PropertySiteMemo& site = memos[stored_site(piece, length)];
             if (!carrying || !carried_addition(agent, site, carried, value)) [[unlikely]] {
                 settle_carried_additions(agent, carried);
                 carrying = false;
