@@ -758,13 +758,6 @@ namespace {
     return &memo;
 }
 
-// Whether `callee` is the builtin Function.prototype.apply.
-[[gnu::always_inline]] inline bool is_builtin_apply(const Agent& agent, Value callee) {
-    return callee.tag() == Tag::BuiltinFunction &&
-           agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
-                   .known_builtin_id == kKnownFunctionApply;
-}
-
 // The key "apply".
 constexpr Value kApplyKey = Value::inline_payload(Tag::SmallString, 0xFFFF796C707061ULL);
 
@@ -857,12 +850,7 @@ inline constexpr uint32_t kForwarderBodyEnd = kForwarderStoreAt + 3 + 1;
         pools.forwarder_bodies =
             std::make_unique<std::array<VmBufferPools::ForwarderBody,
                                         size_t(1) << VmBufferPools::kForwarderBodyBits>>();
-    // By a multiplicative hash of the index: the functions of a class
-    // library's classes are made at steps of one stride, which the low
-    // bits would put in a few entries.
-    VmBufferPools::ForwarderBody& body =
-        (*pools.forwarder_bodies)[uint32_t(memo.function * 0x9E3779B9u) >>
-                                  (32 - VmBufferPools::kForwarderBodyBits)];
+    VmBufferPools::ForwarderBody& body = pools.forwarder_body(memo.function);
     if (body.function != memo.function || body.epoch != agent.collection_epoch) [[unlikely]]
         note_forwarder_body(agent, code, memo, body);
     if (!body.hands_on) return nullptr;

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/base/copy_by_moves.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/environment_records.h"
@@ -323,6 +324,32 @@ struct VmBufferPools {
     // key and the receivers' shape only, and is validated as every memo
     // is. The forwarders of one entry share it. Made at the first such
     // construct: programs without them keep the pools' size.
+    // `additions` are what the initializer's stores add to the objects
+    // such a construct makes, as its stores' memos answered them while the
+    // site memo epoch was `additions.epoch` (0: none): from the root shape
+    // `from` to `to`, the k-th store into slot k of the root's storage
+    // class, and the prototype `holder` (0: none) holding keys the stores
+    // add past as plain data in the slots `holder_slots`. They hold while
+    // that epoch does, but for what a holder's memo tests at each addition
+    // (its shape, its slots holding values, the attributes of its
+    // storage), which is tested at each construct they make.
+    struct ForwardedAdditions {
+        static constexpr uint32_t kMaxStores = 16;
+        uint32_t epoch = 0;
+        uint32_t initializer = 0;
+        uint32_t from = 0;
+        uint32_t to = 0;
+        uint32_t holder = 0;
+        uint32_t holder_shape = 0;
+        ElementArray* holder_values = nullptr;
+        uint8_t holder_shift = 0;
+        uint8_t count = 0;
+        uint8_t held = 0;
+        // The proofs tried and failed under the epoch `tried_epoch`.
+        uint8_t tries = 0;
+        uint32_t tried_epoch = 0;
+        uint16_t holder_slots[kMaxStores] = {};
+    };
     struct ForwarderBody {
         uint32_t function = 0;
         uint32_t epoch = 0;
@@ -330,9 +357,16 @@ struct VmBufferPools {
         uint16_t apply_site = 0;
         bool hands_on = false;
         bytecode::PropertySiteMemo initializer;
+        ForwardedAdditions additions;
     };
     static constexpr uint32_t kForwarderBodyBits = 4;
     std::unique_ptr<std::array<ForwarderBody, size_t(1) << kForwarderBodyBits>> forwarder_bodies;
+    // The entry of the forwarder `function`, by a multiplicative hash of
+    // its index: the functions of a class library's classes are made at
+    // steps of one stride, which the low bits would put in a few entries.
+    ForwarderBody& forwarder_body(uint32_t function) const {
+        return (*forwarder_bodies)[uint32_t(function * 0x9E3779B9u) >> (32 - kForwarderBodyBits)];
+    }
     // What a run of CreateBinding instructions that declares more bindings
     // in its record than take an index made of the record: the run at
     // offset `at` (past its first instruction) of the code `handle` (0:
@@ -579,6 +613,7 @@ inline constexpr uint32_t kLeafReplacementLength = 15;
 inline constexpr uint32_t kLeafReplacementUsedTruthy = 9;
 inline constexpr uint32_t kLeafStoresEndLength = 4;
 inline constexpr uint32_t kMaxLeafStores = 16;
+static_assert(VmBufferPools::ForwardedAdditions::kMaxStores == kMaxLeafStores);
 LeafRead leaf_stores_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // The opcode the code of `exe` begins with, 0xFF (no instruction's) when
 // it has none. Most functions a memo is filled for begin as no leaf form
@@ -641,6 +676,12 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, 
 // construct is made whole when the code's kept additions answer it, and
 // goes as `construct_in_place` otherwise.
 KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_by_stores_in_place(
+    Agent& agent, Vm& vm, RunningCode& running, uint32_t function, uint32_t ip, uint32_t limit);
+// The same for a forwarding function whose memo holds: a construct that it
+// would hand on to an initializer of a stores form is made whole when the
+// additions its forwarder body keeps answer it, and goes as
+// `construct_in_place` otherwise.
+KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters forwarded_construct_in_place(
     Agent& agent, Vm& vm, RunningCode& running, uint32_t function, uint32_t ip, uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
@@ -776,14 +817,22 @@ inline VmBufferPools& vm_pools(Agent& agent) {
 // call memo: not in place when the memo holds and lets no construct of it
 // enter in place (`construct_in_place` would do nothing, and the loop
 // takes the request path at once), by `construct_by_stores_in_place` when
-// it holds with the Stores form, by `construct_in_place` otherwise.
-enum class ConstructRoute : uint8_t { Refused, ByStores, ByMemo };
+// it holds with the Stores form, by `forwarded_construct_in_place` when it
+// holds for a forwarding function, by `construct_in_place` otherwise.
+enum class ConstructRoute : uint8_t { Refused, ByStores, ByForwarder, ByMemo };
 inline ConstructRoute construct_route(Agent& agent, uint32_t function) {
     const ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
     if (memo.function != function || memo.epoch != agent.collection_epoch)
         return ConstructRoute::ByMemo;
     if (!memo.constructs) return ConstructRoute::Refused;
-    return memo.leaf.form == LeafForm::Stores ? ConstructRoute::ByStores : ConstructRoute::ByMemo;
+    if (memo.leaf.form == LeafForm::Stores) return ConstructRoute::ByStores;
+    return memo.forwards ? ConstructRoute::ByForwarder : ConstructRoute::ByMemo;
+}
+// Whether `callee` is the builtin Function.prototype.apply.
+[[gnu::always_inline]] inline bool is_builtin_apply(const Agent& agent, Value callee) {
+    return callee.tag() == Tag::BuiltinFunction &&
+           agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
+                   .known_builtin_id == kKnownFunctionApply;
 }
 inline std::vector<ExceptionHandlerStack>& pools_of(Agent& agent) {
     return vm_pools(agent).handlers;

@@ -4792,6 +4792,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         route == ConstructRoute::ByStores
                             ? construct_by_stores_in_place(agent, vm, f, constructor.heap_index(),
                                                            ip, limit)
+                        : route == ConstructRoute::ByForwarder
+                            ? forwarded_construct_in_place(agent, vm, f, constructor.heap_index(),
+                                                           ip, limit)
                             : construct_in_place(agent, vm, f, constructor.heap_index(), ip, limit);
                     if (is_switched(entered)) {
                         ip = switched_ip(entered);

@@ -410,6 +410,73 @@ TEST(LeafConstructsTest, ConstructsByStoresAnswerAsTheConstructorsCodeWould) {
          "P(n).v; } catch (inner) { return inner.constructor.name; } } }"
          "show(new P(1)) + ' ' + show(new P(2)) + ' ' + deep(0)",
          "'v=1 v=2 RangeError'"},
+        {"forwarded constructs as prototypes, initializers, apply and attributes change",
+         "var Class = { create: function () { return function () { this.initialize.apply(this, "
+         "arguments); }; } }; var V = Class.create(); V.prototype = { x: 0, y: 0, z: 0, "
+         "initialize: function (x, y, z) { this.x = (x ? x : 0); this.y = (y ? y : 0); this.z = "
+         "(z ? z : 0); } }; var C = Class.create(); C.prototype = { red: 0, green: 0, initialize: "
+         "function (r, g) { if (!r) r = 0.5; if (!g) g = 'g'; this.red = r; this.green = g; } }; "
+         "var R = Class.create(); R.prototype = { initialize: function (p, d) { this.position = "
+         "p; this.direction = d; } }; var out = [], seen = [], apply = Function.prototype.apply; "
+         "for (var i = 0; i < 15; i++) { if (i == 3) V.prototype = { x: 'px', y: 'py', z: 'pz', "
+         "w: 1, initialize: V.prototype.initialize }; if (i == 4) Function.prototype.apply = "
+         "function (t, a) { seen.push('apply ' + a.length); return apply.call(this, t, a); }; if "
+         "(i == 5) Function.prototype.apply = apply; if (i == 6) C.prototype.initialize.apply = "
+         "function (t, a) { seen.push('own apply'); t.own = a[0]; }; if (i == 7) delete "
+         "C.prototype.initialize.apply; if (i == 8) Object.defineProperty(V.prototype, 'y', { "
+         "set: function (v) { seen.push('set y ' + v); }, configurable: true }); if (i == 9) "
+         "Object.freeze(C.prototype); if (i == 10) { delete V.prototype.y; R.prototype.initialize "
+         "= function (p) { this.only = p.x; }; } if (i == 11) Object.defineProperty(V.prototype, "
+         "'z', { writable: false }); if (i == 12) Object.setPrototypeOf(C.prototype.initialize, { "
+         "apply: function (t, a) { seen.push('proto apply ' + a[0]); } }); if (i == 13) "
+         "V.prototype.initialize = C.prototype.initialize; var v = new V(i, i % 2 ? 0 : -i, i * "
+         "0.5), c = new C(i % 3 ? i : 0, i % 2 ? 'k' : ''), r = new R(v, c); out.push(show(v) + "
+         "'|' + show(c) + '|' + show(r).replace(/\\[object Object\\]/g, 'o') + (v instanceof V) + "
+         "(c instanceof C)); } out.join(' ') + ' || ' + seen.join(',')",
+         "'x=0,y=0,z=0|red=0.5,green=g|position=o,direction=otruetrue "
+         "x=1,y=0,z=0.5|red=1,green=k|position=o,direction=otruetrue "
+         "x=2,y=-2,z=1|red=2,green=g|position=o,direction=otruetrue "
+         "x=3,y=0,z=1.5|red=0.5,green=k|position=o,direction=otruetrue "
+         "x=4,y=-4,z=2|red=4,green=g|position=o,direction=otruetrue "
+         "x=5,y=0,z=2.5|red=5,green=k|position=o,direction=otruetrue "
+         "x=6,y=-6,z=3|own=0|position=o,direction=otruetrue "
+         "x=7,y=0,z=3.5|red=7,green=k|position=o,direction=otruetrue "
+         "x=8,z=4|red=8,green=g|position=o,direction=otruetrue "
+         "x=9,z=4.5||position=o,direction=otruetrue x=10,y=-10,z=5||only=10truetrue "
+         "x=11,y=0||only=11truetrue x=12,y=-12||only=12truetrue ||only=pxtruetrue "
+         "||only=pxtruetrue || apply 3,apply 2,apply 2,own apply,set y -8,set y 0,proto apply "
+         "0,proto apply 13,proto apply 13,proto apply 14,proto apply 14'"},
+        {"forwarded constructs of subclasses, other new targets, returned objects and no room",
+         "var Class = { create: function () { return function () { this.initialize.apply(this, "
+         "arguments); }; } }; var P = Class.create(); P.prototype = { a: 0, initialize: function "
+         "(a, b) { this.a = a; this.b = b; } }; class S extends P { constructor(a) { super(a, "
+         "'s'); this.c = new.target === S; } } function N() {} N.prototype = "
+         "Object.create(P.prototype); N.prototype.n = 'n'; var Q = Class.create(); Q.prototype = "
+         "{ initialize: function (a) { this.a = a; return { other: a }; } }; var Ret = function "
+         "() { return this.initialize.apply(this, arguments); }; Ret.prototype = { initialize: "
+         "function (a) { return { made: a }; } }; function deep(n) { try { return deep(n + 1); } "
+         "catch (e) { try { return 'made ' + new P(n, 1).a; } catch (inner) { return "
+         "inner.constructor.name; } } } var out = []; for (var i = 0; i < 5; i++) { var r = "
+         "Reflect.construct(P, [i, 2], N); out.push(show(new S(i)), show(r) + r.n, show(new "
+         "Q(i)), show(new Ret(i)), new P(i) instanceof P, show(new P(i, i, i)), show(new P())); } "
+         "out.join(' ') + ' ' + deep(0)",
+         "'a=0,b=s,c=true a=0,b=2n a=0 made=0 true a=0,b=0 a=undefined,b=undefined a=1,b=s,c=true "
+         "a=1,b=2n a=1 made=1 true a=1,b=1 a=undefined,b=undefined a=2,b=s,c=true a=2,b=2n a=2 "
+         "made=2 true a=2,b=2 a=undefined,b=undefined a=3,b=s,c=true a=3,b=2n a=3 made=3 true "
+         "a=3,b=3 a=undefined,b=undefined a=4,b=s,c=true a=4,b=2n a=4 made=4 true a=4,b=4 "
+         "a=undefined,b=undefined RangeError'"},
+        {"forwarded constructs whose objects outgrow their storage",
+         "var Class = { create: function () { return function () { this.initialize.apply(this, "
+         "arguments); }; } }; var W = Class.create(); W.prototype = { initialize: function (x, y) "
+         "{ this.x = x; this.y = y; } }; var G = Class.create(); G.prototype = { x: 1, "
+         "initialize: function (x, y) { this.x = (x ? x : 'X'); this.y = (y ? y : 'Y'); } }; var "
+         "s = [], t = []; for (var i = 0; i < 300; i++) { var w = new W(i, -i), g = new G(i % 4, "
+         "i % 3); if (i > 100) { w.e1 = 1; w.e2 = 2; w.e3 = i; g.more = i; } s.push(w); "
+         "t.push(g); } var sum = 0; for (var j = 0; j < s.length; j++) sum += s[j].x + s[j].y + "
+         "(s[j].e3 | 0) + (t[j].x | 0); show(s[0]) + ' ' + show(s[150]) + ' ' + show(s[299]) + ' "
+         "' + show(t[7]) + ' ' + show(t[204]) + ' ' + sum",
+         "'x=0,y=0 x=150,y=-150,e1=1,e2=2,e3=150 x=299,y=-299,e1=1,e2=2,e3=299 x=3,y=1 "
+         "x=X,y=Y,more=204 40250'"},
     };
     for (bool collecting : {false, true}) {
         for (bool frames : {false, true}) {
@@ -519,6 +586,36 @@ TEST(LeafConstructsTest, AConstructUsesUpTheBytesOfItsPathEitherWay) {
         EXPECT_EQ(one_prototype.polls, two_prototypes.polls) << c.name;
         EXPECT_EQ(one_prototype.budget, two_prototypes.budget) << c.name;
     }
+}
+
+// A forwarding constructor's construct made whole from its initializer's
+// kept additions (the keys its stores add past are held by its prototype)
+// uses up the bytes that the initializer's stores use when they are made one
+// by one (the keys held by two prototypes along the chain, which no kept
+// additions stand for), with falsy and truthy values, missing arguments and
+// constructs that come with less budget left than the initializer's code
+// takes.
+TEST(LeafConstructsTest, AForwardedConstructUsesUpTheBytesOfItsInitializersStores) {
+    constexpr const char* kInitializer =
+        "initialize: function (a, b, c) { if (!a) a = 1; if (!c) c = 'c';"
+        "this.car = (b ? b : 2); this.cdr = a; this.cxr = c; }";
+    auto used = [&](bool one_holder) {
+        Engine engine;
+        engine.run(std::string("var P = function () { this.initialize.apply(this, arguments); };"
+                               "var keys = { car: 0, cdr: 0, cxr: 0, ") +
+                   kInitializer + " };" +
+                   (one_holder ? "P.prototype = keys;"
+                               : "P.prototype = Object.create(keys); P.prototype.car = 0;"));
+        return engine.run_counting_work(
+            "var s = 0; for (var r = 0; r < 600; r++) { var p = r % 3 ? new P(r % 5, r % 7, 'x') : "
+            "new P(0); s += p.car + p.cdr + p.cxr.length; } s");
+    };
+    const Engine::WorkUsed one_holder = used(true), two_holders = used(false);
+    EXPECT_EQ(one_holder.completion, "3390");
+    EXPECT_EQ(two_holders.completion, "3390");
+    EXPECT_GT(one_holder.polls, 10u);
+    EXPECT_EQ(one_holder.polls, two_holders.polls);
+    EXPECT_EQ(one_holder.budget, two_holders.budget);
 }
 
 }  // namespace
