@@ -9,6 +9,8 @@
 // 1,000 times.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench/script_bench.h"
 
 namespace {
@@ -155,6 +157,20 @@ void BM_ForwardedConstructsOfComputedDoubles(benchmark::State& state) {
         1000);
 }
 
+// Rays of a ray tracer: a forwarding constructor whose initializer stores
+// its two parameters as they are, into keys its prototype lacks.
+void BM_ForwardedConstructsOfPlainStores(benchmark::State& state) {
+    const std::string setup =
+        std::string(kForwardingClasses) +
+        "Ray = Class.create(); Ray.prototype = { initialize: function (position, direction) { "
+        "this.position = position; this.direction = direction; } };";
+    run_script_benchmark(
+        state, setup.c_str(),
+        "(function(){ var s = 0, o = new Vec(1, 2, 3); for (var i = 0; i < 1000; i++) { var r = "
+        "new Ray(o, i); s += r.direction; } return s; })()",
+        1000);
+}
+
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Spread)->Unit(benchmark::kMicrosecond);
@@ -173,5 +189,6 @@ BENCHMARK(BM_ConstructorsThatStoreArgumentsOutOfOrder)->Unit(benchmark::kMicrose
 BENCHMARK(BM_ConstructorsOfOneCodeOverTwoPrototypes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfComputedDoubles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForwardedConstructsOfPlainStores)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
