@@ -512,6 +512,20 @@ void BM_FloatGridRelaxationToAnOuterBound(benchmark::State& state) {
         " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; }; })(8189);",
         "relax(gx, gx0)", 8189);
 }
+// Bilinear reads of such a grid under keys computed in the step
+// (`g[i + row]`), as a fluid solver's advection makes them: element reads
+// whose keys the result register gives, inside runs on doubles.
+void BM_FloatGridInterpolation(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var gd = [], gd0 = []; for (var i = 0; i < 8192; i++) { gd.push(0);"
+        " gd0.push(i * 0.37 + 0.01); }",
+        "(function(){ for (var j = 1; j < 127; j++) { var r1 = (j - 1) * 64, r2 = j * 64;"
+        " var t1 = j * 0.005, t0 = 1 - t1; for (var i = 1; i < 63; i++) { var s1 = i * 0.01,"
+        " s0 = 1 - s1; gd[i + r2] = s0 * (t0 * gd0[i + r1] + t1 * gd0[i + r2])"
+        " + s1 * (t0 * gd0[i + 1 + r1] + t1 * gd0[i + 1 + r2]); } } return gd[100]; })()",
+        126 * 62);
+}
 // Element copies between such arrays outside a run on doubles, as a
 // solver's grid copies and boundary passes make them.
 void BM_GridElementCopies(benchmark::State& state) {
@@ -893,6 +907,7 @@ BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxationToAnOuterBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatGridInterpolation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
