@@ -517,12 +517,41 @@ using SteppedKey = std::conditional_t<kWordArithmetic, Value, int64_t>;
     return Value::integer(stepped);
 }
 
+// The key of a keyed read under the key word `word`: with a step in the
+// word, the Integer `key` before or after its step, whose new value
+// `stepped` gets (the slot is left as it was). False, with nothing
+// changed, where the full rules must decide.
+template <class Stepped>
+[[gnu::always_inline]] inline bool step_read_key(Value& key, uint16_t word, Stepped& stepped) {
+    if (bytecode::key_word_steps(word)) {
+        if (key.tag() != Tag::Integer) return false;
+        if constexpr (std::is_same_v<Stepped, Value>) {
+            // A step of an Integer's word by 2^8 steps its payload by one;
+            // its high half alone shows most steps safe.
+            stepped = Value::from_word(
+                key.word + ((word & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100)));
+            if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+                const int64_t n = stepped.signed_payload();
+                if (n > kMaxSafe || n < -kMaxSafe) return false;
+            }
+            if (!(word & bytecode::kStepResultOld)) key = stepped;
+        } else {
+            const int64_t old = key.signed_payload();
+            stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
+            if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
+            key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
+        }
+    }
+    return true;
+}
+
 // The element of `receiver` under `key`, the value of the key word
 // `word`'s slot, read without script over an array's stored elements and
 // the other fast reads; with a step in the key word, under the key's
-// Integer before or after its step, whose new value `stepped` gets (the
-// slot is left as it was). False, with nothing changed, where the full
-// rules must decide.
+// Integer before or after its step (see step_read_key). False, with
+// nothing changed, where the full rules must decide. The step is written
+// out here rather than called: the loop's handlers take this form, and
+// through the call GCC allocates the whole loop's registers otherwise.
 template <class Stepped>
 [[gnu::always_inline]] inline bool keyed_read_of_slots(Agent& agent, Value receiver, Value key,
                                                        uint16_t word, Value& out,
@@ -649,6 +678,39 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 // Whether a run on doubles takes the instruction `op`.
 [[gnu::always_inline]] inline bool continues_run(uint8_t op) {
     return kRunSteps[op] != RunStep::End;
+}
+
+// A keyed read of a run on doubles, as keyed_fast_read. On a 32-bit word
+// an element that the array's storage holds comes back in the run's
+// registers, and only the general read answers through memory: a value
+// whose address an out-of-line call takes lives in the native frame, so
+// every element read would write its two halves there and read them back.
+// The 64-bit run keeps the plain form: with the split it ran fewer
+// instructions but laid out its steps worse, 6% slower on a fluid solver.
+[[gnu::always_inline]] inline bool run_keyed_read(Agent& agent, Value receiver, Value key,
+                                                  Value& out) {
+    if constexpr (!kWordArithmetic) return keyed_fast_read(agent, receiver, key, out);
+    ElementsVector* elements;
+    Value* slot;
+    if (dense_element_slot(agent, receiver, key, elements, slot) && !slot->is_empty()) [[likely]] {
+        out = *slot;
+        return true;
+    }
+    Value general;
+    if (!keyed_fast_read_general(agent, receiver, key, general)) return false;
+    out = general;
+    return true;
+}
+// keyed_read_of_slots with the read above.
+template <class Stepped>
+[[gnu::always_inline]] inline bool run_keyed_read_of_slots(Agent& agent, Value receiver, Value key,
+                                                           uint16_t word, Value& out,
+                                                           Stepped& stepped) {
+    if constexpr (!kWordArithmetic) {
+        return keyed_read_of_slots(agent, receiver, key, word, out, stepped);
+    } else {
+        return step_read_key(key, word, stepped) && run_keyed_read(agent, receiver, key, out);
+    }
 }
 
 // A run of + - * / on doubles, from the instruction at `ip` on, within the
@@ -978,9 +1040,11 @@ run_step_index : {
 run_get_element : {
     Value v;
     const size_t n = depth;
+    // (The 64-bit form as it was; see run_keyed_read.)
     if (result_double || !vm.result || n == 0 || held == n ||
-        !(dense_element_read(agent, stack[n - 1], *vm.result, v) ||
-          keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
+        !(kWordArithmetic ? run_keyed_read(agent, stack[n - 1], *vm.result, v)
+                          : dense_element_read(agent, stack[n - 1], *vm.result, v) ||
+                                keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
         goto done;
     stack.pop_back();
     --depth;
@@ -997,7 +1061,7 @@ run_get_element_of_slots : {
         if (bytecode::key_word_converts(b)) {
             // o[k] += v: the key that the put takes, read as it lies.
             if (!plain_slot(a) || !plain_slot(index) ||
-                !keyed_fast_read(agent, stack[a], stack[index], v))
+                !run_keyed_read(agent, stack[a], stack[index], v))
                 goto done;
         } else {
             // x[++c]: the counter steps once the element is read. The
@@ -1006,11 +1070,11 @@ run_get_element_of_slots : {
             // the value written back, with no payload to tag again.
             Value stepped{};
             if (!plain_slot(a) || !plain_slot(index) ||
-                !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
                 goto done;
             stack[index] = stepped_key_value(stepped);
         }
-    } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
+    } else if (!plain_slot(a) || !plain_slot(b) || !run_keyed_read(agent, stack[a], stack[b], v)) {
         goto done;
     }
     empty_reference(vm);
@@ -1031,7 +1095,7 @@ run_operator_to_element : {
     Value v;
     Value stepped{};  // the key's word stepped, as in run_get_element_of_slots
     if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
-        !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
+        !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
         !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
         goto done;
     if (bytecode::key_word_steps(b)) stack[index] = stepped_key_value(stepped);

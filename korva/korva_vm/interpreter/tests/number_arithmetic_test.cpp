@@ -256,6 +256,58 @@ TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
     expect_completions_collecting("", cases);
 }
 
+// A run's element reads over receivers whose elements no array storage
+// holds: typed arrays (within and past the view), an arguments object, an
+// ordinary object under string keys, holes (one that the prototype chain
+// fills), keys that the result register gives, and an array whose storage
+// grows part-way; elements that are -0 and NaN. Answers from node; each
+// script also runs with a collection at every safepoint.
+TEST(NumberArithmeticTest, RunsReadElementsThatNoArrayStorageHolds) {
+    const NamedCase cases[] = {
+        {"a relaxation over Float64Arrays",
+         "function relax(x, x0, n) { var l = x[0], c = 1, p = 0, q = 2; for (var i = 1; i <= n; "
+         "i++)"
+         " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++q])) * 0.7; return l; }"
+         " var x = new Float64Array(8), x0 = new Float64Array(8);"
+         " for (var i = 0; i < 8; i++) { x[i] = i * 0.37 + 0.01; x0[i] = i * 0.11 + 0.03; }"
+         " [relax(x, x0, 5), Array.from(x).join()].join(';')",
+         "'2.1878467048059993;0.01,0.5725999999999999,1.000846,1.4008776599999997,"
+         "1.7949843085999995,2.1878467048059993,2.2299999999999995,2.5999999999999996'"},
+        {"an Int32Array read past its view",
+         "function f(t, n) { var s = 0.5, c = -1; for (var i = 0; i < n; i++) s = s * 0.5 + t[++c];"
+         " return [s, c].join(); }"
+         " [f(new Int32Array([3, -4, 5]), 3), f(new Int32Array([3, -4, 5]), 4)].join(';')",
+         "'3.8125,2;NaN,3'"},
+        {"an arguments object's elements",
+         "function g() { var s = 0.25, c = -1; for (var i = 0; i < arguments.length; i++)"
+         " s = (s + arguments[++c]) * 1.5; return s; } String(g(0.5, 1.25, -3))",
+         "'0.84375'"},
+        {"an object's properties under string keys",
+         "function h(o, k, j) { return (o.a * 0.5 + o[k] * 0.25 + o[j]) * 2; }"
+         " String(h({a: 1.5, b: 2.25, c: -0.5}, 'b', 'c'))",
+         "'1.625'"},
+        {"keys the result register gives",
+         "function f(x, n) { var s = 0.5; for (var i = 0; i < n; i++) s = s * 0.5 + x[i + 1];"
+         " return s; } [f([0.25, 1.5, 2.75, -1], 3), f([0.25, 1.5, , -1], 3), f([0.25, 1.5], "
+         "3)].join()",
+         "'0.8125,NaN,NaN'"},
+        {"a hole that the prototype chain fills",
+         "function f(x) { var c = -1; var s = (x[++c] * 0.5 + x[++c]) * 2; return s; }"
+         " var p = [0.5, 3.25]; var e = Object.setPrototypeOf([0.75, , 2], p); String(f(e))",
+         "'7.25'"},
+        {"an array that grows part-way",
+         "function f(x, n) { var s = 0.5; for (var i = 0; i < n; i++) { s = s * 0.5 + x[i];"
+         " if (i == 1) for (var k = 0; k < 40; k++) x.push(k * 0.125); }"
+         " return [s, x.length].join(); } f([0.25, 1.5, 2.75, -1], 6)",
+         "'0.328125,44'"},
+        {"elements that are -0 and NaN",
+         "function f(e) { var c = -1; var a = e[++c] * 0.5; var b = e[++c] * 0.5 + e[c];"
+         " var z = e[0] * -1; return [Object.is(a, -0), b, Object.is(z, 0)].join(); } f([-0, NaN])",
+         "'true,NaN,true'"},
+    };
+    expect_completions_collecting("", cases);
+}
+
 // A relaxation loop on doubles takes from the work budget what the same
 // code takes on Integers (its polls included), and passes the safepoint of
 // every jump back: with a collection at every safepoint, each collects.
