@@ -143,6 +143,9 @@ struct FragmentPaint {
     // that row's width (0: each fragment is a box of its own) and `before`
     // how much of it lies left of the fragment painted.
     float unbroken = 0, before = 0;
+    // Only the backgrounds: a row group's under the cells of one of its
+    // rows.
+    bool backgrounds_only = false;
 };
 
 // `left` and `right`: whether the fragment carries the box's left and
@@ -154,6 +157,17 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     const Rect rect{fragment.x + box.x + f.offset.x, fragment.y + box.y + f.offset.y,
                     fragment.width, fragment.height};
     if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
+    const RenderItem& item = render_arena::get(box.document.render, box.item);
+    if (f.backgrounds_only) {
+        const Rect content{rect.x + item.padding.left + item.border.left,
+                           rect.y + item.padding.top + item.border.top,
+                           rect.width - item.padding.left - item.padding.right - item.border.left -
+                               item.border.right,
+                           rect.height - item.padding.top - item.padding.bottom - item.border.top -
+                               item.border.bottom};
+        draw_backgrounds(box, f.background, content, nullptr, std::nullopt);
+        return true;
+    }
 
     const BorderRadii full = resolve_border_radii(style, rect.width, rect.height);
     BorderSet set;
@@ -204,7 +218,6 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     shadows(false);
     // The layers take the fragment as their content box, so that the paint's
     // boxes grow from it by the item's edges.
-    const RenderItem& item = render_arena::get(box.document.render, box.item);
     const float x0 = f.unbroken > 0 ? rect.x - f.before : rect.x;
     const float width = f.unbroken > 0 ? f.unbroken : rect.width;
     const Rect content{
@@ -327,6 +340,16 @@ void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment) {
     const ElementStyle* background = background_source(box.document, box.element);
     if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty()) return;
     draw_inline_fragments(box, background, shadow_reach(style).largest, fragment);
+}
+
+void draw_row_group_background(const BoxPaint& row, ElementId group) {
+    const ElementStyle* background = background_source(row.document, group);
+    if (background == nullptr) return;
+    const RenderItem& item = render_arena::get(row.document.render, row.item);
+    FragmentPaint f{&row, background, 0, item.pos, 0, 0};
+    f.backgrounds_only = true;
+    for_each_cell_box(row.document, row.item, &f, draw_fragment_decorations,
+                      item.cell_borders_by_table == 2);
 }
 
 void draw_box_decorations(const BoxPaint& box) {

@@ -54,6 +54,10 @@ bool has_visible_border(const ElementStyle& style);
 // The whole decoration of one render item.
 void draw_box_decorations(const BoxPaint& box);
 
+// The background of row group `group` under the cells of one of its rows
+// (`row`: the row's item at its place).
+void draw_row_group_background(const BoxPaint& row, ElementId group);
+
 // The decoration of an inline box on one line alone: of its fragment
 // `fragment` (by index), as the whole decoration draws it there.
 void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment);

@@ -81,11 +81,20 @@ void paint_group_box(Document& d, const PaintContext& context, Point origin, Ren
         paint_group_content(d, by_line, origin, id, surface, clip);
         return;
     }
-    // A row group draws no box of its own: what shows of it is drawn with
-    // its rows and cells.
+    // What shows of a row group is its background under its rows' cells.
     const RenderItem& item = render_arena::get(d.render, id);
-    if (item.box_kind != BoxKind::TablePart)
+    if (item.box_kind != BoxKind::TablePart) {
         paint::draw_element(d, context, origin.x, origin.y, item.element, surface, clip, id);
+    } else if (d.at(item.element).style->visibility == 0) {
+        const Point rows{origin.x + item.pos.x, origin.y + item.pos.y};
+        for (const RenderItemId row : item.children) {
+            const RenderItem& r = render_arena::get(d.render, row);
+            if (r.box_kind != BoxKind::TableRow || r.collapsed) continue;
+            paint::draw_row_group_background(
+                paint::BoxPaint{d, context, surface, rows.x, rows.y, r.element, clip, row},
+                item.element);
+        }
+    }
     paint_group_content(d, context, origin, id, surface, clip);
 }
 

@@ -226,6 +226,18 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
             continue;
         }
         const Element& row_element = d.at(render_arena::get(d.render, row).element);
+        // The row group's background shows under its rows' cells, below
+        // the rows' own.
+        const std::optional<RenderItemId> group = render_arena::get(d.render, row).parent;
+        if (box_pass && group && !(*group == table) &&
+            render_arena::get(d.render, *group).box_kind == BoxKind::TablePart &&
+            visible(d, *group)) {
+            const Point at = origin_of(d, table, row, content);
+            paint::draw_row_group_background(
+                paint::BoxPaint{d, context, surface, at.x, at.y,
+                                render_arena::get(d.render, row).element, clip, row},
+                render_arena::get(d.render, *group).element);
+        }
         if (box_pass && visible(d, row) &&
             static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
             const Point at = origin_of(d, table, row, content);

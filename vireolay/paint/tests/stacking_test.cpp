@@ -337,6 +337,27 @@ TEST_F(StackingTest, CollapsedBordersStayOutsideTheGroupsOfCellsAndRows) {
     EXPECT_EQ(fills, (Names{"r1 4,4 20x10", "c1 4,4 20x10", "c2 3,18 22x10"}));
 }
 
+// A row group's background shows under the cells of its rows, before the
+// rows' own, and inside the group when the row group is one.
+TEST_F(StackingTest, RowGroupBackgroundsShowUnderTheirRowsCells) {
+    Document d =
+        page("<table style='border-spacing:0'><tbody id=g><tr id=r><td id=c style='" + kBox +
+             "'></td></tr></tbody><tbody id=h style='opacity:0.5'><tr id=s><td "
+             "id=e style='" +
+             kBox + "'></td></tr></tbody><tbody><tr><td id=l style='" + kBox +
+             "'></td></tr></tbody></table>");
+    EXPECT_EQ(boxes(d), (Names{"g", "r", "c", "l", "h", "s", "e"}));
+    // Over the cell's box, as the row's background.
+    std::vector<std::string> fills;
+    for (const std::string& line : log.calls) {
+        if (line.rfind("color ", 0) != 0) continue;
+        const auto it = colors.find(line.substr(6, 9));
+        if (it == colors.end() || (it->second != "g" && it->second != "h")) continue;
+        fills.push_back(it->second + " " + line.substr(line.find(" clip ") + 6));
+    }
+    EXPECT_EQ(fills, (Names{"g 0,0 20x20", "h 0,20 20x20"}));
+}
+
 TEST(ZOrder, NumbersAutoAndCalc) {
     struct Case {
         CssLength z;
