@@ -535,6 +535,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     }
     if (++pools.memos_put_out < kSpillsBeforeTable) return;
     pools.spilled_calls = std::make_unique<SpilledCallMemos>();
+    pools.leaf_forms = std::make_unique<LeafFormMemos>();
     ScriptCallMemo& kept = (*pools.spilled_calls)[memo.function % kSpilledCallMemos];
     copy_by_moves(kept, memo);
     kept.displaced_calls = 0;
@@ -602,6 +603,50 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     return true;
 }
 
+// The leaf form of the callee's code for the memo `memo`, whose other
+// fields the fill has set: it depends on that code and on the memo's
+// parameter count, this mode, entry and constructor fields alone.
+LeafRead leaf_form_of_code(const Agent& agent, const ScriptCallMemo& memo) {
+    // A callee whose code is one read off its this value goes by the
+    // general entry, where the read is tried first.
+    const bytecode::Executable& exe = agent.executables[memo.executable - 1];
+    const uint8_t first = leading_opcode(exe);
+    LeafRead leaf = may_begin_leaf_read(first) ? leaf_read_of(exe, memo) : LeafRead{};
+    // A constructor that only stores its parameters keeps the plain entry
+    // for its calls; its constructs are answered without a frame (its code
+    // is of the evaluated form too, which would take them to the general
+    // entry).
+    if (leaf.form == LeafForm::None && memo.constructs && may_begin_leaf_stores(first))
+        leaf = leaf_stores_of(exe, memo);
+    if (leaf.form == LeafForm::None && may_begin_leaf_evaluation(first))
+        leaf = leaf_evaluation_of(exe, memo);
+    return leaf;
+}
+
+// The same, taken from the leaf form memos when they keep the form found
+// for the same code and fields in this collection epoch, and kept there
+// otherwise. Once the epoch has stopped (the memo holds under none), every
+// fill finds the form anew.
+[[gnu::always_inline]] inline LeafRead leaf_form_for_fill(const Agent& agent, VmBufferPools& pools,
+                                                          const ScriptCallMemo& memo) {
+    LeafFormMemos* const forms = pools.leaf_forms.get();
+    if (!forms || memo.epoch != agent.collection_epoch) return leaf_form_of_code(agent, memo);
+    LeafFormMemo& kept = (*forms)[memo.executable % kLeafFormMemos];
+    if (kept.epoch == memo.epoch && kept.executable == memo.executable &&
+        kept.parameter_count == memo.parameter_count && kept.this_mode == memo.this_mode &&
+        kept.plain == memo.plain && kept.constructs == memo.constructs)
+        return kept.leaf;
+    const LeafRead leaf = leaf_form_of_code(agent, memo);
+    kept = LeafFormMemo{memo.epoch,
+                        memo.executable,
+                        memo.parameter_count,
+                        memo.this_mode,
+                        memo.plain,
+                        memo.constructs,
+                        leaf};
+    return leaf;
+}
+
 // Fills `memo` for an in-loop call of `function` when `script_call_request`
 // lets it run in place; false, with the memo as it was, otherwise. Two
 // functions whose calls alternate and whose indices share the entry trade
@@ -640,19 +685,7 @@ static_assert(std::is_trivially_copyable_v<ScriptCallMemo> &&
     memo.forwards = false;
     memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
-    // A callee whose code is one read off its this value goes by the
-    // general entry, where the read is tried first.
-    const bytecode::Executable& exe = agent.executables[request->executable - 1];
-    const uint8_t first = leading_opcode(exe);
-    memo.leaf = may_begin_leaf_read(first) ? leaf_read_of(exe, memo) : LeafRead{};
-    // A constructor that only stores its parameters keeps the plain entry
-    // for its calls; its constructs are answered without a frame (its code
-    // is of the evaluated form too, which would take them to the general
-    // entry).
-    if (memo.leaf.form == LeafForm::None && memo.constructs && may_begin_leaf_stores(first))
-        memo.leaf = leaf_stores_of(exe, memo);
-    if (memo.leaf.form == LeafForm::None && may_begin_leaf_evaluation(first))
-        memo.leaf = leaf_evaluation_of(exe, memo);
+    memo.leaf = leaf_form_for_fill(agent, pools, memo);
     if (memo.leaf.form != LeafForm::None && !is_stores_form(memo.leaf.form)) memo.plain = false;
     if (memo.parameter_flag == 0 && memo.environment_mode != 0) [[unlikely]]
         note_forwarding_entry(agent, memo);

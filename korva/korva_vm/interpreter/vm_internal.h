@@ -251,6 +251,25 @@ inline constexpr uint32_t kSpilledCallsBeforeTake = 8;
 inline constexpr uint32_t kSpillsBeforeTable = 8192;
 static_assert(kSpilledCallMemos % kScriptCallMemos == 0);
 using SpilledCallMemos = std::array<ScriptCallMemo, kSpilledCallMemos>;
+// The leaf form that a fill found for the code of the Executable
+// `executable`, a function of its parameters, this mode and entry, while
+// the collection epoch is `epoch` (the Executable keeps its handle and its
+// code until then). A library that spills makes many closures of one code
+// and calls each a few times: the fill of a closure finds its code's form
+// here in place of walking the code again. Entry j keeps the form last
+// found for an Executable whose handle is j modulo kLeafFormMemos; the
+// table is made with the spilled memos.
+struct LeafFormMemo {
+    uint32_t epoch = 0;
+    uint32_t executable = 0;
+    uint16_t parameter_count = 0;
+    uint8_t this_mode = 0;
+    bool plain = false;
+    bool constructs = false;
+    LeafRead leaf;
+};
+inline constexpr uint32_t kLeafFormMemos = 8192;
+using LeafFormMemos = std::array<LeafFormMemo, kLeafFormMemos>;
 
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
@@ -268,6 +287,8 @@ struct VmBufferPools {
     // kSpillsBeforeTable memos that held between two collections), and
     // until then that count since the collection `put_out_collections`.
     std::unique_ptr<SpilledCallMemos> spilled_calls;
+    // Made with the spilled memos.
+    std::unique_ptr<LeafFormMemos> leaf_forms;
     uint64_t put_out_collections = UINT64_MAX;
     uint32_t memos_put_out = 0;
     // The lookup caches of Symbol.hasInstance and "prototype" that

@@ -560,6 +560,51 @@ TEST(ScriptCallMemoTest, CallsServedFromTheSpilledMemosRunAsFromTheirEntry) {
     }
 }
 
+TEST(ScriptCallMemoTest, FillsOfManyCodesAndOfClosuresOfOneCodeTakeTheirOwnCodesForm) {
+    // Once the spilled memos are made, a fill takes the form of its
+    // callee's code (a read off this, a method, an evaluated body, none)
+    // from the one an earlier fill found for the same code. More codes of
+    // mixed forms than that memory has entries, called in turn, must each
+    // run as its own code; closures of one code, each new, run their own
+    // code's form, also while a collection at every safepoint ends every
+    // form kept. Answers from node. (The table is made without collecting:
+    // see above.)
+    static_assert(kLeafFormMemos + 2000 <= 10192, "more codes than the entries");
+    const std::string made =
+        "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
+        "function at(f, x) { return f(x); }"
+        "var fs = [];"
+        "for (var i = 0; i < 5000; i++) fs.push(mk(i));"
+        "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);"
+        "var G = function () { return this.v * 2; };"
+        "var bodies = ['return this.v;', 'return this.o.v;', 'return this.o.get();',"
+        "  'return this.v * w.v + K;',"
+        "  'var s = 0; for (var j = 0; j < 2; j++) s += this.v; return s;',"
+        "  'return w.v - this.v;'];"
+        "var w = { v: 3 };"
+        "var makers = [];"
+        "for (var k = 0; k < 6; k++)"
+        "  makers.push(new Function('return function (w) { ' + bodies[k].replace('K', k) + ' };'));"
+        "function closures(rounds) {"
+        "  var sum = 0;"
+        "  for (var r = 0; r < rounds; r++) for (var k = 0; k < 6; k++) {"
+        "    var o = { v: r, o: { v: r + k, get: G }, f: makers[k]() };"
+        "    sum += o.f(w) + o.f({ v: r }); }"
+        "  return sum; }";
+    Engine engine;
+    EXPECT_EQ(engine.run(made + "var codes = [], sum = 0;"
+                                "for (var i = 0; i < 10192; i++)"
+                                "  codes.push(new Function('w',"
+                                "      bodies[(i * 7 + (i >> 4)) % 6].replace('K', i % 7)));"
+                                "for (var r = 0; r < 2; r++) for (var i = 0; i < 10192; i++) {"
+                                "  var o = { v: i + r, o: { v: i + 1, get: G }, f: codes[i] };"
+                                "  sum += o.f(w); }"
+                                "sum + ':' + closures(400)"),
+              "'138589062:22378200'");
+    ASSERT_NE(vm_pools(engine.agent).leaf_forms, nullptr) << "the leaf form memos were made";
+    EXPECT_EQ(engine.run_collecting("closures(30)"), "15215");
+}
+
 TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
     run_all({
         // One site calls, in turn, functions whose calls differ in their
