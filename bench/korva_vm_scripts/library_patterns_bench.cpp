@@ -47,6 +47,28 @@ void BM_ClosuresMadeForEachCall(benchmark::State& state) {
         9000);
 }
 
+// Closures of 3,000 codes, one made for each call of its code's maker and
+// called twice on an object, in turn: more functions than the call memos'
+// entries hold (the setup's rounds make the spilled memos), so that every
+// closure's first call fills a memo, and its code's form (an evaluated
+// body) is found again for each new closure of it.
+void BM_NewClosuresOfManyCodesInTurn(benchmark::State& state) {
+    std::string setup = "var makers = [];";
+    for (int i = 0; i < 3000; ++i)
+        setup +=
+            " makers.push(function () { return function (w) {"
+            " return (this.v * w.v + this.u * w.u + this.t * w.t) * " +
+            std::to_string(i) + "; }; });";
+    setup +=
+        " var w = { v: 3, u: 1, t: 2 }, o = { v: 2, u: 5, t: 7, f: null };"
+        " for (var r = 0; r < 3; r++) for (var i = 0; i < 3000; i++) { o.f = makers[i](); o.f(w); "
+        "}";
+    run_script_benchmark(state, setup.c_str(),
+                         "(function(){ var s = 0; for (var i = 0; i < 3000; i++) {"
+                         " o.f = makers[i](); s = (s + o.f(w) + o.f(w)) & 0xffff; } return s; })()",
+                         3000);
+}
+
 // Builtins as a library calls them: each of the 2,000 rounds makes four
 // general builtin calls and one of codePointAt, which the loop answers.
 void BM_GeneralBuiltinCalls(benchmark::State& state) {
@@ -381,6 +403,7 @@ void BM_GarbageBesideManyPropertyKeys(benchmark::State& state) {
 BENCHMARK(BM_CallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanByCharCodeAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosuresMadeForEachCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewClosuresOfManyCodesInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneralBuiltinCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfSmallArrays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
