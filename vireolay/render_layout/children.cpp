@@ -627,12 +627,16 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     }
     set_top_margin(co, container_top);
     // A block inside inline boxes moves with their relative offsets too.
-    const Point by =
-        render_layout::offset_in_flow(document, ce, constraints.content_width.value,
-                                      render_layout::item_edges::percent_height_base(constraints));
-    ci.pos.x += by.x;
-    ci.pos.y += by.y;
-    ci.relative_dy = by.y;
+    if (render_layout::moves_in_flow(document, ce)) [[unlikely]] {
+        const Point by = render_layout::offsets_in_flow(
+            document, ce, constraints.content_width.value,
+            render_layout::item_edges::percent_height_base(constraints));
+        ci.pos.x += by.x;
+        ci.pos.y += by.y;
+        ci.relative_dy = by.y;
+    } else {
+        ci.relative_dy = 0;
+    }
 
     const RenderItem& done = ci;
     BlockCursor next;

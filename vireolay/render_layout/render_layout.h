@@ -209,11 +209,14 @@ Point inline_ancestors_offset(const Document& document, ElementId from, float wi
 // those of the inline boxes around it, which move what they hold.
 Point offsets_in_flow(const Document& document, const Element& e, float width_base,
                       float height_base);
+// Whether relative offsets may move the block-level box `e` at all.
+inline bool moves_in_flow(const Document& document, const Element& e) {
+    return e.style->position == position_value::kRelative ||
+           (e.parent && document.at(*e.parent).style->display == display_value::kInline);
+}
 inline Point offset_in_flow(const Document& document, const Element& e, float width_base,
                             float height_base) {
-    if (e.style->position != position_value::kRelative &&
-        !(e.parent && document.at(*e.parent).style->display == display_value::kInline))
-        return {};
+    if (!moves_in_flow(document, e)) return {};
     return offsets_in_flow(document, e, width_base, height_base);
 }
 inline Point offset_in_flow(const Document& document, RenderItemId id, float width_base,
