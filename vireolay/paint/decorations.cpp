@@ -352,6 +352,16 @@ void draw_row_group_background(const BoxPaint& row, ElementId group) {
                       item.cell_borders_by_table == 2);
 }
 
+void draw_column_background(const BoxPaint& cell, ElementId column) {
+    const ElementStyle* background = background_source(cell.document, column);
+    if (background == nullptr) return;
+    const RenderItem& item = render_arena::get(cell.document.render, cell.item);
+    const Rect content{cell.x + item.pos.x, cell.y + item.pos.y, item.size.width, item.size.height};
+    const BoxPaint box{cell.document, cell.context, cell.surface, cell.x,
+                       cell.y,        column,       cell.clip,    cell.item};
+    draw_backgrounds(box, background, content, nullptr, std::nullopt);
+}
+
 void draw_box_decorations(const BoxPaint& box) {
     const Element& element = box.document.at(box.element);
     const ElementStyle& style = element.style;

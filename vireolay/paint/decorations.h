@@ -58,6 +58,10 @@ void draw_box_decorations(const BoxPaint& box);
 // (`row`: the row's item at its place).
 void draw_row_group_background(const BoxPaint& row, ElementId group);
 
+// The background of column or column group `column` under one cell of it
+// (`cell`: the cell's item at its place).
+void draw_column_background(const BoxPaint& cell, ElementId column);
+
 // The decoration of an inline box on one line alone: of its fragment
 // `fragment` (by index), as the whole decoration draws it there.
 void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment);

@@ -213,6 +213,26 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     for (size_t r = 0; r < rows; ++r) {
         const RenderItemId row = grid.rows[r].item;
         if (!paintable(d, row)) continue;
+        // The backgrounds of the column groups and columns show under the
+        // cells that start in them, below the rows' and row groups' and
+        // outside their groups.
+        if (box_pass && r < grid.cells.size()) {
+            for (size_t c = 0; c < grid.cells[r].size() && c < grid.columns.size(); ++c) {
+                const GridCell& slot = grid.cells[r][c];
+                if (!slot.present || !paintable(d, slot.item)) continue;
+                const GridColumn& column = grid.columns[c];
+                if (!column.group_element && !column.column_element) continue;
+                const Point at = origin_of(d, table, slot.item, content);
+                const paint::BoxPaint cell{d,       context,
+                                           surface, at.x,
+                                           at.y,    render_arena::get(d.render, slot.item).element,
+                                           clip,    slot.item};
+                if (column.group_element)
+                    paint::draw_column_background(cell, *column.group_element);
+                if (column.column_element)
+                    paint::draw_column_background(cell, *column.column_element);
+            }
+        }
         // A row or row group with an effect group is painted whole, as a
         // group, in the z-index 0 pass; its rows follow each other.
         if (const std::optional<RenderItemId> part = grouped_part(d, table, row)) {

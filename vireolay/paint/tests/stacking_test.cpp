@@ -358,6 +358,19 @@ TEST_F(StackingTest, RowGroupBackgroundsShowUnderTheirRowsCells) {
     EXPECT_EQ(fills, (Names{"g 0,0 20x20", "h 0,20 20x20"}));
 }
 
+// The backgrounds of column groups and columns show under the cells that
+// start in them, below the rows' own and outside a row's group.
+TEST_F(StackingTest, ColumnBackgroundsShowUnderTheCellsInThem) {
+    Document d = page(
+        "<table style='border-spacing:0'><colgroup id=g><col id=k><col></colgroup>"
+        "<tr id=r><td id=c colspan=2 style='" +
+        kBox +
+        "'></td></tr><tr id=s "
+        "style='opacity:0.5'><td id=e style='" +
+        kBox + "'></td><td id=f style='" + kBox + "'></td></tr></table>");
+    EXPECT_EQ(boxes(d), (Names{"g", "k", "r", "c", "g", "k", "g", "s", "s", "e", "f"}));
+}
+
 TEST(ZOrder, NumbersAutoAndCalc) {
     struct Case {
         CssLength z;
