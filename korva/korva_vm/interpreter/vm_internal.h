@@ -240,8 +240,11 @@ struct DisplacedCallClock {
 // kSpilledCallMemos. A memo taken back into its entry is copied and stays
 // in the table, where the entry's copy (which a construct may have added
 // to) goes back when it is put out. Programs whose functions fit never
-// make it.
-inline constexpr uint32_t kSpilledCallMemos = 2048;
+// make it. A large library keeps thousands of functions at work at once:
+// with 2,048 entries (256 KiB), more than a quarter of a compiler's fills
+// were of memos that another function had put out of their spilled entry;
+// 8,192 (1 MiB) keep most.
+inline constexpr uint32_t kSpilledCallMemos = 8192;
 // A call that finds its memo among the spilled ones runs from there, out
 // of the loop; the kSpilledCallsBeforeTake-th call since the memo was
 // spilled takes it into its entry. Two functions of one entry called in

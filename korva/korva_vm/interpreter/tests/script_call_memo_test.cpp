@@ -313,19 +313,20 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
     // own function with its own arguments and this. (A collection at every
     // safepoint would keep the count from the table's threshold, and take
     // long over thousands of functions.)
+    static_assert(kSpilledCallMemos == 8192, "the pairs below share a spilled entry");
     const std::initializer_list<NamedCase> cases = {
         {"functions called in turn",
          "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
-         "var fs = []; for (var i = 0; i < 5000; i++) fs.push(mk(i));"
+         "var fs = []; for (var i = 0; i < 11100; i++) fs.push(mk(i));"
          "function at(f, x) { return f(x); }"
          "var bad = 0, sum = 0;"
          "for (var r = 0; r < 3; r++)"
          "  for (var i = 0; i < 2900; i++) {"
-         "    var u = at(fs[i], r), v = at(fs[i + 2048], r), w = at(fs[i], r + 1);"
-         "    if (u !== i * 10 + r || v !== (i + 2048) * 10 + r || w !== u + 1) bad++;"
+         "    var u = at(fs[i], r), v = at(fs[i + 8192], r), w = at(fs[i], r + 1);"
+         "    if (u !== i * 10 + r || v !== (i + 8192) * 10 + r || w !== u + 1) bad++;"
          "    sum += u + v; }"
          "bad + ':' + sum",
-         "'0:430406400'"},
+         "'0:964934400'"},
         {"methods and constructors called in turn",
          "function kind(k) {"
          "  var C = new Function('x', 'this.v = ' + k + ' + x;');"
