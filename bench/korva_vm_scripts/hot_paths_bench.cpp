@@ -815,6 +815,20 @@ void BM_CallsOfManyCodesInTurn(benchmark::State& state) {
         " return s; })()",
         10000);
 }
+// Calls of 5000 functions of their own code in turn, once the spilled
+// memos are made: more functions than the entries hold, which each call
+// finds among the spilled memos when they hold them all.
+void BM_CallsOfFiveThousandCodesInTurn(benchmark::State& state) {
+    std::string setup = "var fs = [];";
+    for (int i = 0; i < 5000; i++)
+        setup += "fs.push(function (x) { return x + " + std::to_string(i) + "; });";
+    setup += "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) fs[i](r);";
+    run_script_benchmark(state, setup.c_str(),
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = (s + fs[i % "
+                         "5000](i)) & 0xffff;"
+                         " return s; })()",
+                         10000);
+}
 // Calls of 2000 closures of a method that calls a storing method and then
 // compares a string with a number, in turn: each call fills its memo (the
 // fill's analysis of the code) and its evaluation stops at the comparison
@@ -939,6 +953,7 @@ BENCHMARK(BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos)->Unit(benchmark::
 BENCHMARK(BM_LoopsLeftByAReturn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementsAtConstantIndexes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOfManyCodesInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOfFiveThousandCodesInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoppingCallsOfManyFunctionsInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
