@@ -81,6 +81,26 @@ TEST_F(RestyleTest, HoverRestylesExactlyTheElementsWhoseRulesDependOnIt) {
     EXPECT_EQ(d.restyle_depth, 0);
 }
 
+// A child that turns relatively positioned and back: the inline-block
+// around it keeps its baseline on the child's line throughout, the
+// offset never counted and none left over once it is gone.
+TEST_F(RestyleTest, ABaselineKeepsNoOffsetOfAChildNoLongerRelative) {
+    Document d = build(
+        "<div id=c>y<div id=a style='display:inline-block;width:20px'><div>x</div><div "
+        "id=b>x</div></div></div>",
+        "div{font-size:10px;line-height:10px} #b:hover{position:relative;top:-25px}");
+    render_layout::layout_document(d, context);
+    Damaged damaged;
+    for (const bool on : {true, false}) {
+        hover(d, "b", on);
+        EXPECT_TRUE(restyle::restyle_element(d, options, *d.root, &damaged, Damaged::add));
+        render_layout::layout_document(d, context);
+        EXPECT_FLOAT_EQ(border_box(d, "a").y, 0) << (on ? "relative" : "static again");
+        EXPECT_FLOAT_EQ(border_box(d, "c").height, 20) << (on ? "relative" : "static again");
+        EXPECT_FLOAT_EQ(border_box(d, "b").y, on ? -15.0f : 10.0f);
+    }
+}
+
 TEST_F(RestyleTest, TextRunsAreNotRestyled) {
     Document d = build("<div id=b>x</div>", "div:hover{color:red}");
     const ElementId text = d.at(by_id(d, "b")).children.front();
