@@ -4,6 +4,8 @@
 #include "vireolay/paint/table_paint.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/effects.h"
@@ -162,6 +164,92 @@ void draw_won_borders(const Document& d, const paint::PaintContext& context, con
                          0);
 }
 
+// Under collapsed borders the table's own border shows only along the
+// segments of its edges it won: where a cell, row, row group or column won
+// one, that border alone is drawn there, and nothing of the table's shows
+// through the gaps of a dashed or translucent one.
+void draw_table_borders(Document& d, const paint::PaintContext& context, RenderItemId table,
+                        const CellGrid& grid, Point content, Rect table_box, SurfaceHandle surface,
+                        const std::optional<Rect>& clip) {
+    if (!rects_intersect(table_box, clip, false)) return;
+    // The stretches of each side that another box won, along the side.
+    std::array<std::vector<std::pair<float, float>>, 4> lost;
+    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    float top = left, bottom = right;
+    struct Edge {
+        Rect box;
+        uint8_t won;  // the sides the cell or a box on its edge won
+        bool top, bottom;
+    };
+    std::vector<Edge> edges;
+    const int32_t rows = std::min(grid.row_count, static_cast<int32_t>(grid.cells.size()));
+    for (int32_t r = 0; r < rows; ++r) {
+        for (const GridCell& slot : grid.cells[static_cast<size_t>(r)]) {
+            if (!slot.present) continue;
+            const RenderItem& item = render_arena::get(d.render, slot.item);
+            const Rect box = border_box_at(item, origin_of(d, table, slot.item, content));
+            left = std::min(left, box.x);
+            right = std::max(right, box.x + box.width);
+            top = std::min(top, box.y);
+            bottom = std::max(bottom, box.y + box.height);
+            const uint8_t won =
+                static_cast<uint8_t>((~item.collapsed_border_mask & 15) | slot.box_won);
+            edges.push_back(
+                Edge{box, won, r == 0, r + std::max(slot.rowspan, 1) >= grid.row_count});
+        }
+    }
+    constexpr float kEdge = 0.5f;
+    for (const Edge& e : edges) {
+        const std::pair<float, float> across{e.box.x, e.box.x + e.box.width};
+        const std::pair<float, float> down{e.box.y, e.box.y + e.box.height};
+        if (e.top && (e.won & 2) != 0) lost[1].push_back(across);
+        if (e.bottom && (e.won & 8) != 0) lost[3].push_back(across);
+        if (e.box.x <= left + kEdge && (e.won & 1) != 0) lost[0].push_back(down);
+        if (e.box.x + e.box.width >= right - kEdge && (e.won & 4) != 0) lost[2].push_back(down);
+    }
+    // The sides lost nowhere are drawn whole, together; the others in the
+    // stretches between those lost. The table's item holds no mask of its
+    // own: the sides left out are marked there while it draws.
+    const auto draw_sides = [&](Rect box, uint8_t skip) {
+        RenderItem& t = render_arena::get(d.render, table);
+        const uint8_t saved = t.collapsed_border_mask;
+        t.collapsed_border_mask = static_cast<uint8_t>(saved | skip);
+        paint::draw_item_borders(d, context, table, surface, box);
+        render_arena::get(d.render, table).collapsed_border_mask = saved;
+    };
+    uint8_t split = 0;
+    for (size_t side = 0; side < 4; ++side) {
+        if (!lost[side].empty()) split |= static_cast<uint8_t>(1u << side);
+    }
+    draw_sides(table_box, split);
+    for (size_t side = 0; side < 4; ++side) {
+        if (lost[side].empty()) continue;
+        const bool across = side == 1 || side == 3;
+        const float start = across ? table_box.x : table_box.y;
+        const float end = across ? table_box.x + table_box.width : table_box.y + table_box.height;
+        const float first = across ? left : top, last = across ? right : bottom;
+        std::vector<std::pair<float, float>>& l = lost[side];
+        // A stretch at the outer cells' edge takes the corner beyond it.
+        for (auto& [from, to] : l) {
+            if (from <= first + kEdge) from = start;
+            if (to >= last - kEdge) to = end;
+        }
+        std::sort(l.begin(), l.end());
+        float at = start;
+        const auto draw_to = [&](float to) {
+            if (to - at < kEdge) return;
+            const Rect piece = across ? Rect{at, table_box.y, to - at, table_box.height}
+                                      : Rect{table_box.x, at, table_box.width, to - at};
+            draw_sides(piece, static_cast<uint8_t>(15u & ~(1u << side)));
+        };
+        for (const auto& [from, to] : l) {
+            draw_to(from);
+            at = std::max(at, to);
+        }
+        draw_to(end);
+    }
+}
+
 }  // namespace
 
 void paint_table_children(Document& d, const paint::PaintContext& context, Point origin,
@@ -281,9 +369,8 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
 
     if (!box_pass || !collapse) return;
     const RenderItem& table_item = render_arena::get(d.render, table);
-    const Rect table_box = border_box_at(table_item, origin);
-    if (rects_intersect(table_box, clip, false))
-        paint::draw_item_borders(d, context, table, surface, table_box);
+    draw_table_borders(d, context, table, grid, content, border_box_at(table_item, origin), surface,
+                       clip);
     for (size_t r = 0; r < rows; ++r) {
         if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
         for (const GridCell& slot : grid.cells[r]) {

@@ -371,6 +371,30 @@ TEST_F(StackingTest, ColumnBackgroundsShowUnderTheCellsInThem) {
     EXPECT_EQ(boxes(d), (Names{"g", "k", "r", "c", "g", "k", "g", "s", "s", "e", "f"}));
 }
 
+// Under collapsed borders the table's own border is drawn only along the
+// stretches of its edges it won: none of it under a cell's dashed border
+// that won the rest.
+TEST_F(StackingTest, CollapsedTableBorderOnlyWhereItWon) {
+    Document d = page(
+        "<table style='border-collapse:collapse;border:2px solid red'><tr><td style='border:4px "
+        "dashed blue;width:20px;height:10px;padding:0'></td><td style='width:20px;height:10px;"
+        "padding:0'></td></tr></table>");
+    paint_page(d);
+    std::vector<std::string> borders;
+    for (const std::string& line : log.calls) {
+        if (line.rfind("borders ", 0) == 0) borders.push_back(line);
+    }
+    // The right side whole; the top and the bottom past the first cell (its
+    // corner with them); the left nowhere; then the cell's own.
+    EXPECT_EQ(borders, (Names{"borders 0,0 50x18 l 2:0#ff0000ff t 2:0#ff0000ff r 2:4#ff0000ff b "
+                              "2:0#ff0000ff",
+                              "borders 26,0 24x18 l 2:0#ff0000ff t 2:4#ff0000ff r 2:0#ff0000ff b "
+                              "2:0#ff0000ff",
+                              "borders 26,0 24x18 l 2:0#ff0000ff t 2:0#ff0000ff r 2:0#ff0000ff b "
+                              "2:4#ff0000ff",
+                              "borders 0,0 28x18 all 4:3#0000ffff"}));
+}
+
 TEST(ZOrder, NumbersAutoAndCalc) {
     struct Case {
         CssLength z;
