@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
@@ -71,6 +72,9 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
     if (epoch == 0 || kept.tries >= kForwardedAdditionsTries) return;
     ++kept.tries;
     const ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    // The forwarder's memo goes by `construct_from_memo`, as it does while
+    // it holds.
+    if (memo.parameter_flag == 1 && memo.environment_mode != 0) return;
     const ConstructedRoot& root = memo.constructed;
     const uint32_t from = root.presized.shape;
     if (from == 0) return;
@@ -79,6 +83,16 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
     const ScriptCallMemo& held = pools.script_calls[initializer % kScriptCallMemos];
     if (held.function != initializer || held.epoch != agent.collection_epoch || !held.plain ||
         !is_stores_form(held.leaf.form))
+        return;
+    // The builtin apply the initializer's "apply" reads now.
+    const bytecode::LoadedCode& forwarder = agent.executables[memo.executable - 1].loaded.code;
+    const uint32_t initializer_backing =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{initializer}]
+            .backing_object;
+    Value apply;
+    if (forwarder.seen_collections != agent.loaded_code_stamp() || initializer_backing == 0 ||
+        !memo_read(agent, forwarder.site_memos[body.apply_site], initializer_backing, apply) ||
+        !is_builtin_apply(agent, apply))
         return;
     const bytecode::Executable& exe = agent.executables[held.executable - 1];
     const std::vector<bytecode::PropertySiteMemo>& memos = exe.property_site_memos;
@@ -100,7 +114,8 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
         at += length;
         if (length == kLeafReplacementLength) continue;
         const bytecode::PropertySiteMemo& site = memos[stored_site(piece, length)];
-        if (proof.count == ForwardedAdditions::kMaxStores || !memo_valid(agent, site) ||
+        if (proof.count == ForwardedAdditions::kMaxStores ||
+            proof.count >= (1u << kColumnShift[c]) || !memo_valid(agent, site) ||
             site.shape != inherited_memo_shape(shape) || site.added == 0 ||
             site.added_slot != proof.count)
             return;
@@ -132,6 +147,8 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
     if (proof.count == 0) return;
     proof.epoch = epoch;
     proof.initializer = initializer;
+    proof.executable = held.executable;
+    proof.apply = apply;
     proof.from = from;
     proof.to = shape;
     proof.tried_epoch = kept.tried_epoch;
@@ -189,10 +206,8 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (agent.execution_context_stack.size() >= kMaxExecutionContexts ||
-        record.constructor_status != 1 ||
-        (memo.parameter_flag == 1 && memo.environment_mode != 0) ||
-        !slot_fits(pools, vm, slot, memo) || agent.trace || argument_count > kMaxCallArguments)
-        [[unlikely]]
+        record.constructor_status != 1 || !slot_fits(pools, vm, slot, memo) || agent.trace ||
+        argument_count > kMaxCallArguments) [[unlikely]]
         return not_switched();
     // The prototype as `memo_constructed_this` reads it, with the root the
     // additions began from.
@@ -217,11 +232,13 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
     Value apply;
     if (initializer_backing == 0 ||
         !memo_read(agent, code.site_memos[body.apply_site], initializer_backing, apply) ||
-        !is_builtin_apply(agent, apply)) [[unlikely]]
+        !apply.bits_equal(kept.apply)) [[unlikely]]
         return not_switched();
+    // The initializer's memo of the fill the additions were proven for:
+    // its code's pieces store `kept.count` values.
     const ScriptCallMemo& held = pools.script_calls[initializer % kScriptCallMemos];
-    if (held.function != initializer || held.epoch != agent.collection_epoch || !held.plain ||
-        !is_stores_form(held.leaf.form) || !slot_fits(pools, vm, slot, held) ||
+    if (held.function != initializer || held.epoch != agent.collection_epoch ||
+        held.executable != kept.executable || !slot_fits(pools, vm, slot, held) ||
         !kept_holder_holds(agent, kept)) [[unlikely]]
         return not_switched();
     // The tests of the stores' construct.
@@ -231,24 +248,28 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
     if (agent.termination_state != kTerminationRunning || limit < at || limit - at < reach ||
         byte_length(exe.property_site_memos) < held.leaf.site_bytes) [[unlikely]]
         return not_switched();
-    // The storage of the root's class, which the additions fill; the push
-    // tests its room.
-    if (made_whole_storage_class(agent, root.presized) >= kColumnClassCount) [[unlikely]]
+    // The storage of the root's class, which the additions fill in its
+    // first `kept.count` slots (the rest stay empty).
+    const uint32_t c = made_whole_storage_class(agent, root.presized);
+    uint32_t storage;
+    if (c >= kColumnClassCount ||
+        !agent.heap.elements.push_vacant_in_room(root.presized.storage_class, storage)) [[unlikely]]
         return not_switched();
+    Value* const row = column_storage_slot(agent.heap.elements.stored_values(c), kColumnShift[c],
+                                           storage, 0, "a forwarded construct's storage");
     // The values the code stores, in the order of its stores.
-    ValueStack& stack = vm.stack;
-    const size_t first = stack.size() - argument_count;
+    const size_t first = vm.stack.size() - argument_count;
+    const Value* const arguments = vm.stack.data() + first;
     const uint8_t* const stores = exe.code_begin();
     const Value* const constants = exe.code->constants.data();
     const uint32_t stores_end = code_length - kLeafStoresEndLength;
     FrameResume resume;
     Value replaced[kMaxReplacedParameters];
-    Value values[ForwardedAdditions::kMaxStores];
     uint32_t count = 0;
     auto parameter = [&](uint32_t p) __attribute__((always_inline)) {
         if (p < kMaxReplacedParameters && ((resume.replaced >> p) & 1u)) [[unlikely]]
             return replaced[p];
-        return p < argument_count ? stack[first + p] : Value::undefined();
+        return p < argument_count ? arguments[p] : Value::undefined();
     };
     while (resume.at < stores_end) {
         Value value;
@@ -257,19 +278,15 @@ constexpr uint8_t kForwardedAdditionsTries = 4;
         if (!guarded_piece(agent, stores + resume.at, constants, parameter, resume, replaced, value,
                            length, used))
             continue;
-        if (count == kept.count) [[unlikely]]
-            return not_switched();
-        values[count++] = value;
+#ifdef KORVA_CHECKED
+        if (count == kept.count) panic("a forwarded construct stores past its kept additions");
+#endif
+        row[count++] = value;
         resume.at += length;
         resume.used += used;
     }
-    uint32_t storage;
-    if (count != kept.count || !agent.heap.elements.push_plain_in_room(
-                                   root.presized.storage_class,
-                                   std::span<const Value>(values, count), storage)) [[unlikely]]
-        return not_switched();
     return end_construct_made_whole(agent, vm, running, kept.to, storage,
-                                    uint32_t(root.presized.charge), count, first, at, limit,
+                                    uint32_t(root.presized.charge), kept.count, first, at, limit,
                                     resume.used + kLeafStoresEndLength);
 }
 

@@ -356,11 +356,15 @@ struct VmBufferPools {
     // add past as plain data in the slots `holder_slots`. They hold while
     // that epoch does, but for what a holder's memo tests at each addition
     // (its shape, its slots holding values, the attributes of its
-    // storage), which is tested at each construct they make.
+    // storage), which is tested at each construct they make. `executable`
+    // is the initializer's code they were proven for, and `apply` the
+    // builtin apply its read of "apply" answered.
     struct ForwardedAdditions {
         static constexpr uint32_t kMaxStores = 16;
         uint32_t epoch = 0;
         uint32_t initializer = 0;
+        uint32_t executable = 0;
+        Value apply = Value::empty();
         uint32_t from = 0;
         uint32_t to = 0;
         uint32_t holder = 0;
