@@ -259,9 +259,10 @@ TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
 // A run's element reads over receivers whose elements no array storage
 // holds: typed arrays (within and past the view), an arguments object, an
 // ordinary object under string keys, holes (one that the prototype chain
-// fills), keys that the result register gives, and an array whose storage
-// grows part-way; elements that are -0 and NaN. Answers from node; each
-// script also runs with a collection at every safepoint.
+// fills), keys that the result register gives, an array whose storage
+// grows part-way, and the reads of compound assignments; elements that
+// are -0 and NaN. Answers from node; each script also runs with a
+// collection at every safepoint.
 TEST(NumberArithmeticTest, RunsReadElementsThatNoArrayStorageHolds) {
     const NamedCase cases[] = {
         {"a relaxation over Float64Arrays",
@@ -300,6 +301,13 @@ TEST(NumberArithmeticTest, RunsReadElementsThatNoArrayStorageHolds) {
          " if (i == 1) for (var k = 0; k < 40; k++) x.push(k * 0.125); }"
          " return [s, x.length].join(); } f([0.25, 1.5, 2.75, -1], 6)",
          "'0.328125,44'"},
+        {"elements that compound assignments read",
+         "function f(x, k) { var s = x[0] * 0.5; x[k] += s * 2; x[k] -= s * 0.25; return x.join(); "
+         "}"
+         " function g(o, k) { var s = o.a * 0.5; o[k] += s * 2; return [o.a, o.b].join(); }"
+         " [f([0.5, 1.25, 3], 1), f([0.5, 1.25, 3], 3), g({a: 1.5, b: 2.25}, 'b'),"
+         " f(new Float64Array([0.5, 1.25]), 1)].join(';')",
+         "'0.5,1.6875,3;0.5,1.25,3,NaN;1.5,3.75;0.5,1.6875'"},
         {"elements that are -0 and NaN",
          "function f(e) { var c = -1; var a = e[++c] * 0.5; var b = e[++c] * 0.5 + e[c];"
          " var z = e[0] * -1; return [Object.is(a, -0), b, Object.is(z, 0)].join(); } f([-0, NaN])",
