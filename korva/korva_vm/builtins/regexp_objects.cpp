@@ -516,7 +516,7 @@ std::string regexp_string_bytes(Agent& agent, Value string) {
     return std::string(text.view());
 }
 
-RegExpRecord& regexp_record(Agent& agent, Value regexp) {
+KORVA_ARGUMENTS_IN_REGISTERS RegExpRecord& regexp_record(Agent& agent, Value regexp) {
     return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/value/value.h"
@@ -24,7 +25,7 @@ struct RegExpRecord;
 // Nesting deeper than this is refused before the pattern is parsed.
 inline constexpr uint32_t kMaxRegExpNesting = 256;
 
-RegExpRecord& regexp_record(Agent& agent, Value regexp);
+KORVA_ARGUMENTS_IN_REGISTERS RegExpRecord& regexp_record(Agent& agent, Value regexp);
 // The WTF-8 bytes of a string value, copied.
 std::string regexp_string_bytes(Agent& agent, Value string);
 

@@ -711,7 +711,8 @@ bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key,
 // holds (it has no backing object yet, so the property is a writable data
 // property) and of an integer the record can hold: written there, as the
 // full assignment would; false for every other receiver, key or value.
-bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value value);
+KORVA_ARGUMENTS_IN_REGISTERS bool regexp_last_index_site_write(Agent& agent, Value receiver,
+                                                               Value key, Value value);
 
 // Adds `key` with `value` as a new writable, enumerable, configurable own
 // property of an extensible ordinary object for whose shape the cache
@@ -761,14 +762,15 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
 // what it found (out of line). The key is none the object answers from its
 // record without a backing object (a function's "length" and "name", a
 // RegExp's "lastIndex").
-bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                    Value& out);
+KORVA_ARGUMENTS_IN_REGISTERS bool kind_site_read(Agent& agent, Value object, uint32_t cache,
+                                                 bytecode::PropertySiteMemo& memo, Value& out);
 // A cached read of a named property of a string primitive other than
 // "length" and the indexes, through the site's memo of the running
 // realm's String.prototype holder; false on a miss or for those keys (out
 // of line).
-bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
-                      bytecode::PropertySiteMemo& memo, Value& out);
+KORVA_ARGUMENTS_IN_REGISTERS bool string_site_read(Agent& agent, Value string, Value key,
+                                                   uint32_t cache, bytecode::PropertySiteMemo& memo,
+                                                   Value& out);
 
 // After a full read of a named property of an array, a function, a typed
 // array, a DataView or an ArrayBuffer: records where the key was found, so that the next read

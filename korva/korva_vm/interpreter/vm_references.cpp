@@ -410,7 +410,8 @@ bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key,
     return false;
 }
 
-bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value value) {
+KORVA_ARGUMENTS_IN_REGISTERS bool regexp_last_index_site_write(Agent& agent, Value receiver,
+                                                               Value key, Value value) {
     if (receiver.tag() != Tag::RegExp || value.tag() != Tag::Integer || !key.is_string())
         return false;
     RegExpRecord& record = agent.heap.exotics.regexps[HeapIndex<RegExpKind>{receiver.heap_index()}];
@@ -821,8 +822,8 @@ namespace {
 
 }  // namespace
 
-bool kind_site_read(Agent& agent, Value object, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                    Value& out) {
+KORVA_ARGUMENTS_IN_REGISTERS bool kind_site_read(Agent& agent, Value object, uint32_t cache,
+                                                 bytecode::PropertySiteMemo& memo, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     // A method read off a regular expression without a backing object
     // (re.exec) that the memo answers on the kind's remembered shape makes
@@ -862,8 +863,9 @@ namespace {
 
 }  // namespace
 
-bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
-                      bytecode::PropertySiteMemo& memo, Value& out) {
+KORVA_ARGUMENTS_IN_REGISTERS bool string_site_read(Agent& agent, Value string, Value key,
+                                                   uint32_t cache, bytecode::PropertySiteMemo& memo,
+                                                   Value& out) {
     if (agent.execution_context_stack.empty() || !key.is_string()) return false;
     // "length" and the indexes are the string's own: a key that may be an
     // index takes the full read. That is a short one beginning with a

@@ -99,7 +99,7 @@ uint32_t StringHeapData::code_point_at(uint32_t i) {
 
 // --- mappings of either form ---------------------------------------------
 
-uint32_t string_utf16_len(Agent& agent, Value s) {
+KORVA_ARGUMENTS_IN_REGISTERS uint32_t string_utf16_len(Agent& agent, Value s) {
     if (s.is_small_string()) return SmallString::utf16_len(s);
     StringHeapData& record = heap_record(agent, s);
     if (const uint32_t known = record.known_utf16_len(); known != 0) return known;

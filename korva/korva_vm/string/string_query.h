@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "korva/korva_vm/base/calling_convention.h"
 #include "korva/korva_vm/base/errors.h"
 
 namespace korva {
 
 // The mappings of whichever form the string has.
-uint32_t string_utf16_len(Agent& agent, Value s);
+KORVA_ARGUMENTS_IN_REGISTERS uint32_t string_utf16_len(Agent& agent, Value s);
 // UTF-16 index -> byte offset; none for the trail half of a pair.
 std::optional<uint32_t> string_utf8_index(Agent& agent, Value s, uint32_t utf16_index);
 uint32_t string_utf16_index(Agent& agent, Value s, uint32_t byte_offset);
