@@ -3514,10 +3514,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     continue;
                 }
                 ip += 5;
-                vm.stack.make_room(2);
-                vm.stack.push_in_room(f.slot(vm, first_operand(word)));
+                Vm& in = vm_in_register(vm);
+                in.stack.make_room(2);
+                in.stack.push_in_room(f.slot(in, first_operand(word)));
                 // The second slot may be the one the first push makes.
-                vm.stack.push_in_room(f.slot(vm, second_operand(word)));
+                in.stack.push_in_room(f.slot(in, second_operand(word)));
                 continue;
             }
 
@@ -3622,8 +3623,9 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 else if (!loose)
                     equal = strictly_equal(agent, left, right);
                 ip += 5;
-                vm.stack.pop_back();
-                drop_result(vm);
+                Vm& in = vm_in_register(vm);
+                in.stack.pop_back();
+                drop_result(in);
                 if (equal == equality_jump(op).jumps_when_equal) jump(word);
                 continue;
             }
@@ -4216,14 +4218,15 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                                           f.cache(second_operand(word)),
                                                           f.constant(first_operand(word)), v)) {
                     ip += 5;
-                    empty_reference(vm);
+                    Vm& in = vm_in_register(vm);
+                    empty_reference(in);
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
-                        put_result(vm, v);
+                        put_result(in, v);
                     } else {
-                        drop_result(vm);
-                        vm.stack.make_room(2);
-                        vm.stack.push_in_room(receiver);
-                        vm.stack.push_in_room(v);
+                        drop_result(in);
+                        in.stack.make_room(2);
+                        in.stack.push_in_room(receiver);
+                        in.stack.push_in_room(v);
                     }
                     continue;
                 }
@@ -4244,22 +4247,23 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                                           f.cache(second_operand(word)),
                                                           f.constant(first_operand(word)), v)) {
                     ip += 5;
+                    Vm& in = vm_in_register(vm);
                     if (op == uint8_t(Instruction::LoadThisPropertyWithCache)) {
                         // `this.p` as an operand: the result register is
                         // left empty, as the Load would have left it.
-                        empty_reference(vm);
-                        drop_result(vm);
-                        vm.stack.push_back(v);
+                        empty_reference(in);
+                        drop_result(in);
+                        in.stack.push_back(v);
                         continue;
                     }
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
-                        empty_reference(vm);
+                        empty_reference(in);
                     } else {
-                        vm.reference = Reference::property(
+                        in.reference = Reference::property(
                             receiver, PropertyKey{f.constant(first_operand(word))},
                             agent.execution_context_stack.back().strict == 1);
                     }
-                    put_result(vm, v);
+                    put_result(in, v);
                     continue;
                 }
                 if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
