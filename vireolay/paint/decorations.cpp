@@ -500,7 +500,10 @@ void for_each_cell_box(const Document& document, RenderItemId row_id, void* visi
     bool first = true;
     for (const RenderItemId child : row.children) {
         const RenderItem& cell = render_arena::get(document.render, child);
-        if (document.at(cell.element).style->display != display_value::kTableCell) continue;
+        const ElementStyle& cell_style = document.at(cell.element).style;
+        if (cell_style.display != display_value::kTableCell) continue;
+        // A hidden cell shows nothing of the row or row group behind it.
+        if (cell_style.visibility != 0) continue;
         Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
                   cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top -
                       row.padding.top - row.border.top,

@@ -71,10 +71,10 @@ void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment);
 void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId item,
                        SurfaceHandle surface, Rect border_box);
 
-// Visits the table-cell children of a row with the rectangle each covers
-// of the row (with `inside_cell_borders`, less the cell's borders), one step
-// behind so that the last is known; the walk stops when the visitor answers
-// false.
+// Visits the visible table-cell children of a row with the rectangle each
+// covers of the row (with `inside_cell_borders`, less the cell's borders),
+// one step behind so that the last is known; the walk stops when the
+// visitor answers false. A hidden cell shows nothing of the row behind it.
 using CellBoxVisitor = bool (*)(void* visitor_context, const Rect& rect, bool is_first,
                                 bool is_last);
 void for_each_cell_box(const Document& document, RenderItemId row, void* visitor_context,

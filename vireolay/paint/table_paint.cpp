@@ -307,7 +307,8 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
         if (box_pass && r < grid.cells.size()) {
             for (size_t c = 0; c < grid.cells[r].size() && c < grid.columns.size(); ++c) {
                 const GridCell& slot = grid.cells[r][c];
-                if (!slot.present || !paintable(d, slot.item)) continue;
+                // A hidden cell shows nothing behind it either.
+                if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
                 const GridColumn& column = grid.columns[c];
                 if (!column.group_element && !column.column_element) continue;
                 const Point at = origin_of(d, table, slot.item, content);
@@ -374,7 +375,9 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     for (size_t r = 0; r < rows; ++r) {
         if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
         for (const GridCell& slot : grid.cells[r]) {
-            if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
+            // A hidden cell's borders are drawn all the same: they are the
+            // table's, shared with its neighbours.
+            if (!slot.present || !paintable(d, slot.item)) continue;
             const Point at = origin_of(d, table, slot.item, content);
             const Rect box = collapsed_border_box(d, slot.item, at);
             if (rects_intersect(box, clip, false))

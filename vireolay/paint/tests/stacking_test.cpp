@@ -395,6 +395,19 @@ TEST_F(StackingTest, CollapsedTableBorderOnlyWhereItWon) {
                               "borders 0,0 28x18 all 4:3#0000ffff"}));
 }
 
+// A hidden cell shows nothing of its column, row or row group behind it:
+// their backgrounds are drawn under the visible cells alone (a row hidden
+// hides its cells, but for one made visible again).
+TEST_F(StackingTest, HiddenCellsShowNoBackgroundsBehindThem) {
+    Document d = page(
+        "<table style='border-spacing:0'><col id=k><col id=l><tbody id=g><tr id=r><td id=h "
+        "style='visibility:hidden;" +
+        kBox + "'></td><td id=c style='" + kBox +
+        "'></td></tr><tr style='visibility:hidden'><td id=e style='" + kBox +
+        "'></td><td id=f style='visibility:visible;" + kBox + "'></td></tr></tbody></table>");
+    EXPECT_EQ(boxes(d), (Names{"l", "g", "r", "c", "l", "g", "f"}));
+}
+
 TEST(ZOrder, NumbersAutoAndCalc) {
     struct Case {
         CssLength z;
