@@ -96,13 +96,17 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
     }
 }
 // The binding at the site's position of that record, when the table holds
-// one bearing the name; null otherwise.
+// one bearing the name (its key `key`); null otherwise.
 [[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at,
-                                                             BindingSitePart p, Value name) {
+                                                             BindingSitePart p, BindingKey key) {
     DeclarativeEnvironmentRecord* record = record_at_depth_site(agent, at, p);
     if (record == nullptr || !holds_position(record->bindings, p.index)) return nullptr;
     Binding& binding = record->bindings[p.index];
-    return binding.name == BindingKey::of(name) ? &binding : nullptr;
+    return binding.name == key ? &binding : nullptr;
+}
+[[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at,
+                                                             BindingSitePart p, Value name) {
+    return binding_at_depth_site(agent, at, p, BindingKey::of(name));
 }
 
 // Reads through a site: a declarative binding `depth` outer links above the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #if defined(__i386__) && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -106,6 +107,15 @@ struct Frame : RunningCode {
         if (i >= binding_site_count) return BindingSitePart{0, kSiteNotCacheable, 0};
         const bytecode::BindingSiteCache& s = binding_sites[i];
         return BindingSitePart{s.slot, uint16_t(s.kind), uint16_t(s.property_index)};
+    }
+    // The key of the identifier of site `i`, which `site(i)` has found in
+    // the table. Each site serves the one identifier its instructions name
+    // (their first operand), and the collector rewrites both alike, so the
+    // key read here is the key of that constant without its conversion.
+    BindingKey site_key(uint32_t i) const {
+        BindingKey key;
+        std::memcpy(key.bytes, binding_sites[i].name, sizeof key.bytes);
+        return key;
     }
 
     void load() { load_running_code(agent, *this); }
@@ -4635,7 +4645,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     if (agent.execution_context_stack.empty()) break;
                     const Binding* binding = binding_at_depth_site(
                         agent, agent.execution_context_stack.back().lexical_environment, p,
-                        f.constant(first_operand(word)));
+                        f.site_key(second_operand(word)));
                     if (binding == nullptr || binding->value.is_empty()) break;
                     v = binding->value;
                 } else if (p.depth_or_marker == kSiteGlobalProperty) {
@@ -4671,7 +4681,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             ? nullptr
                             : binding_at_depth_site(
                                   agent, agent.execution_context_stack.back().lexical_environment,
-                                  p, f.constant(first_operand(word)));
+                                  p, f.site_key(second_operand(word)));
                     if (binding != nullptr && binding->mutable_ && !binding->value.is_empty() &&
                         binding->mapped_element == 0) {
                         binding->value = *vm.result;

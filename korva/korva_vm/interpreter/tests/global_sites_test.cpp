@@ -9,8 +9,13 @@
 // walked by for-of are stepped in place.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -259,6 +264,70 @@ TEST_F(GlobalSitesTest, ClosuresReachTheirEnclosingFunctionsBindings) {
          "'invalid assignment to const 'k''"},
     };
     expect_each(cases);
+}
+
+// The instructions of every compiled Executable of the engine that name an
+// identifier and a binding site: the count of those whose site keeps
+// another identifier's key than their constant (the loop takes the site's
+// key for the constant's), and of all of them.
+std::pair<size_t, size_t> sites_of_other_names(const Agent& agent) {
+    size_t other = 0;
+    size_t all = 0;
+    for (const bytecode::Executable& e : agent.executables) {
+        if (!e.instructions || !e.code) continue;
+        const uint8_t* code = e.instructions->data();
+        const uint32_t end = e.code_length();
+        for (uint32_t at = 0; at < end;) {
+            const bytecode::InstructionInfo& op = bytecode::info(bytecode::Instruction(code[at]));
+            if (op.bytes == 0) break;
+            if (op.operand_count >= 2 && op.operands[0] == bytecode::OperandKind::Identifier &&
+                op.operands[1] == bytecode::OperandKind::Site) {
+                const uint16_t name = bytecode::read_u16(code + at + 1);
+                const uint16_t site = bytecode::read_u16(code + at + 3);
+                ++all;
+                BindingKey kept;
+                if (site < e.binding_site_caches.size())
+                    std::memcpy(kept.bytes, e.binding_site_caches[site].name, sizeof kept.bytes);
+                if (site >= e.binding_site_caches.size() || name >= e.code->constants.size() ||
+                    !(kept == BindingKey::of(e.code->constants[name])))
+                    ++other;
+            }
+            at += op.bytes;
+        }
+    }
+    return {other, all};
+}
+
+TEST_F(GlobalSitesTest, EachBindingSiteKeepsTheKeyOfItsInstructionsIdentifier) {
+    // The loop compares a closure variable's binding with the key its site
+    // keeps: every instruction naming a site must name the identifier the
+    // site was made for, in code of every origin (declarations, closures,
+    // blocks, catch clauses, class bodies, compound and chained
+    // assignments, eval and Function code), also once collections have
+    // rewritten both. Answers from node.
+    EXPECT_EQ(
+        run("var out = [];"
+            "function outer(p) {"
+            "  var a = p, b = 2; let c = 3; const d = 4;"
+            "  function inc() { a++; b += a; return a + b; }"
+            "  var arrow = (q) => a * q + c;"
+            "  { let e = 5; var blockf = function () { e = e + 1; return e + d; }; }"
+            "  try { throw 7; } catch (err) { var caught = function () { return err + a; }; }"
+            "  class K { m() { return c + d; } static s() { return b; } }"
+            "  var x, y; var chain = function () { x = y = a; return x + y; };"
+            "  var ev = eval('(function () { return a + b + c; })');"
+            "  var nf = new Function('z', 'return z + 1;');"
+            "  for (let i = 0; i < 2; i++) out.push(function () { return i + a; });"
+            "  return [inc(), inc(), arrow(3), blockf(), blockf(), caught(), new K().m(), K.s(),"
+            "          chain(), ev(), nf(a)].join(',');"
+            "}"
+            "outer(1) + ';' + outer(10) + ';' + out.map(function (f) { return f(); }).join(',')"),
+        "'6,10,12,10,11,10,7,7,6,13,4;24,37,39,10,11,19,7,25,24,40,13;3,4,12,13'");
+    const auto [other, all] = sites_of_other_names(agent);
+    EXPECT_EQ(other, 0u);
+    EXPECT_GT(all, 30u);
+    EXPECT_EQ(run_collecting("outer(3)"), "'10,16,18,10,11,12,7,11,10,19,6'");
+    EXPECT_EQ(sites_of_other_names(agent).first, 0u);
 }
 
 TEST_F(GlobalSitesTest, KeyedCompoundAssignmentsWriteOnlyWhereAPlainWriteWould) {
