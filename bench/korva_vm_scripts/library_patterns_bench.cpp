@@ -296,6 +296,21 @@ void BM_ParameterListsOfMixedKinds(benchmark::State& state) {
 // its two kept parameters, declares twenty vars and two functions that its
 // closures keep (an environment past the size that takes an index) and makes
 // the two closures.
+// A scanner's state in its maker's variables, as a library's closures keep
+// it: every step reads and writes five of them one function out, and the
+// loop calls the step through a sixth.
+void BM_ClosureVariablesOfAScanner(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var make = function (text) {"
+        " var pos = 0, end = text.length, token = 0, count = 0;"
+        " function next() { if (pos >= end) pos = 0; token = text.charCodeAt(pos); pos++;"
+        " count = (count + (token & 1)) & 0xffff; return token; }"
+        " return function (n) { var s = 0; for (var i = 0; i < n; i++) s = (s + next()) & 0xffff;"
+        " return s + count; }; };"
+        " var scan = make('the text of a scanner, ' + 'read one unit at a time; '.repeat(8));",
+        "scan(10000)", 10000);
+}
 void BM_DeclarationsKeptByClosures(benchmark::State& state) {
     run_script_benchmark(
         state,
@@ -421,6 +436,7 @@ BENCHMARK(BM_MethodsOfBuiltinFunctions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClosureVariablesOfAScanner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarbageOverMuchCode)->Unit(benchmark::kMicrosecond);
