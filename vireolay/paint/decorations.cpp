@@ -144,8 +144,10 @@ struct FragmentPaint {
     // how much of it lies left of the fragment painted.
     float unbroken = 0, before = 0;
     // Only the backgrounds: a row group's under the cells of one of its
-    // rows.
+    // rows, laid out on the group's border box `whole` (page coordinates),
+    // of which each cell shows its piece.
     bool backgrounds_only = false;
+    std::optional<Rect> whole{};
 };
 
 // `left` and `right`: whether the fragment carries the box's left and
@@ -159,13 +161,20 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
     const RenderItem& item = render_arena::get(box.document.render, box.item);
     if (f.backgrounds_only) {
-        const Rect content{rect.x + item.padding.left + item.border.left,
-                           rect.y + item.padding.top + item.border.top,
-                           rect.width - item.padding.left - item.padding.right - item.border.left -
+        // The layers grow from the content box by the row's edges.
+        const Rect area = f.whole ? *f.whole : rect;
+        const Rect content{area.x + item.padding.left + item.border.left,
+                           area.y + item.padding.top + item.border.top,
+                           area.width - item.padding.left - item.padding.right - item.border.left -
                                item.border.right,
-                           rect.height - item.padding.top - item.padding.bottom - item.border.top -
+                           area.height - item.padding.top - item.padding.bottom - item.border.top -
                                item.border.bottom};
-        draw_backgrounds(box, f.background, content, nullptr, std::nullopt);
+        if (f.whole) {
+            const Rect piece = snap_rect(rect, box.context.device_pixel_ratio);
+            draw_backgrounds(box, f.background, content, nullptr, std::nullopt, {}, &piece);
+        } else {
+            draw_backgrounds(box, f.background, content, nullptr, std::nullopt);
+        }
         return true;
     }
 
@@ -348,6 +357,15 @@ void draw_row_group_background(const BoxPaint& row, ElementId group) {
     const RenderItem& item = render_arena::get(row.document.render, row.item);
     FragmentPaint f{&row, background, 0, item.pos, 0, 0};
     f.backgrounds_only = true;
+    // The row's place is the group's content box: its images and gradients
+    // are laid out over the whole group, as the browser lays them out.
+    if (item.parent) {
+        const RenderItem& g = render_arena::get(row.document.render, *item.parent);
+        f.whole =
+            Rect{row.x - g.padding.left - g.border.left, row.y - g.padding.top - g.border.top,
+                 g.size.width + g.padding.left + g.padding.right + g.border.left + g.border.right,
+                 g.size.height + g.padding.top + g.padding.bottom + g.border.top + g.border.bottom};
+    }
     for_each_cell_box(row.document, row.item, &f, draw_fragment_decorations,
                       item.cell_borders_by_table == 2);
 }

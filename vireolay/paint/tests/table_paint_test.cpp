@@ -114,6 +114,29 @@ TEST_F(TablePaintTest, BordersOfOtherBoxesThatWinAnEdgeAreDrawnOnIt) {
     }
 }
 
+// A row group's gradient is laid out over the whole group, two rows of two
+// cells here, of which each cell shows its piece: every fill has the
+// group's gradient line and image and its own cell's clip.
+TEST_F(TablePaintTest, ARowGroupsGradientSpansTheGroup) {
+    Document d = laid_out(
+        "<table id=t><tbody style='background:linear-gradient(#f00,#00f)'><tr><td></td><td></td>"
+        "</tr><tr><td></td><td></td></tr></tbody></table>",
+        std::string(kCells) + "#t{border-spacing:4px}");
+    std::vector<std::string> lines, clips;
+    for (const std::string& c : table_calls(d)) {
+        if (!c.starts_with("linear ")) continue;
+        const size_t bar = c.find(" | "), clip = c.find(" clip ");
+        ASSERT_NE(clip, std::string::npos) << c;
+        lines.push_back(c.substr(7, bar - 7));
+        clips.push_back(c.substr(clip + 6));
+    }
+    // The image is the group's box, both rows with the spacing between.
+    EXPECT_EQ(clips, (Calls{"4,4 20x10 image 4,4 44x24", "28,4 20x10 image 4,4 44x24",
+                            "4,18 20x10 image 4,4 44x24", "28,18 20x10 image 4,4 44x24"}));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& l : lines) EXPECT_EQ(l, lines[0]);
+}
+
 TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
     Document d = laid_out(
         "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr>"
