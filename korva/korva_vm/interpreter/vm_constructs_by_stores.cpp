@@ -15,7 +15,6 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_answers.h"
 #include "korva/korva_vm/interpreter/vm_plain_calls.h"
-#include "korva/korva_vm/interpreter/vm_plain_constructs.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/function_records.h"
 
@@ -93,10 +92,17 @@ namespace {
         [[unlikely]]
         return not_switched();
     // The storage the presized root's class gives, which must be the
-    // additions' column; the push tests its room.
-    const uint32_t c = made_whole_storage_class(agent, root.presized);
-    if (c >= kColumnClassCount || made.column != &agent.heap.elements.stored_values(c) ||
-        made.shift != kColumnShift[c]) [[unlikely]]
+    // additions' column, and the number its next storage takes in an
+    // unboxed class (rows of 1 << shift slots), whose room the push tests.
+    const uint32_t c = uint32_t(uint8_t(root.presized.storage_class)) - 2u;
+    if (c >= kColumnClassCount) [[unlikely]]
+        return not_switched();
+    ElementArray& column = agent.heap.elements.stored_values(c);
+    const SlotStore<Value>& slots = column.slots;
+    if (made.column != &column || made.shift != kColumnShift[c] || slots.boxed()) [[unlikely]]
+        return not_switched();
+    const uint32_t next_storage = uint32_t(slots.column.size() >> made.shift) + 1u;
+    if (column.has_descriptors_bit(next_storage)) [[unlikely]]
         return not_switched();
     ValueStack& stack = vm.stack;
     const size_t first = stack.size() - argument_count;
@@ -105,9 +111,26 @@ namespace {
                                                 std::span<const Value>(stack.data() + first, count),
                                                 storage)) [[unlikely]]
         return not_switched();
-    return end_construct_made_whole(agent, vm, running, made.to, storage,
-                                    uint32_t(root.presized.charge), count, first, at, limit,
-                                    code_length);
+    // The end written out as `end_construct_made_whole` makes it: with that
+    // helper (and `made_whole_storage_class` above) the function came out
+    // with fewer instructions but ran a Scheme program's pair constructs 5%
+    // slower on the clock (its layout).
+    const Value created = OrdinaryObject::value_of(
+        agent.heap.objects.push_in_line(OrdinaryObject{made.to, storage}).one_based);
+    agent.add_allocated(uint32_t(root.presized.charge) + count * kPropertyValueBytes);
+    uint64_t& changes = agent.heap.property_change_counter;
+    if (__builtin_add_overflow(changes, uint64_t(count), &changes)) [[unlikely]]
+        counter_overflow("property_change_counter");
+    // The height only shrinks.
+    stack.erase(stack.begin() + std::ptrdiff_t(first - 1), stack.end());
+    vm.reference.reset();
+    vm.result = created;
+    note_constructed_shape_in_line(agent, created, made.to);
+    const uint32_t next = at + 3;
+    vm.ip = next;
+    vm.limit = limit;
+    const uint32_t left = limit - code_length;
+    return switched_to(next, left, std::min(left, running.length));
 }
 
 }  // namespace
