@@ -144,9 +144,10 @@ struct FragmentPaint {
     // how much of it lies left of the fragment painted.
     float unbroken = 0, before = 0;
     // Only the backgrounds: a row group's under the cells of one of its
-    // rows, laid out on the group's border box `whole` (page coordinates),
-    // of which each cell shows its piece.
+    // rows.
     bool backgrounds_only = false;
+    // The border box (page coordinates) a row's or row group's backgrounds
+    // are laid out on, of which each cell shows its piece.
     std::optional<Rect> whole{};
 };
 
@@ -226,15 +227,18 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     };
     shadows(false);
     // The layers take the fragment as their content box, so that the paint's
-    // boxes grow from it by the item's edges.
-    const float x0 = f.unbroken > 0 ? rect.x - f.before : rect.x;
-    const float width = f.unbroken > 0 ? f.unbroken : rect.width;
+    // boxes grow from it by the item's edges: a row's take the whole row's
+    // width, at the height of the cell (one spanning rows shows them all
+    // along it).
+    const Rect area = f.whole          ? Rect{f.whole->x, rect.y, f.whole->width, rect.height}
+                      : f.unbroken > 0 ? Rect{rect.x - f.before, rect.y, f.unbroken, rect.height}
+                                       : rect;
     const Rect content{
-        x0 + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
-        width - item.padding.left - item.padding.right - item.border.left - item.border.right,
-        rect.height - item.padding.top - item.padding.bottom - item.border.top -
+        area.x + item.padding.left + item.border.left, area.y + item.padding.top + item.border.top,
+        area.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
+        area.height - item.padding.top - item.padding.bottom - item.border.top -
             item.border.bottom};
-    if (f.unbroken > 0)
+    if (f.unbroken > 0 || f.whole)
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, &snapped);
     else
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
@@ -393,6 +397,14 @@ void draw_box_decorations(const BoxPaint& box) {
     const ShadowReach reach = shadow_reach(style);
     if (item.box_kind == BoxKind::TableRow) {
         FragmentPaint f{&box, background, reach.largest, item.pos, 0, 0};
+        // Its images and gradients are laid out over the whole row, as the
+        // browser lays them out; each cell shows its piece.
+        f.whole = Rect{box.x + item.pos.x - item.padding.left - item.border.left,
+                       box.y + item.pos.y - item.padding.top - item.border.top,
+                       item.size.width + item.padding.left + item.padding.right + item.border.left +
+                           item.border.right,
+                       item.size.height + item.padding.top + item.padding.bottom + item.border.top +
+                           item.border.bottom};
         for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations,
                           item.cell_borders_by_table == 2);
         return;

@@ -137,6 +137,26 @@ TEST_F(TablePaintTest, ARowGroupsGradientSpansTheGroup) {
     for (const std::string& l : lines) EXPECT_EQ(l, lines[0]);
 }
 
+// A row's gradient is laid out along the whole row, of which each cell
+// shows its piece, at the cell's height (a cell spanning two rows shows the
+// first row's background all along it).
+TEST_F(TablePaintTest, ARowsGradientSpansTheRow) {
+    Document d = laid_out(
+        "<table id=t><tr style='background:linear-gradient(to right,#f00,#00f)'><td "
+        "rowspan=2></td><td></td></tr><tr><td></td></tr></table>",
+        std::string(kCells) + "#t{border-spacing:4px}");
+    std::vector<std::string> lines, clips;
+    for (const std::string& c : table_calls(d)) {
+        if (!c.starts_with("linear ")) continue;
+        const size_t bar = c.find(" | "), clip = c.find(" clip ");
+        ASSERT_NE(clip, std::string::npos) << c;
+        lines.push_back(c.substr(7, bar - 7));
+        clips.push_back(c.substr(clip + 6));
+    }
+    EXPECT_EQ(clips, (Calls{"4,4 20x24 image 4,4 44x24", "28,4 20x10 image 4,4 44x10"}));
+    ASSERT_EQ(lines.size(), 2u);
+}
+
 TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
     Document d = laid_out(
         "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr>"
