@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vireolay/paint/painted_bounds.h"
@@ -25,6 +26,18 @@ class TablePaintTest : public PaintTest {
         paint::paint_table_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t,
                                     SurfaceHandle{}, clip, phase, 0);
         return log.calls;
+    }
+    // The linear gradients the table's walk fills: each one's line (its
+    // geometry and stops) and its clip with its image.
+    std::pair<Calls, Calls> linear_fills(Document& d) {
+        Calls lines, clips;
+        for (const std::string& c : table_calls(d)) {
+            if (!c.starts_with("linear ")) continue;
+            const size_t bar = c.find(" | "), clip = c.find(" clip ");
+            lines.push_back(c.substr(7, bar - 7));
+            clips.push_back(clip == std::string::npos ? c : c.substr(clip + 6));
+        }
+        return {lines, clips};
     }
 };
 
@@ -122,14 +135,7 @@ TEST_F(TablePaintTest, ARowGroupsGradientSpansTheGroup) {
         "<table id=t><tbody style='background:linear-gradient(#f00,#00f)'><tr><td></td><td></td>"
         "</tr><tr><td></td><td></td></tr></tbody></table>",
         std::string(kCells) + "#t{border-spacing:4px}");
-    std::vector<std::string> lines, clips;
-    for (const std::string& c : table_calls(d)) {
-        if (!c.starts_with("linear ")) continue;
-        const size_t bar = c.find(" | "), clip = c.find(" clip ");
-        ASSERT_NE(clip, std::string::npos) << c;
-        lines.push_back(c.substr(7, bar - 7));
-        clips.push_back(c.substr(clip + 6));
-    }
+    const auto [lines, clips] = linear_fills(d);
     // The image is the group's box, both rows with the spacing between.
     EXPECT_EQ(clips, (Calls{"4,4 20x10 image 4,4 44x24", "28,4 20x10 image 4,4 44x24",
                             "4,18 20x10 image 4,4 44x24", "28,18 20x10 image 4,4 44x24"}));
@@ -145,14 +151,7 @@ TEST_F(TablePaintTest, ARowsGradientSpansTheRow) {
         "<table id=t><tr style='background:linear-gradient(to right,#f00,#00f)'><td "
         "rowspan=2></td><td></td></tr><tr><td></td></tr></table>",
         std::string(kCells) + "#t{border-spacing:4px}");
-    std::vector<std::string> lines, clips;
-    for (const std::string& c : table_calls(d)) {
-        if (!c.starts_with("linear ")) continue;
-        const size_t bar = c.find(" | "), clip = c.find(" clip ");
-        ASSERT_NE(clip, std::string::npos) << c;
-        lines.push_back(c.substr(7, bar - 7));
-        clips.push_back(c.substr(clip + 6));
-    }
+    const auto [lines, clips] = linear_fills(d);
     EXPECT_EQ(clips, (Calls{"4,4 20x24 image 4,4 44x24", "28,4 20x10 image 4,4 44x10"}));
     ASSERT_EQ(lines.size(), 2u);
 }
