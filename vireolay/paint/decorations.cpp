@@ -311,17 +311,22 @@ void fit_border_radii(BorderRadii& r, float width, float height) {
     float* values[8] = {&r.top_left_x,     &r.top_left_y,     &r.top_right_x,   &r.top_right_y,
                         &r.bottom_right_x, &r.bottom_right_y, &r.bottom_left_x, &r.bottom_left_y};
     for (float* v : values) *v = clamp_negative(*v);
-    const float hw = width * 0.5f;
-    const float hh = height * 0.5f;
-    for (int corner = 0; corner < 4; ++corner) {
-        float& x = *values[corner * 2];
-        float& y = *values[corner * 2 + 1];
-        if (x - hw >= kEpsilon || y - hh >= kEpsilon) {
-            const float fx = hw / x;
-            const float fy = hh / y;
-            const float f = fx - fy >= kEpsilon ? fy : fx;
-            x *= f;
-            y *= f;
+    // Where the two corners of a side need more than the side's length, every
+    // corner shrinks by the one factor of the tightest side, so that curves
+    // keep their shape and neighbours still meet.
+    float f = 1;
+    auto side = [&f](float length, float a, float b) {
+        const float sum = a + b;
+        if (sum - length >= kEpsilon) f = std::min(f, std::max(length, 0.0f) / sum);
+    };
+    side(width, r.top_left_x, r.top_right_x);
+    side(width, r.bottom_left_x, r.bottom_right_x);
+    side(height, r.top_left_y, r.bottom_left_y);
+    side(height, r.top_right_y, r.bottom_right_y);
+    if (f < 1) {
+        for (float* v : values) {
+            *v *= f;
+            if (!std::isfinite(*v)) *v = 0;
         }
     }
 }

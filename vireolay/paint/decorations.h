@@ -32,8 +32,9 @@ struct BoxPaint {
 // not finite), any other unit its stored value in px.
 float decoration_length(const CssLength& length);
 
-// Clamps every radius negative by 1e-4 or more to 0, then scales each
-// corner on its own so that it fits half the box.
+// Clamps every radius negative by 1e-4 or more to 0; then, where the two
+// radii along a side add up to more than the side, scales all eight by the
+// smallest ratio of a side's length to its radii's sum.
 void fit_border_radii(BorderRadii& radii, float width, float height);
 // The element's eight corner lengths resolved against the box (x radii
 // against the width, y radii against the height), then fitted.

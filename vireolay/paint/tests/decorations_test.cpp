@@ -23,16 +23,25 @@ BorderRadii all(float x, float y) {
     return BorderRadii{x, y, x, y, x, y, x, y};
 }
 
-TEST(BorderRadiiTest, FittingScalesEachCornerOnItsOwn) {
+TEST(BorderRadiiTest, FittingScalesAllCornersByTheTightestSide) {
     const FitCase cases[] = {
         {"too large for a 12 px box", all(10, 10), 12, 12, all(6, 6)},
         {"exactly half stays", all(100, 50), 200, 100, all(100, 50)},
         {"a tiny negative stays", all(-0.00005f, 0), 20, 20, all(-0.00005f, 0)},
         {"a negative becomes 0", all(-0.5f, 3), 20, 20, all(0, 3)},
-        {"the tighter axis decides", BorderRadii{20, 5, 0, 0, 0, 0, 0, 0}, 20, 40,
-         BorderRadii{10, 2.5f, 0, 0, 0, 0, 0, 0}},
-        {"neighbours are not balanced", BorderRadii{8, 8, 8, 8, 1, 1, 1, 1}, 12, 40,
-         BorderRadii{6, 6, 6, 6, 1, 1, 1, 1}},
+        // One large corner beside square ones may take more than half the box.
+        {"a lone corner keeps the whole side", BorderRadii{20, 5, 0, 0, 0, 0, 0, 0}, 20, 40,
+         BorderRadii{20, 5, 0, 0, 0, 0, 0, 0}},
+        {"a lone corner past the side", BorderRadii{0, 0, 30, 30, 0, 0, 0, 0}, 25, 68,
+         BorderRadii{0, 0, 25, 25, 0, 0, 0, 0}},
+        // The top's 16 px on 12 shrinks the small bottom corners too.
+        {"neighbours share the factor", BorderRadii{8, 8, 8, 8, 1, 1, 1, 1}, 12, 40,
+         BorderRadii{6, 6, 6, 6, 0.75f, 0.75f, 0.75f, 0.75f}},
+        {"the tighter of width and height", BorderRadii{2, 5, 30, 30, 2, 5, 30, 30}, 25, 68,
+         BorderRadii{1.5625f, 3.90625f, 23.4375f, 23.4375f, 1.5625f, 3.90625f, 23.4375f, 23.4375f}},
+        {"a vertical side decides", BorderRadii{0, 50, 0, 0, 0, 0, 0, 30}, 100, 40,
+         BorderRadii{0, 25, 0, 0, 0, 0, 0, 15}},
+        {"an empty box leaves no curve", all(4, 4), 0, 10, all(0, 0)},
     };
     for (const FitCase& c : cases) {
         BorderRadii r = c.in;
