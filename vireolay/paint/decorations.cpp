@@ -379,14 +379,27 @@ void draw_row_group_background(const BoxPaint& row, ElementId group) {
                       item.cell_borders_by_table == 2);
 }
 
-void draw_column_background(const BoxPaint& cell, ElementId column) {
+void draw_column_background(const BoxPaint& cell, ElementId column, const Rect& whole) {
     const ElementStyle* background = background_source(cell.document, column);
     if (background == nullptr) return;
     const RenderItem& item = render_arena::get(cell.document.render, cell.item);
-    const Rect content{cell.x + item.pos.x, cell.y + item.pos.y, item.size.width, item.size.height};
+    // The layers grow from the content box by the cell's edges.
+    const Rect content{
+        whole.x + item.padding.left + item.border.left,
+        whole.y + item.padding.top + item.border.top,
+        whole.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
+        whole.height - item.padding.top - item.padding.bottom - item.border.top -
+            item.border.bottom};
+    const Rect piece = snap_rect(Rect{cell.x + item.pos.x - item.padding.left - item.border.left,
+                                      cell.y + item.pos.y - item.padding.top - item.border.top,
+                                      item.size.width + item.padding.left + item.padding.right +
+                                          item.border.left + item.border.right,
+                                      item.size.height + item.padding.top + item.padding.bottom +
+                                          item.border.top + item.border.bottom},
+                                 cell.context.device_pixel_ratio);
     const BoxPaint box{cell.document, cell.context, cell.surface, cell.x,
                        cell.y,        column,       cell.clip,    cell.item};
-    draw_backgrounds(box, background, content, nullptr, std::nullopt);
+    draw_backgrounds(box, background, content, nullptr, std::nullopt, {}, &piece);
 }
 
 void draw_box_decorations(const BoxPaint& box) {

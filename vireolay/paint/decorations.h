@@ -60,8 +60,10 @@ void draw_box_decorations(const BoxPaint& box);
 void draw_row_group_background(const BoxPaint& row, ElementId group);
 
 // The background of column or column group `column` under one cell of it
-// (`cell`: the cell's item at its place).
-void draw_column_background(const BoxPaint& cell, ElementId column);
+// (`cell`: the cell's item at its place), laid out on the column's or
+// group's border box `whole` (page coordinates), of which the cell shows
+// its piece.
+void draw_column_background(const BoxPaint& cell, ElementId column, const Rect& whole);
 
 // The decoration of an inline box on one line alone: of its fragment
 // `fragment` (by index), as the whole decoration draws it there.

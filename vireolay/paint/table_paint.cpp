@@ -298,6 +298,18 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     const size_t rows =
         std::min(static_cast<size_t>(std::max(grid.row_count, 0)), grid.rows.size());
     std::optional<RenderItemId> last_group;
+    // The band of the grid's rows, from the first one's top to the last
+    // one's bottom (page coordinates): the height of its columns' boxes.
+    Rect band{};
+    const bool rtl = d.at(render_arena::get(d.render, table).element).style->direction == 1;
+    if (rows > 0) {
+        const RenderItemId top = grid.rows.front().item, bottom = grid.rows[rows - 1].item;
+        const Rect a =
+            border_box_at(render_arena::get(d.render, top), origin_of(d, table, top, content));
+        const Rect b = border_box_at(render_arena::get(d.render, bottom),
+                                     origin_of(d, table, bottom, content));
+        band = Rect{a.x, a.y, a.width, b.y + b.height - a.y};
+    }
     for (size_t r = 0; r < rows; ++r) {
         const RenderItemId row = grid.rows[r].item;
         if (!paintable(d, row)) continue;
@@ -316,10 +328,35 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
                                            surface, at.x,
                                            at.y,    render_arena::get(d.render, slot.item).element,
                                            clip,    slot.item};
-                if (column.group_element)
-                    paint::draw_column_background(cell, *column.group_element);
+                // Laid out on the column's or group's box: from the grid's
+                // first row to its last, across its columns.
+                const Rect cell_box = border_box_at(render_arena::get(d.render, slot.item), at);
+                const auto across = [&](size_t from, size_t to) {
+                    // Page x of the grid's x, mirrored in a right-to-left
+                    // table, whose columns run from the right.
+                    const auto x = [&](float gx) {
+                        return rtl ? cell_box.x + cell_box.width - (gx - column.left)
+                                   : cell_box.x + (gx - column.left);
+                    };
+                    // A cell spanning more columns shows the background all
+                    // along it.
+                    const float a = x(grid.columns[from].left), b = x(grid.columns[to].right);
+                    const float l = std::min({a, b, cell_box.x});
+                    const float r = std::max({a, b, cell_box.x + cell_box.width});
+                    return Rect{l, band.y, r - l, band.height};
+                };
+                if (column.group_element) {
+                    size_t first = c, last = c;
+                    while (first > 0 && !grid.columns[first].group_start &&
+                           grid.columns[first - 1].group_element == column.group_element)
+                        --first;
+                    while (last + 1 < grid.columns.size() && !grid.columns[last].group_end &&
+                           grid.columns[last + 1].group_element == column.group_element)
+                        ++last;
+                    paint::draw_column_background(cell, *column.group_element, across(first, last));
+                }
                 if (column.column_element)
-                    paint::draw_column_background(cell, *column.column_element);
+                    paint::draw_column_background(cell, *column.column_element, across(c, c));
             }
         }
         // A row or row group with an effect group is painted whole, as a

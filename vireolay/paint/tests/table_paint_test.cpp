@@ -127,33 +127,48 @@ TEST_F(TablePaintTest, BordersOfOtherBoxesThatWinAnEdgeAreDrawnOnIt) {
     }
 }
 
-// A row group's gradient is laid out over the whole group, two rows of two
-// cells here, of which each cell shows its piece: every fill has the
-// group's gradient line and image and its own cell's clip.
-TEST_F(TablePaintTest, ARowGroupsGradientSpansTheGroup) {
-    Document d = laid_out(
-        "<table id=t><tbody style='background:linear-gradient(#f00,#00f)'><tr><td></td><td></td>"
-        "</tr><tr><td></td><td></td></tr></tbody></table>",
-        std::string(kCells) + "#t{border-spacing:4px}");
-    const auto [lines, clips] = linear_fills(d);
-    // The image is the group's box, both rows with the spacing between.
-    EXPECT_EQ(clips, (Calls{"4,4 20x10 image 4,4 44x24", "28,4 20x10 image 4,4 44x24",
-                            "4,18 20x10 image 4,4 44x24", "28,18 20x10 image 4,4 44x24"}));
-    ASSERT_EQ(lines.size(), 4u);
-    for (const std::string& l : lines) EXPECT_EQ(l, lines[0]);
-}
-
-// A row's gradient is laid out along the whole row, of which each cell
-// shows its piece, at the cell's height (a cell spanning two rows shows the
-// first row's background all along it).
-TEST_F(TablePaintTest, ARowsGradientSpansTheRow) {
-    Document d = laid_out(
-        "<table id=t><tr style='background:linear-gradient(to right,#f00,#00f)'><td "
-        "rowspan=2></td><td></td></tr><tr><td></td></tr></table>",
-        std::string(kCells) + "#t{border-spacing:4px}");
-    const auto [lines, clips] = linear_fills(d);
-    EXPECT_EQ(clips, (Calls{"4,4 20x24 image 4,4 44x24", "28,4 20x10 image 4,4 44x10"}));
-    ASSERT_EQ(lines.size(), 2u);
+// The gradients of rows, row groups, columns and column groups are laid
+// out on the whole box of their element, of which each cell shows its
+// piece: every fill's clip is its cell and its image that box. A row's
+// runs along the row at the cell's height (a cell spanning two rows shows
+// the first row's all along it); a column's from the grid's first row to
+// its last, a column group's across its columns (a cell spanning columns
+// shows the first one's all along it).
+TEST_F(TablePaintTest, GradientsOfTablePartsSpanTheirBoxes) {
+    struct Case {
+        const char* name;
+        const char* table;
+        Calls clips;
+        bool one_line;  // every fill has the same gradient line
+    };
+    const Case cases[] = {
+        {"a row group of two rows of two cells",
+         "<tbody style='background:linear-gradient(#f00,#00f)'><tr><td></td><td></td></tr><tr>"
+         "<td></td><td></td></tr></tbody>",
+         {"4,4 20x10 image 4,4 44x24", "28,4 20x10 image 4,4 44x24", "4,18 20x10 image 4,4 44x24",
+          "28,18 20x10 image 4,4 44x24"},
+         true},
+        {"a row over a cell spanning two rows",
+         "<tr style='background:linear-gradient(to right,#f00,#00f)'><td rowspan=2></td><td></td>"
+         "</tr><tr><td></td></tr>",
+         {"4,4 20x24 image 4,4 44x24", "28,4 20x10 image 4,4 44x10"},
+         false},
+        {"a column group and its second column, over a cell spanning both",
+         "<colgroup style='background:linear-gradient(#f00,#00f)'><col><col "
+         "style='background:linear-gradient(#0f0,#00f)'></colgroup><tr><td></td><td></td></tr>"
+         "<tr><td colspan=2></td></tr>",
+         {"4,4 20x10 image 4,4 44x24", "28,4 20x10 image 4,4 44x24", "28,4 20x10 image 28,4 20x24",
+          "4,18 44x10 image 4,4 44x24"},
+         false},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(std::string("<table id=t>") + c.table + "</table>",
+                              std::string(kCells) + "#t{border-spacing:4px}");
+        const auto [lines, clips] = linear_fills(d);
+        EXPECT_EQ(clips, c.clips) << c.name;
+        if (!c.one_line || lines.empty()) continue;
+        for (const std::string& l : lines) EXPECT_EQ(l, lines[0]) << c.name;
+    }
 }
 
 TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
