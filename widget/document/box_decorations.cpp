@@ -240,6 +240,18 @@ void DrawingContainer::fill_background_color(const BackgroundPaint& layer, WebCo
         record.radii = layer.radii;
         record.clip = layer.clip_box;
         record.clipped = 1;
+        // Clipped to the padding or content box, a rounded box's colour
+        // follows the curve of that box's own edge (the border box's radii
+        // less the edges between the two), not the outer curve cut square.
+        const Rect& box = layer.border_box;
+        const Rect inner = intersection(box, layer.clip_box);
+        const float left = inner.x - box.x, top = inner.y - box.y;
+        const float right = box.x + box.width - inner.x - inner.width;
+        const float bottom = box.y + box.height - inner.y - inner.height;
+        if (!square_corners(layer.radii) && (left > 0 || top > 0 || right > 0 || bottom > 0)) {
+            record.rect = inner;
+            record.radii = reduced(layer.radii, left, top, right, bottom);
+        }
     }
     push_record(std::move(record));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "widget/document/drawing_container.h"
 
@@ -21,6 +22,11 @@ using Kind = DisplayRecordKind;
 
 CornerRadii all_radii(float r) {
     return CornerRadii{r, r, r, r, r, r, r, r};
+}
+
+std::string text(const Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
 }
 
 std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
@@ -52,13 +58,14 @@ TEST_F(Decorations, BackgroundColour) {
     h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 2, 3, 0));
     EXPECT_TRUE(container.take_list().empty());
 
+    layer.clip_box = layer.border_box;
     h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 2, 3, 4));
     auto list = container.take_list();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].kind, Kind::FillRect);
     EXPECT_EQ(list[0].rect.width, 50);
     EXPECT_EQ(list[0].radii, all_radii(3));
-    EXPECT_EQ(list[0].clip.x, 7);
+    EXPECT_EQ(list[0].clip.x, 5);
     EXPECT_EQ(list[0].clipped, 1);
     EXPECT_EQ(list[0].color, (Rgba{1, 2, 3, 4}));
 
@@ -71,6 +78,53 @@ TEST_F(Decorations, BackgroundColour) {
     EXPECT_EQ(list[0].rect.height, 200);
     EXPECT_EQ(list[0].clipped, 0);
     EXPECT_EQ(list[0].radii, CornerRadii{});
+}
+
+// Clipped inside its border box, a rounded box's colour takes the curve of
+// the clip box's own edge: the radii less the edges between the two.
+TEST_F(Decorations, AnInnerClipTakesTheCurveOfItsOwnEdge) {
+    struct Case {
+        const char* name;
+        Rect clip;
+        CornerRadii radii;
+        Rect rect;
+        CornerRadii out;
+    };
+    const Case cases[] = {
+        {"the padding box of 4 px borders",
+         {14, 24, 92, 52},
+         all_radii(20),
+         {14, 24, 92, 52},
+         all_radii(16)},
+        {"edges of different widths",
+         {12, 22, 88, 54},
+         CornerRadii{20, 20, 0, 0, 30, 6, 1, 1},
+         {12, 22, 88, 54},
+         CornerRadii{18, 18, 0, 0, 20, 2, 0, 0}},
+        {"the border box itself",
+         {10, 20, 100, 60},
+         all_radii(20),
+         {10, 20, 100, 60},
+         all_radii(20)},
+        {"square corners keep the border box",
+         {14, 24, 92, 52},
+         CornerRadii{},
+         {10, 20, 100, 60},
+         CornerRadii{}},
+        {"a clip beyond the box", {0, 0, 300, 300}, all_radii(8), {10, 20, 100, 60}, all_radii(8)},
+    };
+    for (const Case& c : cases) {
+        BackgroundPaint layer;
+        layer.border_box = {10, 20, 100, 60};
+        layer.clip_box = c.clip;
+        layer.radii = c.radii;
+        h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(9, 9, 9));
+        const auto list = container.take_list();
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(text(list[0].rect), text(c.rect)) << c.name;
+        EXPECT_EQ(list[0].radii, c.out) << c.name;
+        EXPECT_EQ(text(list[0].clip), text(c.clip)) << c.name;
+    }
 }
 
 TEST_F(Decorations, GradientsCarryGeometryAndStops) {
