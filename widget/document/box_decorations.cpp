@@ -244,13 +244,15 @@ void DrawingContainer::fill_background_color(const BackgroundPaint& layer, WebCo
         // follows the curve of that box's own edge (the border box's radii
         // less the edges between the two), not the outer curve cut square.
         const Rect& box = layer.border_box;
-        const Rect inner = intersection(box, layer.clip_box);
-        const float left = inner.x - box.x, top = inner.y - box.y;
-        const float right = box.x + box.width - inner.x - inner.width;
-        const float bottom = box.y + box.height - inner.y - inner.height;
-        if (!square_corners(layer.radii) && (left > 0 || top > 0 || right > 0 || bottom > 0)) {
+        const Rect& clip = layer.clip_box;
+        if ((clip.x > box.x || clip.y > box.y || clip.x + clip.width < box.x + box.width ||
+             clip.y + clip.height < box.y + box.height) &&
+            !square_corners(layer.radii)) {
+            const Rect inner = intersection(box, clip);
             record.rect = inner;
-            record.radii = reduced(layer.radii, left, top, right, bottom);
+            record.radii = reduced(layer.radii, inner.x - box.x, inner.y - box.y,
+                                   box.x + box.width - inner.x - inner.width,
+                                   box.y + box.height - inner.y - inner.height);
         }
     }
     push_record(std::move(record));
