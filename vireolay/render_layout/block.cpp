@@ -223,6 +223,13 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                 (parent->style->display == kTableCell && !in_cell_at_row_height())) &&
                st.position != position_value::kAbsolute && st.position != position_value::kFixed;
     };
+    // Measured for its content, a column flex container that may wrap breaks
+    // its lines at its own height even where its flex basis sizes it: what
+    // its content takes is its longest line.
+    const auto measured_wrapping_column = [&] {
+        return (c.flags & layout_flags::kMeasuring) != 0 && is_flex(st.display) &&
+               st.flex_direction >= 2 && st.flex_wrap != 0;
+    };
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
@@ -236,7 +243,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         if ((c.flags & layout_flags::kHeightImposed) != 0) {
             s.height = {ah, SizeValue::kLength};
         } else if (flex_parent && flex_basis_decides(st, aw) &&
-                   parent->style->flex_direction >= 2) {
+                   parent->style->flex_direction >= 2 && !measured_wrapping_column()) {
             s.height = {0, SizeValue::kAuto};
         } else {
             const SizeValue unresolved = s.height;

@@ -334,9 +334,9 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
 
     bool measured = false;
     float measured_height = 0;
-    if (!s.min_height.is_predefined) {
-        f.min_size = outer(length(s.min_height, h));
-    } else {
+    // The height of the content alone, the item's own height left aside.
+    const auto measure_content = [&] {
+        if (measured) return;
         measured_height = measure_height(document, context, f.item,
                                          for_item(at, at.width.value, nullptr,
                                                   (at.flags & layout_flags::kWidthImposed) != 0
@@ -344,6 +344,11 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
                                                       : layout_flags::kMeasuring),
                                          fc);
         measured = true;
+    };
+    if (!s.min_height.is_predefined) {
+        f.min_size = outer(length(s.min_height, h));
+    } else {
+        measure_content();
         const bool visible =
             s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip;
         f.min_size = (visible || c.height.is_auto()) ? measured_height : extras;
@@ -364,10 +369,15 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
     bool done = false;
     if (length_basis(b)) {
-        if (b.unit == css_unit::kPercent) {
-            f.base_size = c.height.kind == SizeValue::kLength ? outer(b.value * h / 100.0f) : 0.0f;
-        } else {
+        if (b.unit != css_unit::kPercent) {
             f.base_size = outer(length(b, 0));
+        } else if (c.height.kind == SizeValue::kLength) {
+            f.base_size = outer(b.value * h / 100.0f);
+        } else {
+            // A percentage of a column of indefinite height is the content's
+            // size, the item's own height left aside.
+            measure_content();
+            f.base_size = measured_height;
         }
         done = true;
     }

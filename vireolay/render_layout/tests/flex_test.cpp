@@ -657,6 +657,27 @@ const FlexCase kFlexCases[] = {
           box("a", "flex:1;padding:30px 0;box-sizing:border-box") + box("b", "flex:1")),
      "b",
      {0, 130, 400, 70}},
+    // An item of a column of auto height starts from its content: a wrapping
+    // column's content is its longest line, broken at its own height.
+    {"a wrapping column item takes its longest line as its minimum",
+     flex("flex-direction:column",
+          "<div id=a style='display:flex;flex-direction:column;flex-wrap:wrap;height:35px;"
+          "flex:1'>" +
+              box("", "height:10px") + box("", "height:20px") + box("", "height:12px") + "</div>"),
+     "a",
+     {0, 0, 400, 30}},
+    {"a wrapping column item of one short line shrinks to it",
+     flex("flex-direction:column",
+          "<div id=a style='display:flex;flex-direction:column;flex-wrap:wrap;height:35px;"
+          "flex:1 1 0px'>" +
+              box("", "height:10px") + box("", "height:8px") + "</div>"),
+     "a",
+     {0, 0, 400, 18}},
+    {"a percentage basis in a column of auto height passes the item's own height",
+     flex("flex-direction:column",
+          "<div id=a style='height:30px;flex:0 1 50%'><div style='height:45px'></div></div>"),
+     "a",
+     {0, 0, 400, 45}},
 };
 
 TEST_P(FlexBoxes, ByHand) {
