@@ -129,6 +129,37 @@ BorderSide side_of(const CssLength& width, uint32_t style, WebColor color) {
     return BorderSide{decoration_length(width), style, color};
 }
 
+// The outline around a snapped border box of the given radii: offset plus
+// width outside it.
+// `width` is the outline's width and `e` its offset plus width.
+[[gnu::always_inline]] inline void draw_outline(const BoxPaint& box, const ElementStyle& style,
+                                                float width, float e, const Rect& snapped,
+                                                const BorderRadii& radii) {
+    BorderSet set;
+    const BorderSide side{width, style.outline_style, style.outline_color};
+    set.sides = {side, side, side, side};
+    set.radii = radii;
+    // A rounded corner's curve grows by as much; a square one (either radius
+    // 0) stays square, as do the ends a fragment does not carry.
+    if (radii.top_left_x >= kEpsilon || radii.top_right_x >= kEpsilon ||
+        radii.bottom_right_x >= kEpsilon || radii.bottom_left_x >= kEpsilon) {
+        float* values[8] = {&set.radii.top_left_x,     &set.radii.top_left_y,
+                            &set.radii.top_right_x,    &set.radii.top_right_y,
+                            &set.radii.bottom_right_x, &set.radii.bottom_right_y,
+                            &set.radii.bottom_left_x,  &set.radii.bottom_left_y};
+        for (int corner = 0; corner < 4; ++corner) {
+            float& x = *values[corner * 2];
+            float& y = *values[corner * 2 + 1];
+            if (x >= kEpsilon && y >= kEpsilon) {
+                x = clamp_negative(x + e);
+                y = clamp_negative(y + e);
+            }
+        }
+    }
+    const DocumentContainer* c = box.context.container;
+    c->ops->draw_borders(c->self, box.surface, set, grown(snapped, e), 0);
+}
+
 // What a fragment visitor carries: the painting arguments, the shadow
 // reach of the whole box and where the fragments' coordinates start
 // relative to the paint origin (a row's cell rectangles are in the row's
@@ -149,6 +180,10 @@ struct FragmentPaint {
     // The border box (page coordinates) a row's or row group's backgrounds
     // are laid out on, of which each cell shows its piece.
     std::optional<Rect> whole{};
+    // How far an inline box's outline reaches beyond each fragment (0: none
+    // is drawn; rows and cells draw none), its width and its offset plus
+    // width.
+    float outline_reach = 0, outline_width = 0, outline_e = 0;
 };
 
 // `left` and `right`: whether the fragment carries the box's left and
@@ -159,7 +194,9 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     const ElementStyle& style = box.document.at(box.element).style;
     const Rect rect{fragment.x + box.x + f.offset.x, fragment.y + box.y + f.offset.y,
                     fragment.width, fragment.height};
-    if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
+    if (!rects_intersect(grown(rect, f.outline_reach > f.reach ? f.outline_reach : f.reach),
+                         box.clip, false))
+        return true;
     const RenderItem& item = render_arena::get(box.document.render, box.item);
     if (f.backgrounds_only) {
         // The layers grow from the content box by the row's edges.
@@ -246,6 +283,10 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     // A row of a table with collapsed borders leaves its border to the cells.
     if (item.cell_borders_by_table != 0) return true;
     c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
+    // Each fragment of an inline box is outlined all round, at the curves of
+    // the sides it carries.
+    if (f.outline_reach > 0)
+        draw_outline(box, style, f.outline_width, f.outline_e, snapped, set.radii);
     return true;
 }
 
@@ -256,6 +297,14 @@ void draw_inline_fragments(const BoxPaint& box, const ElementStyle* background, 
     const ElementStyle& style = box.document.at(box.element).style;
     const RenderItem& item = render_arena::get(box.document.render, box.item);
     FragmentPaint f{&box, background, reach, {}, 0, 0};
+    if (style.outline_style != 0) {
+        const float outline_width = decoration_length(style.outline_width);
+        if (outline_width > 0) {
+            f.outline_width = outline_width;
+            f.outline_e = outline_width + decoration_length(style.outline_offset);
+            f.outline_reach = std::max(f.outline_e, outline_width);
+        }
+    }
     const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
     // Each fragment is the box's margin box on its line: its border box
     // leaves out the margins of the sides that it carries.
@@ -356,7 +405,9 @@ bool has_visible_border(const ElementStyle& s) {
 void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment) {
     const ElementStyle& style = box.document.at(box.element).style;
     const ElementStyle* background = background_source(box.document, box.element);
-    if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty()) return;
+    if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty() &&
+        !(style.outline_style != 0 && decoration_length(style.outline_width) > 0))
+        return;
     draw_inline_fragments(box, background, shadow_reach(style).largest, fragment);
 }
 
@@ -455,7 +506,6 @@ void draw_box_decorations(const BoxPaint& box) {
     const float ratio = box.context.device_pixel_ratio;
     const Rect snapped = snap_rect(border_box, ratio);
     const BorderRadii radii = resolve_border_radii(style, snapped.width, snapped.height);
-    const DocumentContainer* c = box.context.container;
 
     const bool exempt = box.context.shadow_exempt == 1 && box.context.shadow_exempt_element &&
                         *box.context.shadow_exempt_element == box.element;
@@ -502,23 +552,8 @@ void draw_box_decorations(const BoxPaint& box) {
 
     if (borders) draw_item_borders(box.document, box.context, box.item, box.surface, border_box);
 
-    if (outline) {
-        const float e = outline_offset + outline_width;
-        const Rect outline_box = grown(snapped, e);
-        BorderSet set;
-        const BorderSide side{outline_width, style.outline_style, style.outline_color};
-        set.sides = {side, side, side, side};
-        set.radii = radii;
-        if (radii.top_left_x >= kEpsilon || radii.top_right_x >= kEpsilon ||
-            radii.bottom_right_x >= kEpsilon || radii.bottom_left_x >= kEpsilon) {
-            float* values[8] = {&set.radii.top_left_x,     &set.radii.top_left_y,
-                                &set.radii.top_right_x,    &set.radii.top_right_y,
-                                &set.radii.bottom_right_x, &set.radii.bottom_right_y,
-                                &set.radii.bottom_left_x,  &set.radii.bottom_left_y};
-            for (float* v : values) *v = clamp_negative(*v + e);
-        }
-        c->ops->draw_borders(c->self, box.surface, set, outline_box, 0);
-    }
+    if (outline)
+        draw_outline(box, style, outline_width, outline_offset + outline_width, snapped, radii);
 }
 
 void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId id,

@@ -82,6 +82,13 @@ TEST_F(DecorationsTest, RadiiShrinkForTheInsetShadowAndGrowForTheOutline) {
     EXPECT_EQ(draw(d, "a"), expected);
 }
 
+TEST_F(DecorationsTest, AnOutlineKeepsTheSquareCornersOfAPartlyRoundedBox) {
+    Document d = laid_out("<div id=a></div>",
+                          "#a{width:40px;height:40px;border-radius:10px 0 0 0 / 10px 5px 0 0;"
+                          "outline:2px solid #f00;outline-offset:4px}");
+    EXPECT_EQ(draw(d, "a"), Calls{"borders -6,-6 52x52 all 2:4#ff0000ff r16/16 0/5 0/0 0/0"});
+}
+
 TEST_F(DecorationsTest, AnOutlineWithALargeNegativeOffsetLiesInside) {
     Document d = laid_out("<div id=a></div>",
                           "#a{width:20px;height:20px;outline:3px solid #000;outline-offset:-5px}");
@@ -169,6 +176,26 @@ TEST_F(DecorationsTest, AnInlineBoxOverThreeLinesHasItsEndsOnTheFirstAndLastFrag
     EXPECT_EQ(borders[2],
               " l 0:0#00000000 t 1:4#000000ff r 1:4#000000ff b 1:4#000000ff r0/0 2/2 2/2 0/0");
     EXPECT_EQ(calls.size(), 6u);  // a background and a border per fragment
+}
+
+// An inline box gets an outline as a block does, all round each of its
+// fragments, curved at the ends it carries; with a border or without one.
+TEST_F(DecorationsTest, AnInlineBoxIsOutlinedFragmentByFragment) {
+    Document d = laid_out("<div style='width:20px'><span id=s>aaa bbb</span></div>",
+                          "#s{outline:2px solid #f00;outline-offset:1px;border-radius:3px}");
+    const Calls expected = {
+        "borders 0,0 15x10 l 0:0#000000ff t 0:0#000000ff r 0:0#00000000 b 0:0#000000ff r3/3 0/0 "
+        "0/0 3/3",
+        "borders -3,-3 21x16 all 2:4#ff0000ff r6/6 0/0 0/0 6/6",
+        "borders 0,10 15x10 l 0:0#00000000 t 0:0#000000ff r 0:0#000000ff b 0:0#000000ff r0/0 3/3 "
+        "3/3 0/0",
+        "borders -3,7 21x16 all 2:4#ff0000ff r0/0 6/6 6/6 0/0",
+    };
+    EXPECT_EQ(draw(d, "s"), expected);
+    Document one =
+        laid_out("<span id=s>ab</span>", "#s{border:1px solid #000;outline:1px dashed #00f}");
+    EXPECT_EQ(draw(one, "s"), (Calls{"borders 0,-1 12x12 all 1:4#000000ff",
+                                     "borders -1,-2 14x14 all 1:3#0000ffff"}));
 }
 
 struct UnbrokenCase {
