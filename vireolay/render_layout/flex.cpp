@@ -1103,7 +1103,10 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     float sum = 0;
     float largest_main = 0;
     for (FlexLine& line : lines) {
-        if (!indefinite) resolve_flexible_lengths(line, available);
+        // A column of auto height is as tall as its items, or as its minimum
+        // height where that is more: its items grow into the rest.
+        if (!indefinite || (!row && count == 1 && exceeds(available, line.main_used)))
+            resolve_flexible_lengths(line, available);
         layout_line_items(document, context, line, row, c, fc);
     }
     // A column container's one line is held to its width; the line of a
