@@ -2700,7 +2700,7 @@ ResultUse result_use(PlanOp op) {
         // The operator forms: slot with result and result with constant
         // read it; each form's first is into a slot, its second kept.
         const uint32_t form = (uint32_t(op) - uint32_t(PlanOp::SlotResultToSlot)) / 16;
-        return {form < 2, (form & 1) ? ResultChange::Holds : ResultChange::Empties};
+        return {form < 4, (form & 1) ? ResultChange::Holds : ResultChange::Empties};
     }
     switch (op) {
         case PlanOp::Load:
