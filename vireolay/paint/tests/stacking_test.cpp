@@ -143,6 +143,19 @@ class StackingTest : public testing_support::PaintTest {
         return out;
     }
 
+    // Each named box's colour fill with the clip it was drawn in, in the
+    // order painted: "name x,y wxh".
+    std::vector<std::string> named_fills() const {
+        std::vector<std::string> out;
+        for (const std::string& line : log.calls) {
+            if (line.rfind("color ", 0) != 0) continue;
+            const auto it = colors.find(line.substr(6, 9));
+            if (it == colors.end()) continue;
+            out.push_back(it->second + " " + line.substr(line.find(" clip ") + 6));
+        }
+        return out;
+    }
+
     std::map<uint32_t, std::string> names_by_index;
     std::map<std::string, std::string> colors;
 };
@@ -327,14 +340,7 @@ TEST_F(StackingTest, CollapsedBordersStayOutsideTheGroupsOfCellsAndRows) {
     // The backgrounds of the row (over its cell) and of the cells are drawn
     // inside the cells' padding boxes, not over the halves of the borders
     // their boxes hold.
-    std::vector<std::string> fills;
-    for (const std::string& line : log.calls) {
-        if (line.rfind("color ", 0) != 0) continue;
-        const auto it = colors.find(line.substr(6, 9));
-        if (it == colors.end()) continue;
-        fills.push_back(it->second + " " + line.substr(line.find(" clip ") + 6));
-    }
-    EXPECT_EQ(fills, (Names{"r1 4,4 20x10", "c1 4,4 20x10", "c2 3,18 22x10"}));
+    EXPECT_EQ(named_fills(), (Names{"r1 4,4 20x10", "c1 4,4 20x10", "c2 3,18 22x10"}));
 }
 
 // A row group's background shows under the cells of its rows, before the
@@ -349,11 +355,8 @@ TEST_F(StackingTest, RowGroupBackgroundsShowUnderTheirRowsCells) {
     EXPECT_EQ(boxes(d), (Names{"g", "r", "c", "l", "h", "s", "e"}));
     // Over the cell's box, as the row's background.
     std::vector<std::string> fills;
-    for (const std::string& line : log.calls) {
-        if (line.rfind("color ", 0) != 0) continue;
-        const auto it = colors.find(line.substr(6, 9));
-        if (it == colors.end() || (it->second != "g" && it->second != "h")) continue;
-        fills.push_back(it->second + " " + line.substr(line.find(" clip ") + 6));
+    for (const std::string& fill : named_fills()) {
+        if (fill.rfind("g ", 0) == 0 || fill.rfind("h ", 0) == 0) fills.push_back(fill);
     }
     EXPECT_EQ(fills, (Names{"g 0,0 20x20", "h 0,20 20x20"}));
 }
