@@ -2931,8 +2931,13 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                     if (lead >= b_text.size()) lead = 0;
                 }
                 const DocumentContainer* c = context.container();
-                if (lead > 0 && c != nullptr && c->ops != nullptr &&
-                    c->ops->text_width != nullptr) {
+                if (hangs) {
+                    // What follows the hanging spaces (the edges of the
+                    // boxes they close, more spaces, a tab) hangs with them
+                    // and leaves the line after them, where it may break.
+                    tail = {between, 0, Tail::kNoTab};
+                } else if (lead > 0 && c != nullptr && c->ops != nullptr &&
+                           c->ops->text_width != nullptr) {
                     tail = {between + clamp_length(c->ops->text_width(
                                           c->self, b_text.substr(0, lead), b.style->font)),
                             0, Tail::kNoTab};

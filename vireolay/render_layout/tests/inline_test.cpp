@@ -682,6 +682,33 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
         {"pre-wrap spaces at the end of a line hang",
          "<div style='white-space:pre-wrap;width:30px'><span id=s>aa      bb</span></div>",
          {{0, 0, 40, 0}, {0, 10, 10, 0}}},
+        // "bbbb" ends at 45; the 10 px end edge after its space would end
+        // the line at 60 of 50.
+        {"the end edge of a box after hanging spaces hangs with them",
+         "<div style='white-space:pre-wrap;width:50px'>aaaa <span id=s "
+         "style='padding-right:10px'>bbbb </span>cc</div>",
+         {{25, 0, 35, 0}}},
+        {"so do the edges of two boxes after more spaces",
+         "<div style='white-space:pre-wrap;width:50px'>aaaa <span "
+         "style='padding-right:4px'><span id=s style='padding-right:6px'>bbbb   "
+         "</span></span>cc</div>",
+         {{25, 0, 41, 0}}},
+        {"and a tab after the space",
+         "<div style='white-space:pre-wrap;width:50px;tab-size:2'>aaaa <span id=s "
+         "style='padding-right:10px'>bbbb \t</span>cc</div>",
+         {{25, 0, 45, 0}}},
+        {"and an edge before a line feed",
+         "<div style='white-space:pre-wrap;width:50px'>aaaa <span id=s "
+         "style='padding-right:10px'>bbbb </span>\ncc</div>",
+         {{25, 0, 35, 0}}},
+        {"an end edge right after the word still needs its room",
+         "<div style='white-space:pre-wrap;width:50px'>aaaa <span id=s "
+         "style='padding-right:10px'>bbbbb</span> cc</div>",
+         {{0, 10, 35, 0}}},
+        {"as one after spaces that break-spaces keeps on the line does",
+         "<div style='white-space:break-spaces;width:50px'>aaaa <span id=s "
+         "style='padding-right:10px'>bbbb </span>cc</div>",
+         {{0, 10, 35, 0}}},
         {"a line of only a preserved line feed inside a span gives it an empty rectangle",
          "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\n\ncd</span></div>",
          {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
