@@ -3008,6 +3008,19 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     return true;
 }
 
+// Each handler starts from a copy of the fetched opcode and operand word
+// of its own. On 32-bit x86, short of registers, the loop would give the
+// fetched pair one place for every handler and the second stage, and so
+// store both at each dispatch for the few that read them after a call;
+// with a copy of its own in each handler, the pair dies at the jump, and
+// a handler that needs its copy past a call keeps that copy itself. The
+// second stage reads the pair from the code again there.
+#if defined(__i386__)
+#define KORVA_HANDLER_OPERANDS() asm("" : "+r"(op), "+r"(word))
+#else
+#define KORVA_HANDLER_OPERANDS() static_cast<void>(0)
+#endif
+
 // The loop of Vm::run.
 [[gnu::noinline]] ExecutionResult run_loop(Agent& agent, Vm& vm, uint32_t handle) {
     // 1. Native stack guard. The position comes from a call: reading this
@@ -3404,6 +3417,12 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
             }
             bound = f.fetch_bound(limit);
+#if defined(__i386__)
+            // Read again past the poll point, so that the pair is not kept
+            // across its calls (see KORVA_HANDLER_OPERANDS).
+            op = f.code[ip];
+            word = bytecode::read_u32(f.code + ip + 1);
+#endif
             if (f.trace) {
                 std::string_view name = bytecode::instruction_name(Instruction(op));
                 std::fprintf(stderr, "Executing: %.*s\n", int(name.size()), name.data());
@@ -3417,12 +3436,14 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         switch (Instruction(op)) {
             // --- value stack and index slots ---------------------------------
             case Instruction::Load: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Vm& v = vm_in_register(vm);
                 v.stack.push_back(f.take_result(v));
                 continue;
             }
             case Instruction::PutValueToIndex: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 Vm& in = vm_in_register(vm);
                 Value v = f.take_result(in);
@@ -3430,32 +3451,38 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::LoadCopy: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Vm& v = vm_in_register(vm);
                 v.stack.push_back(f.read_result(v));
                 continue;
             }
             case Instruction::Store: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Vm& v = vm_in_register(vm);
                 put_result(v, f.pop(v));
                 continue;
             }
             case Instruction::GetValueFromIndex: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 Vm& v = vm_in_register(vm);
                 put_result(v, f.slot(v, first_operand(word)));
                 continue;
             }
             case Instruction::StoreConstant:
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 put_result(vm, f.constant(first_operand(word)));
                 continue;
             case Instruction::PopStack:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 f.pop(vm);
                 continue;
             case Instruction::LoadFromIndex: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 Vm& in = vm_in_register(vm);
                 Value v = f.slot(in, first_operand(word));
@@ -3464,6 +3491,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::LoadReplace:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 if (vm.result) {
                     if (vm.stack.empty()) panic("Trying to replace top of empty stack");
@@ -3472,25 +3500,30 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
                 continue;
             case Instruction::LoadConstant:
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 vm.stack.push_back(f.constant(first_operand(word)));
                 continue;
             case Instruction::UpdateEmpty: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Value v = f.pop(vm);
                 if (!vm.result) put_result(vm, v);
                 continue;
             }
             case Instruction::Empty:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 drop_result(vm);
                 continue;
             case Instruction::StoreCopy:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 if (vm.stack.empty()) panic("Trying to get from empty stack");
                 put_result(vm, vm.stack.back());
                 continue;
             case Instruction::LoadFromIndexStoreConstant: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 Value v = f.slot(vm, first_operand(word));
                 vm.stack.push_back(v);
@@ -3498,6 +3531,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::LoadFromIndexGetFromIndex: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 Value v = f.slot(vm, first_operand(word));
                 vm.stack.push_back(v);
@@ -3505,6 +3539,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::LoadFromIndexLoadFromIndex: {
+                KORVA_HANDLER_OPERANDS();
                 if (bytecode::key_word_steps(second_operand(word))) {
                     // The second push is of a counter that steps (i++, --i).
                     const uint32_t index = second_operand(word) & bytecode::kStepSlotMask;
@@ -3534,11 +3569,13 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
             // --- jumps --------------------------------------------------------
             case Instruction::Jump:
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 if (f.trace) trace_line("Jumping to ", word);
                 jump(word);
                 continue;
             case Instruction::JumpIfNot:
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 if (!boolean_of(agent, f.take_result(vm))) {
                     if (f.trace) trace_line("Comparison failed, jumping to ", word);
@@ -3546,6 +3583,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 }
                 continue;
             case Instruction::JumpIfTrue: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 // A Boolean is answered here, ahead of boolean_of. With the
                 // test only inside boolean_of, GCC's jump threading of its
@@ -3562,6 +3600,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfTrueKeep:
             case Instruction::JumpIfNotKeep:
             case Instruction::JumpIfNotNullishKeep: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 Value v = f.read_result(vm);
                 bool taken = Instruction(op) == Instruction::JumpIfTrueKeep ? boolean_of(agent, v)
@@ -3577,6 +3616,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::JumpIfIndexNot:
             case Instruction::JumpIfIndexTrue: {
+                KORVA_HANDLER_OPERANDS();
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 bool truthy = boolean_of(agent, f.slot(vm, first_operand(word)));
@@ -3585,6 +3625,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::JumpToCase: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 5;
                 if (uint32_t target;
                     case_table_target(agent, f, first_operand(word), second_operand(word), target))
@@ -3601,6 +3642,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfLessThanEquals:
             case Instruction::JumpIfGreaterThan:
             case Instruction::JumpIfGreaterThanEquals: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.stack.empty() || !vm.result) break;
                 const Relation relation = relation_jump(op).relation;
                 const Value left = vm.stack.back(), right = *vm.result;
@@ -3620,6 +3662,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfStrictlyEqual:
             case Instruction::JumpIfNotLooselyEqual:
             case Instruction::JumpIfLooselyEqual: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.stack.empty() || !vm.result) break;
                 const bool loose = equality_jump(op).loose;
                 Value left = vm.stack.back();
@@ -3657,6 +3700,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfIndexGreaterThanIndex:
             case Instruction::JumpIfIndexGreaterThanEqualsConstant:
             case Instruction::JumpIfIndexGreaterThanEqualsIndex: {
+                KORVA_HANDLER_OPERANDS();
                 const IndexRelationJump form = index_relation_jump(op);
                 Value left = f.slot(vm, first_operand(word));
                 Value right = form.right_is_slot ? f.slot(vm, second_operand(word))
@@ -3673,6 +3717,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::JumpIfIndexNotStrictlyEqualIndex:
             case Instruction::JumpIfIndexStrictlyEqualConstant:
             case Instruction::JumpIfIndexStrictlyEqualIndex: {
+                KORVA_HANDLER_OPERANDS();
                 uint32_t k = op - uint8_t(Instruction::JumpIfIndexNotStrictlyEqualConstant);
                 Value left = f.slot(vm, first_operand(word));
                 Value right =
@@ -3684,6 +3729,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::JumpIfResultComparesWithConstant: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result) break;
                 Value v = *vm.result;
                 const ResultComparison form = result_comparison(first_operand(word));
@@ -3711,6 +3757,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // --- index steps and counted loops --------------------------------------
             case Instruction::IncrementIndex:
             case Instruction::DecrementIndex: {
+                KORVA_HANDLER_OPERANDS();
                 Value& counter = f.slot(vm, first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() +
@@ -3721,6 +3768,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::StepIndex:
+                KORVA_HANDLER_OPERANDS();
                 if (!step_index(vm, first_operand(word))) break;
                 ip += 3;
                 continue;
@@ -3731,6 +3779,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::DecrementIndexJumpIfGreaterThanConstant:
             case Instruction::DecrementIndexJumpIfGreaterThanIndex:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant: {
+                KORVA_HANDLER_OPERANDS();
                 const CountedJump form = counted_jump(op);
                 Value bound_value = form.limit_is_slot ? f.slot(vm, second_operand(word))
                                                        : f.constant(second_operand(word));
@@ -3758,6 +3807,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
             // --- completions and exception targets ---------------------------------
             case Instruction::Return:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 if (agent.termination_state == kTerminationRunning) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
@@ -3785,6 +3835,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 unwind_all();
                 return finish(thrown(Value::undefined()));
             case Instruction::PushExceptionJumpTarget: {
+                KORVA_HANDLER_OPERANDS();
                 if (agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script())
                     panic("Agent is corrupted");
@@ -3803,6 +3854,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::PopExceptionJumpTarget:
+                KORVA_HANDLER_OPERANDS();
                 if (vm.exception_handler_stack.empty())
                     panic("interpreter: no exception handler to pop");
                 vm.exception_handler_stack.pop_back();
@@ -3810,6 +3862,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             case Instruction::Yield:
             case Instruction::YieldValue: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 // Out of the loop's code, as yields are rare.
                 spill_registers(cold, ip, limit, bound);
@@ -3878,6 +3931,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::ApplyBitwiseORBinaryOperator:
             case Instruction::ApplyBitwiseXORBinaryOperator:
             case Instruction::ApplyBitwiseAndBinaryOperator: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.stack.empty() || !vm.result) break;
                 // The exact Integer path, then a run on doubles, then the
                 // number and primitive attempt.
@@ -3906,6 +3960,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // Integer result, each in its own case; the rest (and every
             // operand the case cannot read in line) out of line.
             case Instruction::ApplyBinaryOperatorAndMove: {
+                KORVA_HANDLER_OPERANDS();
                 const size_t n = vm.stack.size();
                 int64_t v;
                 if (n == 0 || !vm.result) goto fused_operator;
@@ -3936,6 +3991,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ApplyBinaryOperatorWithConstant: {
+                KORVA_HANDLER_OPERANDS();
                 int64_t v;
                 if (!vm.result || !exact_fused_integer(*vm.result, f.constant(first_operand(word)),
                                                        second_operand(word), v))
@@ -3952,6 +4008,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToElementWithConstant: {
+                KORVA_HANDLER_OPERANDS();
                 // l = a[i] & c: the element read over an array's stored
                 // elements (and the other reads without script), then the
                 // operator on two Integers or two numbers; the key slot
@@ -4006,6 +4063,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithConstant: {
+                KORVA_HANDLER_OPERANDS();
                 const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 int64_t v;
                 if (index >= vm.stack.size() ||
@@ -4016,6 +4074,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithResult: {
+                KORVA_HANDLER_OPERANDS();
                 const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 int64_t v;
                 if (index >= vm.stack.size() || !vm.result ||
@@ -4025,6 +4084,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithIndex: {
+                KORVA_HANDLER_OPERANDS();
                 const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 const size_t n = vm.stack.size();
                 int64_t v;
@@ -4080,6 +4140,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::GreaterThanEquals:
             case Instruction::LessThan:
             case Instruction::LessThanEquals: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.stack.empty() || !vm.result) break;
                 Value l = vm.stack.back(), r = *vm.result;
                 bool holds;
@@ -4098,6 +4159,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::Increment:
             case Instruction::Decrement: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || vm.result->tag() != Tag::Integer) break;
                 int64_t n = vm.result->signed_payload() +
                             (Instruction(op) == Instruction::Increment ? 1 : -1);
@@ -4107,11 +4169,13 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::UnaryMinus:
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || !vm.result->is_number()) break;
                 ip += 1;
                 put_result(vm, numeric_unary_minus(agent, *vm.result));
                 continue;
             case Instruction::BitwiseNot:
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || !vm.result->is_number()) break;
                 ip += 1;
                 put_result(vm, Value::integer(~Number::to_int32(agent, *vm.result)));
@@ -4119,6 +4183,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
             // --- equality, type tests and conversions ------------------------------
             case Instruction::IsStrictlyEqual: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Value r = f.take_result(vm);
                 Value l = f.pop(vm);
@@ -4128,6 +4193,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::IsStrictlyEqualConstant: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 3;
                 Value l = f.take_result(vm);
                 put_result(vm, Value::boolean(
@@ -4135,6 +4201,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::IsLooselyEqual: {
+                KORVA_HANDLER_OPERANDS();
                 bool equal;
                 if (vm.stack.empty() || !vm.result) break;
                 if (same_kind_without_number(vm.stack.back(), *vm.result))
@@ -4151,6 +4218,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::IsNullOrUndefined:
             case Instruction::IsNull:
             case Instruction::IsUndefined: {
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 Value v = f.take_result(vm);
                 bool holds = Instruction(op) == Instruction::IsNull ? v.tag() == Tag::Null
@@ -4161,10 +4229,12 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::LogicalNot:
+                KORVA_HANDLER_OPERANDS();
                 ip += 1;
                 put_result(vm, Value::boolean(!boolean_of(agent, f.take_result(vm))));
                 continue;
             case Instruction::InstanceofOperator: {
+                KORVA_HANDLER_OPERANDS();
                 // An answer kept for the target and the left operand's shape.
                 bool holds;
                 if (vm.stack.empty() || !vm.result ||
@@ -4176,21 +4246,25 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::Typeof:
+                KORVA_HANDLER_OPERANDS();
                 if (vm.reference || !vm.result) break;
                 ip += 1;
                 put_result(vm, typeof_operator(agent, *vm.result));
                 continue;
             case Instruction::ToNumeric:
             case Instruction::ToNumber:
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || !vm.result->is_number()) break;
                 ip += 1;
                 continue;
             case Instruction::ToObject:
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || !vm.result->is_object()) break;
                 ip += 1;
                 continue;
             case Instruction::ToStringOperand:
             case Instruction::ToStringSubstitution: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result) break;
                 Value v = *vm.result;
                 if (!v.is_string()) {
@@ -4203,6 +4277,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ConcatStrings: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.stack.size() < first_operand(word)) break;
                 std::span<const Value> parts(
                     vm.stack.data() + (vm.stack.size() - first_operand(word)), first_operand(word));
@@ -4219,6 +4294,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // out of line, where the full read fills the cache.
             case Instruction::GetPropertyWithCache:
             case Instruction::LoadPropertyWithCachePushThis: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result) break;
                 const Value receiver = *vm.result;
                 const bool ordinary = receiver.tag() == Tag::Object;
@@ -4248,6 +4324,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::GetThisPropertyWithCache:
             case Instruction::LoadThisPropertyWithCache:
             case Instruction::GetThisPropertyWithCacheKeepReference: {
+                KORVA_HANDLER_OPERANDS();
                 Value receiver;
                 if (!recorded_this_value(agent, receiver)) break;
                 const bool ordinary = receiver.tag() == Tag::Object;
@@ -4282,6 +4359,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 break;
             }
             case Instruction::LoadThisPropertyWithCachePushThis: {
+                KORVA_HANDLER_OPERANDS();
                 // `this.m(...)`: the this value and the method pushed for
                 // the call. A handler apart from the reads above, which
                 // would pay one more test each for it.
@@ -4304,6 +4382,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 break;
             }
             case Instruction::ResolveThisBinding: {
+                KORVA_HANDLER_OPERANDS();
                 Value v;
                 if (!recorded_this_value(agent, v)) break;
                 ip += 1;
@@ -4311,6 +4390,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::StepValueWithCache: {
+                KORVA_HANDLER_OPERANDS();
                 // o.p++ and its kin on an Integer, written back through the
                 // cache in place.
                 if (!vm.reference || !vm.result || vm.result->tag() != Tag::Integer) break;
@@ -4347,6 +4427,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // answer; the read converts the key in place, as the full read
             // does.
             case Instruction::EvaluatePropertyAccessWithExpressionKey: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || vm.stack.empty() || agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script())
                     break;
@@ -4358,6 +4439,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::GetValueKeepReference: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.reference) break;
                 Reference& r = *vm.reference;
                 const ReferenceKind kind = r.plain_kind();
@@ -4374,6 +4456,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::PutValue: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || !vm.reference) break;
                 const Reference& r = *vm.reference;
                 const ReferenceKind kind = r.plain_kind();
@@ -4388,6 +4471,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::GetValueWithExpressionKey: {
+                KORVA_HANDLER_OPERANDS();
                 Value v;
                 if (!vm.result || vm.stack.empty() ||
                     !(dense_element_read(agent, vm.stack.back(), *vm.result, v) ||
@@ -4400,6 +4484,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::GetIndexValueWithIndexKey: {
+                KORVA_HANDLER_OPERANDS();
                 Value v;
                 if (bytecode::key_word_steps(second_operand(word))) {
                     if (bytecode::key_word_converts(second_operand(word))) {
@@ -4433,6 +4518,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::GetValueWithIndexKey: {
+                KORVA_HANDLER_OPERANDS();
                 Value v;
                 if (!vm.result ||
                     !keyed_fast_read(agent, *vm.result, f.slot(vm, first_operand(word)), v))
@@ -4444,6 +4530,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::PutValueWithExpressionKey:
             case Instruction::PutValueWithExpressionKeyKeepValue: {
+                KORVA_HANDLER_OPERANDS();
                 const size_t height = vm.stack.size();
                 if (!vm.result || height < 2) break;
                 if (!keyed_write_in_line(agent, vm.stack[height - 2], vm.stack[height - 1],
@@ -4459,6 +4546,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::GetIndexPropertyWithCacheKeepReference:
             case Instruction::LoadIndexPropertyWithCache:
             case Instruction::LoadIndexPropertyWithCachePushThis: {
+                KORVA_HANDLER_OPERANDS();
                 if (op == uint8_t(Instruction::GetIndexPropertyWithCacheKeepReference) &&
                     (agent.execution_context_stack.empty() ||
                      !agent.execution_context_stack.back().runs_script()))
@@ -4504,6 +4592,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 break;
             }
             case Instruction::PutPropertyWithCache: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || vm.stack.empty()) break;
                 if (vm.stack.back().tag() != Tag::Object) {
                     if (vm.stack.back().tag() != Tag::RegExp ||
@@ -4525,6 +4614,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
 
             case Instruction::PutThisPropertyWithCache: {
+                KORVA_HANDLER_OPERANDS();
                 // this.p = v with the context's ready this value; a setter
                 // found through the cache runs as PutPropertyWithCache's
                 // does, from its receiver pushed first; misses go out of
@@ -4546,6 +4636,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::PutIndexPropertyWithCache: {
+                KORVA_HANDLER_OPERANDS();
                 // o.p = v with o in a slot; setters and misses go out of line.
                 if (!vm.result) break;
                 const Value object = f.slot(vm, bytecode::read_u16(f.code + ip + 5));
@@ -4565,6 +4656,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
             // --- iterator steps -----------------------------------------------------
             case Instruction::IteratorStepValue: {
+                KORVA_HANDLER_OPERANDS();
                 // An array walked by index (its stored next element, or the
                 // end), a Map, Set or String iterator, a for-in walk that
                 // meets no script, a generator resumed as a frame of this
@@ -4615,14 +4707,17 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             // An argument list on top: the next argument, the rest of at
             // most 16, the pop and the parameter copy run here.
             case Instruction::IteratorStepValueOrUndefined:
+                KORVA_HANDLER_OPERANDS();
                 if (!step_argument_list(agent, vm)) break;
                 ip += 1;
                 continue;
             case Instruction::IteratorRestIntoArray:
+                KORVA_HANDLER_OPERANDS();
                 if (!rest_of_argument_list(agent, vm)) break;
                 ip += 1;
                 continue;
             case Instruction::IteratorPop: {
+                KORVA_HANDLER_OPERANDS();
                 if (vm.iterator_stack.empty()) break;
                 const VmIteratorKind kind = vm.iterator_stack.back().kind;
                 if (kind != VmIteratorKind::SliceIterator &&
@@ -4637,6 +4732,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::GetBindingAtSite:
             case Instruction::GetGlobalAtSite:
             case Instruction::LoadBindingAtSite: {
+                KORVA_HANDLER_OPERANDS();
                 const BindingSitePart p = f.site(second_operand(word));
                 // An environment site, then the two global kinds; any other
                 // marker goes out of line.
@@ -4669,6 +4765,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::PutBindingAtSite:
             case Instruction::PutGlobalAtSite:
             case Instruction::PutBindingAtSiteAndGet: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result) break;
                 const BindingSitePart p = f.site(second_operand(word));
                 bool written;
@@ -4707,6 +4804,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             }
             case Instruction::ResolveGlobalAtSite:
             case Instruction::CheckGlobalAtSite: {
+                KORVA_HANDLER_OPERANDS();
                 if (agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script())
                     break;
@@ -4724,6 +4822,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::PutValueAtSite: {
+                KORVA_HANDLER_OPERANDS();
                 if (!vm.result || agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script())
                     break;
@@ -4740,6 +4839,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
             // --- the reference stack -------------------------------------------------
             case Instruction::PushReference:
+                KORVA_HANDLER_OPERANDS();
                 // Only into room the stack already has; the first push borrows
                 // a pooled buffer out of line.
                 if (!vm.reference || vm.reference->is_none() ||
@@ -4750,6 +4850,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 empty_reference(vm);
                 continue;
             case Instruction::PopReference:
+                KORVA_HANDLER_OPERANDS();
                 if (vm.reference_stack.empty()) break;
                 ip += 1;
                 vm.reference = vm.reference_stack.back();
@@ -4760,6 +4861,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::EvaluateCall:
             case Instruction::PopReferenceAndEvaluateCall:
             case Instruction::EvaluateCallOnThis: {
+                KORVA_HANDLER_OPERANDS();
                 // A script function runs in this loop; every other callee,
                 // and a spread call, takes the general path.
                 const size_t length = vm.stack.size();
@@ -4832,6 +4934,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::ArgumentsOfForwardingCall: {
+                KORVA_HANDLER_OPERANDS();
                 // The entry of a forwarding function keeps the position of
                 // its argument list; a call site hands the list to the
                 // builtin apply, past its Load and call. Every other case
@@ -4860,6 +4963,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::EvaluateNew: {
+                KORVA_HANDLER_OPERANDS();
                 const size_t length = vm.stack.size();
                 if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
                 Value constructor = vm.stack[length - first_operand(word) - 1];
@@ -4889,6 +4993,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             case Instruction::EvaluateSuper: {
+                KORVA_HANDLER_OPERANDS();
                 // Out of the loop's code, as super calls are rare.
                 spill_registers(cold, ip, limit, bound);
                 const bool entered = [&, word ]() __attribute__((cold, noinline)) {
@@ -4909,6 +5014,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
         // The second stage: the instruction runs out of line.
         {
+#if defined(__i386__)
+            op = f.code[ip];
+            word = bytecode::read_u32(f.code + ip + 1);
+#endif
             const uint32_t next = checked_offset(ip, bytecode::instruction_length(Instruction(op)));
             ip = next;
             vm.ip = next;
@@ -4962,6 +5071,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         }
     }
 }
+
+#undef KORVA_HANDLER_OPERANDS
 
 }  // namespace
 
