@@ -1,5 +1,7 @@
 #include "korva/korva_vm/env/binding_site.h"
 
+#include <bit>
+
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -66,6 +68,10 @@ uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey&
         s.declarative = key.declarative;
         s.declarative_count = key.declarative_count;
         s.storage_class = key.storage_class;
+        const ElementArrayKey cls{key.storage_class};
+        const bool in_column = !is_empty_class(cls) && !is_boxed_class(cls);
+        s.column = in_column ? &agent.heap.elements.values(cls) : nullptr;
+        s.column_shift = in_column ? uint8_t(std::countr_zero(capacity(cls))) : 0;
     } else {
         s.clear();
     }

@@ -160,6 +160,12 @@ struct GlobalBindingStamp {
     // names stay valid together.
     uint32_t declarative_count = 0;
     uint8_t storage_class = kNoElementClass;
+    // Of a column class (below the boxed ones), issued with it: the class's
+    // column and the shift of its rows, so that a site read finds the slot
+    // without working them out from the class; null for any other class.
+    // They name the stamp's class only while it is not empty.
+    uint8_t column_shift = 0;
+    ElementArray* column = nullptr;
 
     bool is_empty() const { return storage_class == kNoElementClass; }
     void clear() { storage_class = kNoElementClass; }

@@ -421,16 +421,17 @@ KORVA_ARGUMENTS_IN_REGISTERS bool cached_ordinary_read_noting(Agent& agent, uint
                                                              uint32_t& storage, Value*& at) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
     if (!global) return false;
-    const ElementArrayKey cls{agent.heap.global_binding_stamp.storage_class};
+    const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
     storage = global->values;
-    const uint32_t c = uint32_t(cls) - 2u;
-    if (c >= kColumnClassCount) [[unlikely]] {
+    // A column class's column and shift came with the stamp.
+    if (stamp.column == nullptr) [[unlikely]] {
+        const ElementArrayKey cls{stamp.storage_class};
         if (is_empty_class(cls)) return false;
         array = &agent.heap.elements.values(cls);
         return array->slots.slot_at(storage, site.offset, at);
     }
-    array = &agent.heap.elements.stored_values(c);
-    at = column_storage_slot(*array, kColumnShift[c], storage, site.offset,
+    array = stamp.column;
+    at = column_storage_slot(*array, stamp.column_shift, storage, site.offset,
                              "a global property site");
     return true;
 }

@@ -131,6 +131,27 @@ TEST_F(BindingSites, StampCounterSaturates) {
     EXPECT_TRUE(agent.heap.global_binding_stamp.is_empty());
 }
 
+// A stamp of a column class names that class's column and rows of its
+// capacity, and a stamp issued again for another class names the new one;
+// the empty and boxed classes have none (their reads find the storage from
+// the class).
+TEST_F(BindingSites, StampsOfColumnClassesKeepTheirColumnAndRowShift) {
+    GlobalBindingStampKey k{1, 2, 3, 4, 5, 6, 0};
+    const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
+    for (uint8_t cls = 0; cls <= uint8_t(ElementArrayKey::E32); ++cls) {
+        k.storage_class = cls;
+        refresh_global_binding_stamp(agent, k);
+        ASSERT_FALSE(stamp.is_empty()) << int(cls);
+        const ElementArrayKey key{cls};
+        if (cls < 2 || is_boxed_class(key)) {
+            EXPECT_EQ(stamp.column, nullptr) << int(cls);
+            continue;
+        }
+        EXPECT_EQ(stamp.column, &agent.heap.elements.values(key)) << int(cls);
+        EXPECT_EQ(uint64_t(1) << stamp.column_shift, capacity(key)) << int(cls);
+    }
+}
+
 TEST_F(BindingSites, ExecutableTablesThroughAScopedRoot) {
     FakeExecutable code;
     code.constants = {Value::integer(10), n("a constant string")};

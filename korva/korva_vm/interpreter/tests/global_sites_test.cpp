@@ -103,6 +103,16 @@ TEST_F(GlobalSitesTest, SitesFollowTheGlobalObjectsStorage) {
         {"a global made read-only",
          "var r = f(1); Object.defineProperty(globalThis, 'b', {writable: false}); r + '|' + f(2)",
          "'12:3|26:3'"},
+        // Past the largest column class the storage is a vector of its own;
+        // deletions bring it back into the columns.
+        {"keys past the column classes and back",
+         "var r = f(1); for (var k = 0; k < 4200; k++) globalThis['y' + k] = k;"
+         " r += '|' + f(2) + '|' + y4199;"
+         " for (var k = 0; k < 4200; k += 2) delete globalThis['y' + k];"
+         " r += '|' + f(1) + '|' + y4199;"
+         " for (var k = 1; k < 4200; k += 2) delete globalThis['y' + k];"
+         " r + '|' + f(1) + '|' + typeof y4199",
+         "'12:3|27:5|4199|15:6|4199|16:7|undefined'", false},
     };
     test_engine::expect_completions_collecting(prelude, cases);
 }
