@@ -103,6 +103,39 @@ void paint_filtered(void* context, void*) {
     paint_group_box(*g.document, *g.context, g.origin, g.item, g.surface, std::nullopt);
 }
 
+// Widens `r` over what the box (its parent's content box at `g`) and its
+// subtree paint, when that is bounded.
+void cover_painted_bounds(Document& d, RenderItemId id, Point g, Rect& r) {
+    const PaintBounds p =
+        painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
+    if (p.empty || p.unbounded) return;
+    const float l = std::min(r.x, p.x0 + g.x), t = std::min(r.y, p.y0 + g.y);
+    const float rr = std::max(r.x + r.width, p.x1 + g.x), bb = std::max(r.y + r.height, p.y1 + g.y);
+    r = Rect{l, t, rr - l, bb - t};
+}
+
+// Paints the box (its parent's content box at `g`) and its content inside a
+// filter group of `element`'s filters over the border box `b`, reaching as
+// far as the box paints.
+void paint_in_filter_group(Document& d, const PaintContext& context, Point g, RenderItemId id,
+                           ElementId element, const std::vector<FilterFunction>& filters,
+                           const Rect& b, SurfaceHandle surface) {
+    const std::vector<FilterArg> args = filter_args(filters);
+    FilterArgs f = filter_group(element, args, b);
+    const PaintBounds p =
+        painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
+    if (!p.empty && !p.unbounded) f.box = Rect{g.x + p.x0, g.y + p.y0, p.x1 - p.x0, p.y1 - p.y0};
+    GroupContent content{&d, &context, g, id, surface};
+    const DocumentContainer& c = *context.container;
+    c.ops->draw_with_filters(c.self, f, DrawCallback{paint_filtered, &content, nullptr});
+}
+
+// Widens the group's area by how far the filters may paint outside it.
+void add_filter_outset(const std::vector<FilterFunction>& filters, Rect& r) {
+    const float v = filter_outset(filters);
+    r = Rect{r.x - v, r.y - v, r.width + 2 * v, r.height + 2 * v};
+}
+
 }  // namespace
 
 Affine2D transform_matrix(const ElementStyle& s, const Rect& box) {
@@ -206,17 +239,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     group.bounds = b;
     group.backface_hidden = s.backface_visibility == kBackfaceHidden ? 1 : 0;
     render_tree::gather_boxes(d, id, g, group.bounds);
-    if (s.opacity < 1.0f) {
-        const PaintBounds p =
-            painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
-        if (!p.empty && !p.unbounded) {
-            Rect& r = group.bounds;
-            const float l = std::min(r.x, p.x0 + g.x), t = std::min(r.y, p.y0 + g.y);
-            const float rr = std::max(r.x + r.width, p.x1 + g.x),
-                        bb = std::max(r.y + r.height, p.y1 + g.y);
-            r = Rect{l, t, rr - l, bb - t};
-        }
-    }
+    if (s.opacity < 1.0f) cover_painted_bounds(d, id, g, group.bounds);
     Affine2D m;
     if (!s.transforms.empty()) m = transform_matrix(s, b);
     group.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
@@ -227,11 +250,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     const std::vector<FilterFunction> backdrop = s.backdrop_filters;
     const bool owned = d.paint_state.effects_owner == element;
     const bool filtered = !filters.empty() && !owned;
-    if (filtered) {
-        const float v = filter_outset(filters);
-        Rect& r = group.bounds;
-        r = Rect{r.x - v, r.y - v, r.width + 2 * v, r.height + 2 * v};
-    }
+    if (filtered) add_filter_outset(filters, group.bounds);
 
     c.ops->push_transform(c.self, group);
     const bool clip_path = s.clip_shape != 0;
@@ -258,17 +277,41 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     if (!filtered) {
         paint_group_box(d, context, g, id, surface, inner);
     } else {
-        const std::vector<FilterArg> args = filter_args(filters);
-        FilterArgs f = filter_group(element, args, b);
-        const PaintBounds p =
-            painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
-        if (!p.empty && !p.unbounded)
-            f.box = Rect{g.x + p.x0, g.y + p.y0, p.x1 - p.x0, p.y1 - p.y0};
-        GroupContent content{&d, &context, g, id, surface};
-        c.ops->draw_with_filters(c.self, f, DrawCallback{paint_filtered, &content, nullptr});
+        paint_in_filter_group(d, context, g, id, element, filters, b, surface);
     }
 
     if (clip_path) c.ops->pop_clip(c.self);
+    c.ops->pop_transform(c.self);
+}
+
+void paint_lifted_block_group(Document& d, const PaintContext& context, Point origin,
+                              RenderItemId id, ElementId box, SurfaceHandle surface,
+                              const std::optional<Rect>& clip) {
+    const DocumentContainer& c = *context.container;
+    const RenderItem& item = render_arena::get(d.render, id);
+    const ElementStyle& s = d.at(box).style;
+    Rect b = item.border_box();
+    b.x += origin.x;
+    b.y += origin.y;
+
+    TransformGroup group;
+    group.has_id = 1;
+    group.id = box;
+    group.opacity = s.opacity;
+    group.bounds = b;
+    render_tree::gather_boxes(d, id, origin, group.bounds);
+    cover_painted_bounds(d, id, origin, group.bounds);
+    const std::vector<FilterFunction> filters = s.filters;
+    const bool filtered = !filters.empty() && d.paint_state.effects_owner != box;
+    if (filtered) add_filter_outset(filters, group.bounds);
+
+    c.ops->push_transform(c.self, group);
+    record_painted(d, id);
+    if (!filtered) {
+        paint_group_box(d, context, origin, id, surface, clip);
+    } else {
+        paint_in_filter_group(d, context, origin, id, box, filters, b, surface);
+    }
     c.ops->pop_transform(c.self);
 }
 

@@ -42,6 +42,14 @@ std::vector<FilterArg> filter_args(const std::vector<FilterFunction>& filters);
 void paint_effect_group(Document& document, const PaintContext& context, Point origin,
                         RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip);
 
+// Paints the block-level box `item`, which the render tree lifted out of
+// the inline box of element `box` (a group of opacity or filters), with
+// its subtree as one group of that box's opacity and filters over the
+// block's own area: the part of the box's group that the block is.
+void paint_lifted_block_group(Document& document, const PaintContext& context, Point origin,
+                              RenderItemId item, ElementId box, SurfaceHandle surface,
+                              const std::optional<Rect>& clip);
+
 // The stacking context of a group's box: like paint_stacking_context with
 // positioned descendants, the z-index values taken from collect_z_orders.
 void paint_group_content(Document& document, const PaintContext& context, Point origin,

@@ -23,6 +23,7 @@ namespace display_kw {
 constexpr uint32_t kNone = 0, kInline = 2, kInlineBlock = 3, kInlineTable = 4, kInlineText = 15,
                    kInlineFlex = 17, kInlineGrid = 19;
 }
+constexpr uint32_t kRelative = 1;
 constexpr uint32_t kFixed = 3;
 constexpr uint32_t kSticky = 4;
 constexpr uint32_t kPaintContainment = 0x10;
@@ -239,6 +240,107 @@ void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surf
     }
 }
 
+// Whether the box's element lies inside an inline box: a block-level box
+// there was lifted out of it (the render tree splits the inline boxes
+// around it and puts it between their pieces).
+bool inside_inline_box(const Document& d, RenderItemId id) {
+    const std::optional<ElementId> parent = d.at(render_arena::get(d.render, id).element).parent;
+    return parent && d.at(*parent).style->display == display_kw::kInline;
+}
+
+// The inline boxes whose painting a lifted block takes part in, among the
+// boxes it was lifted out of (it is still their descendant): the
+// outermost that is relatively positioned or a group of opacity or
+// filters, which decides where the block is painted, and the outermost
+// group, whose look it takes. None when a layer of its own paints such a
+// box.
+struct LiftingBoxes {
+    std::optional<ElementId> outer;
+    std::optional<ElementId> group;
+};
+
+LiftingBoxes lifting_boxes(const Document& d, ElementId element) {
+    LiftingBoxes boxes;
+    const PaintState& state = d.paint_state;
+    for (std::optional<ElementId> at = d.at(element).parent; at; at = d.at(*at).parent) {
+        const ElementStyle& s = d.at(*at).style;
+        if (s.display != display_kw::kInline) break;
+        const bool group = s.opacity < 1.0f || !s.filters.empty();
+        if (s.position != kRelative && !group) continue;
+        if (state.layered_children.contains(*at) || state.layer_owned_elements.contains(*at))
+            return {};
+        boxes.outer = *at;
+        if (group) boxes.group = *at;
+    }
+    return boxes;
+}
+
+void paint_flow_phases(Document& d, const PaintContext& context, Point origin, RenderItemId id,
+                       SurfaceHandle surface, const std::optional<Rect>& clip);
+
+// Paints, in the phase, a block lifted out of inline boxes that it is
+// painted with, and whether it is one. It goes where the pieces of the
+// outer box go: in the pass of that box's z-index when it is positioned,
+// else in the pass of 0 with the groups. Inside a group, or a box with a
+// z-index of its own, it paints all it holds there; in a box of z-index
+// auto its flow phases, and its positioned descendants in their passes.
+[[gnu::noinline]] bool paint_lifted_block(Document& d, const PaintContext& context, Point origin,
+                                          RenderItemId id, SurfaceHandle surface,
+                                          const std::optional<Rect>& clip, PaintPhase phase,
+                                          int32_t z) {
+    const LiftingBoxes boxes = lifting_boxes(d, render_arena::get(d.render, id).element);
+    if (!boxes.outer) return false;
+    const ElementStyle& s = d.at(*boxes.outer).style;
+    const bool is_positioned = s.position == kRelative;
+    if (phase != PaintPhase::Positioned) {
+        if (!is_positioned) d.paint_state.groups_waiting = true;
+        return true;
+    }
+    const bool pass = z == (is_positioned ? z_order(s) : 0);
+    if (boxes.group) {
+        if (pass) paint_lifted_block_group(d, context, origin, id, *boxes.group, surface, clip);
+        return true;
+    }
+    if (!s.z_index.is_predefined) {
+        if (pass) {
+            record_painted(d, id);
+            draw(d, context, origin, id, surface, clip);
+            paint_group_content(d, context, origin, id, surface, clip);
+        }
+        return true;
+    }
+    if (pass) {
+        record_painted(d, id);
+        draw(d, context, origin, id, surface, clip);
+        paint_flow_phases(d, context, origin, id, surface, clip);
+    }
+    paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, z);
+    return true;
+}
+
+// The child loop of paint_children over the children of `id`, whose
+// content box sits at `inner`, in a tree with lifted blocks: such a block
+// goes where the inline boxes it was lifted out of are painted.
+[[gnu::noinline]] void paint_children_lifting(Document& d, const PaintContext& context, Point inner,
+                                              RenderItemId id, SurfaceHandle surface,
+                                              const std::optional<Rect>& clip, PaintPhase phase,
+                                              int32_t z) {
+    const PaintState& state = d.paint_state;
+    const bool cull = clip.has_value() && state.cull_to_clip;
+    for (const RenderItemId child : render_arena::get(d.render, id).children) {
+        const RenderItem& c = render_arena::get(d.render, child);
+        if (state.layered_children.contains(c.element)) continue;
+        if (cull && outside_clip(d, child, inner, *clip)) continue;
+        if (paints_nothing(d, c)) continue;
+        const ElementStyle& s = d.at(c.element).style;
+        if (!inline_level(s.display) && !floating(s) && !positioned(s) &&
+            !creates_effect_group(s) && inside_inline_box(d, child) &&
+            paint_lifted_block(d, context, inner, child, surface, clip, phase, z))
+            continue;
+        paint_child_in_phase(d, context, inner, child, surface, clip, phase, z);
+    }
+}
+
 // The block-level, float and inline-level phases of the box's children.
 void paint_flow_phases(Document& d, const PaintContext& context, Point origin, RenderItemId id,
                        SurfaceHandle surface, const std::optional<Rect>& clip) {
@@ -360,6 +462,11 @@ void paint_children(Document& d, const PaintContext& context, Point origin, Rend
     if (phase == PaintPhase::InlineLevel && item.box_kind == BoxKind::InlineContent &&
         item.line_layout && item.line_layout->lines.size() > 1 && breaks_boxes_over_lines(d, id)) {
         paint_line_by_line(d, context, inner, id, surface, clip);
+        if (clipped) context.container->ops->pop_clip(context.container->self);
+        return;
+    }
+    if (d.render.lifted_blocks) {
+        paint_children_lifting(d, context, inner, id, surface, clip, phase, z);
         if (clipped) context.container->ops->pop_clip(context.container->self);
         return;
     }

@@ -413,6 +413,10 @@ struct RenderTree {
     // transformed (a size, layout or paint container), so no z-index pass of
     // its holder's own paints it.
     bool contained_positioned = false;
+    // Some block-level box was lifted out of the inline boxes around it
+    // (they were split around it), so painting looks for the boxes it goes
+    // with.
+    bool lifted_blocks = false;
     bool laid_out = false;
     std::vector<Rect> fixed_boxes;
     Size content_extent;

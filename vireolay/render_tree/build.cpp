@@ -339,6 +339,7 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
         if (display_of(document, child) == kInline &&
             !render_arena::get(document.render, child).children.empty()) {
             if (const auto pieces = split_inlines(document, context, child)) {
+                document.render.lifted_blocks = true;
                 for (const RenderItemId p : *pieces) render_arena::retain(document.render, p);
                 std::vector<RenderItemId>& list = render_arena::get(document.render, id).children;
                 list[i] = (*pieces)[0];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -123,6 +124,23 @@ class StackingTest : public testing_support::PaintTest {
             if (line.find(' ') == std::string::npos && line != "end_group" &&
                 line != "end_filter" && line != "pop_clip" && line != "suspend_clips" &&
                 line != "resume_clips") {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+
+    // The named boxes, texts ('aa') and groups ("group g") in the order
+    // painted.
+    std::vector<std::string> boxes_texts_and_groups(Document& d) {
+        std::vector<std::string> out;
+        for (const std::string& line : paint_page(d)) {
+            if (line.rfind("text '", 0) == 0) {
+                out.push_back(line.substr(5, line.find('\'', 6) - 4));
+            } else if (line.rfind("group ", 0) == 0) {
+                out.push_back(line.substr(0, line.find(' ', 6)));
+            } else if (line.find(' ') == std::string::npos && line != "end_group" &&
+                       line != "end_filter" && line != "pop_clip") {
                 out.push_back(line);
             }
         }
@@ -621,18 +639,7 @@ TEST_F(StackingTest, InlineContentPaintsLineByLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document d = page("<div style='width:20px'>" + c.html + "</div>");
-        Names order;
-        for (const std::string& line : paint_page(d)) {
-            if (line.rfind("text '", 0) == 0) {
-                order.push_back(line.substr(5, line.find('\'', 6) - 4));
-            } else if (line.rfind("group ", 0) == 0) {
-                order.push_back(line.substr(0, line.find(' ', 6)));
-            } else if (line.find(' ') == std::string::npos && line != "end_group" &&
-                       line != "pop_clip") {
-                order.push_back(line);
-            }
-        }
-        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(boxes_texts_and_groups(d), c.expected);
     }
 }
 
@@ -661,6 +668,66 @@ TEST_F(StackingTest, CullingSkipsBrokenBoxesOutsideTheClip) {
         d.paint_state.cull_to_clip = true;
         EXPECT_EQ(boxes(d, Rect{0, c.clip_y, 100, 100}), c.expected);
     }
+}
+
+// A block inside inline boxes, which the render tree lifts out of them,
+// is still their descendant: painted with a relatively positioned one or
+// in a group of one with opacity or filters, not in the flow around them.
+TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
+    struct Case {
+        const char* name;
+        std::string html;
+        Names expected;
+    };
+    const std::string after = "<div id=n>nn</div>";
+    const Case cases[] = {
+        {"with a relatively positioned box, after the flow",
+         "<span id=r style='position:relative'>aa<div id=b>bb</div>cc</span>" + after,
+         {"n", "'nn'", "r", "'aa'", "b", "'bb'", "r", "'cc'"}},
+        {"in its z-index pass, under the flow for a negative one",
+         "<span id=r style='position:relative;z-index:-1'>aa<div id=b>bb</div>cc</span>" + after,
+         {"r", "'aa'", "b", "'bb'", "r", "'cc'", "n", "'nn'"}},
+        {"in a group of the box's opacity",
+         "<span id=g style='opacity:0.5'>aa<div id=b>bb</div>cc</span>",
+         {"group g", "g", "'aa'", "group g", "b", "'bb'", "group g", "g", "'cc'"}},
+        {"and of its filters",
+         "<span id=g style='filter:blur(1px)'>aa<div id=b>bb</div></span>",
+         {"group g", "g", "'aa'", "group g", "b", "'bb'", "group g"}},
+        {"in the group of a faded box inside a positioned one, where the outer one goes",
+         "<span id=r style='position:relative;z-index:-1'><em id=g style='opacity:0.5'>aa<div "
+         "id=b>bb</div></em></span>" +
+             after,
+         {"r", "group g", "g", "'aa'", "group g", "b", "'bb'", "group g", "n", "'nn'"}},
+        {"the block's positioned boxes after it, its groups in the pass of 0",
+         "<span id=r style='position:relative'>aa<div id=b>bb<span id=p "
+         "style='position:relative'>pp</span><span id=g style='opacity:0.5'>gg</span></div>cc"
+         "</span>",
+         {"r", "'aa'", "b", "'bb'", "p", "'pp'", "group g", "g", "'gg'", "r", "'cc'"}},
+        {"all it holds with a box of a z-index of its own",
+         "<span id=r style='position:relative;z-index:1'>aa<div id=b>bb<span id=p "
+         "style='position:relative;z-index:-1'>pp</span></div></span>" +
+             after,
+         {"n", "'nn'", "r", "'aa'", "b", "p", "'pp'", "'bb'"}},
+        {"a box that is neither leaves the block in the flow",
+         "<span id=s>aa<div id=b>bb</div>cc</span>",
+         {"b", "s", "'aa'", "'bb'", "s", "'cc'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = page("<div style='width:40px'>" + c.html + "</div>");
+        EXPECT_EQ(boxes_texts_and_groups(d), c.expected);
+    }
+}
+
+// The block's group covers what it paints (its 15 px box and the child
+// past it, widened by 2 as groups are), and the block is recorded once.
+TEST_F(StackingTest, ALiftedBlocksGroupCoversTheBlock) {
+    Document d = page(
+        "<div style='width:40px'><span id=g style='opacity:0.5'>aa<div id=b "
+        "style='height:15px'><div id=wide style='width:60px;height:5px'></div></div></span></div>");
+    const Names log = paint_page(d);
+    EXPECT_NE(std::find(log.begin(), log.end(), "group g o0.5 -2,8 64x19"), log.end());
+    EXPECT_EQ(painted_order(d), (Names{"g", "b", "wide", "g"}));
 }
 
 // Effect groups.
