@@ -162,6 +162,19 @@ namespace {
     return w;
 }
 
+// The paddings, and the left and right borders unless the table's collapsed
+// borders set them.
+[[gnu::always_inline]] inline void resolve_padding_and_borders(RenderItem& item,
+                                                               const ElementStyle& s, float w) {
+    item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
+    item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
+    item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
+    item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
+    if (item.collapsed_edges) return;
+    item.border.left = vireolay::css_length::value_against(s.border_left_width, w);
+    item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
+}
+
 }  // namespace
 
 namespace {
@@ -185,27 +198,29 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
 
 float resolved_top_margin(const Document& document, RenderItemId id, float w) {
     const ElementStyle& s = render_tree::element_of(document, id).style;
-    if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
+    if (s.display == display_value::kTableCell) [[unlikely]]
+        return 0.0f;
     return vireolay::css_length::value_against(s.margin_top, w);
 }
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
     const ElementStyle& s = render_tree::element_of(document, id).style;
-    if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
     RenderItem& item = render_arena::get(document.render, id);
+    if (s.display == display_value::kTableCell) [[unlikely]] {
+        // Margins do not apply to a cell (nor to rows, columns and their
+        // groups, which the table places without them).
+        item.margin = {};
+        item.negative_top = item.negative_bottom = 0;
+        resolve_padding_and_borders(item, s, cell_percent_base(document, id, w));
+        return;
+    }
     item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
     item.margin.right = vireolay::css_length::value_against(s.margin_right, w);
     item.margin.top = vireolay::css_length::value_against(s.margin_top, w);
     item.margin.bottom = vireolay::css_length::value_against(s.margin_bottom, w);
     item.negative_top = std::min(0.0f, item.margin.top);
     item.negative_bottom = std::min(0.0f, item.margin.bottom);
-    item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
-    item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
-    item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
-    item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
-    if (item.collapsed_edges) return;
-    item.border.left = vireolay::css_length::value_against(s.border_left_width, w);
-    item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
+    resolve_padding_and_borders(item, s, w);
 }
 
 Point relative_offset(const ElementStyle& s, float bw, float bh) {

@@ -779,6 +779,29 @@ const TableCase kTableCases[] = {
      "</table></div>",
      "t",
      {0, 0, 250, 5}},
+    // Margins do not apply to cells, rows and row groups; a caption keeps
+    // its own.
+    {"a cell's margins move neither it nor the next cell",
+     "<table style='border-spacing:0'><tr>" + cell("", 10, 10, "style='padding:0;margin:4px 7%'") +
+         cell("c", 10, 10, "style='padding:0'") + "</tr></table>",
+     "c",
+     {10, 0, 10, 10}},
+    {"nor make its row taller",
+     "<table id=t style='border-spacing:0'><tr>" +
+         cell("", 10, 10, "style='padding:0;margin:6px 0 9px'") + "</tr></table>",
+     "t",
+     {0, 0, 10, 10}},
+    {"a row's and a row group's margins move no cell",
+     "<table style='border-spacing:0'><tbody style='margin:5px'><tr style='margin:3px'>" +
+         cell("c", 10, 10, "style='padding:0'") + "</tr></tbody></table>",
+     "c",
+     {0, 0, 10, 10}},
+    {"a caption's margins apply",
+     "<table style='border-spacing:0'><caption style='margin:3px 0 4px'>"
+     "<div style='width:10px;height:5px'></div></caption><tr>" +
+         cell("c", 10, 10, "style='padding:0'") + "</tr></table>",
+     "c",
+     {0, 12, 10, 10}},
     {"and an automatic table in a narrow box to that of a block of 50%",
      "<div style='width:100px'><table style='border-spacing:0'><tr><td id=c><div>"
      "<div style='width:50%'><div style='width:250px;height:5px'></div></div></div></td>" +
