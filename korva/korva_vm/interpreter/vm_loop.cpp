@@ -723,6 +723,43 @@ template <class Stepped>
     }
 }
 
+// The read of `x[++c]` in a run on a 32-bit word, `counter` the slot of
+// the key: the slot takes the stepped word before the element is read, so
+// that the run keeps neither the key's nor the stepped word's halves
+// across the read (four registers, which the run lacks on i386: each half
+// went to the native frame and back). A read that fails puts the counter
+// back as it lay, and the loop then runs the instruction on it.
+[[maybe_unused, gnu::always_inline]] inline bool run_stepped_read(Agent& agent, Value receiver,
+                                                                  Value& counter, uint16_t word,
+                                                                  Value& out) {
+    const Value key = counter;
+    if (key.tag() != Tag::Integer) return false;
+    const uint64_t step = (word & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100);
+    const Value stepped = Value::from_word(key.word + step);
+    if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+        const int64_t n = stepped.signed_payload();
+        if (n > kMaxSafe || n < -kMaxSafe) return false;
+    }
+    counter = stepped;
+    // A step keeps the word's tag byte: the key read is an Integer.
+    const Value read_key = (word & bytecode::kStepResultOld) ? key : stepped;
+    ElementsVector* elements;
+    Value* slot;
+    if (receiver.tag() == Tag::Array &&
+        array_element_slot32(agent, receiver, read_key, elements, slot) && !slot->is_empty())
+        [[likely]] {
+        out = *slot;
+        return true;
+    }
+    Value general;
+    if (keyed_fast_read_general(agent, receiver, read_key, general)) {
+        out = general;
+        return true;
+    }
+    counter = key;
+    return false;
+}
+
 // A run of + - * / on doubles, from the instruction at `ip` on, within the
 // fetch bound. Steps that feed each other through the result register or
 // through one value-stack entry keep their values as doubles, and only what
@@ -1078,11 +1115,17 @@ run_get_element_of_slots : {
             // run steps the key's word on every width (the loop's
             // handlers do so on a 32-bit word only): the stepped word is
             // the value written back, with no payload to tag again.
-            Value stepped{};
-            if (!plain_slot(a) || !plain_slot(index) ||
-                !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
-                goto done;
-            stack[index] = stepped_key_value(stepped);
+            if constexpr (kWordArithmetic) {
+                if (!plain_slot(a) || !plain_slot(index) ||
+                    !run_stepped_read(agent, stack[a], stack[index], b, v))
+                    goto done;
+            } else {
+                Value stepped{};
+                if (!plain_slot(a) || !plain_slot(index) ||
+                    !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                    goto done;
+                stack[index] = stepped_key_value(stepped);
+            }
         }
     } else if (!plain_slot(a) || !plain_slot(b) || !run_keyed_read(agent, stack[a], stack[b], v)) {
         goto done;

@@ -817,6 +817,18 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
     elements = &agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
     return agent.heap.elements.element_slot(*elements, k, slot);
 }
+// The 32-bit word's form of the above for an Array `object` and a key
+// that the caller has found to be an Integer. (It is not shared with the
+// above: through a common helper GCC lays the loop out otherwise on both
+// widths.)
+[[gnu::always_inline]] inline bool array_element_slot32(Agent& agent, Value object, Value key,
+                                                        ElementsVector*& elements, Value*& slot) {
+    const uint32_t high = uint32_t(key.word >> 32);
+    if (high >= 256u) return false;
+    const uint32_t index = (uint32_t(key.word) >> 8) | (high << 24);
+    elements = &agent.heap.arrays.held_elements(ArrayIndex{object.heap_index()});
+    return agent.heap.elements.element_slot32(*elements, index, slot);
+}
 [[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key,
                                                       Value& out) {
     ElementsVector* elements;

@@ -316,6 +316,49 @@ TEST(NumberArithmeticTest, RunsReadElementsThatNoArrayStorageHolds) {
     expect_completions_collecting("", cases);
 }
 
+// A run's stepped element read (x[++c], x[c++], x[--c], x[c--]) whose
+// element no fast path answers ends the run with its counter stepped
+// once: by the general path, which asks a proxy for each key once, calls
+// a getter once, and fills a hole from the prototype chain. Answers from
+// node; each script also runs with a collection at every safepoint.
+TEST(NumberArithmeticTest, RunsStepTheCountersOfReadsThatEndThemOnce) {
+    const NamedCase cases[] = {
+        {"an element that a getter answers",
+         "var o = {0: 0.5, get 1() { return 2.5; }, 2: 4};"
+         " function f(x) { var c = 0, s = x[0] * 0.5; s = s * 1.5 + x[++c];"
+         " s = s * 0.5 + x[++c]; return [s, c].join(); } f(o)",
+         "'5.4375,2'"},
+        {"a proxy asked for each key once, in each step's form",
+         "var log = []; var p = new Proxy([0.5, 1.5, 2.5, 3.5],"
+         " {get(t, k) { log.push(String(k)); return t[k]; }});"
+         " function f(x) { var c = 0, s = 0.25 * c; s = s * 1.5 + x[++c]; s = s * 2 + x[c++];"
+         " s = s - x[--c]; s = s * 0.5 + x[c--]; return [s, c, log.join('|')].join(';'); } f(p)",
+         "'3;0;1|1|1|1'"},
+        {"a hole that a getter on the prototype fills",
+         "var proto = []; Object.defineProperty(proto, 1, {get: function () { return -0.75; }});"
+         " var e = Object.setPrototypeOf([0.5, , 2.25], proto);"
+         " function f(x) { var c = 0, s = x[c] * 0.5; s = s * 1.5 + x[++c];"
+         " s = s * 1.5 + x[++c]; return [s, c].join(); } f(e)",
+         "'1.6875,2'"},
+        {"keys past the length, stepped up and down",
+         "function f(x) { var c = 1, s = x[0] * 0.5; s = s * 1.5 + x[++c];"
+         " var t = x[0] * 0.5; t = t * 1.5 + x[c--]; var u = x[0] * 0.25; u = u + x[--c];"
+         " return [s, t, u, c].join(); } f([0.5, 1.25])",
+         "'NaN,NaN,0.625,0'"},
+        {"a string and negative keys",
+         "function f(x, c) { var s = 0.5 * c; s = s * 1.5 + x[++c]; return [s, c].join(); }"
+         " [f('a7c', 0), f('a7c', -2), f([0.5, 1.5], -2)].join('/')",
+         "'07,1/NaN,-1/NaN,-1'"},
+        {"a read that ends every pass of a loop",
+         "var log = 0; var p = new Proxy([0.5, 1.5, 2.5, 3.5, 4.5],"
+         " {get(t, k) { log++; return t[k]; }});"
+         " function f(x, n) { var c = -1, s = 0.5; for (var i = 0; i < n; i++)"
+         " s = s * 0.5 + x[++c]; return [s, c, log].join(); } f(p, 4)",
+         "'5.21875,3,4'"},
+    };
+    expect_completions_collecting("", cases);
+}
+
 // A relaxation loop on doubles takes from the work budget what the same
 // code takes on Integers (its polls included), and passes the safepoint of
 // every jump back: with a collection at every safepoint, each collects.
