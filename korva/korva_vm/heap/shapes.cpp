@@ -185,6 +185,14 @@ uint32_t recent_slot(PropertyKey key) {
 }  // namespace
 
 uint32_t LookupCaches::cache_for_key(Agent& agent, PropertyKey key) {
+    return cache_of_key(agent, key, true);
+}
+
+uint32_t LookupCaches::existing_cache_for_key(Agent& agent, PropertyKey key) {
+    return cache_of_key(agent, key, false);
+}
+
+uint32_t LookupCaches::cache_of_key(Agent& agent, PropertyKey key, bool make) {
     Heap& heap = agent.heap;
     if (recent_stamp != agent.collection_counter) {
         recent.fill(RecentLookupKey{});
@@ -195,6 +203,7 @@ uint32_t LookupCaches::cache_for_key(Agent& agent, PropertyKey key) {
         if (recent[at].cache != 0 && recent[at].key == key) return recent[at].cache;
     uint32_t cache = first_record(heap, key);
     if (cache == 0) {
+        if (!make) return 0;
         cache = new_record();
         by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
         by_key.insert(key_hash(heap, key), entry_of(key, cache));

@@ -262,6 +262,8 @@ struct LookupCaches {
     // The cache of a key (the handle of its first record), created empty on
     // first use.
     uint32_t cache_for_key(Agent& agent, PropertyKey key);
+    // The same when the key has a cache already, else 0 (nothing is made).
+    uint32_t existing_cache_for_key(Agent& agent, PropertyKey key);
     // Records an own property at `slot` for receivers of `shape`, unless the
     // chain has a way for that shape already or is full; slots past 8191 are
     // not cached.
@@ -276,6 +278,7 @@ struct LookupCaches {
                                           uint16_t way_word, Value holder);
 
   private:
+    uint32_t cache_of_key(Agent& agent, PropertyKey key, bool make);
     CacheWay find_way_past_first(uint32_t cache, uint32_t shape) const;
     // Notes in the index where the chain `cache` has its way for `shape`
     // (`at` as in `LookupWayIndexEntry`); a way found makes no index.

@@ -933,6 +933,48 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
 
 namespace {
 
+// `o.p = v` on the ordinary object `object` through the key's cache `cache`:
+// in place, or as a new own property where the cache knows the key missing
+// along the chain or inherited as a writable data property. A shape the
+// cache has no way for yet gets one from the lookup first. False leaves the
+// full write (nothing is written then).
+bool cached_object_write(Agent& agent, Value object, PropertyKey key, Value value, uint32_t cache) {
+    CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
+    if (outcome == CachedWrite::NotHandled &&
+        find_cache_way(agent.heap.lookup_caches, cache, cached_shape_of(agent, object.heap_index()))
+                .record == 0) {
+        // No way for this shape yet: the garbage-free lookup records one
+        // (own, on a holder, or absent along the chain), so that an addition
+        // to a fresh object goes through the cache from now on.
+        (void)Object::try_get(agent, object, key, object, cache);
+        outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
+    }
+    switch (outcome) {
+        case CachedWrite::Written:
+            return true;
+        case CachedWrite::Add:
+            return add_property_through_cache(agent, object.heap_index(), key, value, cache);
+        case CachedWrite::NotHandled:
+            return false;
+    }
+    return false;
+}
+
+// `o[k] = v` where the keyed path in the loop found no own data property to
+// write: for an ordinary object and a string key that some code names as a
+// property (the key has a cache), the write goes as `o.k = v` would, through
+// that cache. A copy of one object's properties into another by their keys
+// adds each through the ways its first copies recorded. Keys that no code
+// names, such as a dictionary's, make no cache records here and take the
+// full write.
+bool keyed_write_through_key_cache(Agent& agent, Value object, Value key, Value value) {
+    if (object.tag() != Tag::Object || !key.is_string()) return false;
+    const PropertyKey k = key_from_string_value(agent, key);
+    if (k.tag() == Tag::Integer) return false;
+    const uint32_t cache = agent.heap.lookup_caches.existing_cache_for_key(agent, k);
+    return cache != 0 && cached_object_write(agent, object, k, value, cache);
+}
+
 // Whether the cache way for `shape` lets a write add the key as a new own
 // property: the key is missing along the chain, or inherited as a writable
 // data property.
@@ -1484,27 +1526,7 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     }
     Value value = take_result(vm);
     if (object.tag() == Tag::Object) {
-        CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
-        if (outcome == CachedWrite::NotHandled &&
-            find_cache_way(agent.heap.lookup_caches, cache,
-                           cached_shape_of(agent, object.heap_index()))
-                    .record == 0) {
-            // No way for this shape yet: the garbage-free lookup records
-            // one (own, on a holder, or absent along the chain), so that an
-            // addition to a fresh object goes through the cache from now on.
-            (void)Object::try_get(agent, object, key, object, cache);
-            outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
-        }
-        switch (outcome) {
-            case CachedWrite::Written:
-                return {};
-            case CachedWrite::Add:
-                if (add_property_through_cache(agent, object.heap_index(), key, value, cache))
-                    return {};
-                break;
-            case CachedWrite::NotHandled:
-                break;
-        }
+        if (cached_object_write(agent, object, key, value, cache)) return {};
     } else if (object.tag() == Tag::Array &&
                cached_array_named_write(agent, object, key, value, cache)) {
         return {};
@@ -2012,8 +2034,12 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value value = take_result(vm);
             Value key = pop(vm);
             Value base = pop(vm);
-            Reference r = Reference::property_expression(base, key, running_strict(agent));
             vm.reference.reset();
+            if (keyed_write_through_key_cache(agent, base, key, value)) {
+                if (op == Instruction::PutValueWithExpressionKeyKeepValue) vm.result = value;
+                return ColdResult::Continue;
+            }
+            Reference r = Reference::property_expression(base, key, running_strict(agent));
             if (op == Instruction::PutValueWithExpressionKey)
                 return done(put_value(agent, vm, r, value, 0));
             // The kept value waits on the stack, where a collection renumbers it.

@@ -3,7 +3,8 @@
 // of their backing objects and of the array root shape), and writes under
 // computed keys, which take the garbage-free [[Set]] (a key the receiver
 // lacks and its chain misses is added at once; an own writable data
-// property is written in place), and `this.p = v` in plain functions,
+// property is written in place) or, for a key that code names as a
+// property, the key's lookup cache, and `this.p = v` in plain functions,
 // which puts through the this value without pushing it. Every case first writes a few times at
 // the site (so its cache is filled), then changes something the write
 // depends on. The outcome, the setter calls and the errors must be as
@@ -156,6 +157,87 @@ TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
          "'a0,1,a3,true,false'"},
     };
     test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
+}
+
+// `copy` adds a source's keys to a target under computed keys, as a
+// library's clone does; `named` has made the lookup caches of those keys
+// (code names them as properties), through which such writes then go.
+constexpr const char* kKeyedCopiesPrelude =
+    "function named(o) { return [o.pos, o.end, o.flags, o.kind]; } named({});"
+    "function copy(s, d) { for (var k in s) d[k] = s[k]; return d; }"
+    "function kept(o, k, v) { return o[k] = v; }"
+    "function copies(n, make) { var out = []; for (var i = 0; i < n; i++) out.push(copy({pos: "
+    "i, end: i + 1, flags: 0, kind: 'k' + i}, make ? make() : {})); return out; }";
+
+TEST(NamedWritesTest, ComputedKeysThatCodeNamesGoThroughTheirCaches) {
+    const NamedWritesCase cases[] = {
+        {"copies into fresh objects keep the source's order; another order makes other shapes",
+         "copies(5).map(show).join(' | ') + ' / ' + show(copy({kind: 1, pos: 2}, {}))",
+         "'pos=0wec end=1wec flags=0wec kind=k0wec | pos=1wec end=2wec flags=0wec "
+         "kind=k1wec | pos=2wec end=3wec flags=0wec kind=k2wec | pos=3wec end=4wec "
+         "flags=0wec kind=k3wec | pos=4wec end=5wec flags=0wec kind=k4wec / kind=1wec "
+         "pos=2wec'"},
+        {"a setter put on the prototype after the copies is called; once deleted, copies add again",
+         "var p = {}; var a = copies(4, function () { return Object.create(p); }); "
+         "Object.defineProperty(p, 'flags', {set: function (v) { log.push(this.kind + "
+         "':' + v); }, configurable: true}); var b = copies(2, function () { return "
+         "Object.create(p); }); skput(b[0], 'flags', 7); delete p.flags; var c = "
+         "copies(1, function () { return Object.create(p); }); [show(a[3]), show(b[1]), "
+         "show(c[0]), log.join(' ')].join(' | ')",
+         "'pos=3wec end=4wec flags=0wec kind=k3wec | pos=1wec end=2wec kind=k1wec | "
+         "pos=0wec end=1wec flags=0wec kind=k0wec | undefined:0 undefined:0 k0:7'"},
+        {"a read-only key put on the prototype after the copies refuses, in strict code with a "
+         "TypeError",
+         "var p = {}; copies(4, function () { return Object.create(p); }); "
+         "Object.defineProperty(p, 'end', {value: 'p', writable: false}); var o = "
+         "copies(1, function () { return Object.create(p); })[0]; var e = fails(function "
+         "() { skput(Object.create(p), 'end', 1); }); [show(o), o.end, e].join(' | ')",
+         "'pos=0wec flags=0wec kind=k0wec | p | TypeError'"},
+        {"an inherited writable data property is shadowed, the prototype keeps its own",
+         "var p = {pos: 'p'}; var o = copies(3, function () { return Object.create(p); "
+         "})[2]; kput(o, 'kind', 'again'); [show(o), show(p)].join(' | ')",
+         "'pos=2wec end=3wec flags=0wec kind=againwec | pos=pwec'"},
+        {"targets that may not be extended, sealed and frozen ones, after the copies",
+         "copies(4); var n = copies(1, function () { return "
+         "Object.preventExtensions({}); })[0]; var e1 = fails(function () { "
+         "skput(Object.preventExtensions({}), 'pos', 1); }); var s = copies(1, function "
+         "() { return Object.seal({pos: 'x', end: 'y'}); })[0]; var f = "
+         "Object.freeze({pos: 1}); kput(f, 'pos', 2); kput(f, 'end', 3); var e2 = "
+         "fails(function () { skput(f, 'kind', 4); }); [show(n), e1, show(s), show(f), "
+         "e2].join(' | ')",
+         "' | TypeError | pos=0we end=1we | pos=1e | TypeError'"},
+        {"a proxy on the chain has its set trap called with every key",
+         "var o = copies(4)[3]; var t = copies(1, function () { return "
+         "Object.setPrototypeOf({}, new Proxy({}, {set: function (tg, k, v, r) { "
+         "log.push(k + '=' + v); return true; }})); })[0]; [show(t), log.join(' "
+         "')].join(' | ')",
+         "' | pos=0 end=1 flags=0 kind=k0'"},
+        {"the kept form answers the value, also where the write is refused",
+         "copies(3); var o = {}; var r = [kept(o, 'pos', 1), kept(o, 'end', 'e'), "
+         "kept(o, 'pos', 3), kept(Object.freeze({}), 'kind', 4)]; [r.join(), "
+         "show(o)].join(' | ')",
+         "'1,e,3,4 | pos=3wec end=ewec'"},
+        {"integer keys, canonical or not, short and long, keep their own order",
+         "copies(3); var o = {pos: 0}; kput(o, '7', 'a'); kput(o, '12345678', 'b'); "
+         "kput(o, '-0', 'c'); kput(o, '01', 'd'); kput(o, 'end', 'e'); kput(o, "
+         "'4294967295', 'f'); Object.keys(o).join()",
+         "'7,12345678,pos,-0,01,end,4294967295'"},
+        {"an own accessor of the target is called, not replaced",
+         "copies(3); var o = {}; Object.defineProperty(o, 'pos', {get: function () { "
+         "return 'g'; }, set: function (v) { log.push('set ' + v); }, configurable: "
+         "true}); copy({pos: 1, end: 2}, o); kput(o, 'pos', 3); "
+         "[show(o).replace(/undefined/g, 'u'), o.pos, log.join(' ')].join(' | ')",
+         "'pos=uc end=2wec | g | set 1 set 3'"},
+        {"sources of several shapes copied in turn",
+         "var all = []; for (var i = 0; i < 40; i++) { var s = {}; s['pos'] = i; if (i % "
+         "2) s.end = i; if (i % 3) s.flags = i; if (i % 5) s.kind = i; all.push(copy(s, "
+         "{})); } all.map(function (o) { return Object.keys(o).join('') + ':' + o.pos; "
+         "}).slice(-7).join(' ')",
+         "'posendkind:33 posflagskind:34 posendflags:35 poskind:36 posendflagskind:37 "
+         "posflagskind:38 posendkind:39'"},
+    };
+    test_engine::expect_completions_collecting(
+        std::string(kNamedWritesPrelude) + kKeyedCopiesPrelude, cases);
 }
 
 // `this.p = v` in a function whose this binding is bound from its call on
