@@ -235,6 +235,21 @@ void BM_EntriesAddedUnderComputedKeys(benchmark::State& state) {
                          5000);
 }
 
+// A library's clone of its nodes: 1,000 nodes of four shapes, each copied
+// key by key into a fresh object, under the property names its code reads.
+void BM_PropertiesCopiedByKey(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var nodes = []; for (var i = 0; i < 1000; i++) { var n = {kind: i & 3, pos: i, end: i + 1,"
+        " flags: 0, parent: null}; if (i & 1) n.name = 'n' + i; if (i & 2) n.body = null;"
+        " nodes.push(n); } var clone = function(s) { var d = {};"
+        " for (var k in s) d[k] = s[k]; return d; };"
+        " var width = function(n) { return n.end - n.pos + n.kind + n.flags; };",
+        "(function(){ var w = 0; for (var i = 0; i < nodes.length; i++)"
+        " w += width(clone(nodes[i])); return w; })()",
+        2500);
+}
+
 // A library's tables kept in Maps and Sets: 4,000 rounds each reading a
 // Map's get and has and a Set's has, the methods the collections inherit.
 void BM_MethodsOfMapsAndSets(benchmark::State& state) {
@@ -431,6 +446,7 @@ BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverDenseKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropertiesCopiedByKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfBuiltinFunctions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
