@@ -215,6 +215,16 @@ Classified classify_child(const Document& d, RenderItemId child, const Layer& la
         if (layer.kind == 4 && layer.z == 0) out.nested = out.own = true;
         return out;
     }
+    // A block lifted out of inline boxes is painted, and so hit, where the
+    // box it goes with is.
+    if (d.render.lifted_blocks) {
+        if (const std::optional<paint::LiftedPaint> lifted = paint::lifted_block_paint(d, child)) {
+            const ElementStyle& box = d.at(lifted->box).style;
+            const int32_t z = positioned(box) ? z_value(box) : 0;
+            if (layer.kind == 4 && layer.z == z) out.nested = out.own = true;
+            return out;
+        }
+    }
     switch (layer.kind) {
         case 4:
             if (pos) {

@@ -655,6 +655,17 @@ void push_overflow_clip(const Document& d, const PaintContext& context, Point or
     context.container->ops->push_clip(context.container->self, rect, r);
 }
 
+std::optional<LiftedPaint> lifted_block_paint(const Document& d, RenderItemId id) {
+    if (!d.render.lifted_blocks) return std::nullopt;
+    const ElementStyle& s = style_of(d, id);
+    if (inline_level(s.display) || floating(s) || positioned(s) || creates_effect_group(s) ||
+        !inside_inline_box(d, id))
+        return std::nullopt;
+    const LiftingBoxes boxes = lifting_boxes(d, render_arena::get(d.render, id).element);
+    if (!boxes.outer) return std::nullopt;
+    return LiftedPaint{*boxes.outer, boxes.group.has_value()};
+}
+
 bool has_effect_ancestor(const Document& d, RenderItemId id) {
     std::optional<RenderItemId> at = render_arena::get(d.render, id).parent;
     while (at && render_arena::is_live(d.render, *at)) {

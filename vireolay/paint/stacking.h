@@ -123,6 +123,17 @@ void paint_child_in_phase(Document& document, const PaintContext& context, Point
 void push_overflow_clip(const Document& document, const PaintContext& context, Point origin,
                         RenderItemId item);
 
+// Where a block-level box that the render tree lifted out of inline boxes
+// is painted: with the outermost of those boxes that is relatively
+// positioned or a group of opacity or filters (`box`), in the pass of its
+// z-index when it is positioned, else in the pass of 0; as a group when
+// one of them is a group. None for any other box.
+struct LiftedPaint {
+    ElementId box = 0;
+    bool group = false;
+};
+std::optional<LiftedPaint> lifted_block_paint(const Document& document, RenderItemId item);
+
 // Whether some ancestor box's element is an effect group.
 bool has_effect_ancestor(const Document& document, RenderItemId item);
 

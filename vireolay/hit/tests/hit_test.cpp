@@ -95,7 +95,31 @@ std::string broken_over(const std::string& inner) {
            " cc dd ee ff gg</span></div>";
 }
 
+// #b, a block inside the span, from 10 to 50 px; #n, the block after it,
+// from at least 20 px down.
+std::string block_inside(const std::string& span_style) {
+    return "<div style='width:100px'><span style='" + span_style +
+           "'>a<div id=b style='height:40px'></div></span><div id=n "
+           "style='height:40px;margin-top:-30px'></div></div>";
+}
+
 const HitCase kHitCases[] = {
+    {"a block inside a relatively positioned span over the block after it",
+     block_inside("position:relative"),
+     {20, 35, 20, 35},
+     "b"},
+    {"a block inside a span of opacity over the block after it",
+     block_inside("opacity:0.5"),
+     {20, 35, 20, 35},
+     "b"},
+    {"a block inside a span of a negative z-index under the block after it",
+     block_inside("position:relative;z-index:-1"),
+     {20, 35, 20, 35},
+     "n"},
+    {"a block inside a plain span under the block after it",
+     block_inside(""),
+     {20, 35, 20, 35},
+     "n"},
     {"the higher z-index wins",
      "<div id=a style='" + kAbs + "left:0;top:0;z-index:2'></div><div id=b style='" + kAbs +
          "left:10px;top:10px;z-index:1'></div>",
