@@ -69,6 +69,8 @@ struct GroupContent {
     Point origin;
     RenderItemId item;
     SurfaceHandle surface;
+    // A block lifted out of an inline box, painted as that box's descendant.
+    bool lifted = false;
 };
 
 // The group's element box, then its content; an inline box broken over
@@ -100,6 +102,11 @@ void paint_group_box(Document& d, const PaintContext& context, Point origin, Ren
 
 void paint_filtered(void* context, void*) {
     const GroupContent& g = *static_cast<const GroupContent*>(context);
+    if (g.lifted) {
+        paint_lifted_block_content(*g.document, *g.context, g.origin, g.item, g.surface,
+                                   std::nullopt);
+        return;
+    }
     paint_group_box(*g.document, *g.context, g.origin, g.item, g.surface, std::nullopt);
 }
 
@@ -116,16 +123,16 @@ void cover_painted_bounds(Document& d, RenderItemId id, Point g, Rect& r) {
 
 // Paints the box (its parent's content box at `g`) and its content inside a
 // filter group of `element`'s filters over the border box `b`, reaching as
-// far as the box paints.
+// far as the box paints; a lifted block as the descendant it is (`lifted`).
 void paint_in_filter_group(Document& d, const PaintContext& context, Point g, RenderItemId id,
                            ElementId element, const std::vector<FilterFunction>& filters,
-                           const Rect& b, SurfaceHandle surface) {
+                           const Rect& b, SurfaceHandle surface, bool lifted) {
     const std::vector<FilterArg> args = filter_args(filters);
     FilterArgs f = filter_group(element, args, b);
     const PaintBounds p =
         painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
     if (!p.empty && !p.unbounded) f.box = Rect{g.x + p.x0, g.y + p.y0, p.x1 - p.x0, p.y1 - p.y0};
-    GroupContent content{&d, &context, g, id, surface};
+    GroupContent content{&d, &context, g, id, surface, lifted};
     const DocumentContainer& c = *context.container;
     c.ops->draw_with_filters(c.self, f, DrawCallback{paint_filtered, &content, nullptr});
 }
@@ -277,7 +284,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     if (!filtered) {
         paint_group_box(d, context, g, id, surface, inner);
     } else {
-        paint_in_filter_group(d, context, g, id, element, filters, b, surface);
+        paint_in_filter_group(d, context, g, id, element, filters, b, surface, false);
     }
 
     if (clip_path) c.ops->pop_clip(c.self);
@@ -308,11 +315,25 @@ void paint_lifted_block_group(Document& d, const PaintContext& context, Point or
     c.ops->push_transform(c.self, group);
     record_painted(d, id);
     if (!filtered) {
-        paint_group_box(d, context, origin, id, surface, clip);
+        paint_lifted_block_content(d, context, origin, id, surface, clip);
     } else {
-        paint_in_filter_group(d, context, origin, id, box, filters, b, surface);
+        paint_in_filter_group(d, context, origin, id, box, filters, b, surface, true);
     }
     c.ops->pop_transform(c.self);
+}
+
+void paint_lifted_block_content(Document& d, const PaintContext& context, Point origin,
+                                RenderItemId id, SurfaceHandle surface,
+                                const std::optional<Rect>& clip) {
+    std::set<int32_t> zs;
+    collect_z_orders(d, id, zs);
+    const auto first_non_negative = zs.lower_bound(0);
+    for (auto z = zs.begin(); z != first_non_negative; ++z)
+        paint_phase(d, context, origin, id, surface, clip, PaintPhase::Positioned, *z);
+    paint::draw_element(d, context, origin.x, origin.y, render_arena::get(d.render, id).element,
+                        surface, clip, id);
+    paint_in_stacking_order(d, context, origin, id, surface, clip,
+                            std::set<int32_t>(first_non_negative, zs.end()));
 }
 
 void paint_group_content(Document& d, const PaintContext& context, Point origin, RenderItemId id,

@@ -50,6 +50,15 @@ void paint_lifted_block_group(Document& document, const PaintContext& context, P
                               RenderItemId item, ElementId box, SurfaceHandle surface,
                               const std::optional<Rect>& clip);
 
+// Paints the block-level box `item`, lifted out of an inline box that is a
+// stacking context (a group, or a box with a z-index), as a descendant in
+// that context and not a context of its own: the negative z-index passes
+// of what it holds come before its own box, then its flow phases and the
+// other passes.
+void paint_lifted_block_content(Document& document, const PaintContext& context, Point origin,
+                                RenderItemId item, SurfaceHandle surface,
+                                const std::optional<Rect>& clip);
+
 // The stacking context of a group's box: like paint_stacking_context with
 // positioned descendants, the z-index values taken from collect_z_orders.
 void paint_group_content(Document& document, const PaintContext& context, Point origin,

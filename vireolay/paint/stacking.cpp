@@ -304,8 +304,7 @@ void paint_flow_phases(Document& d, const PaintContext& context, Point origin, R
     if (!s.z_index.is_predefined) {
         if (pass) {
             record_painted(d, id);
-            draw(d, context, origin, id, surface, clip);
-            paint_group_content(d, context, origin, id, surface, clip);
+            paint_lifted_block_content(d, context, origin, id, surface, clip);
         }
         return true;
     }

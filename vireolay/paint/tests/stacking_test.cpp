@@ -703,11 +703,21 @@ TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
          "style='position:relative'>pp</span><span id=g style='opacity:0.5'>gg</span></div>cc"
          "</span>",
          {"r", "'aa'", "b", "'bb'", "p", "'pp'", "group g", "g", "'gg'", "r", "'cc'"}},
+        // The block is no stacking context of its own: the box's negative
+        // z-index boxes inside it go under it.
         {"all it holds with a box of a z-index of its own",
          "<span id=r style='position:relative;z-index:1'>aa<div id=b>bb<span id=p "
          "style='position:relative;z-index:-1'>pp</span></div></span>" +
              after,
-         {"n", "'nn'", "r", "'aa'", "b", "p", "'pp'", "'bb'"}},
+         {"n", "'nn'", "r", "'aa'", "p", "'pp'", "b", "'bb'"}},
+        {"and in a group",
+         "<span id=g style='opacity:0.5'>aa<div id=b>bb<span id=p "
+         "style='position:relative;z-index:-1'>pp</span></div></span>",
+         {"group g", "g", "'aa'", "group g", "p", "'pp'", "b", "'bb'", "group g"}},
+        {"and in a group of filters",
+         "<span id=g style='filter:blur(1px)'>aa<div id=b>bb<span id=p "
+         "style='position:relative;z-index:-1'>pp</span></div></span>",
+         {"group g", "g", "'aa'", "group g", "p", "'pp'", "b", "'bb'", "group g"}},
         {"a box that is neither leaves the block in the flow",
          "<span id=s>aa<div id=b>bb</div>cc</span>",
          {"b", "s", "'aa'", "'bb'", "s", "'cc'"}},
