@@ -22,22 +22,17 @@ namespace korva {
 
 namespace {
 
-// Whether the memo of the base constructor `function` holds with the
-// Stores form and its code's kept additions may make the construct
-// instruction at `at` whole: they hold, began from the root the memo
-// keeps for the objects it presizes and store parameter k into slot k,
-// and the construct has an argument for each store. A constructor that
-// stores out of order or over several prototypes fails here first.
+// Whether the code's kept additions may make the construct instruction at
+// `at` whole, for the memo of the base constructor that the loop's route
+// found holding with the Stores form and letting its constructs run in
+// place: they hold, began from the root the memo keeps for the objects it
+// presizes and store parameter k into slot k, and the construct has an
+// argument for each store. A constructor that stores out of order or over
+// several prototypes fails here first.
 [[gnu::always_inline]] inline bool kept_additions_may_answer(const Agent& agent,
+                                                             const ScriptCallMemo& memo,
                                                              const RunningCode& running,
-                                                             uint32_t function, uint32_t at) {
-    const VmBufferPools* const pools = agent.vm_buffer_pools.get();
-    if (pools == nullptr) [[unlikely]]
-        return false;
-    const ScriptCallMemo& memo = pools->script_calls[function % kScriptCallMemos];
-    if (memo.function != function || memo.epoch != agent.collection_epoch ||
-        memo.leaf.form != LeafForm::Stores) [[unlikely]]
-        return false;
+                                                             uint32_t at) {
     const uint32_t count = (memo.leaf.code_length - kLeafStoresEndLength) / kLeafStoreLength;
     const bytecode::ConstructedAdditions& made =
         agent.executables[memo.executable - 1].constructed_additions;
@@ -50,7 +45,10 @@ namespace {
 // `kept_additions_may_answer` admits it and the rest of the memo's tests
 // hold: its prototype is the one its root shape was kept for, and the
 // tests of `held_call_memo`, of the plain entry and of
-// `construct_by_stores`. The new object is then made with the
+// `construct_by_stores` that bear on an object made without a frame (the
+// context limit, the constructor status, trace mode, termination, the
+// work bound; a frame slot and the stack's room for the parameters it
+// needs none of). The new object is then made with the
 // additions' final shape and its storage holding the leading arguments,
 // with the charges and the property change count of
 // `create_presized_object_in_line` followed by `repeat_fresh_stores`, and
@@ -60,23 +58,33 @@ namespace {
 [[gnu::always_inline]] inline SwitchedRegisters construct_by_kept_additions(
     Agent& agent, Vm& vm, const RunningCode& running, uint32_t function, uint32_t at,
     uint32_t limit) {
-    if (!kept_additions_may_answer(agent, running, function, at)) [[unlikely]]
-        return not_switched();
+    // The loop's route has made the pools and found the memo holding.
     VmBufferPools& pools = *agent.vm_buffer_pools;
     const ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+#ifdef KORVA_CHECKED
+    if (memo.function != function || memo.epoch != agent.collection_epoch || !memo.constructs ||
+        memo.leaf.form != LeafForm::Stores)
+        panic("a construct by stores without the route's memo");
+#endif
+    if (!kept_additions_may_answer(agent, memo, running, at)) [[unlikely]]
+        return not_switched();
     const uint32_t code_length = memo.leaf.code_length;
     const uint32_t count = (code_length - kLeafStoresEndLength) / kLeafStoreLength;
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     const bytecode::Executable& exe = agent.executables[memo.executable - 1];
     const bytecode::ConstructedAdditions& made = exe.constructed_additions;
     const ConstructedRoot& root = memo.constructed;
-    if (agent.execution_context_stack.size() > kMaxExecutionContexts || !memo.constructs ||
-        memo.parameter_flag != 1 || memo.environment_mode == 0) [[unlikely]]
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts || memo.parameter_flag != 1 ||
+        memo.environment_mode == 0) [[unlikely]]
         return not_switched();
+    // The bounded read, though the constructor keeps its index while the
+    // memo holds: a read in place (which also took this bound's failure
+    // record out of the writable data, moving what follows it by 32 bytes)
+    // ran two programs that make no such construct 12-14% slower on the
+    // clock at the same instructions.
     const ECMAScriptFunctionRecord& record =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
-    if (record.constructor_status != 1 ||
-        !slot_fits(pools, vm, pools.frames.data() + pools.frames_in_use, memo)) [[unlikely]]
+    if (record.constructor_status != 1) [[unlikely]]
         return not_switched();
     // The prototype as `memo_constructed_this` reads it.
     const uint32_t backing = record.backing_object;

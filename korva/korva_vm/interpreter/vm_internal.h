@@ -700,7 +700,8 @@ KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_in_place(Agent& agent, 
                                                                   RunningCode& running,
                                                                   uint32_t function, uint32_t ip,
                                                                   uint32_t limit);
-// The same for a function whose memo holds with the Stores form: the
+// The same for a function whose memo holds with the Stores form and lets
+// its constructs run in place (`construct_route` answers ByStores): the
 // construct is made whole when the code's kept additions answer it, and
 // goes as `construct_in_place` otherwise.
 KORVA_ARGUMENTS_IN_REGISTERS SwitchedRegisters construct_by_stores_in_place(
