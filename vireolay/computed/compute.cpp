@@ -1041,7 +1041,11 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
 
 uint32_t item_display(uint32_t display, bool grid_item) {
     using namespace display_value;
-    if (display == kInline || display == kInlineBlock) return kBlock;
+    // The table parts are blockified as well: an item of display table-cell
+    // is a block, not a cell in an anonymous table.
+    if (display == kInline || display == kInlineBlock ||
+        (display >= kTableCaption && display <= kTableRowGroup))
+        return kBlock;
     if (display == kInlineTable) return kTable;
     if (display == kInlineFlex) return kFlex;
     if (display == kInlineGrid && grid_item) return kGrid;

@@ -173,8 +173,8 @@ void replace_marker_padding(ElementStyle& style, bool compact);
 void add_control_padding(ElementStyle& style, bool replace, float top, float bottom);
 
 // The display of a flex or grid item, and of a fieldset's rendered legend:
-// inline-level boxes become their block-level forms; an inline grid does
-// so only as a grid item.
+// inline-level boxes become their block-level forms (an inline grid only
+// as a grid item) and the table parts blocks.
 uint32_t item_display(uint32_t display, bool grid_item);
 
 // What a length reads as where the finishing steps read one: 0 for a

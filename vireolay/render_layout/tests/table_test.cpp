@@ -802,6 +802,24 @@ const TableCase kTableCases[] = {
          cell("c", 10, 10, "style='padding:0'") + "</tr></table>",
      "c",
      {0, 12, 10, 10}},
+    // Flex and grid items are blocks, whatever table part they declare
+    // themselves: their margins apply.
+    {"a flex item of display table-cell keeps its margins",
+     "<div style='display:flex;width:200px'><div style='display:table-cell;margin:10px;"
+     "width:20px;height:10px'></div><div id=c style='width:20px;height:10px'></div></div>",
+     "c",
+     {40, 0, 20, 10}},
+    {"so does a grid item",
+     "<div style='display:grid;grid-template-columns:50px 50px'><div id=c "
+     "style='display:table-cell;margin:10px;height:10px'></div></div>",
+     "c",
+     {10, 10, 30, 10}},
+    {"and a cell of a row that is a flex box",
+     "<table style='border-spacing:0'><tr style='display:flex'>" +
+         cell("", 20, 10, "style='padding:0;margin:10px'") +
+         cell("c", 20, 10, "style='padding:0'") + "</tr></table>",
+     "c",
+     {40, 0, 20, 30}},
     {"and an automatic table in a narrow box to that of a block of 50%",
      "<div style='width:100px'><table style='border-spacing:0'><tr><td id=c><div>"
      "<div style='width:50%'><div style='width:250px;height:5px'></div></div></div></td>" +
