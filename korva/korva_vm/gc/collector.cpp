@@ -562,23 +562,39 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
     sweep_module_records(agent, maps);
 }
 
-// Interning is by content hash; the table is rebuilt over the survivors.
-// Out of line, so that its loop does not share the registers of the cycle.
-[[gnu::noinline]] void rebuild_string_table(Heap& heap) {
-    // Sized once for every string: the groups that growing by one entry at
-    // a time ends with (the fewest, a power of two, with room for 7 each),
-    // without the rehashes on the way.
-    const uint32_t count = uint32_t(heap.strings.size());
+// The groups a string table is built with for `count` strings: the fewest,
+// a power of two, with room for 7 each (what growing by one entry at a time
+// ends with, without the rehashes on the way).
+uint32_t string_table_groups(uint32_t count) {
     uint64_t groups = 0;
     if (count != 0)
         for (groups = 1; groups * 7 < count;) groups <<= 1;
-    heap.string_table = Table<uint32_t>{};
-    heap.string_table.with_capacity(uint32_t(groups));
+    return uint32_t(groups);
+}
+
+// Interning is by content hash, which a collection keeps. While the table
+// has the size the survivors would be built with, they keep their slots and
+// take their new indexes there, and the dead ones' slots empty; a table that
+// would shrink, or that the dead left with more DELETED slots than one in
+// sixteen, is built afresh over the survivors. Out of line, so that its loops
+// do not share the registers of the cycle.
+[[gnu::noinline]] void sweep_string_table(Heap& heap, const CompactionMap& map) {
+    const uint32_t count = uint32_t(heap.strings.size());
+    const uint32_t groups = string_table_groups(count);
+    Table<uint32_t>& table = heap.string_table;
+    if (table.group_count() == groups) {
+        const uint32_t deleted = table.rewrite_in_place([&map](uint32_t index) {
+            return map.keeps(index) ? index : map.shift_weak_index(index);
+        });
+        if (table.item_count() == count && uint64_t(deleted) * 16 <= uint64_t(groups) * 8) return;
+    }
+    table = Table<uint32_t>{};
+    table.with_capacity(groups);
     // The records in order, read from the collector's view: their indexes
     // are their places plus one.
     uint32_t index = 0;
     for (const StringHeapData& record : heap.strings.items())
-        heap.string_table.insert(string_table_hash(heap, record.hash()), ++index);
+        table.insert(string_table_hash(heap, record.hash()), ++index);
 }
 
 // The shapes, the compiled Executables and the lookup-cache records the
@@ -720,7 +736,7 @@ CollectionReport collect_and_resize(GcToken& gc) {
     for (uint32_t k = 0; k < kKindCount; ++k)
         row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
     // Without a dead string every index and hash stays as it was.
-    if (maps.moved(KindString)) rebuild_string_table(heap);
+    if (maps.moved(KindString)) sweep_string_table(heap, maps.kinds[KindString]);
     heap.global_binding_stamp.clear();
     schedule_cleanup_jobs(agent);
 

@@ -149,6 +149,39 @@ class Table {
         return --items_;
     }
 
+    // Rewrites every entry where it lies: `rewrite(entry)` answers what the
+    // slot holds now, absent to empty it. The hashes stay, so no entry moves.
+    // An emptied slot turns EMPTY when its group has an EMPTY slot (no probe
+    // passes that group), else DELETED. Answers the DELETED slots then left.
+    template <class Rewrite>
+    uint32_t rewrite_in_place(Rewrite&& rewrite) {
+        uint32_t deleted = 0;
+        for (uint32_t g = 0; g < group_count_; ++g) {
+            Group& group = groups_[g];
+            const uint64_t word = control_word(g);
+            const bool stops_probes = (word & (word << 1) & 0x8080808080808080ull) != 0;
+            for (int k = 0; k < 8; ++k) {
+                uint8_t& ctrl = group.control[k];
+                if (ctrl >= 0x80) {
+                    // A group with an EMPTY slot holds no DELETED ones.
+                    deleted += ctrl == kTableDeleted;
+                    continue;
+                }
+                const Entry now = rewrite(group.slots[k]);
+                if (Traits::is_present(now)) {
+                    group.slots[k] = now;
+                    continue;
+                }
+                group.slots[k] = Traits::absent();
+                --items_;
+                ctrl = stops_probes ? kTableEmpty : kTableDeleted;
+                growth_left_ += stops_probes;
+                deleted += !stops_probes;
+            }
+        }
+        return deleted;
+    }
+
     // Grows or cleans the table so that one more entry fits, rehashing every
     // entry with `hash_of(entry)`.
     template <class HashOf>

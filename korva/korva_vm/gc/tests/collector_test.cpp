@@ -299,6 +299,46 @@ TEST(Collector, InterningFindsEverySurvivorAndLaterStringsAtEachTableSize) {
     }
 }
 
+// Over collections that keep the intern table's size, the survivors keep
+// their slots under their new indexes. Each round makes strings of which
+// every fifth dies (the later ones of the round move down) and makes again
+// the texts that died the round before: interning finds every survivor, a
+// dead string's text makes a fresh string after them, and the table holds
+// one entry a string.
+TEST(Collector, InterningFindsRenumberedSurvivorsOverCollectionsThatKeepTheTable) {
+    Agent agent;
+    RootScope scope(agent);
+    std::vector<std::pair<std::string, ScopedValue>> kept;
+    std::vector<std::string> dead;
+    auto text = [](int round, int i) {
+        return "round " + std::to_string(round) + " string " + std::to_string(i);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (const std::string& d : dead) (void)String::from_str(agent, d);
+        dead.clear();
+        for (int i = 0; i < 40; ++i) {
+            const Value s = String::from_str(agent, text(round, i));
+            if (i % 5 == 2) {
+                dead.push_back(text(round, i));
+            } else {
+                kept.emplace_back(text(round, i), ScopedValue::scope(agent, s));
+            }
+        }
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        ASSERT_EQ(agent.heap.strings.size(), kept.size()) << round;
+        EXPECT_EQ(agent.heap.string_table.item_count(), kept.size()) << round;
+        for (const auto& [t, s] : kept) {
+            ASSERT_TRUE(String::from_str(agent, t).same_handle(s.get(agent))) << round << " " << t;
+            EXPECT_EQ(text_of(agent, s.get(agent)), t);
+        }
+        for (size_t d = 0; d < dead.size(); ++d) {
+            const Value again = String::from_str(agent, dead[d]);
+            EXPECT_EQ(again.heap_index(), uint32_t(kept.size() + d + 1)) << round << " " << d;
+            EXPECT_EQ(text_of(agent, again), dead[d]);
+        }
+    }
+}
+
 // The heap numbers keep the room a cycle filled, so that the next one
 // fills it again without growing the vector; once a cycle fills less than
 // half of it, the room goes.

@@ -102,6 +102,57 @@ TEST(Table, RehashKeepsOrGrowsBySize) {
     }
 }
 
+// Rewriting in place keeps every kept entry where its probe finds it. An
+// entry dropped from a group that probes pass (no EMPTY slot) leaves DELETED,
+// so the entries that spilled past it are still found; one dropped from a
+// group with an EMPTY slot leaves EMPTY, and the room grows by each.
+TEST(Table, RewriteInPlaceDropsEntriesWithoutLosingThoseProbedPastThem) {
+    PositionTable t;
+    t.with_capacity(4);
+    for (uint32_t i = 0; i < 10; ++i)
+        t.insert(hash_for(0, 5, i), entry(i));  // group 0 full, 8 and 9 in group 1
+    t.insert(hash_for(2, 7), entry(20));
+    t.insert(hash_for(2, 7), entry(21));
+    t.insert(hash_for(2, 7), entry(22));
+    t.erase(find(t, hash_for(2, 7), 21));  // an EMPTY slot: the erase leaves EMPTY
+    ASSERT_EQ(t.control_byte(2, 1), kTableEmpty);
+    t.insert(hash_for(3, 9), entry(30));
+    t.insert(hash_for(3, 9), entry(31));
+    ASSERT_EQ(t.item_count(), 14u);
+    const uint32_t growth = t.growth_left();
+
+    // Drop 2 and 9 and 20, renumber the rest by 100.
+    const uint32_t deleted = t.rewrite_in_place([](PositionEntry e) {
+        if (e.position == 2 || e.position == 9 || e.position == 20) return PositionEntry{};
+        return entry(e.position + 100);
+    });
+    EXPECT_EQ(t.item_count(), 11u);
+    EXPECT_EQ(t.control_byte(0, 2), kTableDeleted);  // group 0 had no EMPTY slot
+    EXPECT_EQ(t.control_byte(1, 1), kTableEmpty);
+    EXPECT_EQ(t.control_byte(2, 0), kTableEmpty);
+    EXPECT_EQ(deleted, 1u);
+    EXPECT_EQ(t.growth_left(), growth + 2);
+    for (uint32_t i : {0u, 1u, 3u, 4u, 5u, 6u, 7u, 8u})
+        EXPECT_NE(find(t, hash_for(0, 5), i + 100), nullptr) << i;
+    for (uint32_t i : {2u, 9u}) EXPECT_EQ(find(t, hash_for(0, 5), i + 100), nullptr) << i;
+    EXPECT_NE(find(t, hash_for(2, 7), 122), nullptr);
+    EXPECT_EQ(find(t, hash_for(2, 7), 120), nullptr);
+    EXPECT_NE(find(t, hash_for(3, 9), 131), nullptr);
+    EXPECT_EQ(t.control_byte(0, 0), 5);  // kept entries keep their slots and bytes
+    EXPECT_EQ(t.control_byte(1, 0), 5);
+
+    // What is left holds as many entries as it finds, and takes new ones.
+    uint32_t seen = 0;
+    t.for_each([&](const PositionEntry& e) {
+        EXPECT_GE(e.position, 100u);
+        ++seen;
+    });
+    EXPECT_EQ(seen, 11u);
+    t.insert(hash_for(0, 5), entry(50));
+    EXPECT_EQ(t.control_byte(0, 2), 5);  // the DELETED slot is reused first
+    EXPECT_NE(find(t, hash_for(0, 5), 50), nullptr);
+}
+
 TEST(Table, EmptyTableReservesOneGroup) {
     PositionTable t;
     EXPECT_EQ(find(t, 7, 7), nullptr);
