@@ -247,6 +247,68 @@ float right_to_left_static_shift(const Document& document, RenderItemId p, float
     return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
 }
 
+// Where an absolutely positioned box's containing block is a relatively
+// positioned inline box that the render tree split around a block holding
+// it: the padding boxes of that inline's first and last fragments, in the
+// content coordinates of `t`, the box's holder (no render ancestor of the
+// box is a piece of that inline, so the holder is the next positioned box
+// up). None when no such inline stands between the box and its holder, or
+// when the inline has no fragment on one side of the blocks.
+std::optional<Rect> split_inline_containing_block(const Document& d, RenderItemId p,
+                                                  RenderItemId t) {
+    const ElementId held_by = render_arena::get(d.render, t).element;
+    std::optional<ElementId> inline_box;
+    for (std::optional<ElementId> at = d.at(render_arena::get(d.render, p).element).parent;
+         at && *at != held_by; at = d.at(*at).parent) {
+        const ElementStyle& s = d.at(*at).style;
+        if (s.position == position_value::kStatic && !has_transform(s)) continue;
+        if (s.display == kInline) inline_box = *at;
+        break;
+    }
+    if (!inline_box) return std::nullopt;
+    // The pieces in tree order, as the split made them.
+    std::optional<RenderItemId> first, last;
+    for (const RenderItemId piece : d.at(*inline_box).render_items) {
+        if (!render_arena::is_live(d.render, piece)) continue;
+        const RenderItem& r = render_arena::get(d.render, piece);
+        if (r.box_kind != BoxKind::Inline || r.line_fragments.empty()) continue;
+        if (!first) first = piece;
+        last = piece;
+    }
+    // With nothing of the inline before or after the blocks its first or
+    // last box is the one around them, which no piece gives: left to the
+    // holder.
+    if (!first || *first == *last) return std::nullopt;
+    // A piece's fragments lie in its inline-content container's content box.
+    const auto container_origin = [&](RenderItemId piece) -> std::optional<Point> {
+        std::optional<RenderItemId> at = render_arena::get(d.render, piece).parent;
+        while (at && render_arena::is_live(d.render, *at) &&
+               render_arena::get(d.render, *at).box_kind != BoxKind::InlineContent)
+            at = render_arena::get(d.render, *at).parent;
+        Point o;
+        while (at && render_arena::is_live(d.render, *at) && !(*at == t)) {
+            const RenderItem& anc = render_arena::get(d.render, *at);
+            o.x += anc.pos.x;
+            o.y += anc.pos.y;
+            at = anc.parent;
+        }
+        if (!at || !(*at == t)) return std::nullopt;
+        return o;
+    };
+    const std::optional<Point> o1 = container_origin(*first);
+    const std::optional<Point> o2 = container_origin(*last);
+    if (!o1 || !o2) return std::nullopt;
+    const RenderItem& a = render_arena::get(d.render, *first);
+    const RenderItem& b = render_arena::get(d.render, *last);
+    const Rect& f = a.line_fragments.front();
+    const Rect& l = b.line_fragments.back();
+    const float x = o1->x + f.x + a.margin.left + a.border.left;
+    const float y = o1->y + f.y + a.margin.top + a.border.top;
+    const float right = o2->x + l.x + l.width - b.margin.right - b.border.right;
+    const float bottom = o2->y + l.y + l.height - b.margin.bottom - b.border.bottom;
+    return Rect{x, y, std::max(0.0f, right - x), std::max(0.0f, bottom - y)};
+}
+
 }  // namespace
 
 namespace render_layout {
@@ -332,15 +394,19 @@ void place_positioned(Document& document, const LayoutContext& context, float vw
     });
 }
 
-void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh,
-                          RenderItemId t, RenderItemId p) {
-    const Element& pe = render_tree::element_of(document, p);
+namespace {
+
+// place_positioned_box, with `kSplit` against the containing block
+// `split` that a split inline gives (in the holder's content coordinates).
+template <bool kSplit>
+[[gnu::always_inline]] inline void place_box(Document& document, const LayoutContext& context,
+                                             float vw, float vh, RenderItemId t, RenderItemId p,
+                                             const Element& pe, const Rect& split) {
     const ElementStyle& s = pe.style;
-    if (s.display == kNone || !is_out_of_flow(s)) return;
     const bool fixed = s.position == position_value::kFixed;
     const RenderItem& cb = render_arena::get(document.render, t);
     const bool against_viewport =
-        fixed || (render_tree::is_root(document, t) &&
+        fixed || (!kSplit && render_tree::is_root(document, t) &&
                   render_tree::element_of(document, t).style->position == position_value::kStatic);
     float cbw, cbh;
     // An inline containing block reaches from the top left of its first
@@ -352,9 +418,13 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     const bool inline_cb =
         !against_viewport && cb.box_kind == BoxKind::Inline && !cb.line_fragments.empty();
     bool in_area = false;
-    bool origin_given = inline_cb;  // the containing block's origin is `cb_origin`
+    bool origin_given = inline_cb || kSplit;  // the containing block's origin is `cb_origin`
     Point cb_origin;
-    if (against_viewport) {
+    if constexpr (kSplit) {
+        cb_origin = {split.x, split.y};
+        cbw = split.width;
+        cbh = split.height;
+    } else if (against_viewport) {
         cbw = vw;
         cbh = vh;
     } else if (inline_cb) {
@@ -616,6 +686,30 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         render_tree::gather_boxes(document, p, {0, 0}, r);
         document.render.fixed_boxes.push_back(r);
     }
+}
+
+// The box against the containing block of a split inline, when it has
+// one, and whether it has.
+[[gnu::noinline, gnu::cold]] bool place_in_split_inline(Document& document,
+                                                        const LayoutContext& context, float vw,
+                                                        float vh, RenderItemId t, RenderItemId p) {
+    const std::optional<Rect> split = split_inline_containing_block(document, p, t);
+    if (!split) return false;
+    place_box<true>(document, context, vw, vh, t, p, render_tree::element_of(document, p), *split);
+    return true;
+}
+
+}  // namespace
+
+void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh,
+                          RenderItemId t, RenderItemId p) {
+    const Element& pe = render_tree::element_of(document, p);
+    const ElementStyle& s = pe.style;
+    if (s.display == kNone || !is_out_of_flow(s)) return;
+    if (document.render.lifted_blocks && s.position != position_value::kFixed &&
+        place_in_split_inline(document, context, vw, vh, t, p)) [[unlikely]]
+        return;
+    place_box<false>(document, context, vw, vh, t, p, pe, Rect{});
 }
 
 void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Size& extent) {

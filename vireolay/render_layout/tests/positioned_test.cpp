@@ -97,6 +97,29 @@ const PlacedCase kPlaced[] = {
      "#a{position:absolute;left:0;width:10px;min-width:40px;height:1px}",
      "<div id=a></div>",
      {0, 0, 40, 1}},
+    // 5 px glyphs, 10 px lines: #s's first fragment starts at 15 px on the
+    // first line, its last one ends at 10 px on the third.
+    {"an inline split around a block holding the box is its containing block",
+     "div,span{font-size:10px;line-height:10px} #c{position:relative;width:200px} "
+     "#s{position:relative} #a{position:absolute;left:5px;top:3px;width:10px;height:10px}",
+     "<div id=c>aa <span id=s>bb <div>x <span id=a></span></div> cc</span></div>",
+     {20, 3, 10, 10}},
+    {"from its first fragment to its last",
+     "div,span{font-size:10px;line-height:10px} #c{position:relative;width:200px} "
+     "#s{position:relative} #a{position:absolute;right:5px;bottom:3px;width:10px;height:10px}",
+     "<div id=c>aa <span id=s>bb <div>x <span id=a></span></div> cc</span></div>",
+     {0, 17, 10, 10}},
+    {"with its relative offset",
+     "div,span{font-size:10px;line-height:10px} #c{position:relative;width:200px} "
+     "#s{position:relative;left:4px;top:7px} "
+     "#a{position:absolute;left:5px;top:3px;width:10px;height:10px}",
+     "<div id=c>aa <span id=s>bb <div>x <span id=a></span></div> cc</span></div>",
+     {24, 10, 10, 10}},
+    {"with nothing of it after the blocks the box is left to the positioned block",
+     "div,span{font-size:10px;line-height:10px} #c{position:relative;width:200px} "
+     "#s{position:relative} #a{position:absolute;right:0;bottom:0;width:10px;height:10px}",
+     "<div id=c>aa <span id=s>bb <div>x <span id=a></span></div></span></div>",
+     {190, 10, 10, 10}},
 };
 
 class PlacedBoxes : public LayoutTest, public ::testing::WithParamInterface<PlacedCase> {};
