@@ -391,6 +391,22 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     if constexpr (sizeof(void*) < sizeof(uint64_t)) return *opaque_pointer(&vm);
     return vm;
 }
+// The same for the Agent. A handler's slow path that reads again what its
+// fast path read takes it this way too: on 32-bit x86 the fast path then
+// keeps no copy of those reads for the slow one.
+[[gnu::always_inline]] inline Agent& in_register(Agent& agent) {
+    if constexpr (sizeof(void*) < sizeof(uint64_t)) return *opaque_pointer(&agent);
+    return agent;
+}
+// The operand word of the instruction at `at`, for a handler's slow path:
+// on 32-bit x86 read again from the code, so that the fast path need not
+// keep the handler's copy of it (see KORVA_HANDLER_OPERANDS).
+[[gnu::always_inline]] inline uint32_t operands_again(const uint8_t* code, uint32_t at,
+                                                      uint32_t word) {
+    if constexpr (sizeof(void*) < sizeof(uint64_t))
+        return bytecode::read_u32(opaque_pointer(code) + at + 1);
+    return word;
+}
 
 void trace_line(const char* text, uint32_t target) {
     std::fprintf(stderr, "%s%u\n", text, target);
@@ -4368,38 +4384,61 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::LoadThisPropertyWithCache:
             case Instruction::GetThisPropertyWithCacheKeepReference: {
                 KORVA_HANDLER_OPERANDS();
-                Value receiver;
-                if (!recorded_this_value(agent, receiver)) break;
-                const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
-                                                             second_operand(word), v)
-                                      : f.value_site_read(agent, receiver, second_operand(word),
-                                                          f.cache(second_operand(word)),
-                                                          f.constant(first_operand(word)), v)) {
-                    ip += 5;
-                    Vm& in = vm_in_register(vm);
-                    if (op == uint8_t(Instruction::LoadThisPropertyWithCache)) {
-                        // `this.p` as an operand: the result register is
-                        // left empty, as the Load would have left it.
-                        empty_reference(in);
-                        drop_result(in);
-                        in.stack.push_back(v);
-                        continue;
+                Value v;
+                {
+                    Agent& held = in_register(agent);
+                    Value receiver;
+                    if (!recorded_this_value(held, receiver)) break;
+                    if (receiver.tag() != Tag::Object ||
+                        !memo_read(held, f.site_memo(second_operand(word)), receiver.heap_index(),
+                                   v)) {
+                        // The memo's miss takes the receiver and the
+                        // operands afresh, so that the hit keeps neither for
+                        // it.
+                        Agent& a = in_register(agent);
+                        Value again;
+                        (void)recorded_this_value(a, again);
+                        const bool ordinary = again.tag() == Tag::Object;
+                        const uint32_t operands = operands_again(f.code, ip, word);
+                        const uint32_t site = second_operand(operands);
+                        Value found;
+                        if (ordinary
+                                ? cached_ordinary_read_noting(a, again.heap_index(), f.cache(site),
+                                                              f.site_memo(site), found)
+                                : f.value_site_read(a, again, site, f.cache(site),
+                                                    f.constant(first_operand(operands)), found)) {
+                            v = found;
+                        } else {
+                            if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
+                                call_cached_getter(again, f.cache(site), 5))
+                                continue;
+                            break;
+                        }
                     }
-                    if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
-                        empty_reference(in);
-                    } else {
-                        in.reference = Reference::property(
-                            receiver, PropertyKey{f.constant(first_operand(word))},
-                            agent.execution_context_stack.back().strict == 1);
-                    }
-                    put_result(in, v);
+                }
+                ip += 5;
+                Vm& in = vm_in_register(vm);
+                if (op == uint8_t(Instruction::LoadThisPropertyWithCache)) {
+                    // `this.p` as an operand: the result register is left
+                    // empty, as the Load would have left it.
+                    empty_reference(in);
+                    drop_result(in);
+                    in.stack.push_back_in_line(v);
                     continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
-                    call_cached_getter(receiver, f.cache(second_operand(word)), 5))
-                    continue;
-                break;
+                if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
+                    empty_reference(in);
+                } else {
+                    Agent& a = in_register(agent);
+                    Value receiver;
+                    (void)recorded_this_value(a, receiver);
+                    const uint32_t operands = operands_again(f.code, ip - 5, word);
+                    in.reference = Reference::property(
+                        receiver, PropertyKey{f.constant(first_operand(operands))},
+                        a.execution_context_stack.back().strict == 1);
+                }
+                put_result(in, v);
+                continue;
             }
             case Instruction::LoadThisPropertyWithCachePushThis: {
                 KORVA_HANDLER_OPERANDS();
@@ -4662,17 +4701,30 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 // found through the cache runs as PutPropertyWithCache's
                 // does, from its receiver pushed first; misses go out of
                 // line.
+                Agent& held = in_register(agent);
                 Value receiver;
-                if (!vm.result || !recorded_this_value(agent, receiver) ||
+                if (!vm.result || !recorded_this_value(held, receiver) ||
                     receiver.tag() != Tag::Object)
                     break;
-                if (!f.ordinary_site_write(receiver.heap_index(), second_operand(word),
-                                           first_operand(word), *vm.result)) {
-                    vm.stack.push_back_in_line(receiver);
-                    if (call_cached_setter(receiver.heap_index(), f.cache(second_operand(word))))
-                        continue;
-                    vm.stack.pop_back();
-                    break;
+                if (!memo_write(held, f.site_memo(second_operand(word)), receiver.heap_index(),
+                                *vm.result)) {
+                    // The memo's miss takes the receiver, the value and the
+                    // operands afresh, so that the hit keeps none of them
+                    // for it.
+                    Agent& a = in_register(agent);
+                    Vm& in = vm_in_register(vm);
+                    Value again;
+                    (void)recorded_this_value(a, again);
+                    const uint32_t operands = operands_again(f.code, ip, word);
+                    const uint32_t site = second_operand(operands);
+                    if (!cached_site_write(a, again.heap_index(), f.cache(site),
+                                           f.constant(first_operand(operands)), *in.result,
+                                           f.site_memo(site))) {
+                        in.stack.push_back_in_line(again);
+                        if (call_cached_setter(again.heap_index(), f.cache(site))) continue;
+                        in.stack.pop_back();
+                        break;
+                    }
                 }
                 ip += 5;
                 drop_result(vm);

@@ -139,5 +139,77 @@ TEST(ThisOperandsTest, ThisMethodCallsPushTheThisValueAndTheMethod) {
     test_engine::expect_completions_collecting(kPrelude, cases);
 }
 
+// A site whose memo stops answering: the read or write that misses, and
+// the kept reference of `this.p++`, find the receiver and the key again
+// (the cached read or write, a getter or setter, a receiver of another
+// kind); also with a collection at every safepoint.
+TEST(ThisOperandsTest, ASiteWhoseMemoMissesReadsAndWritesTheRightReceiversKey) {
+    const NamedCase cases[] = {
+        {"this reads as a value, an operand and a kept reference over shapes, accessors, an array "
+         "and a string",
+         "function A(n) { this.p = n; this.q = 'q'; } "
+         "A.prototype.f = function (k) { var s = ''; for (var j = 0; j < 2; j++) { var a = this.p; "
+         "this.p += k; this.p++; s += a + '/' + (this.p + k) + this.q + ';'; } return s; }; "
+         "var log = [], r = [], objs = [new A(1), new A(2)]; "
+         "for (var i = 0; i < 3; i++) r.push(objs[i % 2].f(i)); "
+         "var b = {q: 'b', f: A.prototype.f}; b.p = 10; r.push(b.f(1)); "
+         "var c = Object.create(A.prototype, {p: {get: function () { log.push('get'); return 7; }, "
+         "set: function (v) { log.push('set' + v); }, configurable: true}, q: {value: 'c'}}); "
+         "r.push(c.f(2), A.prototype.f.call([5], 1), A.prototype.f.call('xy', 1)); "
+         "r.join(' ') + ' ' + log.join(',')",
+         "'1/2q;2/3q; 2/5q;4/7q; 3/8q;6/11q; 10/13b;12/15b; 7/9c;7/9c; "
+         "undefined/NaNundefined;NaN/NaNundefined; undefined/NaNundefined;NaN/NaNundefined; "
+         "get,get,set9,get,set8,get,get,get,set9,get,set8,get'"},
+        {"this writes that add, meet a setter on a new prototype, a frozen object and another "
+         "shape",
+         "function W(x) { for (var j = 0; j < 2; j++) this.v = x + j; } "
+         "var log = [], r = []; "
+         "for (var i = 0; i < 3; i++) r.push(new W(i).v); "
+         "W.prototype = {set v(x) { log.push('set' + x); }}; "
+         "var w = new W(5); r.push(w.v, Object.keys(w).length); "
+         "function S(x) { 'use strict'; for (var j = 0; j < 2; j++) this.v = x; return this.v; } "
+         "var fz = Object.freeze({v: 1}), e; "
+         "try { S.call(fz, 2); } catch (err) { e = err.constructor.name; } "
+         "var plain = {v: 0}; r.push(S.call(plain, 3), S.call({w: 1}, 4), S.call(plain, 5), e); "
+         "r.join(' ') + ' ' + log.join(',')",
+         "'1 2 3  0 3 4 5 TypeError set5,set6'"},
+        {"reads off a read and method calls off it over shapes, a getter, primitives, arrays and "
+         "functions",
+         "function get(h) { var s = []; for (var j = 0; j < 2; j++) s.push(h.o.p); return "
+         "s.join(); } "
+         "function call(h) { var s = []; for (var j = 0; j < 2; j++) s.push(h.o.m()); return "
+         "s.join(); } "
+         "var r = [], objs = [{p: 1, m: function () { return 'a' + this.p; }}, {p: 2, q: 0, m: "
+         "function () { return 'b' + this.p; }}]; "
+         "for (var i = 0; i < 4; i++) r.push(get({o: objs[i % 2]}), call({o: objs[i % 2]})); "
+         "var g = {get p() { return 'g'; }, m: function () { return 'gm'; }}; "
+         "String.prototype.p = 'sp'; Array.prototype.p = 'ap'; Function.prototype.p = 'fp'; "
+         "r.push(get({o: g}), call({o: g}), get({o: 'str'}), get({o: [1]}), get({o: function () "
+         "{}})); "
+         "String.prototype.m = function () { return 'sm' + this.length; }; "
+         "r.push(call({o: 'abc'})); "
+         "Object.defineProperty(objs[0], 'p', {get: function () { return 'late'; }}); "
+         "r.push(get({o: objs[0]}), call({o: objs[0]})); "
+         "r.join(' ')",
+         "'1,1 a1,a1 2,2 b2,b2 1,1 a1,a1 2,2 b2,b2 g,g gm,gm sp,sp ap,ap fp,fp sm3,sm3 late,late "
+         "alate,alate'"},
+        {"this.p++ over two shapes, a read-only property, sloppy and strict, and a proxy's set "
+         "trap",
+         "function T(k) { for (var j = 0; j < 2; j++) this.p++; return this.p; } "
+         "function U(k) { 'use strict'; for (var j = 0; j < 2; j++) this.p++; return this.p; } "
+         "var r = [], plain = [{p: 1}, {p: 2, z: 0}]; "
+         "for (var i = 0; i < 3; i++) r.push(T.call(plain[i % 2], i), U.call(plain[i % 2], 1)); "
+         "var ro = Object.defineProperty({}, 'p', {value: 1, writable: false}); "
+         "r.push(T.call(ro, 1), Object.keys(ro).length); "
+         "try { U.call(ro, 1); } catch (e) { r.push(e.constructor.name); } "
+         "var px = new Proxy({p: 3}, {set: function (t, k, v) { r.push('set ' + String(k) + '=' + "
+         "v); t[k] = v; return true; }}); "
+         "r.push(T.call(px, 1)); "
+         "r.join(' ')",
+         "'3 5 4 6 7 9 1 0 TypeError set p=4 set p=5 5'"},
+    };
+    test_engine::expect_completions_collecting(kPrelude, cases);
+}
+
 }  // namespace
 }  // namespace korva::script
