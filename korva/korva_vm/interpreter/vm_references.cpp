@@ -1527,9 +1527,11 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     Value value = take_result(vm);
     if (object.tag() == Tag::Object) {
         if (cached_object_write(agent, object, key, value, cache)) return {};
-    } else if (object.tag() == Tag::Array &&
-               cached_array_named_write(agent, object, key, value, cache)) {
-        return {};
+    } else if (object.tag() == Tag::Array) {
+        if (key == PropertyKey{kLengthKey}
+                ? array_try_put_length(agent, object.heap_index(), value)
+                : cached_array_named_write(agent, object, key, value, cache))
+            return {};
     }
     std::optional<Reference> saved = vm.reference;
     vm.reference = Reference::property(object, key, running_strict(agent));

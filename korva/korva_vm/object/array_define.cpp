@@ -273,6 +273,20 @@ JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_len
 
 }  // namespace
 
+bool array_try_put_length(Agent& agent, uint32_t array, Value value) {
+    if (value.tag() != Tag::Integer) return false;
+    const int64_t n = value.signed_payload();
+    const uint32_t length = Array::length(agent, array);
+    if (n < 0 || uint64_t(n) > uint64_t(length) + kUncheckedGrowth ||
+        !Array::length_writable(agent, array) || !array_has_plain_elements(agent, array))
+        return false;
+    PropertyDescriptor d;
+    d.value = value;
+    d.has_enumerable = d.has_configurable = false;
+    const AllocResult<bool> set = array_set_length(agent, array, uint32_t(n), d);
+    return set && *set;
+}
+
 bool array_has_plain_elements(Agent& agent, uint32_t array) {
     const ElementsVector v = record(agent, array);
     if (v.flag & kArraySparse) return false;

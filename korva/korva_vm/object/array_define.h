@@ -35,6 +35,11 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
                                    const PropertyDescriptor& descriptor);
 // Makes "length" read-only.
 void array_set_length_non_writable(Agent& agent, uint32_t array);
+// `array.length = value` where nothing can tell it from [[Set]]: an Integer
+// that is a valid length, no more than the growth that needs no heap-limit
+// check past the present length, over a writable "length" and plain
+// elements (a shrink then stops nowhere). False leaves the array as it was.
+bool array_try_put_length(Agent& agent, uint32_t array, Value value);
 
 // No element of the array has attributes other than the default or is an
 // accessor (its storage has no descriptor map), and none is kept on the

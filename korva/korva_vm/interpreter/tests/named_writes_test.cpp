@@ -159,6 +159,68 @@ TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
     test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
 }
 
+// `a.length = n` at a named site: a valid Integer length over a writable
+// "length" and plain elements is set at once (shrinking or growing), and
+// everything else takes the full assignment; the outcome must be
+// ArraySetLength's either way.
+constexpr const char* kLengthWritesPrelude =
+    "function len(a, n) { a.length = n; } function slen(a, n) { 'use strict'; a.length = n; }"
+    "function keptlen(a, n) { return a.length = n; }";
+
+TEST(NamedWritesTest, LengthWritesOfArraysSetTheirLength) {
+    const NamedWritesCase cases[] = {
+        {"shorter, longer and the same length over plain elements",
+         "var a = [1, 2, 3, 4, 5]; len(a, 2); var b = [1, 2]; len(b, 4); var c = [7]; "
+         "len(c, 1); var d = [1, 2, 3]; len(d, 0); [show(a), show(b), show(c), show(d), "
+         "3 in b, b[3]].join(' | ')",
+         "'0=1wec 1=2wec length=2w | 0=1wec 1=2wec length=4w | 0=7wec length=1w | "
+         "length=0w | false | '"},
+        {"lengths set in turn, and the kept form's answer",
+         "var a = [1, 2, 3]; for (var i = 0; i < 4; i++) len(a, i + 1); var r = "
+         "[a.length, String(a)]; var z = [1, 2, 3]; var k = [keptlen(z, 1), keptlen(z, "
+         "5), z.length, keptlen(Object.freeze([1, 2]), 0)]; [r.join(), k.join()].join(' "
+         "| ')",
+         "'4,1,,, | 1,5,5,0'"},
+        {"a frozen array and a read-only length, in strict code with a TypeError",
+         "var f = Object.freeze([1, 2, 3]); len(f, 1); var e1 = fails(function () { "
+         "slen(f, 1); }); var r = Object.defineProperty([1, 2, 3], 'length', {writable: "
+         "false}); len(r, 5); var e2 = fails(function () { slen(r, 0); }); var e3 = "
+         "fails(function () { slen(r, 3); }); [f.length, e1, r.length, e2, e3].join()",
+         "'3,TypeError,3,TypeError,TypeError'"},
+        {"a non-configurable element stops the shrink; a sparse array",
+         "var a = [1, 2, 3, 4]; Object.defineProperty(a, 1, {value: 'x', configurable: "
+         "false}); len(a, 0); var s = [1, 2, 3, 4]; Object.defineProperty(s, 2, {value: "
+         "'y', configurable: false}); var e = fails(function () { slen(s, 1); }); var h "
+         "= []; h[100000] = 'far'; len(h, 5); [a.length, String(a), s.length, String(s), "
+         "e, h.length, 100000 in h].join(' | ')",
+         "'2 | 1,x | 3 | 1,2,y | TypeError | 5 | false'"},
+        {"values that are no valid length, and those that convert",
+         "var a = [1, 2, 3]; var e1 = fails(function () { len(a, -1); }); var e2 = "
+         "fails(function () { len(a, 1.5); }); len(a, '2'); var b = [1, 2, 3]; len(b, "
+         "2.0); var c = [1, 2]; len(c, {valueOf: function () { log.push('v'); return 1; "
+         "}}); var d = []; len(d, 4294967295); var e3 = fails(function () { len([], "
+         "4294967296); }); [e1, e2, a.length, b.length, c.length, log.join(), d.length, "
+         "e3].join()",
+         "'RangeError,RangeError,2,2,1,v,v,4294967295,RangeError'"},
+        {"growth past what needs no heap-limit check",
+         "var a = []; len(a, 5000); var b = [1]; len(b, 4097); var c = [1, 2]; len(c, "
+         "4098); a.push('p'); [a.length, a[5000], b.length, c.length, 4096 in b].join()",
+         "'5001,p,4097,4098,false'"},
+        {"an object whose prototype is an array, an array whose prototype has a setter",
+         "var p = [1, 2, 3]; var o = Object.create(p); len(o, 1); var q = []; "
+         "Object.setPrototypeOf(q, {set length(v) { log.push('set ' + v); }}); len(q, "
+         "3); [p.length, o.length, show(o), q.length, log.join()].join(' | ')",
+         "'3 | 1 | length=1wec | 3 | '"},
+        {"pushes after each shrink",
+         "var arrs = []; for (var i = 0; i < 6; i++) { var a = [0, 1, 2, 3, 4, 5, 6, 7]; "
+         "len(a, i); a.push('x'); arrs.push(String(a) + ':' + a.length); } arrs.join(' "
+         "')",
+         "'x:1 0,x:2 0,1,x:3 0,1,2,x:4 0,1,2,3,x:5 0,1,2,3,4,x:6'"},
+    };
+    test_engine::expect_completions_collecting(
+        std::string(kNamedWritesPrelude) + kLengthWritesPrelude, cases);
+}
+
 // `copy` adds a source's keys to a target under computed keys, as a
 // library's clone does; `named` has made the lookup caches of those keys
 // (code names them as properties), through which such writes then go.
