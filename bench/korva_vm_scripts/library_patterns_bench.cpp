@@ -250,6 +250,16 @@ void BM_PropertiesCopiedByKey(benchmark::State& state) {
         2500);
 }
 
+// Lists cut back by their length, as a library empties or trims its
+// scratch arrays: 2,000 six-element arrays each given a shorter length.
+void BM_ListsCutByTheirLength(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var n = 0; for (var i = 0; i < 2000; i++) {"
+                         " var a = [1, 2, 3, 4, 5, 6]; a.length = i & 3; n += a.length; }"
+                         " return n; })()",
+                         2000);
+}
+
 // A library's tables kept in Maps and Sets: 4,000 rounds each reading a
 // Map's get and has and a Set's has, the methods the collections inherit.
 void BM_MethodsOfMapsAndSets(benchmark::State& state) {
@@ -447,6 +457,7 @@ BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverDenseKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PropertiesCopiedByKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListsCutByTheirLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfMapsAndSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodsOfBuiltinFunctions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
