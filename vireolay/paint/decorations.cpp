@@ -482,27 +482,30 @@ void draw_box_decorations(const BoxPaint& box) {
         draw_inline_fragments(box, background, reach.largest, -1);
         return;
     }
-    const Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
-    const Rect border_box{content.x - item.padding.left - item.border.left,
-                          content.y - item.padding.top - item.border.top,
-                          item.size.width + item.padding.left + item.padding.right +
-                              item.border.left + item.border.right,
-                          item.size.height + item.padding.top + item.padding.bottom +
-                              item.border.top + item.border.bottom};
+    Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
+    const Rect whole{content.x - item.padding.left - item.border.left,
+                     content.y - item.padding.top - item.border.top,
+                     item.size.width + item.padding.left + item.padding.right + item.border.left +
+                         item.border.right,
+                     item.size.height + item.padding.top + item.padding.bottom + item.border.top +
+                         item.border.bottom};
+    // A table's shadows, background and borders are the table box's own,
+    // between its captions; its outline goes round them too.
+    Rect border_box = whole;
+    if (item.box_kind == BoxKind::Table) [[unlikely]] {
+        border_box = table_box_between_captions(box.document, item, whole);
+        content.y += border_box.y - whole.y;
+        content.height -= whole.height - border_box.height;
+    }
     const bool is_root = !element.parent;
-    Rect cull = grown(border_box, reach.total);
+    Rect cull = grown(whole, reach.total);
     const float outline_offset = decoration_length(style.outline_offset);
     const float outline_reach =
         outline_offset >= kEpsilon ? outline_offset + outline_width : outline_width;
     if (outline_reach >= kEpsilon) cull = grown(cull, outline_reach);
     if (!is_root && box.clip && !rects_intersect(cull, box.clip, false)) return;
 
-    Rect background_content = content;
-    if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
-        const float captions = item.table_state->grid->top_captions_height;
-        background_content.y += captions;
-        background_content.height -= captions;
-    }
+    const Rect background_content = content;
     const float ratio = box.context.device_pixel_ratio;
     const Rect snapped = snap_rect(border_box, ratio);
     const BorderRadii radii = resolve_border_radii(style, snapped.width, snapped.height);
@@ -552,8 +555,30 @@ void draw_box_decorations(const BoxPaint& box) {
 
     if (borders) draw_item_borders(box.document, box.context, box.item, box.surface, border_box);
 
-    if (outline)
-        draw_outline(box, style, outline_width, outline_offset + outline_width, snapped, radii);
+    if (outline) {
+        if (whole.height != border_box.height) [[unlikely]] {
+            const Rect around = snap_rect(whole, ratio);
+            draw_outline(box, style, outline_width, outline_offset + outline_width, around,
+                         resolve_border_radii(style, around.width, around.height));
+        } else {
+            draw_outline(box, style, outline_width, outline_offset + outline_width, snapped, radii);
+        }
+    }
+}
+
+Rect table_box_between_captions(const Document& document, const RenderItem& table, Rect box) {
+    if (!table.table_state || !table.table_state->grid) return box;
+    const CellGrid& grid = *table.table_state->grid;
+    constexpr uint32_t kCaptionBottom = 1;
+    float below = 0;
+    for (const RenderItemId caption : grid.captions) {
+        const RenderItem& c = render_arena::get(document.render, caption);
+        if (document.at(c.element).style->caption_side == kCaptionBottom)
+            below += c.margin_box_height();
+    }
+    box.y += grid.top_captions_height;
+    box.height -= grid.top_captions_height + below;
+    return box;
 }
 
 void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId id,

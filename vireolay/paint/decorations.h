@@ -69,6 +69,10 @@ void draw_column_background(const BoxPaint& cell, ElementId column, const Rect& 
 // `fragment` (by index), as the whole decoration draws it there.
 void draw_inline_fragment_decorations(const BoxPaint& box, int32_t fragment);
 
+// A table item's box holds its captions: the table's own border box within
+// `box` (that item's border box), between the captions above and below.
+Rect table_box_between_captions(const Document& document, const RenderItem& table, Rect box);
+
 // The border of one item over `border_box` (snapped here), leaving out the
 // sides that collapsed borders gave to a neighbour.
 void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId item,

@@ -407,8 +407,10 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
 
     if (!box_pass || !collapse) return;
     const RenderItem& table_item = render_arena::get(d.render, table);
-    draw_table_borders(d, context, table, grid, content, border_box_at(table_item, origin), surface,
-                       clip);
+    draw_table_borders(
+        d, context, table, grid, content,
+        paint::table_box_between_captions(d, table_item, border_box_at(table_item, origin)),
+        surface, clip);
     for (size_t r = 0; r < rows; ++r) {
         if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
         for (const GridCell& slot : grid.cells[r]) {

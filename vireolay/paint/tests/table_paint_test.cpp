@@ -189,6 +189,75 @@ TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
     EXPECT_FLOAT_EQ(table.y1, cell.y + cell.height + 32 - parent_y);
 }
 
+// A table's box holds its captions; its shadows, background and borders
+// are the table's own, between them (under either border model), and its
+// outline goes round the captions too.
+TEST_F(TablePaintTest, ATablesDecorationsLeaveItsCaptionsOut) {
+    struct Case {
+        const char* name;
+        const char* captions;  // before the rows, with their sides
+        const char* table_css;
+    };
+    const Case cases[] = {
+        {"a caption above", "<caption id=a>c</caption>", ""},
+        {"a caption below", "<caption id=b style='caption-side:bottom'>c</caption>", ""},
+        {"one on each side",
+         "<caption id=a style='padding:3px'>c</caption><caption id=b "
+         "style='caption-side:bottom;margin-top:2px'>c</caption>",
+         ""},
+        {"collapsed borders", "<caption id=a>c</caption>", "border-collapse:collapse"},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(
+            std::string("<table id=t>") + c.captions + "<tr><td>x</td></tr></table>",
+            std::string(kCells) +
+                "#t{border:2px solid #f00;background:#0f0;box-shadow:3px 3px #00f;outline:1px "
+                "solid #0ff;" +
+                c.table_css + "}");
+        const Rect whole = border_box(d, "t");
+        const auto margin_box_height = [&](const char* id) {
+            if (std::string(c.captions).find(std::string("id=") + id) == std::string::npos)
+                return 0.0f;
+            return render_arena::get(d.render, item_of(d, id)).margin_box_height();
+        };
+        const float above = margin_box_height("a"), below = margin_box_height("b");
+        ASSERT_GT(above + below, 0) << c.name;
+        const std::string table =
+            testing_support::rect_text(paint::snap_rect(
+                {whole.x, whole.y + above, whole.width, whole.height - above - below}, 1)) +
+            " ";
+        Calls calls = draw(d, "t");
+        for (const std::string& call : table_calls(d)) calls.push_back(call);
+        int shadows = 0, borders = 0, outlines = 0, backgrounds = 0;
+        for (const std::string& call : calls) {
+            if (call.starts_with("shadow ")) {
+                ++shadows;
+                EXPECT_NE(call.find(table), std::string::npos) << c.name << ": " << call;
+            } else if (call.starts_with("borders ") &&
+                       call.find("#ff0000ff") != std::string::npos) {
+                ++borders;
+                EXPECT_TRUE(call.starts_with("borders " + table)) << c.name << ": " << call;
+            } else if (call.starts_with("borders ") &&
+                       call.find("#00ffffff") != std::string::npos) {
+                ++outlines;
+                EXPECT_TRUE(call.starts_with(
+                    "borders " +
+                    testing_support::rect_text(paint::snap_rect(
+                        {whole.x - 1, whole.y - 1, whole.width + 2, whole.height + 2}, 1))))
+                    << c.name << ": " << call;
+            } else if (call.starts_with("color #00ff00ff")) {
+                ++backgrounds;
+                EXPECT_NE(call.find("border " + table), std::string::npos)
+                    << c.name << ": " << call;
+            }
+        }
+        EXPECT_EQ(shadows, 1) << c.name;
+        EXPECT_EQ(borders, 1) << c.name;
+        EXPECT_EQ(outlines, 1) << c.name;
+        EXPECT_EQ(backgrounds, 1) << c.name;
+    }
+}
+
 TEST_F(TablePaintTest, SeparateCellsDrawTheirOwnBorders) {
     Document d = laid_out(
         "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td id=c>y</td></tr></table>",
