@@ -35,8 +35,13 @@ bool inline_level(uint32_t display) {
            display == display_kw::kInlineFlex || display == display_kw::kInlineGrid;
 }
 bool atomic_inline(uint32_t display) {
-    return display == display_kw::kInlineBlock || display == display_kw::kInlineFlex ||
-           display == display_kw::kInlineGrid;
+    return display == display_kw::kInlineBlock || display == display_kw::kInlineTable ||
+           display == display_kw::kInlineFlex || display == display_kw::kInlineGrid;
+}
+// An inline block or an inline table is painted whole in the inline phase,
+// as if it were a stacking context: the earlier phases do not enter it.
+bool painted_whole_inline(uint32_t display) {
+    return display == display_kw::kInlineBlock || display == display_kw::kInlineTable;
 }
 bool floating(const ElementStyle& s) {
     return s.float_side != 0;
@@ -586,7 +591,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
                 record_painted(d, id);
                 draw(d, context, origin, id, surface, clip);
                 recurse();
-            } else if (s.display != display_kw::kInlineBlock) {
+            } else if (!painted_whole_inline(s.display)) {
                 recurse();
             }
             return;
@@ -594,7 +599,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
             if (is_positioned) return;
             if (is_float) {
                 own_context(false);
-            } else if (s.display != display_kw::kInlineBlock) {
+            } else if (!painted_whole_inline(s.display)) {
                 recurse();
             }
             return;

@@ -429,6 +429,17 @@ TEST_F(StackingTest, HiddenCellsShowNoBackgroundsBehindThem) {
     EXPECT_EQ(boxes(d), (Names{"l", "g", "r", "c", "l", "g", "f"}));
 }
 
+// An inline table paints whole in the inline phase, as an inline block
+// does: its background first, then its cells over it.
+TEST_F(StackingTest, AnInlineTablePaintsItsCellsOverItsBackground) {
+    Document d = page(
+        "<div id=d>x<table id=t style='display:inline-table'><tr><td id=c>y</td></tr></table>"
+        "<span id=s style='display:inline-table'><span id=e style='display:table-cell'>z</span>"
+        "</span><span id=b style='display:inline-block'><span id=f style='display:block'>w"
+        "</span></span></div>");
+    EXPECT_EQ(boxes(d), (Names{"d", "t", "c", "s", "e", "b", "f"}));
+}
+
 TEST(ZOrder, NumbersAutoAndCalc) {
     struct Case {
         CssLength z;
