@@ -77,7 +77,7 @@ RESTORE = (
     ":where(ul,ol,menu){padding-left:40px}"
     ":where(:is(ul,ol,menu,dl,dir) :is(ul,ol,menu,dl,dir)){margin-top:0;margin-bottom:0}"
     ":where(dt){font-weight:inherit}:where(dd){margin:0 0 0 40px}"
-    ":where(caption){padding:0;color:inherit}"
+    ":where(caption){padding:0;color:inherit;text-align:center}"
     ":where(th,td){padding:1px;border-bottom-style:none;border-bottom-color:currentcolor;"
     "text-align:inherit;vertical-align:inherit}"
     ":where(table[border] td,table[border] th){border-bottom-style:solid}"
