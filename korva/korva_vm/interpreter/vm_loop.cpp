@@ -4580,12 +4580,21 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             break;
                     } else {
                         // a[i++]: the key slot steps once the element is read.
-                        SteppedKey stepped{};
-                        if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word),
-                                             v, stepped))
-                            break;
-                        vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
-                            stepped_key_value(stepped);
+                        if constexpr (kWordArithmetic) {
+                            const size_t n = vm.stack.size();
+                            const uint32_t index = second_operand(word) & bytecode::kStepSlotMask;
+                            if (first_operand(word) >= n || index >= n ||
+                                !run_stepped_read(agent, vm.stack[first_operand(word)],
+                                                  vm.stack[index], second_operand(word), v))
+                                break;
+                        } else {
+                            SteppedKey stepped{};
+                            if (!keyed_slot_read(agent, vm, first_operand(word),
+                                                 second_operand(word), v, stepped))
+                                break;
+                            vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
+                                stepped_key_value(stepped);
+                        }
                     }
                 } else {
                     const Value object = f.slot(vm, first_operand(word)),
