@@ -359,6 +359,56 @@ TEST(NumberArithmeticTest, RunsStepTheCountersOfReadsThatEndThemOnce) {
     expect_completions_collecting("", cases);
 }
 
+// A run's element store whose value it goes on with (`l = x[i] = ...`)
+// writes over stored elements only: a hole, a read-only element, a frozen
+// array (a TypeError in strict code), a key past the length, a setter on
+// the prototype, a typed array and an ordinary object take the general
+// path; integral results, -0 and NaN are stored as the values they are.
+// Answers from node; each script also runs with a collection at every
+// safepoint.
+TEST(NumberArithmeticTest, RunsStoreTheElementsTheyGoOnWith) {
+    const std::string_view prelude =
+        "function relax(x, y, n) { var l = 0.5; for (var i = 0; i < n; i++)"
+        " l = x[i] = l * 0.5 + y[i]; return l; }\n";
+    const NamedCase cases[] = {
+        {"a hole in the target",
+         "var x = [0.1, , 0.3, 0.4]; var l = relax(x, [0.25, 1.5, 2.75, -1], 4);"
+         " [l, x.join('|'), 1 in x].join(';')",
+         "'0.8125;0.5|1.75|3.625|0.8125;true'"},
+        {"a read-only element",
+         "var x = [0.1, 0.2, 0.3, 0.4]; Object.defineProperty(x, 2, {writable: false});"
+         " var l = relax(x, [0.25, 1.5, 2.75, -1], 4); [l, x.join('|')].join(';')",
+         "'0.8125;0.5|1.75|0.3|0.8125'"},
+        {"a frozen array in strict code",
+         "(function () { 'use strict'; var x = Object.freeze([0.1, 0.2]), r;"
+         " try { var l = 0.5; for (var i = 0; i < 2; i++) l = x[i] = l * 0.5 + 0.25; r = l; }"
+         " catch (e) { r = e.name; } return [r, x.join('|')].join(';'); })()",
+         "'TypeError;0.1|0.2'"},
+        {"keys past the length",
+         "var x = [0.1, 0.2]; var l = relax(x, [0.25, 1.5, 2.75, -1], 4);"
+         " [l, x.join('|'), x.length].join(';')",
+         "'0.8125;0.5|1.75|3.625|0.8125;4'"},
+        {"a setter on the prototype over a hole",
+         "var log = [], proto = []; Object.defineProperty(proto, 1,"
+         " {set: function (v) { log.push(v); }, get: function () { return 7; }});"
+         " var x = Object.setPrototypeOf([0.1, , 0.3], proto);"
+         " var l = relax(x, [0.25, 1.5, 2.75], 3); [l, log.join('|'), x[1], "
+         "x.hasOwnProperty(1)].join(';')",
+         "'3.625;1.75;7;false'"},
+        {"integral results, -0 and NaN",
+         "var x = [0.1, 0.2, 0.3, 0.4]; var l = relax(x, [-0.25, -0.125, NaN, 1], 4);"
+         " var z = [1, 2], m = -0; for (var i = 0; i < 2; i++) m = z[i] = m * 0.5 + -0;"
+         " [l, x.join('|'), Object.is(z[0], -0), Object.is(z[1], -0), Object.is(m, -0)].join(';')",
+         "'NaN;0|-0.125|NaN|NaN;true;true;true'"},
+        {"a typed array and an ordinary object",
+         "var t = new Float64Array(3), o = {0: 1, 1: 2, 2: 3};"
+         " var a = relax(t, [0.25, 1.5, 2.75], 3), b = relax(o, [0.25, 1.5, 2.75], 3);"
+         " [a, Array.from(t).join('|'), b, o[2]].join(';')",
+         "'3.625;0.5|1.75|3.625;3.625;3.625'"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // A relaxation loop on doubles takes from the work budget what the same
 // code takes on Integers (its polls included), and passes the safepoint of
 // every jump back: with a collection at every safepoint, each collects.
