@@ -90,10 +90,12 @@ Rect overlap(const Rect& a, const Rect& b) {
 // boxes of the root's layers. `opaque_border` goes into every image layer.
 // `piece`, when given, is the border box of the one fragment painted: the
 // layers are laid out on `content_box`, the box unbroken, and each shows
-// only what falls inside the fragment.
+// only what falls inside the fragment. With `down_the_piece` they show all
+// down it: a row's in a cell that spans rows below it.
 void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
                       const BorderRadii* radii, const std::optional<Rect>& root_clip,
-                      const std::array<float, 4>& opaque_border = {}, const Rect* piece = nullptr) {
+                      const std::array<float, 4>& opaque_border = {}, const Rect* piece = nullptr,
+                      bool down_the_piece = false) {
     if (source == nullptr) return;
     const int32_t n = static_cast<int32_t>(source->background_image.size());
     const bool images = !layered(box.context, box.element);
@@ -115,6 +117,10 @@ void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rec
         }
         if (piece != nullptr) {
             paint.clip_box = overlap(paint.clip_box, *piece);
+            if (down_the_piece) {
+                paint.clip_box.y = piece->y;
+                paint.clip_box.height = piece->height;
+            }
             paint.border_box = *piece;
         }
         paint.border_box = snap_rect(paint.border_box, ratio);
@@ -264,10 +270,10 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
     };
     shadows(false);
     // The layers take the fragment as their content box, so that the paint's
-    // boxes grow from it by the item's edges: a row's take the whole row's
-    // width, at the height of the cell (one spanning rows shows them all
-    // along it).
-    const Rect area = f.whole          ? Rect{f.whole->x, rect.y, f.whole->width, rect.height}
+    // boxes grow from it by the item's edges: a row's are laid out on the
+    // whole row and painted in the cell (one spanning rows repeats them
+    // down it as far as they repeat).
+    const Rect area = f.whole          ? *f.whole
                       : f.unbroken > 0 ? Rect{rect.x - f.before, rect.y, f.unbroken, rect.height}
                                        : rect;
     const Rect content{
@@ -276,7 +282,8 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool left, b
         area.height - item.padding.top - item.padding.bottom - item.border.top -
             item.border.bottom};
     if (f.unbroken > 0 || f.whole)
-        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, &snapped);
+        draw_backgrounds(box, f.background, content, &set.radii, std::nullopt, {}, &snapped,
+                         f.whole.has_value());
     else
         draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
     shadows(true);

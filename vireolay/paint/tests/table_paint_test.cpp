@@ -129,9 +129,9 @@ TEST_F(TablePaintTest, BordersOfOtherBoxesThatWinAnEdgeAreDrawnOnIt) {
 
 // The gradients of rows, row groups, columns and column groups are laid
 // out on the whole box of their element, of which each cell shows its
-// piece: every fill's clip is its cell and its image that box. A row's
-// runs along the row at the cell's height (a cell spanning two rows shows
-// the first row's all along it); a column's from the grid's first row to
+// piece: every fill's clip is its cell and its image that box. A row's is
+// laid out on the row (a cell spanning two rows shows the first row's all
+// down it, as far as it repeats); a column's from the grid's first row to
 // its last, a column group's across its columns (a cell spanning columns
 // shows the first one's all along it).
 TEST_F(TablePaintTest, GradientsOfTablePartsSpanTheirBoxes) {
@@ -151,7 +151,7 @@ TEST_F(TablePaintTest, GradientsOfTablePartsSpanTheirBoxes) {
         {"a row over a cell spanning two rows",
          "<tr style='background:linear-gradient(to right,#f00,#00f)'><td rowspan=2></td><td></td>"
          "</tr><tr><td></td></tr>",
-         {"4,4 20x24 image 4,4 44x24", "28,4 20x10 image 4,4 44x10"},
+         {"4,4 20x24 image 4,4 44x10", "28,4 20x10 image 4,4 44x10"},
          false},
         {"a column group and its second column, over a cell spanning both",
          "<colgroup style='background:linear-gradient(#f00,#00f)'><col><col "
