@@ -308,19 +308,28 @@ LayoutConstraints column_measuring(Document& document, const LayoutContext& cont
                                    const FlexItem& f, const LayoutConstraints& c,
                                    FormattingContext& fc, bool nowrap) {
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
-    // A width of a length is measured as held to a min-width or max-width of
-    // lengths: the item is laid out at that width.
+    // A declared width is measured as held to its min-width or max-width,
+    // of lengths or of the container's width: the item is laid out at that
+    // width.
     const bool declared = !s.layout_width.is_predefined;
-    const bool limited = !of_container(s.layout_width) &&
-                         ((!s.min_width.is_predefined && !of_container(s.min_width)) ||
-                          (!s.max_width.is_predefined && !of_container(s.max_width)));
+    const bool limited = !s.min_width.is_predefined || !s.max_width.is_predefined;
     if ((declared && !limited) || (!declared && nowrap && stretches(f))) return c;
     const float w = c.content_width.value;
-    const LayoutResult r = render_layout::measure(document, context, f.item, c, &fc, nullptr);
-    const float extras_h = outer_extras(render_arena::get(document.render, f.item), s, true);
-    const float cross =
-        declared ? r.preferred
-                 : clamp_cross(s, std::min(r.preferred, std::max(r.minimum, w)), w, extras_h);
+    const RenderItem& ri = render_arena::get(document.render, f.item);
+    const float extras_h = outer_extras(ri, s, true);
+    float cross = 0;
+    if (declared && of_container(s.layout_width)) {
+        // Measuring takes a percentage width as auto: it is resolved here
+        // against the container's width, as the final layout does.
+        if (c.content_width.is_auto()) return c;
+        const float least = s.box_sizing == 1 ? hpb(ri) : 0;
+        cross = clamp_cross(s, std::max(length(s.layout_width, w), least) + extras_h, w, extras_h);
+    } else {
+        const LayoutResult r = render_layout::measure(document, context, f.item, c, &fc, nullptr);
+        cross = declared
+                    ? r.preferred
+                    : clamp_cross(s, std::min(r.preferred, std::max(r.minimum, w)), w, extras_h);
+    }
     if (!exceeds(cross, w) && !exceeds(w, cross)) return c;
     return for_item(c, cross - extras_h, nullptr,
                     layout_flags::kWidthImposed | layout_flags::kIgnoreWidthLimits);
