@@ -448,7 +448,8 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         settled = !(changed && mode == 0);
     }
 
-    if (!settled && has_parent) {
+    // The root too: its min- and max-width settle its width as any box's.
+    if (!settled) {
         fc.remove_floats_within(document, id);
         // The first layout collapsed its children's margins into the box's
         // own; they join afresh at the new width.

@@ -27,6 +27,17 @@ struct BoxCase {
 // limits with min beating max for widths and max beating min for heights.
 const BoxCase kBoxCases[] = {
     {"percentage width", "#a{width:50%}", "<div id=a></div>", "a", {0, 0, 200, 0}},
+    // The root's limits settle its width, and its content follows.
+    {"the root's max-width narrows its content",
+     "html{max-width:150px}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 150, 0}},
+    {"the root's min-width widens its content",
+     "html{min-width:500px}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 500, 0}},
     {"border-box percentage width",
      "#a{width:50%;box-sizing:border-box;padding:10px;border:1px solid}",
      "<div id=a></div>",
