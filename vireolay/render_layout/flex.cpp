@@ -321,7 +321,6 @@ LayoutConstraints column_measuring(Document& document, const LayoutContext& cont
     if (declared && of_container(s.layout_width)) {
         // Measuring takes a percentage width as auto: it is resolved here
         // against the container's width, as the final layout does.
-        if (c.content_width.is_auto()) return c;
         const float least = s.box_sizing == 1 ? hpb(ri) : 0;
         cross = clamp_cross(s, std::max(length(s.layout_width, w), least) + extras_h, w, extras_h);
     } else {

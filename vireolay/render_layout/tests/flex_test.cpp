@@ -730,6 +730,12 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='width:50%;min-width:21px'>e h e e h</div>"),
      "a",
      {0, 0, 30, 20}},
+    {"a column holding a column item of a percentage width widened by its min-width",
+     flex("flex-direction:column;font-size:10px;width:40px",
+          "<div id=a style='display:flex;flex-direction:column'>"
+          "<div style='width:25%;min-width:21px'>e h e</div></div>"),
+     "a",
+     {0, 0, 40, 20}},
     {"a percentage basis in a column of auto height passes the item's own height",
      flex("flex-direction:column",
           "<div id=a style='height:30px;flex:0 1 50%'><div style='height:45px'></div></div>"),
