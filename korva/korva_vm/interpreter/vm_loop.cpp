@@ -408,6 +408,23 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return word;
 }
 
+// The reference `this.p++` and its kin keep for their write: the running
+// context's ready this value (which the read has found) with the key `key`.
+// On 32-bit x86 out of the loop's code, so that the read's hit path keeps
+// no registers for it; in line elsewhere, where the call would cost more
+// than the registers.
+#if defined(__i386__)
+[[gnu::noinline]]
+#else
+[[gnu::always_inline]] inline
+#endif
+void keep_this_property_reference(Agent& agent, Vm& vm, Value key) {
+    Value receiver;
+    (void)recorded_this_value(agent, receiver);
+    vm.reference = Reference::property(receiver, PropertyKey{key},
+                                       agent.execution_context_stack.back().strict == 1);
+}
+
 void trace_line(const char* text, uint32_t target) {
     std::fprintf(stderr, "%s%u\n", text, target);
 }
@@ -4429,13 +4446,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                     empty_reference(in);
                 } else {
-                    Agent& a = in_register(agent);
-                    Value receiver;
-                    (void)recorded_this_value(a, receiver);
-                    const uint32_t operands = operands_again(f.code, ip - 5, word);
-                    in.reference = Reference::property(
-                        receiver, PropertyKey{f.constant(first_operand(operands))},
-                        a.execution_context_stack.back().strict == 1);
+                    keep_this_property_reference(
+                        agent, in, f.constant(first_operand(operands_again(f.code, ip - 5, word))));
                 }
                 put_result(in, v);
                 continue;
