@@ -575,18 +575,22 @@ uint32_t string_table_groups(uint32_t count) {
 // Interning is by content hash, which a collection keeps. While the table
 // has the size the survivors would be built with, they keep their slots and
 // take their new indexes there, and the dead ones' slots empty; a table that
-// would shrink, or that the dead left with more DELETED slots than one in
-// sixteen, is built afresh over the survivors. Out of line, so that its loops
-// do not share the registers of the cycle.
+// would shrink, or that the dead would leave with more DELETED slots than one
+// in sixteen, is built afresh over the survivors. Out of line, so that its
+// loops do not share the registers of the cycle.
 [[gnu::noinline]] void sweep_string_table(Heap& heap, const CompactionMap& map) {
     const uint32_t count = uint32_t(heap.strings.size());
     const uint32_t groups = string_table_groups(count);
     Table<uint32_t>& table = heap.string_table;
-    if (table.group_count() == groups) {
-        const uint32_t deleted = table.rewrite_in_place([&map](uint32_t index) {
-            return map.keeps(index) ? index : map.shift_weak_index(index);
-        });
-        if (table.item_count() == count && uint64_t(deleted) * 16 <= uint64_t(groups) * 8) return;
+    const auto renumbered = [&map](uint32_t index) {
+        return map.keeps(index) ? index : map.shift_weak_index(index);
+    };
+    if (table.group_count() == groups &&
+        uint64_t(table.item_count()) == uint64_t(count) + map.dead &&
+        table.rewrite_leaves_deleted_within(
+            groups / 2, [&renumbered](uint32_t index) { return renumbered(index) == 0; })) {
+        table.rewrite_in_place(renumbered);
+        return;
     }
     table = Table<uint32_t>{};
     table.with_capacity(groups);

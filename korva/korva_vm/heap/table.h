@@ -149,6 +149,24 @@ class Table {
         return --items_;
     }
 
+    // Whether `rewrite_in_place` would leave at most `limit` DELETED slots
+    // when `drops(entry)` tells the entries it empties: those in groups
+    // without an EMPTY slot, with the DELETED ones there already.
+    template <class Drops>
+    bool rewrite_leaves_deleted_within(uint32_t limit, Drops&& drops) const {
+        uint32_t deleted = 0;
+        for (uint32_t g = 0; g < group_count_; ++g) {
+            const uint64_t word = control_word(g);
+            if ((word & (word << 1) & 0x8080808080808080ull) != 0) continue;
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t ctrl = groups_[g].control[k];
+                deleted += ctrl == kTableDeleted || (ctrl < 0x80 && drops(groups_[g].slots[k]));
+            }
+            if (deleted > limit) return false;
+        }
+        return true;
+    }
+
     // Rewrites every entry where it lies: `rewrite(entry)` answers what the
     // slot holds now, absent to empty it. The hashes stay, so no entry moves.
     // An emptied slot turns EMPTY when its group has an EMPTY slot (no probe

@@ -121,7 +121,13 @@ TEST(Table, RewriteInPlaceDropsEntriesWithoutLosingThoseProbedPastThem) {
     ASSERT_EQ(t.item_count(), 14u);
     const uint32_t growth = t.growth_left();
 
-    // Drop 2 and 9 and 20, renumber the rest by 100.
+    // Drop 2 and 9 and 20, renumber the rest by 100; only 2's slot, in the
+    // group without an EMPTY one, is left DELETED.
+    const auto dropped = [](const PositionEntry& e) {
+        return e.position == 2 || e.position == 9 || e.position == 20;
+    };
+    EXPECT_TRUE(t.rewrite_leaves_deleted_within(1, dropped));
+    EXPECT_FALSE(t.rewrite_leaves_deleted_within(0, dropped));
     const uint32_t deleted = t.rewrite_in_place([](PositionEntry e) {
         if (e.position == 2 || e.position == 9 || e.position == 20) return PositionEntry{};
         return entry(e.position + 100);
