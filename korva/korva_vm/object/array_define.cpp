@@ -277,7 +277,10 @@ bool array_try_put_length(Agent& agent, uint32_t array, Value value) {
     if (value.tag() != Tag::Integer) return false;
     const int64_t n = value.signed_payload();
     const uint32_t length = Array::length(agent, array);
-    if (n < 0 || uint64_t(n) > uint64_t(length) + kUncheckedGrowth ||
+    // A length past 2^32 - 1 is a RangeError, which the full assignment
+    // throws: an array whose length is near it (set, with no elements) is
+    // still plain.
+    if (n < 0 || uint64_t(n) > uint64_t(length) + kUncheckedGrowth || n > int64_t(UINT32_MAX) ||
         !Array::length_writable(agent, array) || !array_has_plain_elements(agent, array))
         return false;
     PropertyDescriptor d;

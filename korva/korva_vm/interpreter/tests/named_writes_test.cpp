@@ -202,6 +202,13 @@ TEST(NamedWritesTest, LengthWritesOfArraysSetTheirLength) {
          "4294967296); }); [e1, e2, a.length, b.length, c.length, log.join(), d.length, "
          "e3].join()",
          "'RangeError,RangeError,2,2,1,v,v,4294967295,RangeError'"},
+        // An array of a length set near 2^32 has no elements and stays
+        // plain: a length past 2^32 - 1 is still a RangeError.
+        {"lengths past 2^32 - 1 near the largest",
+         "var d = []; len(d, 4294967295); var e1 = fails(function () { len(d, 4294967296); });"
+         " var f = [1, 2]; len(f, 4294967290); var e2 = fails(function () { slen(f, 4294967297); "
+         "}); [e1, d.length, e2, f.length, f[1]].join()",
+         "'RangeError,4294967295,RangeError,4294967290,2'"},
         {"growth past what needs no heap-limit check",
          "var a = []; len(a, 5000); var b = [1]; len(b, 4097); var c = [1, 2]; len(c, "
          "4098); a.push('p'); [a.length, a[5000], b.length, c.length, 4096 in b].join()",
