@@ -192,11 +192,13 @@ void BM_refilled_string_cycles(benchmark::State& state) {
 }
 BENCHMARK(BM_refilled_string_cycles)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// A full collection over n heap strings, the odd ones kept in an array from
-// one root: the even ones die, the survivors move down and the intern table
-// is made again for them.
+// A full collection over n heap strings, all but every k-th kept in an array
+// from one root. With half of them dying (k = 2) the survivors move down and
+// the intern table is made again for them; with one in sixteen dying the
+// table keeps its size and its entries are renumbered where they stand.
 void BM_string_collection(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
+    uint32_t k = uint32_t(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
         auto agent = std::make_unique<korva::Agent>();
@@ -204,13 +206,18 @@ void BM_string_collection(benchmark::State& state) {
         for (uint32_t i = 0; i < n; ++i) {
             korva::Value s =
                 korva::String::from_str(*agent, "a string of text " + std::to_string(i));
-            if (i % 2) kept.push_back(s);
+            if (i % k) kept.push_back(s);
         }
         time_collection(state, agent, korva::create_array_from_list(*agent, kept));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_string_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_string_collection)
+    ->Args({100'000, 2})
+    ->Args({1'000'000, 2})
+    ->Args({100'000, 16})
+    ->Args({1'000'000, 16})
+    ->Unit(benchmark::kMillisecond);
 
 // A full collection over n ordinary objects, each with a number property
 // and, for the odd ones, a link to the previous odd object: the odd chain
