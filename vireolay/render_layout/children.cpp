@@ -587,28 +587,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     bool shifted = false;
     const uint32_t d = cs.display;
     if (is_block_level(d) && cs.position != position_value::kAbsolute && cs.float_side == 0) {
-        const float bbw = item.size.width + item.padding.left + item.padding.right +
-                          item.border.left + item.border.right;
-        const bool left_auto = cs.margin_left.is_predefined;
-        const bool right_auto = cs.margin_right.is_predefined;
-        float shift = 0;
-        if (left_auto && right_auto) {
-            if (bbw < w) {
-                item.margin.left = (w - bbw) * 0.5f;
-                item.margin.right = (w - bbw) - item.margin.left;
-            } else {
-                item.margin.left = 0;
-                item.margin.right = 0;
-            }
-            shift = item.margin.left;
-        } else if (left_auto) {
-            item.margin.left = w - (bbw + item.margin.right);
-            if (item.margin.left < -kEps) item.margin.left = 0;
-            shift = item.margin.left;
-        } else if (right_auto) {
-            item.margin.right = w - (bbw + item.margin.left);
-            if (item.margin.right < -kEps) item.margin.right = 0;
-        }
+        const float shift = render_layout::resolve_auto_margins(item, cs, w);
         if (shift != 0) {
             item.pos.x += shift;
             shifted = true;

@@ -782,6 +782,29 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
     clamp(scroll.scroll_y, ch, client.height);
 }
 
+namespace {
+
+// The root stands in the viewport as a block in its container does: its auto
+// margins centre it or push it along, under right-to-left text a root of no
+// auto margins stands at the viewport's right edge, and a relatively
+// positioned one moves by its offsets.
+void place_root_in_viewport(Document& document, RenderItemId root, float w, float h) {
+    RenderItem& item = render_arena::get(document.render, root);
+    const ElementStyle& s = render_tree::element_of(document, root).style;
+    if (s.position == position_value::kAbsolute || s.position == position_value::kFixed ||
+        s.float_side != 0)
+        return;
+    float shift = render_layout::resolve_auto_margins(item, s, w);
+    if (!s.margin_left.is_predefined && !s.margin_right.is_predefined && s.direction == 1)
+        shift = w - (item.pos.x + item.size.width + item.padding.right + item.border.right +
+                     item.margin.right);
+    item.pos.x += shift;
+    if (s.position == position_value::kRelative)
+        render_layout::apply_relative_offset(document, root, w, h);
+}
+
+}  // namespace
+
 PassResult layout_pass(Document& document, const LayoutContext& context, bool force_prepare) {
     RenderTree& tree = document.render;
     PassResult out;
@@ -806,6 +829,7 @@ PassResult layout_pass(Document& document, const LayoutContext& context, bool fo
         c.width = {v.width, SizeValue::kLength};
         c.height = {v.height, SizeValue::kLength};
         render_layout::layout(document, {0, 0}, context, root, c, nullptr, 0);
+        place_root_in_viewport(document, root, v.width, v.height);
 
         std::vector<RenderItemId> queue = std::move(tree.relayout_queue);
         tree.relayout_queue.clear();

@@ -223,6 +223,36 @@ inline Point offset_in_flow(const Document& document, RenderItemId id, float wid
                             float height_base) {
     return offset_in_flow(document, render_tree::element_of(document, id), width_base, height_base);
 }
+// Resolves the auto left and right margins of an in-flow block-level box
+// laid out in a line `w` wide: two centre it, a left one pushes it to the
+// line's end, a right one takes what is left. Answers how far the box moves
+// right.
+inline float resolve_auto_margins(RenderItem& item, const ElementStyle& s, float w) {
+    const float bbw = item.size.width + item.padding.left + item.padding.right + item.border.left +
+                      item.border.right;
+    const bool left_auto = s.margin_left.is_predefined;
+    const bool right_auto = s.margin_right.is_predefined;
+    if (left_auto && right_auto) {
+        if (bbw < w) {
+            item.margin.left = (w - bbw) * 0.5f;
+            item.margin.right = (w - bbw) - item.margin.left;
+        } else {
+            item.margin.left = 0;
+            item.margin.right = 0;
+        }
+        return item.margin.left;
+    }
+    if (left_auto) {
+        item.margin.left = w - (bbw + item.margin.right);
+        if (item.margin.left < -1e-4f) item.margin.left = 0;
+        return item.margin.left;
+    }
+    if (right_auto) {
+        item.margin.right = w - (bbw + item.margin.left);
+        if (item.margin.right < -1e-4f) item.margin.right = 0;
+    }
+    return 0;
+}
 // Whether `item` is `ancestor` or lies inside its subtree.
 bool item_within(const Document& document, RenderItemId item, RenderItemId ancestor);
 // Moves the floats recorded inside the subtree of `id` by `by`.

@@ -38,6 +38,38 @@ const BoxCase kBoxCases[] = {
      "<div id=a></div>",
      "a",
      {0, 0, 500, 0}},
+    // The root stands in the viewport by its auto margins, its direction and
+    // its relative offsets, as a block does in its container.
+    {"the root centred by its auto margins",
+     "html{width:100px;margin:0 auto;padding:0 5px}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {150, 0, 100, 0}},
+    {"the root narrowed by its max-width and centred",
+     "html{max-width:200px;margin:auto}body{margin:0}",
+     "<div id=a style='height:4px'></div>",
+     "a",
+     {100, 0, 200, 4}},
+    {"the root pushed right by an auto left margin",
+     "html{width:100px;margin:0 10px 0 auto}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {290, 0, 100, 0}},
+    {"the root of right-to-left text at the viewport's right edge",
+     "html{width:100px;direction:rtl}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {300, 0, 100, 0}},
+    {"the root wider than the viewport keeps its auto margins at 0",
+     "html{width:500px;margin:0 auto}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 500, 0}},
+    {"the root moved by its relative offsets",
+     "html{width:100px;margin:0 auto;position:relative;left:7px;top:10%}body{margin:0}",
+     "<div id=a></div>",
+     "a",
+     {157, 30, 100, 0}},
     {"border-box percentage width",
      "#a{width:50%;box-sizing:border-box;padding:10px;border:1px solid}",
      "<div id=a></div>",
@@ -708,6 +740,20 @@ TEST_P(BlockBoxes, BorderBoxByHand) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases),
                          testing_support::case_name<BoxCase>);
+
+// A pass that finds the root's layout kept places it again from that
+// layout: its auto margins and offsets move it once.
+TEST_F(LayoutTest, TheRootStaysWhereItsMarginsPutItOverPasses) {
+    Document d =
+        build("<div id=a style='height:4px'></div>",
+              "html{max-width:200px;margin:auto;position:relative;left:3px}body{margin:0}");
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_FALSE(render_layout::layout_document(d, context).stopped) << pass;
+        const Rect r = border_box(d, "a");
+        EXPECT_NEAR(r.x, 103, 1e-3) << pass;
+        EXPECT_NEAR(r.width, 200, 1e-3) << pass;
+    }
+}
 
 // `levels` blocks each the first child of the one before, the i-th opened by
 // `open(i)`, around `inner`.
