@@ -3041,17 +3041,19 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // atomic count changes a switch.
     const std::vector<bytecode::CaseTableEntry>* tables =
         executable_at(agent, f.handle).case_tables.get();
-    if (!tables || table_index >= tables->size()) return false;
+    // Bounded by byte offsets: the count of the 80-byte records would take
+    // a division.
+    if (!tables || !holds_position(*tables, table_index)) return false;
     const bytecode::CaseTableEntry& table = (*tables)[table_index];
-    if (v.tag() == Tag::Integer && !table.dense.empty()) {
+    const std::vector<uint32_t>& dense = table.dense;
+    if (v.tag() == Tag::Integer && !dense.empty()) {
         int64_t d;
         if (__builtin_sub_overflow(v.signed_payload(), table.minimum, &d))
             panic("interpreter: case value far from the table minimum");
-        if (d >= 0 && uint64_t(d) < table.dense.size() && table.dense[size_t(d)] != 0) {
-            target = table.dense[size_t(d)];
-            return true;
-        }
-        return false;
+        // A value below the minimum wraps past every table.
+        if (!holds_position(dense, uint64_t(d))) return false;
+        target = dense[size_t(d)];
+        return target != 0;
     }
     return searched_case_target(agent, f, v, table, target);
 }
