@@ -483,7 +483,8 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
             if (b > item->size.height || item->size.height - b < kEps) item->size.height = b;
         }
     } else {
-        const float v = border_box && !reduces_border_box_height(e) ? vertical_pb(*item) : 0.0f;
+        // A border box's given height came here less its padding and border
+        // (the root's with its width).
         if (s.height.kind == SizeValue::kLength) {
             item->size.height = s.height.value;
         } else if (s.height.value >= kEps || !constraints.height.is_auto()) {
@@ -491,7 +492,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
             // box no content); of an auto one, a 0 is no height at all.
             item->size.height = s.height.value;
         }
-        item->size.height = border_box ? std::max(0.0f, item->size.height - v) : item->size.height;
+        if (border_box) item->size.height = std::max(0.0f, item->size.height);
     }
 
     if (measuring && s.height.kind == SizeValue::kLength && item->size.height > s.height.value) {

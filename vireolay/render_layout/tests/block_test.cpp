@@ -65,6 +65,13 @@ const BoxCase kBoxCases[] = {
      "<div id=a></div>",
      "a",
      {0, 0, 500, 0}},
+    // A border-box root's height holds its border and padding once.
+    {"a border-box root keeps its given height",
+     "html{box-sizing:border-box;height:100px;border:5px solid;padding:3px 0;position:relative}"
+     "body{margin:0}",
+     "<div id=a style='position:absolute;bottom:0;width:10px;height:10px'></div>",
+     "a",
+     {5, 85, 10, 10}},
     {"the root moved by its relative offsets",
      "html{width:100px;margin:0 auto;position:relative;left:7px;top:10%}body{margin:0}",
      "<div id=a></div>",
