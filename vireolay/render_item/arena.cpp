@@ -21,7 +21,8 @@ bool layout_cache_matches(const LayoutCacheEntry& entry, const LayoutConstraints
     return same_size(e.width, c.width) && same_size(e.content_width, c.content_width) &&
            same_size(e.min_width, c.min_width) && same_size(e.max_width, c.max_width) &&
            same_size(e.height, c.height) && same_size(e.min_height, c.min_height) &&
-           same_size(e.max_height, c.max_height) && e.depth == c.depth && e.flags == c.flags;
+           same_size(e.max_height, c.max_height) && e.depth == c.depth && e.flags == c.flags &&
+           std::fabs(e.edge_base - c.edge_base) < 1e-4f;
 }
 
 Rect RenderItem::margin_box() const {

@@ -71,6 +71,10 @@ struct LayoutConstraints {
     SizeValue height;
     SizeValue min_height{0, SizeValue::kNone};
     SizeValue max_height{0, SizeValue::kNone};
+    // What percentages of the box's margins and paddings are of; below 0,
+    // `width` (a flex item's is its container's content width, whatever
+    // width the item is given).
+    float edge_base = -1;
 };
 
 // The pair every layout call returns: preferred and minimum outer widths.
@@ -96,7 +100,7 @@ struct LayoutCacheEntry {
 };
 
 // Whether the entry answers a call with these constraints and mode: kinds
-// equal, values within 1e-4, depth and flags equal.
+// equal, values and edge bases within 1e-4, depth and flags equal.
 bool layout_cache_matches(const LayoutCacheEntry& entry, const LayoutConstraints& constraints,
                           uint8_t mode);
 

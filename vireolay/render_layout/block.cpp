@@ -453,7 +453,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         fc.remove_floats_within(document, id);
         // The first layout collapsed its children's margins into the box's
         // own; they join afresh at the new width.
-        resolve_edges(document, id, constraints.width.value);
+        resolve_edges(document, id, edge_base(constraints));
         LayoutConstraints second = s;
         second.flags = 0;
         second.width = {item->size.width + (s.width.value - s.content_width.value), s.width.kind};

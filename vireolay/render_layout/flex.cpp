@@ -1294,7 +1294,8 @@ LayoutResult column_widths(Document& document, const LayoutContext& context, Ren
     if (axis.single_line || lines.empty()) return {most, std::min(least, most)};
     const float edges = constraints.width.value - constraints.content_width.value;
     const auto across = [&](float room) {
-        const LayoutConstraints c = for_item(constraints, room + edges, nullptr, constraints.flags);
+        LayoutConstraints c = for_item(constraints, room + edges, nullptr, constraints.flags);
+        c.edge_base = room;
         std::vector<FlexLine> again =
             build_lines(document, context, container, c, fc, axis.available, false, false);
         return place_lines(document, context, container, again, c, fc, axis.indefinite, false,
@@ -1327,8 +1328,12 @@ void mirror_items(Document& document, const std::vector<FlexLine>& lines, float 
 }  // namespace
 
 LayoutResult layout_content(Document& document, const LayoutContext& context,
-                            RenderItemId container, const LayoutConstraints& constraints,
+                            RenderItemId container, const LayoutConstraints& container_constraints,
                             FormattingContext& fc) {
+    // Percentages of the items' margins and paddings are of the container's
+    // content width, whatever width each item is given.
+    LayoutConstraints constraints = container_constraints;
+    constraints.edge_base = constraints.content_width.value;
     const ElementStyle& cs = render_tree::element_of(document, container).style;
     const bool row = cs.flex_direction <= 1;
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;

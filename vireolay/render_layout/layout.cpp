@@ -363,7 +363,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     }
 
     item.size_independent = -1;
-    resolve_edges(document, id, constraints.width.value);
+    resolve_edges(document, id, edge_base(constraints));
     RenderItem& it = item;
     it.size = {0, 0};
     it.pos = {origin.x + it.margin.left + it.padding.left + it.border.left,

@@ -70,7 +70,7 @@ LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext&
     if (s.list_style_type != 0 && s.list_style_position == 0) return full();
     if (css_length::fixed_value(s.text_indent) != 0) return full();
     if (render_arena::get(document.render, id).children.empty()) return full();
-    resolve_edges(document, id, constraints.width.value);
+    resolve_edges(document, id, edge_base(constraints));
     const LayoutConstraints sizes = resolve_sizes(document, context, id, constraints);
     if (sizes.content_width.value > kEps) return full();
 

@@ -194,6 +194,11 @@ namespace render_layout {
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
+// What percentages of the margins and paddings of a box laid out under `c`
+// are of.
+inline float edge_base(const LayoutConstraints& c) {
+    return c.edge_base < 0 ? c.width.value : c.edge_base;
+}
 // The top margin that resolve_edges gives the item against `width_base`,
 // its edges left as they are.
 float resolved_top_margin(const Document& document, RenderItemId id, float width_base);
