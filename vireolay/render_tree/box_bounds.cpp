@@ -2,6 +2,7 @@
 
 #include "vireolay/render_tree/box_bounds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vireolay/css_length/css_length.h"
@@ -19,6 +20,27 @@ bool exceeds(float a, float b) {
 
 bool scrolls_for_sticky(uint32_t overflow) {
     return overflow != overflow_value::kVisible && overflow != overflow_value::kClip;
+}
+
+// The box's border box in its parent's content box. An inline box's runs
+// over its fragments, its margin box on each line: the start margin on the
+// first, the end one on the last.
+Rect border_box_in_parent(const RenderItem& item) {
+    if (item.box_kind != BoxKind::Inline || item.line_fragments.empty()) return item.border_box();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (const Rect& f : item.line_fragments) {
+        if (first) {
+            x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
+            first = false;
+            continue;
+        }
+        x0 = std::min(x0, f.x), y0 = std::min(y0, f.y);
+        x1 = std::max(x1, f.x + f.width), y1 = std::max(y1, f.y + f.height);
+    }
+    x0 += item.margin.left, x1 -= item.margin.right;
+    y0 += item.margin.top, y1 -= item.margin.bottom;
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 }  // namespace
@@ -55,8 +77,9 @@ Point sticky_offset(const Document& document, RenderItemId id) {
         !render_arena::is_live(tree, *s.parent))
         return {};
     const RenderItemId parent = *s.parent;
+    const Rect border = border_box_in_parent(s);
     // The box's position in its scroll container's content box.
-    Point at = s.pos;
+    Point at{border.x, border.y};
     RenderItemId c = parent;
     while (!scrolls_for_sticky(element_of(document, c).style->overflow)) {
         const RenderItem& a = render_arena::get(tree, c);
@@ -65,7 +88,22 @@ Point sticky_offset(const Document& document, RenderItemId id) {
         if (!a.parent || !render_arena::is_live(tree, *a.parent)) return {};
         c = *a.parent;
     }
-    const RenderItem& p = render_arena::get(tree, parent);
+    // It keeps inside its containing block: the nearest block around it
+    // that the render tree did not make (an anonymous block holding a line
+    // of it is passed over, as are inline boxes around it).
+    RenderItemId block = parent;
+    Point in_block{border.x, border.y};
+    for (;;) {
+        const RenderItem& a = render_arena::get(tree, block);
+        const Element& e = element_of(document, block);
+        const bool passed = a.box_kind == BoxKind::Inline ||
+                            (e.generated != 0 && e.style->display == display_value::kBlock);
+        if (!passed || !a.parent || !render_arena::is_live(tree, *a.parent)) break;
+        in_block.x += a.pos.x;
+        in_block.y += a.pos.y;
+        block = *a.parent;
+    }
+    const RenderItem& p = render_arena::get(tree, block);
     Size extent = p.size;
     if (p.scroll) {
         const float w = p.scroll->content_width - p.padding.left - p.padding.right;
@@ -76,17 +114,14 @@ Point sticky_offset(const Document& document, RenderItemId id) {
     const RenderItem& container = render_arena::get(tree, c);
     const float scroll_x = container.scroll ? container.scroll->scroll_x : 0.0f;
     const float scroll_y = container.scroll ? container.scroll->scroll_y : 0.0f;
-    const float lead_x = s.padding.left + s.border.left;
-    const float lead_y = s.padding.top + s.border.top;
-    const Rect border = s.border_box();
     Point shift;
     shift.x = sticky_axis_shift(
-        style.left, style.right, at.x - lead_x, border.width, scroll_x, -container.padding.left,
-        container.size.width + container.padding.left + container.padding.right, s.pos.x - lead_x,
+        style.left, style.right, at.x, border.width, scroll_x, -container.padding.left,
+        container.size.width + container.padding.left + container.padding.right, in_block.x,
         extent.width);
     shift.y = sticky_axis_shift(
-        style.top, style.bottom, at.y - lead_y, border.height, scroll_y, -container.padding.top,
-        container.size.height + container.padding.top + container.padding.bottom, s.pos.y - lead_y,
+        style.top, style.bottom, at.y, border.height, scroll_y, -container.padding.top,
+        container.size.height + container.padding.top + container.padding.bottom, in_block.y,
         extent.height);
     return shift;
 }

@@ -113,6 +113,36 @@ TEST_F(DocumentRectTest, StickyItemsAndWhatTheyHoldMoveByTheShift) {
     EXPECT_FLOAT_EQ(render_tree::document_rect(d, k, &container).y, scroller.y + 40 - 20);
 }
 
+// An inline box sticks by where its fragments stand: 200 px into a 300 px
+// block in a scroller 100 px high, with bottom 5px it rises to 5 px above
+// the scroller's bottom (85 px), wherever the block paints; its
+// containing block keeps it from rising past that block's top.
+TEST_F(DocumentRectTest, InlineBoxesStickByTheirFragments) {
+    for (const char* block : {"", "position:relative;z-index:1", "opacity:.5"}) {
+        Document d = laid_out(
+            std::string(
+                "<div id=s style='height:100px;overflow:hidden'><div style='height:300px;") +
+            block +
+            "'><div style='height:200px'></div><span id=k style='position:sticky;bottom:5px'>"
+            "aa</span></div></div>");
+        const RenderItemId k = item_of(d, "k");
+        const RenderItem& item = render_arena::get(d.render, k);
+        ASSERT_EQ(item.line_fragments.size(), 1u) << block;
+        const float height = item.line_fragments[0].height;
+        // Its line's anonymous block starts 200 px down.
+        EXPECT_FLOAT_EQ(200 + item.line_fragments[0].y + render_tree::sticky_offset(d, k).y,
+                        100 - 5 - height)
+            << block;
+    }
+    Document d = laid_out(
+        "<div id=s style='height:100px;overflow:hidden'><div style='height:300px'></div>"
+        "<div style='height:40px'><span id=k style='position:sticky;top:0'>aa</span></div>"
+        "<div style='height:500px'></div></div>");
+    scroll(d, item_of(d, "s"), 0, 330);
+    EXPECT_FLOAT_EQ(render_tree::sticky_offset(d, item_of(d, "k")).y,
+                    40 - render_arena::get(d.render, item_of(d, "k")).line_fragments[0].height);
+}
+
 TEST_F(DocumentRectTest, AReleasedContainingItemEndsTheWalk) {
     Document d = laid_out(
         "<div id=a style='padding-top:30px'><div id=b style='padding:4px 0 0 6px'>"
