@@ -871,13 +871,19 @@ void FormattingContext::forget_edges(uint32_t side) {
 float FormattingContext::left_edge_at(float y, float) const {
     const float at = y + origin_y;
     if (!left_edge_cache.valid || std::fabs(left_edge_cache.y - at) >= kEps) {
-        float edge = 0;
+        // Without a float there the edge is the container's own, wherever
+        // the container stands in the context (a negative margin may put it
+        // left of the context's edge).
+        EdgeCache fresh{at, 0, true, true};
         for (const FloatBox& f : left_floats) {
-            if (covers(f, at)) edge = std::max(edge, f.box.x + f.box.width);
+            if (!covers(f, at)) continue;
+            const float edge = f.box.x + f.box.width;
+            fresh.edge = fresh.no_float ? edge : std::max(fresh.edge, edge);
+            fresh.no_float = false;
         }
-        left_edge_cache = {at, edge, true, false};
+        left_edge_cache = fresh;
     }
-    return not_negative(left_edge_cache.edge - origin_x);
+    return left_edge_cache.no_float ? 0.0f : not_negative(left_edge_cache.edge - origin_x);
 }
 
 float FormattingContext::right_edge_at(float y, float width) const {
