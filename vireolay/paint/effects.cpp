@@ -292,7 +292,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
 }
 
 void paint_lifted_block_group(Document& d, const PaintContext& context, Point origin,
-                              RenderItemId id, ElementId box, SurfaceHandle surface,
+                              RenderItemId id, ElementId box, float opacity, SurfaceHandle surface,
                               const std::optional<Rect>& clip) {
     const DocumentContainer& c = *context.container;
     const RenderItem& item = render_arena::get(d.render, id);
@@ -304,7 +304,7 @@ void paint_lifted_block_group(Document& d, const PaintContext& context, Point or
     TransformGroup group;
     group.has_id = 1;
     group.id = box;
-    group.opacity = s.opacity;
+    group.opacity = opacity;
     group.bounds = b;
     render_tree::gather_boxes(d, id, origin, group.bounds);
     cover_painted_bounds(d, id, origin, group.bounds);

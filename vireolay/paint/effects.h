@@ -44,11 +44,12 @@ void paint_effect_group(Document& document, const PaintContext& context, Point o
 
 // Paints the block-level box `item`, which the render tree lifted out of
 // the inline box of element `box` (a group of opacity or filters), with
-// its subtree as one group of that box's opacity and filters over the
-// block's own area: the part of the box's group that the block is.
+// its subtree as one group of that box's filters over the block's own area,
+// at `opacity`, that of every group of the boxes it was lifted out of: the
+// part of the box's group that the block is.
 void paint_lifted_block_group(Document& document, const PaintContext& context, Point origin,
-                              RenderItemId item, ElementId box, SurfaceHandle surface,
-                              const std::optional<Rect>& clip);
+                              RenderItemId item, ElementId box, float opacity,
+                              SurfaceHandle surface, const std::optional<Rect>& clip);
 
 // Paints the block-level box `item`, lifted out of an inline box that is a
 // stacking context (a group, or a box with a z-index), as a descendant in

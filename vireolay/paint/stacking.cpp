@@ -257,11 +257,12 @@ bool inside_inline_box(const Document& d, RenderItemId id) {
 // boxes it was lifted out of (it is still their descendant): the
 // outermost that is relatively positioned or a group of opacity or
 // filters, which decides where the block is painted, and the outermost
-// group, whose look it takes. None when a layer of its own paints such a
-// box.
+// group, whose look it takes, with the opacity of all the groups, one inside
+// another. None when a layer of its own paints such a box.
 struct LiftingBoxes {
     std::optional<ElementId> outer;
     std::optional<ElementId> group;
+    float opacity = 1.0f;
 };
 
 LiftingBoxes lifting_boxes(const Document& d, ElementId element) {
@@ -276,6 +277,7 @@ LiftingBoxes lifting_boxes(const Document& d, ElementId element) {
             return {};
         boxes.outer = *at;
         if (group) boxes.group = *at;
+        boxes.opacity *= s.opacity;
     }
     return boxes;
 }
@@ -303,7 +305,9 @@ void paint_flow_phases(Document& d, const PaintContext& context, Point origin, R
     }
     const bool pass = z == (is_positioned ? z_order(s) : 0);
     if (boxes.group) {
-        if (pass) paint_lifted_block_group(d, context, origin, id, *boxes.group, surface, clip);
+        if (pass)
+            paint_lifted_block_group(d, context, origin, id, *boxes.group, boxes.opacity, surface,
+                                     clip);
         return true;
     }
     if (!s.z_index.is_predefined) {

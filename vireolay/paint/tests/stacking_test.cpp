@@ -751,6 +751,39 @@ TEST_F(StackingTest, ALiftedBlocksGroupCoversTheBlock) {
     EXPECT_EQ(painted_order(d), (Names{"g", "b", "wide", "g"}));
 }
 
+// A block lifted out of faded boxes one inside another takes all their
+// opacities (the outer box's group holds the inner one's), not the outer
+// box's alone; a positioned box between them changes nothing.
+TEST_F(StackingTest, ALiftedBlockInNestedGroupsTakesAllTheirOpacities) {
+    const struct {
+        const char* name;
+        std::string html;
+        std::string group;
+    } cases[] = {
+        {"two faded boxes",
+         "<span id=g style='opacity:0.5'><em style='opacity:0.5'>aa<div id=b "
+         "style='height:15px'></div></em></span>",
+         "group g o0.25 "},
+        {"a faded box, a positioned one and a faded one",
+         "<span id=g style='opacity:0.5'><b style='position:relative'><em "
+         "style='opacity:0.4'>aa<div id=b style='height:15px'></div></em></b></span>",
+         "group g o0.2 "},
+        {"one faded box",
+         "<span id=g style='opacity:0.5'>aa<div id=b style='height:15px'></div></span>",
+         "group g o0.5 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = page("<div style='width:40px'>" + c.html + "</div>");
+        const Names log = paint_page(d);
+        // The block's group is the one right before the block.
+        const auto block = std::find(log.begin(), log.end(), "b");
+        ASSERT_NE(block, log.end());
+        ASSERT_NE(block, log.begin());
+        EXPECT_EQ((block - 1)->substr(0, c.group.size()), c.group) << *(block - 1);
+    }
+}
+
 // Effect groups.
 
 TEST_F(StackingTest, AGroupCoversWhatItsContentPaints) {
