@@ -38,6 +38,18 @@ void BM_CachedPropertyReads(benchmark::State& state) {
         " s += p.x + p.y; } return s; })()",
         20000);
 }
+// Reads off the result of a read (`w.at.x`, as namespaces and nested
+// records are read), kept as values rather than summed, so that each read
+// is the instruction's own.
+void BM_CachedReadsOfReadResults(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var P = function(x, y) { this.x = x; this.y = y; }; var ws = [];"
+        " for (var i = 0; i < 16; i++) ws.push({at: new P(i, i + 1)});",
+        "(function(){ var a, b; for (var i = 0; i < 10000; i++) { var w = ws[i & 15];"
+        " a = w.at.x; b = w.at.y; } return a + b; })()",
+        20000);
+}
 void BM_CachedPropertyWrites(benchmark::State& state) {
     run_script_benchmark(state, kPoints,
                          "(function(){ for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
@@ -880,6 +892,7 @@ void BM_StringConcatenation(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedReadsOfReadResults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnAndInheritedReadsInMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);

@@ -4374,30 +4374,53 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             case Instruction::LoadPropertyWithCachePushThis: {
                 KORVA_HANDLER_OPERANDS();
                 if (!vm.result) break;
-                const Value receiver = *vm.result;
-                const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(agent, receiver.heap_index(),
-                                                             second_operand(word), v)
-                                      : f.value_site_read(agent, receiver, second_operand(word),
-                                                          f.cache(second_operand(word)),
-                                                          f.constant(first_operand(word)), v)) {
-                    ip += 5;
-                    Vm& in = vm_in_register(vm);
-                    empty_reference(in);
-                    if (op == uint8_t(Instruction::GetPropertyWithCache)) {
-                        put_result(in, v);
-                    } else {
-                        drop_result(in);
-                        in.stack.make_room(2);
-                        in.stack.push_in_room(receiver);
-                        in.stack.push_in_room(v);
+                Value v;
+                {
+                    const Value receiver = *vm.result;
+                    if (receiver.tag() != Tag::Object ||
+                        !memo_read(agent, f.site_memo(second_operand(word)), receiver.heap_index(),
+                                   v)) {
+                        // The memo's miss, and receivers of other kinds,
+                        // take the receiver (still the result) and the
+                        // operands afresh and read into a value of their
+                        // own, so that the memo's hit keeps neither the
+                        // receiver nor the value in the loop's frame. As
+                        // the this-reads' miss below; one routine for the
+                        // two, in line, came out slower for both.
+                        Agent& a = in_register(agent);
+                        const Value again = *vm.result;
+                        const bool ordinary = again.tag() == Tag::Object;
+                        const uint32_t operands = operands_again(f.code, ip, word);
+                        const uint32_t site = second_operand(operands);
+                        Value found;
+                        if (ordinary
+                                ? cached_ordinary_read_noting(a, again.heap_index(), f.cache(site),
+                                                              f.site_memo(site), found)
+                                : f.value_site_read(a, again, site, f.cache(site),
+                                                    f.constant(first_operand(operands)), found)) {
+                            v = found;
+                        } else {
+                            if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) &&
+                                call_cached_getter(again, f.cache(site), 5))
+                                continue;
+                            break;
+                        }
                     }
-                    continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) &&
-                    call_cached_getter(receiver, f.cache(second_operand(word)), 5))
-                    continue;
-                break;
+                ip += 5;
+                Vm& in = vm_in_register(vm);
+                empty_reference(in);
+                if (op == uint8_t(Instruction::GetPropertyWithCache)) {
+                    put_result(in, v);
+                } else {
+                    // The receiver is the result yet.
+                    const Value receiver = *in.result;
+                    drop_result(in);
+                    in.stack.make_room(2);
+                    in.stack.push_in_room(receiver);
+                    in.stack.push_in_room(v);
+                }
+                continue;
             }
             case Instruction::GetThisPropertyWithCache:
             case Instruction::LoadThisPropertyWithCache:
