@@ -197,8 +197,8 @@ namespace {
 // read the shared ways answer saves and restores no register.
 [[gnu::noinline]] bool read_noting_past_other_ways(Agent& agent, uint32_t object, uint32_t cache,
                                                    bytecode::PropertySiteMemo& memo, Value& out) {
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o) return false;
+    // The object is one a memo read was tried on (see `live_record`).
+    const OrdinaryObject* o = &live_record(agent, object);
     // A site of more shapes than its other ways hold: the way another read
     // of the key on this shape found becomes the site's memo.
     VmBufferPools::SharedWay* shared = nullptr;
