@@ -146,6 +146,22 @@ void BM_NamedPropertiesAddedToFreshObjects(benchmark::State& state) {
         500500);
 }
 
+// A parser's nodes made by one constructor of nine fields, whose storage
+// is sized for sixteen, then given twelve fields of their kind after, so
+// that each outgrows its storage: 1,000 nodes, each growing once.
+void BM_NodesGrownPastTheirConstructor(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Node = function(kind, pos, end) { this.pos = pos; this.end = end; this.kind = kind;"
+        " this.id = 0; this.flags = 0; this.modifierFlagsCache = 0; this.transformFlags = 0;"
+        " this.parent = undefined; this.original = undefined; };"
+        " var grow = function(n) { n.a = 1; n.b = 2; n.c = 3; n.d = 4; n.e = 5; n.f = 6; n.g = 7;"
+        " n.h = 8; n.i = 9; n.j = 10; n.k = 11; n.l = 12; return n; };",
+        "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += grow(new Node(i, i, i)).l;"
+        " return s; })()",
+        1000);
+}
+
 // One helper that sets the positions of a parser's nodes and of its node
 // lists, which are arrays: 1,000 rounds each giving a fresh node and a
 // fresh list their two positions, then moving the list's.
@@ -450,6 +466,7 @@ BENCHMARK(BM_CopiesOfListsWithPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);

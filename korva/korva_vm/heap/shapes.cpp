@@ -478,11 +478,21 @@ uint32_t ObjectShape::presized_root(Agent& agent, uint32_t root, uint32_t keys) 
 
 void ObjectShape::note_outgrown_storage(Agent& agent, uint32_t shape_value, ElementArrayKey cls) {
     if (is_empty_class(cls) || is_boxed_class(cls)) return;
+    // A presized root of class `cls` was made for at most as many keys as
+    // the class holds, so a class more than the widening factor wider than
+    // `cls` is never taken: no walk is needed to know it.
+    const ElementArrayKey wider = smallest_class(capacity(cls) + 1);
+    if (capacity(wider) > kPresizedKeyLimit ||
+        capacity(wider) > kPresizedWideningFactor * capacity(cls))
+        return;
     ShapeTable& shapes = agent.heap.shapes;
     // Up the tree to the root the object was made from; a presized one has
-    // a values class and the prototype's root as its parent.
+    // a values class and the prototype's root as its parent. Classes only
+    // widen down a chain (`child_values_class`), so an ancestor of another
+    // class than `cls` tells that the root has another one too.
     uint32_t at = shape_index(shape_value);
     while (shapes[at].key_count != 0) {
+        if (shapes[at].values_class != cls) return;
         at = shapes.links_of(at).parent;
         if (at == 0) return;
     }
@@ -490,8 +500,7 @@ void ObjectShape::note_outgrown_storage(Agent& agent, uint32_t shape_value, Elem
     const uint32_t root = shapes.links_of(at).parent;
     if (root == 0) return;
     ShapeLinks& links = shapes.links_of(root);
-    const ElementArrayKey wider = smallest_class(capacity(cls) + 1);
-    if (links.presized != at || capacity(wider) > kPresizedKeyLimit ||
+    if (links.presized != at ||
         capacity(wider) > kPresizedWideningFactor * capacity(smallest_class(links.presized_keys)))
         return;
     if (++links.outgrown < kOutgrownBeforeWidening) return;
