@@ -246,6 +246,37 @@ TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
          " var r; try { r = g(); } catch (e) { r = e.name; } let w = 2; return [r, g()].join(); }"
          " outer([0.25, 1.5, 2.75])",
          "'ReferenceError,2.59375'"},
+        {"forward jumps that clamp each step",
+         "var clamp = (function (n) { return function (x, lo, hi) { var s = 0.5;"
+         " for (var i = 0; i < n; i++) { var v = x[i] * 1.5 - 0.25; if (v < lo + 0) v = lo;"
+         " else if (hi + 0 < v) v = hi; s = s * 0.5 + v; } return s; }; })(5);"
+         " [clamp([0.25, -3, 2.5, 0.75, 9], 0.1, 2.2),"
+         " clamp([0.5, 1, 1.5, 2, 2.5], -Infinity, Infinity)].join()",
+         "'3.2234375,5.578125'"},
+        {"a string where the body's first step meets it on a later round",
+         "var g = (function (n) { return function (x) { var s = 0.25;"
+         " for (var i = 0; i < n; i++) s = x[i] + s * 0.5; return [s, i].join(); }; })(4);"
+         " [g([0.5, 1.5, 2.5, 3.5]), g([0.5, 'a', 2.5, 3.5]), g([0.5, 1.5, 2.5, 'b'])].join(';')",
+         "'5.203125,4;NaN,4;b1.703125,4'"},
+        {"a compare of doubles that ends a do-while",
+         "function f(lim) { var s = 0.1, n = 0; do { s = s * 1.5 + 0.25; n++; } while (s < lim);"
+         " return [s, n].join(); } [f(1000.5), f(NaN), f(-1)].join(';')",
+         "'1329.6026920318604,19;0.4,1;0.4,1'"},
+        {"a negated compare with a NaN bound",
+         "function f(lim) { var s = 0.1, n = 0; while (!(s >= lim)) { s = s * 1.5 + 0.25; n++;"
+         " if (n > 50) break; } return [s, n].join(); } [f(100.5), f(NaN)].join(';')",
+         "'116.2717041015625,13;573859349.6926446,51'"},
+        {"a solver's rows, the inner loop's end going on into the outer one's",
+         "var solver = (function (width, height, rowSize) { return function (x, x0) {"
+         " for (var j = 1; j <= height; j++) { var lastRow = (j - 1) * rowSize,"
+         " currentRow = j * rowSize, nextRow = (j + 1) * rowSize; var lastX = x[currentRow];"
+         " ++currentRow; for (var i = 1; i <= width; i++) lastX = x[currentRow] ="
+         " (x0[currentRow] + 0.25 * (lastX + x[++currentRow] + x[++lastRow] + x[++nextRow]))"
+         " * 0.5; } return x.join(); }; })(3, 2, 5); var x = [], x0 = [];"
+         " for (var q = 0; q < 20; q++) { x.push(q * 0.37 + 0.01); x0.push(q * 0.11 + 0.03); }"
+         " solver(x, x0)",
+         "'0.01,0.38,0.75,1.1199999999999999,1.49,1.86,1.46,1.6037499999999998,1.81546875,3.34,"
+         "3.71,2.56375,2.5859375,2.76267578125,5.1899999999999995,5.56,5.93,6.3,6.67,7.04'"},
         {"a bound that a getter answers",
          "Object.defineProperty(globalThis, 'gw', {get: function () { return 3; },"
          " configurable: true});"
@@ -435,6 +466,45 @@ TEST(NumberArithmeticTest, LoopsOnDoublesKeepTheBudgetAndTheSafepoints) {
     EXPECT_EQ(engine.run("relax(d, d0, 0.3, 0.7) > 0"), "true");
     EXPECT_GE(engine.agent.collection_counter - before, 2000u);
     engine.agent.collect_garbage = nullptr;
+}
+
+// Loops whose runs on doubles go round them through forward jumps (a
+// clamp of each step) and stop where they started on a later round (an
+// element that is a string) take from the work budget what the same code
+// takes on Integers, polls included.
+TEST(NumberArithmeticTest, LoopsOnDoublesWithJumpsInsideKeepTheBudget) {
+    struct BudgetCase {
+        const char* name;
+        const char* doubles;
+        const char* integers;
+        const char* doubles_completion;
+        const char* integers_completion;
+    };
+    const std::string setup =
+        "var clamp = (function (n) { return function (x, a, b, lo, hi) { var s = 0;"
+        " for (var i = 0; i < n; i++) { var v = x[i] * a - b; if (v < lo + 0) v = lo;"
+        " else if (hi + 0 < v) v = hi; s = s + v; } return s; }; })(2000);"
+        " var mixed = (function (n) { return function (x, m) { var s = 0;"
+        " for (var i = 0; i < n; i++) s = x[i] + s * m; return s; }; })(2000);"
+        " var d = [], k = [], ds = [], ks = [];"
+        " for (var i = 0; i < 2000; i++) { d.push(i * 0.37 + 0.01); k.push(i & 7);"
+        " ds.push(i * 0.37 + 0.01); ks.push(i & 7); } ds[1500] = 'a'; ks[1500] = 'a'; 'ready'";
+    const BudgetCase cases[] = {
+        {"clamped steps", "String(clamp(d, 1.5, 0.25, -1e9, 1e9))",
+         "String(clamp(k, 1, 0, -1e9, 1e9))", "'1108975'", "'7000'"},
+        {"a string part-way", "String(mixed(ds, 0.5))", "String(mixed(ks, 1))", "'NaN'", "'NaN'"},
+    };
+    for (const BudgetCase& c : cases) {
+        Engine engine;
+        ASSERT_EQ(engine.run(setup), "'ready'");
+        const Engine::WorkUsed doubles = engine.run_counting_work(c.doubles);
+        const Engine::WorkUsed integers = engine.run_counting_work(c.integers);
+        EXPECT_EQ(doubles.completion, c.doubles_completion) << c.name;
+        EXPECT_EQ(integers.completion, c.integers_completion) << c.name;
+        EXPECT_EQ(doubles.polls, integers.polls) << c.name;
+        EXPECT_EQ(doubles.budget, integers.budget) << c.name;
+        EXPECT_GT(doubles.polls, 0u) << c.name;
+    }
 }
 
 // Shifts and bitwise operators on doubles take each operand's 32-bit
