@@ -4,8 +4,9 @@
 // callers fill in), own and inherited reads in
 // methods, calls (plain, through apply and call, of a list's readers, of a holder's readers that
 // hand on to them, and of methods read off a constructor's prototype), DataView method calls,
-// instanceof (against one target, and several in turn), float arithmetic (short steps, a long
-// run of them and sums of products of properties), a relaxation step on
+// instanceof (against one target, and several in turn), calls of type predicates, float
+// arithmetic (short steps, a long run of them and sums of products of properties), a relaxation
+// step on
 // float elements (of arrays of up to 4,096 elements, of larger ones, and bounded by a binding of
 // an outer function), element copies between
 // larger arrays, array element reads and writes, Integer digit arithmetic on array elements (in one
@@ -356,6 +357,20 @@ void BM_InstanceOfSeveralTargets(benchmark::State& state) {
         "}"
         " return n; })()",
         30000);
+}
+// The list library's type predicates, called as plain functions on values
+// of several kinds: `return p instanceof Pair;` and `return typeof n ===
+// "number";`. Items are calls.
+void BM_TypePredicateCalls(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Pair = function(a, b) { this.car = a; this.cdr = b; };"
+        " var isPair = function(p) { return p instanceof Pair; };"
+        " var isNumber = function(n) { return typeof n === 'number'; };"
+        " var xs = [new Pair(1, null), 3, 'text', null, new Pair(2, null), {}];",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 6];"
+        " if (isPair(x)) n++; if (isNumber(x)) n += 2; } return n; })()",
+        20000);
 }
 void BM_FunctionCalls(benchmark::State& state) {
     run_script_benchmark(
@@ -926,6 +941,7 @@ BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOfSeveralTargets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypePredicateCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatPolynomialSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatDotProducts)->Unit(benchmark::kMicrosecond);

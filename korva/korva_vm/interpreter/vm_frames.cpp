@@ -1235,8 +1235,11 @@ template <bool kNumbers>
         // primitive's method) is met again by the next calls: it gives the
         // form up at once.
         EvaluatedOutcome outcome = EvaluatedOutcome::Refused;
+        // Code that does not use its this value takes any call.
         const bool on_object =
-            leaf_call_this(vm, selector, argument_count, this_value, keep, popped);
+            leaf_call_this(vm, selector, argument_count, this_value, keep, popped) ||
+            ((memo.leaf.steps & kEvaluatedThis) == 0 &&
+             leaf_call_without_this(vm, selector, argument_count, keep, popped));
         if (on_object && agent.execution_context_stack.back().realm == memo.context.realm)
             outcome = (kNumbers ? evaluate_numbers_code : evaluate_leaf_code)(
                 agent, memo, agent.executables[memo.executable - 1], this_value,

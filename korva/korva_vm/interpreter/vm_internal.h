@@ -89,7 +89,7 @@ struct LeafRead {
     LeafForm form = LeafForm::None;
     bool length = false;
     // The read forms' first site; the Evaluated form's kinds of steps
-    // (kEvaluatedCalls, kEvaluatedStores).
+    // (kEvaluatedCalls, kEvaluatedStores, kEvaluatedThis).
     union {
         uint16_t first_site = 0;
         uint16_t steps;
@@ -591,9 +591,10 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 // after which its calls give it up until the memo is filled again.
 inline constexpr uint32_t kMaxEvaluatedCodeLength = 64;
 inline constexpr uint16_t kEvaluatedRefusalsBeforeGivingUp = 64;
-// The Evaluated form's code calls or stores.
+// The Evaluated form's code calls, stores, or uses its this value.
 inline constexpr uint16_t kEvaluatedCalls = 1;
 inline constexpr uint16_t kEvaluatedStores = 2;
+inline constexpr uint16_t kEvaluatedThis = 4;
 // The Evaluated form of the code, when it has one (as `leaf_read_of`).
 LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
 // The stack's height (above the parameters) and whether the result

@@ -62,6 +62,24 @@ inline constexpr uint32_t kLeafBoundMargin = 16;
     return this_value.tag() == Tag::Object;
 }
 
+// The same for a callee whose code does not use its this value, which any
+// source may then give: `keep` and `popped` as there; false only for a
+// call that would pop a reference the stack lacks.
+[[gnu::always_inline]] inline bool leaf_call_without_this(const Vm& vm, uint8_t selector,
+                                                          uint16_t argument_count, size_t& keep,
+                                                          bool& popped) {
+    const size_t first = vm.stack.size() - argument_count;
+    popped = selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall);
+    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
+        if (first < 2) return false;
+        keep = first - 2;
+        return true;
+    }
+    if (popped && vm.reference_stack.empty()) return false;
+    keep = first - 1;
+    return true;
+}
+
 // The read of a callee of one of the read forms (`memo`'s) off the object
 // `this_value`, with `key` its first argument for the Indexed form,
 // through the callee's site memos only (`memos`, which the caller has

@@ -16,8 +16,10 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_double_arithmetic.h"
+#include "korva/korva_vm/interpreter/vm_instanceof_memo.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_leaf_evaluation.h"
+#include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/function_records.h"
 
@@ -221,6 +223,10 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         // Whether the result and the stack's top are such doubles.
         const bool result_double = (doubles & kResultDouble) != 0;
         const bool top_double = height > 0 && ((doubles >> (height - 1)) & 1) != 0;
+        if (step == EvaluatedStep::ThisRead || step == EvaluatedStep::ThisLoad ||
+            step == EvaluatedStep::ThisStore || step == EvaluatedStep::ThisReadForStep ||
+            step == EvaluatedStep::ThisStep || step == EvaluatedStep::ThisMethod)
+            kinds |= kEvaluatedThis;
         // Past a store a step that may refuse stops the evaluation, which
         // only code that calls does: nothing can be undone.
         const bool may_refuse =
@@ -382,6 +388,16 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 held = true;
                 kinds |= kEvaluatedCalls;
                 break;
+            case EvaluatedStep::Typeof:
+                fits = held;
+                break;
+            case EvaluatedStep::Instanceof:
+                // The value taken off the stack, the target in the result.
+                // Its poll units are charged as a store is made, for good.
+                fits = held && height > 0;
+                --height;
+                stored = true;
+                break;
             case EvaluatedStep::IndexRead:
             case EvaluatedStep::IndexLoad:
                 // A property of a parameter.
@@ -417,6 +433,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
             case EvaluatedStep::StrictEqualConstant:
             case EvaluatedStep::Load:
             case EvaluatedStep::Not:
+            case EvaluatedStep::Typeof:
             case EvaluatedStep::JumpIfNot:
             case EvaluatedStep::JumpIfTrue:
             case EvaluatedStep::JumpIfTrueKeep:
@@ -427,6 +444,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 break;
             case EvaluatedStep::LooseEqual:
             case EvaluatedStep::StrictEqual:
+            case EvaluatedStep::Instanceof:
             case EvaluatedStep::BitwiseOperator:
             case EvaluatedStep::JumpIfEqual:
             case EvaluatedStep::JumpIfNotEqual:
@@ -480,6 +498,32 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
 }
 
 }  // namespace
+
+#if KORVA_EVALUATED_TYPE_TESTS
+namespace {
+
+// The steps of the type tests, out of line, where their work would cost
+// the run's other steps their registers. Each answers a value's
+// word, or 0 (the empty value) where the instruction must decide.
+// typeof where its answer is a short string (the others are made as heap
+// strings).
+[[gnu::noinline]] KORVA_ARGUMENTS_IN_REGISTERS uint64_t evaluated_typeof(Agent& agent, Value v) {
+    const uint8_t code = typeof_code(agent, v);
+    if (code == 0 || code == 7) return Value::empty().word;
+    return typeof_operator(agent, v).word;
+}
+// instanceof answered by the memo of the target and the value's shape, the
+// walk's poll units charged.
+[[gnu::noinline]] KORVA_ARGUMENTS_IN_REGISTERS uint64_t evaluated_instanceof(Agent& agent,
+                                                                             Value value,
+                                                                             Value target) {
+    bool holds;
+    if (!instanceof_from_memo(agent, value, target, holds)) return Value::empty().word;
+    return Value::boolean(holds).word;
+}
+
+}  // namespace
+#endif
 
 LeafRead leaf_evaluation_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
     // As for the reads: the plain entry's arguments as the first stack

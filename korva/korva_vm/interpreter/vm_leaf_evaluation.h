@@ -37,6 +37,16 @@
 
 namespace korva {
 
+// Whether the evaluations take typeof and instanceof: not on 32-bit x86,
+// where their steps, even out of line, cost the run's other steps their
+// registers (a Scheme program's pair tests gained less than the method
+// calls of two others lost).
+#if defined(__i386__)
+#define KORVA_EVALUATED_TYPE_TESTS 0
+#else
+#define KORVA_EVALUATED_TYPE_TESTS 1
+#endif
+
 // The values such code may keep on its stack at once.
 inline constexpr uint32_t kEvaluatedStackDepth = 6;
 
@@ -76,6 +86,8 @@ enum class EvaluatedStep : uint8_t {
     ThisMethod,
     Method,
     Call,
+    Typeof,
+    Instanceof,
     IndexRead,
     IndexLoad,
     Arithmetic,
@@ -120,6 +132,10 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::LoadThisPropertyWithCachePushThis, EvaluatedStep::ThisMethod);
     set(Instruction::LoadPropertyWithCachePushThis, EvaluatedStep::Method);
     set(Instruction::EvaluateCallOnThis, EvaluatedStep::Call);
+    if (KORVA_EVALUATED_TYPE_TESTS) {
+        set(Instruction::Typeof, EvaluatedStep::Typeof);
+        set(Instruction::InstanceofOperator, EvaluatedStep::Instanceof);
+    }
     set(Instruction::GetIndexPropertyWithCache, EvaluatedStep::IndexRead);
     set(Instruction::LoadIndexPropertyWithCache, EvaluatedStep::IndexLoad);
     set(Instruction::ApplyAdditionBinaryOperator, EvaluatedStep::Arithmetic);

@@ -555,6 +555,62 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
     evaluated_run_all(cases);
 }
 
+// typeof and instanceof in a body that does not use its this value
+// answer without a frame for calls of any this value, plain calls among
+// them, as the instructions would: typeof where its answer is a short
+// string, instanceof where the memo of its target and the value's shape
+// holds. Every case runs as written and with a frame for every call, each
+// with and without a collection at every safepoint. Expected values from
+// node.
+TEST(LeafCallsTest, EvaluatedTypeTestsAgreeAcrossChangesBetweenCalls) {
+    const LeafCallsCase cases[] = {
+        // Every kind of value, the answers that are short strings and those
+        // that are not (undefined, function), proxies of both kinds.
+        {"typeof tests called plainly and as a method",
+         "function isNumber(n) { return typeof n === \"number\"; } function kind(v) { return "
+         "typeof v; } function isString(s) { return typeof s == \"string\" ? 1 : 0; } var o = { "
+         "kind: function (v) { return typeof v; } }; var values = [1, 1.5, -0, 'a', 'a longer "
+         "string', true, undefined, null, {}, [], function () {}, Symbol('s'), 10n, new "
+         "Proxy(function () {}, {}), new Proxy({}, {}), NaN]; var out = []; for (var r = 0; r "
+         "< 3; r++) { if (r == 2) values.push(class K {}, Object(1)); for (var i = 0; i < "
+         "values.length; i++) { var v = values[i]; out.push(kind(v) + (isNumber(v) ? '#' : "
+         "'') + isString(v) + o.kind(v)[0]); } } out.join()",
+         "'number#0n,number#0n,number#0n,string1s,string1s,boolean0b,undefined0u,object0o,obje"
+         "ct0o,object0o,function0f,symbol0s,bigint0b,function0f,object0o,number#0n,number#0n,n"
+         "umber#0n,number#0n,string1s,string1s,boolean0b,undefined0u,object0o,object0o,object0"
+         "o,function0f,symbol0s,bigint0b,function0f,object0o,number#0n,number#0n,number#0n,num"
+         "ber#0n,string1s,string1s,boolean0b,undefined0u,object0o,object0o,object0o,function0f"
+         ",symbol0s,bigint0b,function0f,object0o,number#0n,function0f,object0o'"},
+        // Between rounds the target's prototype is replaced (by a prototype of
+        // another chain and by a primitive), a value's chain and the
+        // prototype's own chain change, the target gains a Symbol.hasInstance
+        // method and loses it, and the global target becomes a primitive and
+        // another function.
+        {"instanceof tests across changes of the target and the chains",
+         "function P(a) { this.a = a; } function Q(a) { this.a = a; } function R(a) { this.a "
+         "= a; } R.prototype = Object.create(P.prototype); function isP(p) { return p "
+         "instanceof P; } function isQ(p) { return (p instanceof Q); } var holder = { v: "
+         "null, test: function () { return this.v instanceof P; } }; function attempt(f, v) { "
+         "try { return f(v) ? 'y' : 'n'; } catch (e) { return e.constructor.name[0]; } } var "
+         "objs = [new P(1), new Q(2), new R(3), {}, [], 1, 'p', null, undefined, "
+         "Object.create(null)]; var n = 0, out = []; for (var r = 0; r < 10; r++) { if (r == "
+         "2) P.prototype = Q.prototype; if (r == 3) P.prototype = R.prototype; if (r == 4) "
+         "Object.setPrototypeOf(objs[3], P.prototype); if (r == 5) Object.defineProperty(P, "
+         "Symbol.hasInstance, { configurable: true, value: function (v) { n++; return v === "
+         "1; } }); if (r == 6) { delete P[Symbol.hasInstance]; P.prototype = 7; } if (r == 7) "
+         "{ P.prototype = Q.prototype; Q = 3; } if (r == 8) { Q = function () {}; Q.prototype "
+         "= P.prototype; } if (r == 9) Object.setPrototypeOf(P.prototype, Array.prototype); "
+         "var row = ''; for (var i = 0; i < objs.length; i++) { holder.v = objs[i]; row += "
+         "attempt(isP, objs[i]) + attempt(isQ, objs[i]) + attempt(function () { return "
+         "holder.test(); }); } out.push(row); } out.join() + ' n=' + n",
+         "'ynynynynynnnnnnnnnnnnnnnnnnnnn,ynynynynynnnnnnnnnnnnnnnnnnnnn,nnnyyynnnnnnnnnnnnnnn"
+         "nnnnnnnnn,nnnnynynynnnnnnnnnnnnnnnnnnnnn,nnnnynynyynynnnnnnnnnnnnnnnnnn,nnnnynnnnnnn"
+         "nnnynynnnnnnnnnnnn,TnTTyTTnTTnTTnTnnnnnnnnnnnnTnT,nTnyTynTnnTnnTnnTnnTnnTnnTnnTn,nnn"
+         "yyynnnnnnnnnnnnnnnnnnnnnnnn,nnnyyynnnnnnnnnnnnnnnnnnnnnnnn n=20'"},
+    };
+    evaluated_run_all(cases);
+}
+
 // A body that calls, and stores (itself, or in a method it calls), and
 // then meets a step its evaluation cannot take, goes on in its frame from
 // that step, with the stack and result its steps before it left: the
@@ -900,6 +956,47 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
+}
+
+// instanceof in an evaluated body charges the poll units of its walk once,
+// whether the call answers without a frame or not: in a body that calls
+// nothing (whose form then leaves every call to the frame, as a refusal
+// after it would charge the walk twice) and in one that calls, which stops
+// after it and goes on in the frame. The same calls on objects of a long
+// chain whose compared value is a boolean (answered) and an Integer (a
+// conversion) poll as often and leave the same budget and native
+// countdown.
+TEST(LeafCallsTest, AnEvaluatedInstanceofChargesItsWalkOnceEitherWay) {
+    auto work = [](const char* body, const char* compared, uint32_t& countdown) {
+        Engine engine;
+        engine.run(std::string("function A() {} A.prototype.f = function () { return this.k; };"
+                               "var D = A; for (var d = 0; d < 40; d++) {"
+                               "  var F = function () {}; F.prototype = Object.create(D.prototype);"
+                               "  D = F; }"
+                               "function isA(p) { ") +
+                   body +
+                   " } var objs = []; for (var i = 0; i < 8; i++) {"
+                   "  var o = new D(); o.k = " +
+                   compared + "; objs.push(o); }");
+        engine.agent.poll_countdown = kPollInterval;
+        const Engine::WorkUsed used = engine.run_counting_work(
+            "var s = 0; for (var r = 0; r < 3; r++)"
+            "  for (var i = 0; i < objs.length; i++) s += isA(objs[i]) ? 1 : 0; s");
+        countdown = engine.agent.poll_countdown;
+        return used;
+    };
+    for (const char* body :
+         {"return (p instanceof A) == p.k;", "return (p instanceof A) == p.f();"}) {
+        uint32_t answered_countdown = 0, refused_countdown = 0;
+        const Engine::WorkUsed answered = work(body, "true", answered_countdown);
+        const Engine::WorkUsed refused = work(body, "1", refused_countdown);
+        EXPECT_EQ(answered.completion, "24") << body;
+        EXPECT_EQ(refused.completion, "24") << body;
+        EXPECT_EQ(answered.polls, refused.polls) << body;
+        EXPECT_EQ(answered.budget, refused.budget) << body;
+        EXPECT_LT(answered_countdown, kPollInterval - 4 * 40) << body;
+        EXPECT_EQ(answered_countdown, refused_countdown) << body;
+    }
 }
 
 // Trace mode prints every instruction of every callee.
