@@ -128,4 +128,28 @@ void BM_DeleteInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteInPlace);
 
+// One object used as a first-in, first-out cache of N keys: each step
+// deletes the oldest key and adds a new one, looking one up between.
+void BM_ObjectUsedAsAFifoCache(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    Agent agent;
+    uint32_t proto = create_empty_object(agent, kNoObject);
+    uint32_t o = create_empty_object(agent, OrdinaryObject::value_of(proto));
+    const Value ov = OrdinaryObject::value_of(o);
+    uint32_t next = 0;
+    // Names of at most seven bytes, reused past a million steps.
+    auto name = [](uint32_t i) {
+        return PropertyKey{Value::small_string("c" + std::to_string(i % 1000000))};
+    };
+    for (; next < n; ++next) add(agent, o, name(next), next);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ordinary_delete(agent, ov, o, name(next - n)));
+        add(agent, o, name(next), next);
+        benchmark::DoNotOptimize(OrdinaryObject::find_property(agent, o, name(next - n / 2)));
+        ++next;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ObjectUsedAsAFifoCache)->Arg(64)->Arg(1000);
+
 }  // namespace

@@ -797,4 +797,23 @@ void ElementArrays::forget_key_index(ElementArrayKey cls, uint32_t index) {
     key_indexes_.erase(it);
 }
 
+void ElementArrays::remove_indexed_key(ElementArrayKey cls, uint32_t index, PropertyKey key,
+                                       uint32_t r) {
+    auto it = key_indexes_.find(list_identity(cls, index));
+    if (it == key_indexes_.end()) return;
+    KeyPositions& index_of = it->second;
+    // Neither the key nor any after it is indexed yet.
+    if (index_of.covered <= r) return;
+    if (index_of.covered == 1) {
+        forget_key_index(cls, index);
+        return;
+    }
+    const uint64_t before = index_bytes(index_of);
+    index_of.positions.erase(key_identity(key));
+    for (auto& entry : index_of.positions)
+        if (entry.second > r) --entry.second;
+    --index_of.covered;
+    key_index_bytes_ -= before - index_bytes(index_of);
+}
+
 }  // namespace korva

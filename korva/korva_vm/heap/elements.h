@@ -833,6 +833,10 @@ class ElementArrays {
                                      std::span<const PropertyKey> keys, PropertyKey key);
     // Drops the position index of a list whose keys moved in place.
     void forget_key_index(ElementArrayKey cls, uint32_t index);
+    // Takes `key`, at position `r`, out of the position index of a list
+    // whose later keys each move down one place, so that an object that
+    // keeps deleting from a long list does not index it again every time.
+    void remove_indexed_key(ElementArrayKey cls, uint32_t index, PropertyKey key, uint32_t r);
     // Drops every position index (the collector renumbers key lists).
     void forget_key_indexes() {
         key_indexes_.clear();

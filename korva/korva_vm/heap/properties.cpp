@@ -18,6 +18,10 @@ void counter_overflow(const char* name) {
 
 namespace {
 
+// The most shapes one deletion from a shared shape makes again (one per key
+// after the deleted one) before the object takes a shape of its own.
+constexpr uint32_t kMaxShapesRemadeByDelete = 8;
+
 std::string describe(const AllocError& e) {
     if (e.capacity_overflow) return ": capacity overflow";
     return ": memory allocation of " + std::to_string(e.size) + " bytes (align " +
@@ -564,6 +568,20 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     if (!found) return true;
     const uint32_t r = *found;
 
+    // Deleting from a shared shape makes the chain of shapes the remaining
+    // keys would have had in their order, one per key after the deleted
+    // one. For an object used as a map (many keys, deletions anywhere)
+    // that is quadratic in time and in shapes kept by the transition tree,
+    // so past a few later keys the object takes a shape of its own, where
+    // later deletions and additions change its key list in place.
+    const bool own_shape =
+        s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0;
+    if (!own_shape && r + 1 + kMaxShapesRemadeByDelete < n) {
+        if (auto unique = OrdinaryObject::make_shape_unique(agent, object); !unique)
+            return std::unexpected(unique.error());
+        return ordinary_delete(agent, owner, object, key);
+    }
+
     const ElementArrayKey cv = s.values_class;
     uint32_t values = before.values;
     // Values that change class move to a new storage without slot `r`;
@@ -582,13 +600,13 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         return {};
     };
     uint32_t new_w;
-    if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
+    if (own_shape) {
         // The object's own shape: remove the key in place, once the values
         // have the storage of their new class.
         if (auto moved = move_values(smallest_class(n - 1)); !moved)
             return std::unexpected(moved.error());
         heap.global_binding_stamp.storage_class = kNoElementClass;
-        heap.elements.forget_key_index(s.keys_class, s.keys);
+        heap.elements.remove_indexed_key(s.keys_class, s.keys, key, r);
         std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
         std::copy(keys.begin() + r + 1, keys.begin() + n, keys.begin() + r);
         keys[n - 1] = vacant_key();

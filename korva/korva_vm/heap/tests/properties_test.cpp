@@ -278,15 +278,66 @@ TEST_F(ObjectFixture, DeletingFromASeventeenKeyShape) {
         put(o, names.back(), num(i));
     }
     EXPECT_EQ(shape(shape_of(o)).keys_class, K::E6);
-    EXPECT_TRUE(del(o, "k3"));
+    // Near enough to the end that the shared chain is made again.
+    EXPECT_TRUE(del(o, "k9"));
+    EXPECT_NE(agent.heap.shapes.links_of(shape_of(o)).parent, 0u);
     EXPECT_EQ(shape(shape_of(o)).keys_class, K::E4);  // there is no E5
     EXPECT_EQ(OrdinaryObject::values_vector(agent, o).cls, K::E4);
-    names.erase(names.begin() + 3);
+    names.erase(names.begin() + 9);
     EXPECT_EQ(keys_of(o), names);
     for (int i = 0; i < 17; ++i)
-        if (i != 3) {
+        if (i != 9) {
             EXPECT_EQ(value_of(o, "k" + std::to_string(i)), i);
         }
+}
+
+// An object used as a map: keys added and deleted anywhere, the long key
+// list found through its position index. Deleting far from the end takes
+// the object onto a shape of its own once, instead of remaking the chain of
+// its later keys at every deletion.
+TEST_F(ObjectFixture, AnObjectUsedAsAMapKeepsItsKeysOnAShapeOfItsOwn) {
+    uint32_t o = create_empty_object(agent, proto_value());
+    std::vector<std::string> model;
+    std::vector<int64_t> values;
+    for (int i = 0; i < 48; ++i) {
+        model.push_back("k" + std::to_string(i));
+        values.push_back(i);
+        put(o, model.back(), num(i));
+    }
+    const size_t shapes = agent.heap.shapes.size();
+    auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(keys_of(o), model);
+        for (size_t i = 0; i < model.size(); ++i) {
+            EXPECT_EQ(OrdinaryObject::find_property(agent, o, key(model[i])), uint32_t(i));
+            EXPECT_EQ(value_of(o, model[i]), values[i]);
+        }
+    };
+    check("built");
+    uint32_t seed = 7;
+    for (int step = 0; step < 600; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t pick = (seed >> 8) % 3;
+        if (pick == 0 || model.size() < 34) {
+            // Added at the end, some after a lookup has indexed the list and
+            // some before, so that deletions meet keys not indexed yet.
+            const std::string name = "n" + std::to_string(step);
+            model.push_back(name);
+            values.push_back(1000 + step);
+            put(o, name, num(1000 + step));
+        } else {
+            const size_t at = (seed >> 12) % model.size();
+            EXPECT_TRUE(del(o, model[at]));
+            EXPECT_EQ(OrdinaryObject::get_own_property(agent, o, key(model[at])), std::nullopt);
+            model.erase(model.begin() + at);
+            values.erase(values.begin() + at);
+        }
+        if (step % 5 == 0) check("step " + std::to_string(step));
+    }
+    check("end");
+    EXPECT_EQ(agent.heap.shapes.links_of(shape_of(o)).parent, 0u);
+    // The shape of its own, made once; no chain per deletion.
+    EXPECT_LE(agent.heap.shapes.size(), shapes + 1);
 }
 
 TEST_F(ObjectFixture, DeletionReusesExistingTransitions) {
