@@ -441,6 +441,12 @@ DecorationLook own_decoration(const StyleContext& context, const ElementStyle& s
                                                     own.thickness, style.font_metrics.font_size),
                                   0.0f);
     }
+    if (!style.text_underline_offset.is_predefined) {
+        look.underline_offset =
+            css_length::to_px(length_context_for(style, context), style.text_underline_offset,
+                              style.font_metrics.font_size);
+        look.underline_offset_auto = !std::isfinite(look.underline_offset);
+    }
     look.style = own.style;
     look.color = own.color;
     look.font_size = style.font_metrics.font_size;
@@ -459,6 +465,14 @@ OwnDecoration compute_decorations(Pass& pass, ElementStyle& style, const StyleCo
     const bool atomic = d == kInlineBlock || d == kInlineTable || d == kInlineFlex ||
                         d == kInlineGrid || style.float_side != 0;
     const bool propagates = !atomic && style.position != 2 && style.position != 3;
+    // Inherited as px or a percentage (of the decorating box's 1em): a length
+    // of the font is taken at the element that declares it.
+    pass.length(&S::text_underline_offset, style, prop::kTextUnderlineOffset, kInherited,
+                keyword_length(0));
+    if (CssLength& offset = style.text_underline_offset;
+        !offset.is_predefined && offset.unit != css_unit::kPercent && offset.unit != css_unit::kPx)
+        offset = px_length(css_length::to_px(length_context_for(style, context), offset,
+                                             style.font_metrics.font_size));
     uint32_t bits = resolve_decoration_line(context, propagates);
     if (propagates && pass.parent != nullptr) bits |= pass.parent->text_decoration_line;
     style.text_decoration_line = bits;
@@ -594,6 +608,7 @@ void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context)
 
     FontDescription description;
     description.decoration_thickness = own.thickness;
+    description.underline_offset = style.text_underline_offset;
     description.family = style.font_family;
     description.emphasis_style = style.text_emphasis_style;
     description.features = merge_features(style.font_variant_numeric, style.font_feature_settings);

@@ -66,8 +66,8 @@ struct Borrow {
     Borrow& operator=(const Borrow&) = delete;
 };
 
-// A decoration thickness: "def(" + keyword index + ")", else the value and
-// its unit's name in braces.
+// A decoration thickness or underline offset: "def(" + keyword index +
+// ")", else the value and its unit's name in braces.
 void append_thickness(std::string& key, const CssLength& thickness) {
     if (thickness.is_predefined) {
         key += "def(";
@@ -115,6 +115,10 @@ std::string description_key(const FontDescription& d) {
     append_int(key, d.weight);
     append_decoration(key, ":", d.decoration_line, &d.decoration_thickness, 0, d.decoration_style,
                       d.decoration_color);
+    if (d.decoration_line != 0 && !d.underline_offset.is_predefined) {
+        key += ":uo=";
+        append_thickness(key, d.underline_offset);
+    }
     if (d.declared_decoration_line != 0) {
         key += ":dd=";
         append_int(key, d.declared_decoration_line);
@@ -127,6 +131,10 @@ std::string description_key(const FontDescription& d) {
         append_float(key, inherited.font_size);
         key += ":ia=";
         append_float(key, inherited.ascent);
+        if (!inherited.underline_offset_auto) {
+            key += ":iuo=";
+            append_float(key, inherited.underline_offset);
+        }
     }
     key += ":ephs=";
     key += d.emphasis_style;

@@ -117,6 +117,7 @@ void inherit_text_values(ElementStyle& text, const ElementStyle& parent) {
     text.text_decoration_style = parent.text_decoration_style;
     text.text_decoration_color = parent.text_decoration_color;
     text.text_decoration_thickness = parent.text_decoration_thickness;
+    text.text_underline_offset = parent.text_underline_offset;
     text.decorations = parent.decorations;
     text.text_emphasis_style = parent.text_emphasis_style;
     text.text_emphasis_position = parent.text_emphasis_position;

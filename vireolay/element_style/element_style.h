@@ -67,11 +67,21 @@ struct DecorationLook {
     // The element of the box (an ElementId), whose baseline its underline
     // keeps to on the texts under it.
     uint32_t box = 0;
+    // How far below the baseline the box's underline starts, in px, where
+    // its text-underline-offset is not auto.
+    float underline_offset = 0;
+    bool underline_offset_auto = true;
 };
 
 // The request of an element's font step.
 struct FontDescription {
     CssLength decoration_thickness;
+    // The element's text-underline-offset; auto unless set.
+    CssLength underline_offset = [] {
+        CssLength auto_offset;
+        auto_offset.set_keyword(0);
+        return auto_offset;
+    }();
     std::string family;
     std::string emphasis_style;
     std::string features;
@@ -354,6 +364,9 @@ struct ElementStyle {
     uint32_t text_decoration_style = 0;
     WebColor text_decoration_color = kBlack;
     CssLength text_decoration_thickness;
+    // Inherited: px, a percentage (of 1em of the box that draws the
+    // underline) or auto (predefined).
+    CssLength text_underline_offset;
     // The boxes whose decoration this element's text draws, outermost first,
     // the element's own last when it declares lines.
     std::vector<DecorationLook> decorations;

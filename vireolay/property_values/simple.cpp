@@ -208,6 +208,7 @@ const std::map<std::string_view, LengthRule>& length_rules() {
         {"line-height", {{"normal"}, 23}},
         {"flex-basis", {{"auto", "content", "fit-content", "min-content", "max-content"}, 19}},
         {"text-decoration-thickness", {{"auto", "from-font"}, 19}},
+        {"text-underline-offset", {{"auto"}, 3}},
         {"row-gap", gap},
         {"column-gap", gap},
         {"grid-row-gap", gap},

@@ -88,15 +88,18 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     entry.letter_spacing = d.letter_spacing;
     entry.word_spacing = d.word_spacing;
     entry.decoration_color = d.decoration_color;
-    auto thickness_px = [&](const vireolay::CssLength& thickness) {
-        if (d.decoration_line == 0 || thickness.is_predefined) return 0.0f;
+    auto length_px = [&](const vireolay::CssLength& length) {
         const remote::FontFaceMetrics& fm = record.metrics;
         vireolay::css_length::PxContext lengths;
         lengths.font_size = d.size;
         lengths.ex_size = fm.x_height > 0 ? fm.x_height : fm.ascent * 0.5f;
         lengths.ch_size = fm.zero_width;
         // A percentage is of 1em.
-        return std::max(vireolay::css_length::to_px(lengths, thickness, d.size), 0.0f);
+        return vireolay::css_length::to_px(lengths, length, d.size);
+    };
+    auto thickness_px = [&](const vireolay::CssLength& thickness) {
+        if (d.decoration_line == 0 || thickness.is_predefined) return 0.0f;
+        return std::max(length_px(thickness), 0.0f);
     };
     entry.decoration_thickness = thickness_px(d.decoration_thickness);
     uint32_t from_ancestors = 0;
@@ -106,7 +109,9 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
         if (lines == 0) continue;
         entry.decorations.push_back({lines, inherited.style, std::max(inherited.thickness, 0.0f),
                                      inherited.color, inherited.font_size, inherited.ascent,
-                                     static_cast<uint32_t>(i)});
+                                     static_cast<uint32_t>(i), std::nullopt});
+        if (!inherited.underline_offset_auto)
+            entry.decorations.back().underline_offset = inherited.underline_offset;
         from_ancestors |= lines;
     }
     const uint32_t own =
@@ -114,7 +119,12 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     if (own != 0) {
         entry.decorations.push_back({own, d.decoration_style, entry.decoration_thickness,
                                      d.decoration_color, d.size, record.metrics.ascent,
-                                     static_cast<uint32_t>(d.inherited_decorations.size())});
+                                     static_cast<uint32_t>(d.inherited_decorations.size()),
+                                     std::nullopt});
+        if (!d.underline_offset.is_predefined) {
+            const float offset = length_px(d.underline_offset);
+            if (std::isfinite(offset)) entry.decorations.back().underline_offset = offset;
+        }
     }
     state->handles.emplace(handle, entry);
 

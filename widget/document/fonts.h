@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,8 @@ struct DecorationLine {
     // The box's place among the decorations of the text's style (those of
     // its ancestors, then its own), which the drops of paint_text follow.
     uint32_t box = 0;
+    // The box's text-underline-offset in px; none for auto.
+    std::optional<float> underline_offset;
 };
 
 struct FontHandleEntry {

@@ -5,6 +5,7 @@
 // word spacing are added on top. Text runs cut a long word into characters
 // so that line breaking can find the furthest character that fits.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,9 +52,11 @@ namespace decoration_style {
 inline constexpr uint32_t kSolid = 0, kDouble = 1, kDotted = 2, kDashed = 3, kWavy = 4;
 }
 // The lines over a text whose top is `text_top` (its font's `ascent`), for a
-// decorating box of `font_size` and `box_ascent` (`thickness` 0: auto).
+// decorating box of `font_size` and `box_ascent` (`thickness` 0: auto), the
+// underline `underline_offset` below the baseline when one is given.
 DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness,
-                                 float box_ascent);
+                                 float box_ascent,
+                                 std::optional<float> underline_offset = std::nullopt);
 
 // Character boundaries, ascending from 0 to the text's length: every byte
 // of printable ASCII, otherwise the starts of characters (marks, joiners

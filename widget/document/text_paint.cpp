@@ -126,15 +126,16 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
             const bool boxed = d.font_size > 0;
             const DecorationLines lines = decoration_lines(
                 baseline - e.metrics.ascent, e.metrics.ascent, boxed ? d.font_size : e.size,
-                d.thickness, boxed ? d.ascent : e.metrics.ascent);
+                d.thickness, boxed ? d.ascent : e.metrics.ascent, d.underline_offset);
             if (bits & 1) {
                 const float drop = d.box < underline_drops.size() ? underline_drops[d.box] : 0.0f;
                 float under = lines.underline;
                 if (drop != 0 && std::isfinite(drop)) {
-                    under = decoration_lines(baseline - e.metrics.ascent - drop, e.metrics.ascent,
-                                             boxed ? d.font_size : e.size, d.thickness,
-                                             boxed ? d.ascent : e.metrics.ascent)
-                                .underline;
+                    under =
+                        decoration_lines(baseline - e.metrics.ascent - drop, e.metrics.ascent,
+                                         boxed ? d.font_size : e.size, d.thickness,
+                                         boxed ? d.ascent : e.metrics.ascent, d.underline_offset)
+                            .underline;
                 }
                 paint_decoration_line(d.style, lines, under, under, 1, box.x, length, line_color);
             }
@@ -260,7 +261,7 @@ void DrawingContainer::paint_decoration_line(uint32_t style, const DecorationLin
 }
 
 DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness,
-                                 float box_ascent) {
+                                 float box_ascent, std::optional<float> underline_offset) {
     // Without a thickness of its own the line is a tenth of the decorating
     // box's font size, drawn in whole pixels. Lines sit on whole pixels
     // against the text as its glyphs stand (on a whole pixel, the text's top
@@ -273,7 +274,10 @@ DecorationLines decoration_lines(float text_top, float ascent, float font_size, 
     out.thickness = std::max(std::floor(wanted), 1.0f);
     const float baseline = std::round(text_top + ascent);
     const float top = baseline - std::round(ascent);
-    out.underline = baseline + std::max(std::ceil(wanted / 2), 1.0f);
+    // A given offset puts the underline's top that far below the baseline,
+    // in whole pixels.
+    out.underline = underline_offset ? baseline + std::round(*underline_offset)
+                                     : baseline + std::max(std::ceil(wanted / 2), 1.0f);
     const float through = std::round(box_ascent) * 2 / 3 - wanted / 2;
     out.line_through_exact = text_top + through;
     out.line_through = top + std::round(through);

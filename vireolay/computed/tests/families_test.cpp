@@ -536,6 +536,39 @@ TEST_F(FamiliesTest, EachDecoratingBoxKeepsItsLook) {
     EXPECT_EQ(style(d, "i").text_decoration_style, 2u);
 }
 
+// An underline keeps the text-underline-offset of the box that draws it:
+// inherited, its lengths of the font taken where it is declared, a
+// percentage of that box's 1em.
+TEST_F(FamiliesTest, UnderlineOffsetsAreTheDecoratingBoxes) {
+    const Document d = create(
+        "<div id=d style='font-size: 20px; text-decoration: underline; "
+        "text-underline-offset: 0.4em'><span id=s style='font-size: 10px'>x</span>"
+        "<u id=p style='text-decoration: underline; text-underline-offset: 25%'>y</u><u id=n "
+        "style='text-decoration: underline; text-underline-offset: -3px'>z</u><u id=a "
+        "style='text-decoration: underline; text-underline-offset: "
+        "auto'>w</u></div>");
+    const struct {
+        const char* id;
+        bool offset_auto;
+        float offset;  // px, of the innermost decorating box
+    } cases[] = {
+        {"d", false, 8}, {"s", false, 8},  // the div's, whatever the span's font
+        {"p", false, 5}, {"n", false, -3}, {"a", true, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DecorationLook>& looks = style(d, c.id).decorations;
+        ASSERT_FALSE(looks.empty()) << c.id;
+        EXPECT_EQ(looks.back().underline_offset_auto, c.offset_auto) << c.id;
+        if (!c.offset_auto) {
+            EXPECT_FLOAT_EQ(looks.back().underline_offset, c.offset) << c.id;
+        }
+    }
+    // The span inherits the offset as the div computed it.
+    const CssLength& inherited = style(d, "s").text_underline_offset;
+    EXPECT_EQ(inherited.unit, css_unit::kPx);
+    EXPECT_FLOAT_EQ(inherited.value, 8);
+}
+
 TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
     const Document d = create(
         "<div style='font-size: 20px; letter-spacing: 0.1em; text-emphasis-color: red; "

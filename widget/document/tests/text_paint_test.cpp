@@ -160,6 +160,27 @@ TEST(DecorationLines, SitOnWholePixelsAsTheBrowserDrawsThem) {
     }
 }
 
+// A given text-underline-offset puts the underline's top that far below
+// the baseline (the browser's screenshots, the test font's ascent 0.8 em):
+// lengths, em and percentages alike, and above it when negative.
+TEST(DecorationLines, GivenUnderlineOffsetsHoldTheUnderlineThatFarBelowTheBaseline) {
+    const struct {
+        float size, top, offset, underline;
+    } cases[] = {
+        {16, 4, 5, 22}, {20, 38, 8, 62}, {24, 106, 6, 131}, {16, 74, -2, 85}, {16, 184, 6, 203},
+    };
+    for (const auto& c : cases) {
+        const DecorationLines lines =
+            decoration_lines(c.top, c.size * 0.8f, c.size, 5, c.size * 0.8f, c.offset);
+        EXPECT_EQ(lines.underline, c.underline) << c.size << " px at " << c.top;
+        // The other lines stay where an auto offset leaves them.
+        const DecorationLines plain =
+            decoration_lines(c.top, c.size * 0.8f, c.size, 5, c.size * 0.8f);
+        EXPECT_EQ(lines.overline, plain.overline);
+        EXPECT_EQ(lines.line_through, plain.line_through);
+    }
+}
+
 // The styles as the reference browser draws them with the test font: a
 // 20 px font (lines 2 px) over 40 px from x 10, the text's top at 24, so
 // the solid underline's top is 35, the line-through's 30 (29.67 before
