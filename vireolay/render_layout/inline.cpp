@@ -1183,8 +1183,17 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             // A box that opens before the spaces the line ends with, and
             // fits on it, holds them: the line broke after them, inside it,
             // so it stays (its line-height counts on the line).
+            // So does one opened after content that passes the line's end
+            // by itself (a word wider than the line): no break comes
+            // before the box.
+            const auto content_passes_end = [&] {
+                float before = line.width;
+                for (size_t j = k; j < line.items.size(); ++j) before -= line.items[j].width;
+                return exceeds(line.left + before, line.right + kFitSlack);
+            };
             const bool holds_spaces =
-                trimmed && !exceeds(line.left + line.width, line.right + kFitSlack);
+                trimmed &&
+                (!exceeds(line.left + line.width, line.right + kFitSlack) || content_passes_end());
             if (is_last || it.kind != 1 || past_break || holds_spaces || closes_after(k)) continue;
             for (size_t j = k; j < line.items.size(); ++j) line.width -= line.items[j].width;
             carry.insert(carry.begin(), line.items.begin() + static_cast<ptrdiff_t>(k),

@@ -1155,6 +1155,10 @@ TEST_F(InlineLayout, ABoxOpenedBeforeTheBreakingSpaceStaysOnTheLine) {
          "<div id=c style='width:59px'>h " + tall + "cagcfecgagcfecg</span></div>", 40},
         {"two boxes open before the spaces",
          "<div id=c style='width:59px'>h" + tall + " <b> cagcfecgagcfecg</b></span></div>", 60},
+        {"the box opens after a word wider than the line",
+         "<div id=c style='width:41px'>eeaabaiib" + tall + " g</span></div>", 60},
+        {"the box opens after a space that follows such a word",
+         "<div id=c style='width:41px'>eeaabaiib " + tall + "g</span></div>", 40},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
