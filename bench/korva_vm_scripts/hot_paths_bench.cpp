@@ -12,14 +12,14 @@
 // larger arrays, array element reads and writes, Integer digit arithmetic on array elements (in one
 // loop, and called by turns from two callers), products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
-// results with constants, filling the holes of new Array(n), push, forEach and map callbacks, a
-// sort with a comparator, the objects made most often (constructed objects, object and array
-// literals, closures, arguments objects), calls of new closures, calls of two functions that share
-// a call memo entry (at equal and unequal rates, and once the spilled memos are made), calls that
-// declare several captured locals,
-// declarations of a captured var in a loop and strings joined from parts.
-// Each iteration runs a compiled script whose loop does the work the item count says; the setup
-// declares its functions as vars, since the runner instantiates no declarations.
+// results with constants, loose tests for null of links, filling the holes of new Array(n), push,
+// forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
+// objects, object and array literals, closures, arguments objects), calls of new closures, calls of
+// two functions that share a call memo entry (at equal and unequal rates, and once the spilled
+// memos are made), calls that declare several captured locals, declarations of a captured var in a
+// loop and strings joined from parts. Each iteration runs a compiled script whose loop does the
+// work the item count says; the setup declares its functions as vars, since the runner instantiates
+// no declarations.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -679,6 +679,23 @@ void BM_StrictEqualityOfResultsWithConstants(benchmark::State& state) {
         " return t; })()",
         10000);
 }
+// Results and locals compared loosely with null, as linked structures
+// test their links: a walk to a list's end (`p.link != null`), a method
+// whose whole body tests a this property (`this.v == null ? ...`) and a
+// local tested in its caller.
+void BM_LooseNullTestsOfLinks(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var N = function(v) { this.link = null; this.v = v; };"
+        " N.prototype.tail = function() { var p = this; while (p.link != null) p = p.link;"
+        " return p; };"
+        " N.prototype.holds = function() { return this.v == null ? 0 : 1; };"
+        " var heads = []; for (var i = 0; i < 4; i++) { var h = new N(i & 1 ? null : i);"
+        " for (var k = 0; k < 3; k++) { var m = new N(k); m.link = h; h = m; } heads.push(h); }",
+        "(function(){ var t = 0; for (var i = 0; i < 10000; i++) { var e = heads[i & 3].tail();"
+        " if (e == null) break; t += e.holds(); } return t; })()",
+        10000);
+}
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
         state, "",
@@ -961,6 +978,7 @@ BENCHMARK(BM_IntegerRemainders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerComparisons)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrictEqualityJumpsOnLocals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrictEqualityOfResultsWithConstants)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LooseNullTestsOfLinks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);

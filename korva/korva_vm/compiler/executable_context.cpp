@@ -1032,6 +1032,28 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
             }
         }
     }
+    // `x == null` and `x != undefined`: whether x is undefined or null,
+    // tested on the result without the operand pushed (a local read into
+    // the result for it).
+    if (op == I::JumpIfLooselyEqual || op == I::JumpIfNotLooselyEqual) {
+        const uint16_t code =
+            op == I::JumpIfLooselyEqual ? compare_code::Nullish : compare_code::NotNullish;
+        auto nullish = [&](uint16_t index) {
+            return index < constants_.size() && constants_[index].is_undefined_or_null();
+        };
+        if (auto c = instruction_back_is(0, I::StoreConstant)) {
+            const uint16_t index = read_operand(*c + 1);
+            if (nullish(index) && unpush_instruction(1)) return compare_with_constant(code, index);
+        } else if (auto lc = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
+            const uint16_t slot = read_operand(*lc + 1);
+            const uint16_t index = read_operand(*lc + 3);
+            if (nullish(index)) {
+                remove_instructions_from(*lc, 1);
+                emit_instruction(I::GetValueFromIndex, {slot});
+                return compare_with_constant(code, index);
+            }
+        }
+    }
     return finish(op, {});
 }
 

@@ -228,7 +228,7 @@ namespace compare_code {
 inline constexpr uint16_t LessThan = 0, LessThanEquals = 1, GreaterThan = 2, GreaterThanEquals = 3,
                           NotLessThan = 4, NotLessThanEquals = 5, NotGreaterThan = 6,
                           NotGreaterThanEquals = 7, StrictlyEqual = 8, NotStrictlyEqual = 9,
-                          TypeofEquals = 10, TypeofDiffers = 11;
+                          TypeofEquals = 10, TypeofDiffers = 11, Nullish = 12, NotNullish = 13;
 }
 
 }  // namespace korva::bytecode

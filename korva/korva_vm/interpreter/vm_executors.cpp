@@ -397,6 +397,9 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     holds = typeof_code(agent, *operand) == b;
                     break;
                 }
+                case ResultTest::Nullish:
+                    holds = take_result_value(vm).is_undefined_or_null();
+                    break;
             }
             if (holds == form.jumps_when) vm.ip = target_after(agent, handle, vm);
             return {};

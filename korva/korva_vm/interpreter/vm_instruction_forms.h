@@ -109,8 +109,9 @@ constexpr CountedJump counted_jump(uint8_t op) {
 // 0..7 a relation of the result to the constant (4..7 jump when it does
 // not hold), 8 and 9 strict equality to it (9 jumps when unequal), 10 and
 // 11 the typeof code of the operand against the constant (11 jumps when
-// they differ).
-enum class ResultTest : uint8_t { Relation, StrictlyEqual, TypeofCode };
+// they differ), 12 and 13 loose equality to the constant, undefined or null:
+// whether the result is undefined or null (13 jumps when it is neither).
+enum class ResultTest : uint8_t { Relation, StrictlyEqual, TypeofCode, Nullish };
 struct ResultComparison {
     ResultTest test;
     Relation relation;
@@ -119,7 +120,8 @@ struct ResultComparison {
 constexpr ResultComparison result_comparison(uint16_t kind) {
     if (kind < 8) return ResultComparison{ResultTest::Relation, Relation(kind & 3), kind < 4};
     if (kind < 10) return ResultComparison{ResultTest::StrictlyEqual, Relation::Less, kind == 8};
-    return ResultComparison{ResultTest::TypeofCode, Relation::Less, kind == 10};
+    if (kind < 12) return ResultComparison{ResultTest::TypeofCode, Relation::Less, kind == 10};
+    return ResultComparison{ResultTest::Nullish, Relation::Less, kind == 12};
 }
 
 }  // namespace korva

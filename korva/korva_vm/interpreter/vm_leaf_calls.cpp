@@ -235,7 +235,8 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
             step != EvaluatedStep::Load && step != EvaluatedStep::Not &&
             step != EvaluatedStep::Jump && step != EvaluatedStep::JumpIfNot &&
             step != EvaluatedStep::JumpIfTrue && step != EvaluatedStep::JumpIfTrueKeep &&
-            step != EvaluatedStep::JumpIfNotKeep && step != EvaluatedStep::Return;
+            step != EvaluatedStep::JumpIfNotKeep && step != EvaluatedStep::JumpIfNullish &&
+            step != EvaluatedStep::Return;
         // Whether the step's operands lie within the tables and the state
         // suits it; the state it leaves to the next instruction (unless it
         // ends its path) and to a jump's target.
@@ -342,6 +343,13 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
                 jumps = true;
                 held = false;
                 break;
+            case EvaluatedStep::JumpIfNullish:
+                // The result tested for undefined or null (`this.p == null`).
+                fits = held && (first == bytecode::compare_code::Nullish ||
+                                first == bytecode::compare_code::NotNullish);
+                jumps = true;
+                held = false;
+                break;
             case EvaluatedStep::ThisStore:
             case EvaluatedStep::Store:
                 fits = second < caches && held && (step == EvaluatedStep::ThisStore || height > 0);
@@ -438,6 +446,7 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
             case EvaluatedStep::JumpIfTrue:
             case EvaluatedStep::JumpIfTrueKeep:
             case EvaluatedStep::JumpIfNotKeep:
+            case EvaluatedStep::JumpIfNullish:
             case EvaluatedStep::ThisStore:
             case EvaluatedStep::Method:
                 fits = fits && !result_double;
@@ -472,7 +481,8 @@ LeafRead evaluation_form_of(const bytecode::Executable& exe, uint32_t parameter_
         doubles &= kResultDouble | ((uint32_t(1) << height) - 1);
         if (moved_double) doubles |= uint32_t(1) << (height - 1);
         if (is_reached && after_store && may_refuse) refuses_after_store = true;
-        const uint32_t target = jumps ? bytecode::read_u32(piece + 1) : 0;
+        // A jump's target is its instruction's last operand.
+        const uint32_t target = jumps ? bytecode::read_u32(piece + size - 4) : 0;
         // Forward only: the code then runs no poll point and ends.
         if (jumps && (target < at + size || target >= length)) return none;
         if (is_reached) {

@@ -79,6 +79,7 @@ enum class EvaluatedStep : uint8_t {
     JumpIfNotEqual,
     JumpIfLooselyEqual,
     JumpIfNotLooselyEqual,
+    JumpIfNullish,
     ThisStore,
     Store,
     ThisReadForStep,
@@ -125,6 +126,8 @@ inline constexpr std::array<EvaluatedStep, 256> kEvaluatedSteps = [] {
     set(Instruction::JumpIfNotStrictlyEqual, EvaluatedStep::JumpIfNotEqual);
     set(Instruction::JumpIfLooselyEqual, EvaluatedStep::JumpIfLooselyEqual);
     set(Instruction::JumpIfNotLooselyEqual, EvaluatedStep::JumpIfNotLooselyEqual);
+    // Of its tests, the fill takes those for undefined or null only.
+    set(Instruction::JumpIfResultComparesWithConstant, EvaluatedStep::JumpIfNullish);
     set(Instruction::PutThisPropertyWithCache, EvaluatedStep::ThisStore);
     set(Instruction::PutPropertyWithCache, EvaluatedStep::Store);
     set(Instruction::GetThisPropertyWithCacheKeepReference, EvaluatedStep::ThisReadForStep);
@@ -181,6 +184,7 @@ constexpr uint32_t evaluated_step_size(EvaluatedStep step) {
             return 5;
         case EvaluatedStep::IndexRead:
         case EvaluatedStep::IndexLoad:
+        case EvaluatedStep::JumpIfNullish:
             return 9;
         case EvaluatedStep::Call:
         case EvaluatedStep::ParameterRead:

@@ -3820,9 +3820,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                                 : quick_relation(agent, form.relation, v, c);
                 } else if (form.test == ResultTest::StrictlyEqual) {
                     holds = loop_strictly_equal(agent, v, f.constant(second_operand(word)));
-                } else {
+                } else if (form.test == ResultTest::TypeofCode) {
                     if (vm.reference) break;
                     holds = typeof_code(agent, v) == second_operand(word);
+                } else {
+                    holds = v.is_undefined_or_null();
                 }
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);

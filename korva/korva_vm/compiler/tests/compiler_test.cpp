@@ -337,6 +337,54 @@ TEST_F(EmitFixture, TypeofComparisons) {
     EXPECT_EQ(ec.read_operand(before + 2), compare_code::NotStrictlyEqual);
 }
 
+// `x == null` and its kin jump on the result, the operand never pushed;
+// loose equality to any other constant keeps the operands' jump.
+TEST_F(EmitFixture, LooseEqualityToNullOrUndefinedTestsTheResult) {
+    struct Case {
+        const char* name;
+        Value constant;
+        I jump;
+        bool fused;
+        uint16_t code;
+    } cases[] = {
+        {"== null", Value::null(), I::JumpIfNot, true, compare_code::NotNullish},
+        {"!= null", Value::null(), I::JumpIfTrue, true, compare_code::Nullish},
+        {"== undefined", Value::undefined(), I::JumpIfNot, true, compare_code::NotNullish},
+        {"== 0", Value::integer(0), I::JumpIfNot, false, 0},
+        {"== ''", String::from_str(agent, ""), I::JumpIfTrue, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = ec.length();
+        ec.add_instruction(I::ResolveThisBinding);
+        ec.add_instruction(I::Load);
+        ec.add_instruction_with_constant(I::StoreConstant, c.constant);
+        ec.add_instruction(I::IsLooselyEqual);
+        ec.add_jump_instruction(c.jump);
+        const Names got =
+            testing::instruction_names(ec.instructions().data() + before, ec.length() - before);
+        if (c.fused) {
+            ASSERT_EQ(got, (Names{"ResolveThisBinding", "JumpIfResultComparesWithConstant"}));
+            EXPECT_EQ(ec.read_operand(before + 2), c.code);
+        } else {
+            EXPECT_EQ(got, (Names{"ResolveThisBinding", "Load", "StoreConstant",
+                                  c.jump == I::JumpIfNot ? "JumpIfNotLooselyEqual"
+                                                         : "JumpIfLooselyEqual"}));
+        }
+        ec.mark_jump_target();
+    }
+}
+
+TEST_F(EmitFixture, LooseEqualityOfALocalToNullReadsItIntoTheResult) {
+    load_slot(3);
+    ec.add_instruction_with_constant(I::StoreConstant, Value::null());
+    ec.add_instruction(I::IsLooselyEqual);
+    ec.add_jump_instruction(I::JumpIfTrue);
+    ASSERT_EQ(names(), (Names{"GetValueFromIndex", "JumpIfResultComparesWithConstant"}));
+    EXPECT_EQ(ec.read_operand(1), 3);
+    EXPECT_EQ(ec.read_operand(4), compare_code::Nullish);
+}
+
 TEST_F(EmitFixture, NotFoldsIntoTheJumpSense) {
     ec.add_instruction(I::ResolveThisBinding);
     ec.add_instruction(I::LogicalNot);

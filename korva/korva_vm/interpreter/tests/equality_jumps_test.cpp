@@ -110,5 +110,30 @@ TEST(EqualityJumpsTest, ResultsAgainstConstantsOfEveryKind) {
         "'nSG uS 1SK 1SK 1SK hS hS xSE S S sF sF tS S bS bS zSM zSM S S S S'");
 }
 
+// Loose equality to null or undefined is whether the value is one of them:
+// each value of every kind, read as a property (a getter's too) and as a
+// local, through the jumps and the value forms, at the same sites.
+TEST(EqualityJumpsTest, LooseEqualityToNullOrUndefined) {
+    Engine engine;
+    EXPECT_EQ(
+        engine.run(
+            "function c(o, a) { var r = '';"
+            " if (o.v == null) r += 'n'; if (o.v != null) r += 'N'; if (o.v == undefined) r += 'u';"
+            " if (o.v != undefined) r += 'U'; if (a == null) r += 'l'; if (a != void 0) r += 'L';"
+            " if (null == o.v) r += 'r';"
+            " var e = o.v == null, f = a != undefined;"
+            " return r + (e ? 'E' : '') + (f ? 'F' : ''); }"
+            "function all(vs) { var out = []; for (var k = 0; k < 3; k++) { out = [];"
+            " for (var i = 0; i < vs.length; i++) {"
+            " out.push(c({v: vs[i]}, vs[i]));"
+            " out.push(c({get v() { return vs[i]; }}, vs[i])); } }"
+            " return out.join(' '); }"
+            "var h = 'ab';"
+            "all([null, undefined, 0, -0, NaN, '', h + 'c', false, true, 0n, Symbol('s'),"
+            " {}, [], function() {}, 0.5])"),
+        "'nulrE nulrE nulrE nulrE NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF "
+        "NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF NULF'");
+}
+
 }  // namespace
 }  // namespace korva::script

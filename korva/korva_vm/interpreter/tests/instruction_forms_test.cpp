@@ -106,6 +106,8 @@ TEST(InstructionFormsTest, ResultComparisonsDecodeTheCompilersCodes) {
         {code::NotStrictlyEqual, ResultTest::StrictlyEqual, Relation::Less, false},
         {code::TypeofEquals, ResultTest::TypeofCode, Relation::Less, true},
         {code::TypeofDiffers, ResultTest::TypeofCode, Relation::Less, false},
+        {code::Nullish, ResultTest::Nullish, Relation::Less, true},
+        {code::NotNullish, ResultTest::Nullish, Relation::Less, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -436,6 +436,19 @@ TEST(LeafCallsTest, EvaluatedBodiesAgreeAcrossChangesBetweenCalls) {
          "} out.join() + ' n=' + n",
          "'-f,h-,h-,h-,h-,-f,h-,h-,h-,h-,-f,h-,-f,h-,h-,-f,h-,h-,h-,h-,-f,h-,h-,h-,h-,-f,h"
          "-,h-,h-,h-,-f,h-,h-,h-,h-,hf,h-,h-,h-,h-,hf,h-,-f,h-,h- n=10'"},
+        // Tests for undefined or null of a this property that becomes
+        // each, other falsy values, a getter's answer, the prototype's and
+        // an object.
+        {"null tests of this properties",
+         "function N(v) { this.v = v; this.a = 'a'; this.b = 'b'; } N.prototype.pick = function () "
+         "{ return this.v == null ? this.a : this.b; }; N.prototype.early = function () { if "
+         "(this.v != undefined) return this.b; return this.a; }; var n = 0, out = [], x = new "
+         "N(null), y = new N(1); for (var r = 0; r < 9; r++) {   if (r == 1) x.v = undefined;   if "
+         "(r == 2) x.v = 0;   if (r == 3) x.v = '';   if (r == 4) Object.defineProperty(x, 'v', { "
+         "configurable: true, get: function () { n++; return null; } });   if (r == 5) delete x.v; "
+         "  if (r == 6) N.prototype.v = false;   if (r == 7) x.v = {};   if (r == 8) y.v = null; "
+         "  out.push(x.pick() + x.early(), y.pick() + y.early()); } out.join() + ' n=' + n",
+         "'aa,bb,aa,bb,bb,bb,bb,bb,aa,bb,aa,bb,bb,bb,bb,bb,bb,aa n=2'"},
         // A global let and const, a global made by assignment that
         // changes, becomes a getter and is deleted.
         {"global lexical bindings, assigned globals and a getter",
@@ -938,21 +951,23 @@ TEST(LeafCallsTest, AnEvaluatedCallUsesUpTheBytesOfItsPathEitherWay) {
                 "E.prototype.sum = function () { return this.d * this.a + this.b; };"
                 "E.prototype.grow = function () { this.self.mark(); return this.d * this.a - "
                 "this.b; };"
+                "E.prototype.none = function () { return (this.n == null ? this.a : this.b) +"
+                " (this.d & BIT); };"
                 "var objs = []; for (var i = 0; i < 16; i++) {"
                 "  var e = new E(") +
-            value + "); e.self = e; e.list = []; objs.push(e); }");
+            value + "); e.self = e; e.list = []; e.n = i % 3 ? null : e; objs.push(e); }");
         return engine.run_counting_work(
             "var s = 0;"
             "for (var r = 0; r < 40; r++)"
             "  for (var i = 0; i < objs.length; i++) { var o = objs[i];"
             "    o.mark(); s += o.choice() + o.early() + (o.bits() ? 1 : 0) + (o.both() ? 1 : 0)"
             "      + (o.tick() ? 1 : 0) + (o.hold() ? 1 : 0) + (o.keep() ? 1 : 0) + o.sum()"
-            "      + o.grow(); }"
+            "      + o.grow() + o.none(); }"
             "s");
     };
     const Engine::WorkUsed integers = work("i % 2"), strings = work("String(i % 2)");
-    EXPECT_EQ(integers.completion, "7360");
-    EXPECT_EQ(strings.completion, "7360");
+    EXPECT_EQ(integers.completion, "9600");
+    EXPECT_EQ(strings.completion, "9600");
     EXPECT_GT(integers.polls, 10u);
     EXPECT_EQ(integers.polls, strings.polls);
     EXPECT_EQ(integers.budget, strings.budget);
