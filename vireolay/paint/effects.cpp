@@ -226,12 +226,119 @@ std::vector<FilterArg> filter_args(const std::vector<FilterFunction>& filters) {
     return out;
 }
 
+namespace {
+
+// A split group's items, each with its parent's content-box origin.
+struct SplitItems {
+    std::vector<std::pair<RenderItemId, Point>> blocks, pieces;
+};
+
+// The content of a split group: its lifted blocks, then its pieces, then
+// the blocks that are groups of their own (with the z-index 0 boxes of
+// the group's stacking context).
+void paint_split_content(Document& d, const PaintContext& context, const SplitItems& items,
+                         SurfaceHandle surface, const std::optional<Rect>& clip) {
+    const auto is_group = [&](RenderItemId block) {
+        return creates_effect_group(d.at(render_arena::get(d.render, block).element).style);
+    };
+    for (const auto& [block, at] : items.blocks) {
+        if (is_group(block)) continue;
+        record_painted(d, block);
+        paint_lifted_block_content(d, context, at, block, surface, clip);
+    }
+    for (const auto& [piece, at] : items.pieces) {
+        record_painted(d, piece);
+        paint_group_box(d, context, at, piece, surface, clip);
+    }
+    for (const auto& [block, at] : items.blocks) {
+        if (is_group(block)) paint_effect_group(d, context, at, block, surface, clip);
+    }
+}
+
+struct SplitContent {
+    Document* document;
+    const PaintContext* context;
+    const SplitItems* items;
+    SurfaceHandle surface;
+};
+
+void paint_split_filtered(void* context, void*) {
+    const SplitContent& g = *static_cast<const SplitContent*>(context);
+    paint_split_content(*g.document, *g.context, *g.items, g.surface, std::nullopt);
+}
+
+// Paints the split group of the inline box whose first piece is `first`
+// (its parent's content box at `origin`): one group of the box's opacity
+// and filters over all its pieces and blocks.
+void paint_split_group(Document& d, const PaintContext& context, Point origin, RenderItemId first,
+                       const SplitGroup& split, SurfaceHandle surface,
+                       const std::optional<Rect>& clip) {
+    const DocumentContainer& c = *context.container;
+    const ElementId element = render_arena::get(d.render, first).element;
+    const ElementStyle& s = d.at(element).style;
+    // Every item's parent's origin, from the first piece's and where their
+    // parents stand in the document.
+    const auto parent_at = [&](RenderItemId id) {
+        const std::optional<RenderItemId> parent = render_arena::get(d.render, id).parent;
+        if (!parent || !render_arena::is_live(d.render, *parent)) return Point{};
+        const Rect r = render_tree::document_rect(d, *parent);
+        return Point{r.x, r.y};
+    };
+    const Point base = parent_at(first);
+    const auto origin_of = [&](RenderItemId id) {
+        const Point p = parent_at(id);
+        return Point{origin.x + p.x - base.x, origin.y + p.y - base.y};
+    };
+    SplitItems items;
+    for (const RenderItemId b : split.blocks) items.blocks.emplace_back(b, origin_of(b));
+    for (const RenderItemId p : split.pieces) items.pieces.emplace_back(p, origin_of(p));
+
+    Rect b = render_arena::get(d.render, first).border_box();
+    b.x += origin.x;
+    b.y += origin.y;
+    TransformGroup group;
+    group.has_id = 1;
+    group.id = element;
+    group.opacity = s.opacity;
+    group.bounds = b;
+    for (const auto* list : {&items.blocks, &items.pieces}) {
+        for (const auto& [id, at] : *list) {
+            render_tree::gather_boxes(d, id, at, group.bounds);
+            cover_painted_bounds(d, id, at, group.bounds);
+        }
+    }
+    const std::vector<FilterFunction> filters = s.filters;
+    const bool filtered = !filters.empty() && d.paint_state.effects_owner != element;
+    if (filtered) add_filter_outset(filters, group.bounds);
+    c.ops->push_transform(c.self, group);
+    if (!filtered) {
+        paint_split_content(d, context, items, surface, clip);
+    } else {
+        const std::vector<FilterArg> args = filter_args(filters);
+        FilterArgs f = filter_group(element, args, b);
+        f.box = group.bounds;
+        SplitContent content{&d, &context, &items, surface};
+        c.ops->draw_with_filters(c.self, f, DrawCallback{paint_split_filtered, &content, nullptr});
+    }
+    c.ops->pop_transform(c.self);
+}
+
+}  // namespace
+
 void paint_effect_group(Document& d, const PaintContext& context, Point origin, RenderItemId id,
                         SurfaceHandle surface, const std::optional<Rect>& clip) {
     const DocumentContainer& c = *context.container;
     const RenderItem& item = render_arena::get(d.render, id);
     const ElementId element = item.element;
     const ElementStyle& s = d.at(element).style;
+    // The pieces of a split inline box paint as one group, with the first.
+    if (item.box_kind == BoxKind::Inline && d.render.lifted_blocks) [[unlikely]] {
+        if (const std::optional<SplitGroup> split = split_group(d, element)) {
+            if (split->pieces.front() == id)
+                paint_split_group(d, context, origin, id, *split, surface, clip);
+            return;
+        }
+    }
 
     const Point shift = render_tree::sticky_offset(d, id);
     const Point g{origin.x + shift.x, origin.y + shift.y};

@@ -340,6 +340,7 @@ void paint_flow_phases(Document& d, const PaintContext& context, Point origin, R
         if (state.layered_children.contains(c.element)) continue;
         if (cull && outside_clip(d, child, inner, *clip)) continue;
         if (paints_nothing(d, c)) continue;
+        if (painted_with_split_group(d, child)) continue;
         const ElementStyle& s = d.at(c.element).style;
         if (!inline_level(s.display) && !floating(s) && !positioned(s) &&
             !creates_effect_group(s) && inside_inline_box(d, child) &&
@@ -672,6 +673,94 @@ std::optional<LiftedPaint> lifted_block_paint(const Document& d, RenderItemId id
     const LiftingBoxes boxes = lifting_boxes(d, render_arena::get(d.render, id).element);
     if (!boxes.outer) return std::nullopt;
     return LiftedPaint{*boxes.outer, boxes.group.has_value()};
+}
+
+namespace {
+
+// Whether the inline box `box` paints as a split group (see SplitGroup),
+// its pieces aside.
+bool groups_its_pieces(const Document& d, ElementId box) {
+    const ElementStyle& s = d.at(box).style;
+    if (s.display != display_kw::kInline || d.paint_state.cull_to_clip) return false;
+    if (!(s.opacity < 1.0f || !s.filters.empty()) || s.clip_shape != 0 || s.position == kSticky ||
+        !s.transforms.empty() || s.backface_visibility != 0 || !s.backdrop_filters.empty())
+        return false;
+    const PaintState& state = d.paint_state;
+    return !state.layered_children.contains(box) && !state.layer_owned_elements.contains(box);
+}
+
+// The inline box nearest the element among those it lies in whose pieces
+// paint as one group; none past the first box that is not inline.
+std::optional<ElementId> nearest_split_group(const Document& d, ElementId element) {
+    for (std::optional<ElementId> at = d.at(element).parent; at; at = d.at(*at).parent) {
+        if (d.at(*at).style->display != display_kw::kInline) return std::nullopt;
+        if (groups_its_pieces(d, *at)) return at;
+    }
+    return std::nullopt;
+}
+
+// A block-level box the render tree lifts out of the inline boxes around
+// it (one that stays in their flow).
+bool lifted_by_inline_boxes(const ElementStyle& s) {
+    return !inline_level(s.display) && s.display != display_kw::kNone && !floating(s) &&
+           !positioned(s);
+}
+
+// The lifted blocks under `element` (inline) that the split group of `box`
+// paints, in tree order.
+void gather_split_blocks(const Document& d, ElementId element, ElementId box,
+                         std::vector<RenderItemId>& out) {
+    for (const ElementId child : d.at(element).children) {
+        const Element& e = d.at(child);
+        if (e.style->display == display_kw::kInline) {
+            if (!groups_its_pieces(d, child)) gather_split_blocks(d, child, box, out);
+            continue;
+        }
+        if (!lifted_by_inline_boxes(e.style)) continue;
+        for (const RenderItemId item : e.render_items) {
+            if (render_arena::is_live(d.render, item)) out.push_back(item);
+        }
+    }
+}
+
+// The top of an item in document coordinates, for the tree order of the
+// pieces and blocks of a split group, which stand one below another.
+float document_top(const Document& d, RenderItemId id) {
+    const RenderItem& item = render_arena::get(d.render, id);
+    const Rect r = render_tree::document_rect(d, id);
+    if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty())
+        return r.y - item.pos.y + item.line_fragments.front().y;
+    return r.y;
+}
+
+}  // namespace
+
+std::optional<SplitGroup> split_group(const Document& d, ElementId box) {
+    if (!d.render.lifted_blocks || !groups_its_pieces(d, box)) return std::nullopt;
+    SplitGroup group;
+    for (const RenderItemId item : d.at(box).render_items) {
+        if (render_arena::is_live(d.render, item) &&
+            render_arena::get(d.render, item).box_kind == BoxKind::Inline)
+            group.pieces.push_back(item);
+    }
+    if (group.pieces.size() < 2) return std::nullopt;
+    gather_split_blocks(d, box, box, group.blocks);
+    for (std::vector<RenderItemId>* list : {&group.pieces, &group.blocks}) {
+        platform::stable_sort(list->begin(), list->end(), [&](RenderItemId a, RenderItemId b) {
+            return document_top(d, a) < document_top(d, b);
+        });
+    }
+    return group;
+}
+
+bool painted_with_split_group(const Document& d, RenderItemId id) {
+    const Element& e = d.at(render_arena::get(d.render, id).element);
+    if (!lifted_by_inline_boxes(e.style) || !e.parent ||
+        d.at(*e.parent).style->display != display_kw::kInline)
+        return false;
+    const std::optional<ElementId> box =
+        nearest_split_group(d, render_arena::get(d.render, id).element);
+    return box && split_group(d, *box).has_value();
 }
 
 bool has_effect_ancestor(const Document& d, RenderItemId id) {

@@ -134,6 +134,21 @@ struct LiftedPaint {
 };
 std::optional<LiftedPaint> lifted_block_paint(const Document& document, RenderItemId item);
 
+// An inline box of opacity or filters alone that the render tree split
+// around the blocks it holds, painted as the browser paints it: one group
+// over its pieces and those blocks, the blocks first, then the pieces line
+// by line. Its pieces and blocks in tree order; none for any other box, and
+// while painting culls to the clip (its pieces then paint as groups of
+// their own).
+struct SplitGroup {
+    std::vector<RenderItemId> pieces;
+    std::vector<RenderItemId> blocks;
+};
+std::optional<SplitGroup> split_group(const Document& document, ElementId box);
+// Whether the block-level box `item`, lifted out of inline boxes, is
+// painted with the split group of one of them.
+bool painted_with_split_group(const Document& document, RenderItemId item);
+
 // Whether some ancestor box's element is an effect group.
 bool has_effect_ancestor(const Document& document, RenderItemId item);
 

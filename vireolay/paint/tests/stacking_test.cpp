@@ -683,7 +683,9 @@ TEST_F(StackingTest, CullingSkipsBrokenBoxesOutsideTheClip) {
 
 // A block inside inline boxes, which the render tree lifts out of them,
 // is still their descendant: painted with a relatively positioned one or
-// in a group of one with opacity or filters, not in the flow around them.
+// in the group of one with opacity or filters, not in the flow around them.
+// Such a group is one over all the box's pieces and the block, the block
+// under the pieces (as the browser paints it).
 TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
     struct Case {
         const char* name;
@@ -698,17 +700,20 @@ TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
         {"in its z-index pass, under the flow for a negative one",
          "<span id=r style='position:relative;z-index:-1'>aa<div id=b>bb</div>cc</span>" + after,
          {"r", "'aa'", "b", "'bb'", "r", "'cc'", "n", "'nn'"}},
-        {"in a group of the box's opacity",
+        {"in one group of the box's opacity",
          "<span id=g style='opacity:0.5'>aa<div id=b>bb</div>cc</span>",
-         {"group g", "g", "'aa'", "group g", "b", "'bb'", "group g", "g", "'cc'"}},
+         {"group g", "b", "'bb'", "g", "'aa'", "g", "'cc'"}},
         {"and of its filters",
          "<span id=g style='filter:blur(1px)'>aa<div id=b>bb</div></span>",
-         {"group g", "g", "'aa'", "group g", "b", "'bb'", "group g"}},
+         {"group g", "b", "'bb'", "g", "'aa'"}},
         {"in the group of a faded box inside a positioned one, where the outer one goes",
          "<span id=r style='position:relative;z-index:-1'><em id=g style='opacity:0.5'>aa<div "
          "id=b>bb</div></em></span>" +
              after,
-         {"r", "group g", "g", "'aa'", "group g", "b", "'bb'", "group g", "n", "'nn'"}},
+         {"r", "group g", "b", "'bb'", "g", "'aa'", "n", "'nn'"}},
+        {"a block that is a group of its own over the pieces",
+         "<span id=g style='opacity:0.5'>aa<div id=b style='opacity:0.5'>bb</div>cc</span>",
+         {"group g", "g", "'aa'", "g", "'cc'", "group b", "b", "'bb'"}},
         {"the block's positioned boxes after it, its groups in the pass of 0",
          "<span id=r style='position:relative'>aa<div id=b>bb<span id=p "
          "style='position:relative'>pp</span><span id=g style='opacity:0.5'>gg</span></div>cc"
@@ -724,11 +729,11 @@ TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
         {"and in a group",
          "<span id=g style='opacity:0.5'>aa<div id=b>bb<span id=p "
          "style='position:relative;z-index:-1'>pp</span></div></span>",
-         {"group g", "g", "'aa'", "group g", "p", "'pp'", "b", "'bb'", "group g"}},
+         {"group g", "p", "'pp'", "b", "'bb'", "g", "'aa'"}},
         {"and in a group of filters",
          "<span id=g style='filter:blur(1px)'>aa<div id=b>bb<span id=p "
          "style='position:relative;z-index:-1'>pp</span></div></span>",
-         {"group g", "g", "'aa'", "group g", "p", "'pp'", "b", "'bb'", "group g"}},
+         {"group g", "p", "'pp'", "b", "'bb'", "g", "'aa'"}},
         {"a box that is neither leaves the block in the flow",
          "<span id=s>aa<div id=b>bb</div>cc</span>",
          {"b", "s", "'aa'", "'bb'", "s", "'cc'"}},
@@ -740,15 +745,28 @@ TEST_F(StackingTest, BlocksInsideInlineBoxesPaintWithThem) {
     }
 }
 
-// The block's group covers what it paints (its 15 px box and the child
-// past it, widened by 2 as groups are), and the block is recorded once.
+// The box's one group covers what it paints (the block's 15 px box and
+// the child past it, widened by 2 as groups are, with the pieces above and
+// below), and the block is recorded once.
 TEST_F(StackingTest, ALiftedBlocksGroupCoversTheBlock) {
     Document d = page(
         "<div style='width:40px'><span id=g style='opacity:0.5'>aa<div id=b "
         "style='height:15px'><div id=wide style='width:60px;height:5px'></div></div></span></div>");
     const Names log = paint_page(d);
-    EXPECT_NE(std::find(log.begin(), log.end(), "group g o0.5 -2,8 64x19"), log.end());
-    EXPECT_EQ(painted_order(d), (Names{"g", "b", "wide", "g"}));
+    const auto group = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("group g o0.5 ", 0) == 0;
+    });
+    ASSERT_NE(group, log.end());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("group ", 0) == 0; }),
+              1);
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(group->c_str(), "group g o0.5 %f,%f %fx%f", &x, &y, &w, &h), 4);
+    EXPECT_LE(x, -2);
+    EXPECT_LE(y, 0);  // the first piece's line
+    EXPECT_GE(x + w, 62);
+    EXPECT_GE(y + h, 27);
+    EXPECT_EQ(painted_order(d), (Names{"b", "wide", "g", "g"}));
 }
 
 // A block lifted out of faded boxes one inside another takes all their
@@ -758,29 +776,37 @@ TEST_F(StackingTest, ALiftedBlockInNestedGroupsTakesAllTheirOpacities) {
     const struct {
         const char* name;
         std::string html;
-        std::string group;
+        float opacity;
     } cases[] = {
         {"two faded boxes",
          "<span id=g style='opacity:0.5'><em style='opacity:0.5'>aa<div id=b "
          "style='height:15px'></div></em></span>",
-         "group g o0.25 "},
+         0.25f},
         {"a faded box, a positioned one and a faded one",
          "<span id=g style='opacity:0.5'><b style='position:relative'><em "
          "style='opacity:0.4'>aa<div id=b style='height:15px'></div></em></b></span>",
-         "group g o0.2 "},
+         0.2f},
         {"one faded box",
-         "<span id=g style='opacity:0.5'>aa<div id=b style='height:15px'></div></span>",
-         "group g o0.5 "},
+         "<span id=g style='opacity:0.5'>aa<div id=b style='height:15px'></div></span>", 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Document d = page("<div style='width:40px'>" + c.html + "</div>");
-        const Names log = paint_page(d);
-        // The block's group is the one right before the block.
-        const auto block = std::find(log.begin(), log.end(), "b");
-        ASSERT_NE(block, log.end());
-        ASSERT_NE(block, log.begin());
-        EXPECT_EQ((block - 1)->substr(0, c.group.size()), c.group) << *(block - 1);
+        // The opacity of the groups open where the block is painted.
+        std::vector<float> open;
+        float at_block = -1;
+        for (const std::string& line : paint_page(d)) {
+            if (line.rfind("group ", 0) == 0) {
+                const size_t o = line.find(" o");
+                open.push_back(std::stof(line.substr(o + 2)));
+            } else if (line == "end_group" && !open.empty()) {
+                open.pop_back();
+            } else if (line == "b") {
+                at_block = 1;
+                for (const float v : open) at_block *= v;
+            }
+        }
+        EXPECT_FLOAT_EQ(at_block, c.opacity);
     }
 }
 
