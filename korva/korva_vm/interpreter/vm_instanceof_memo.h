@@ -15,8 +15,7 @@ namespace korva {
 // the shape of the left operand. Mixed in 32-bit words, one multiply each
 // where the machine word is 32 bits too.
 inline size_t instanceof_memo_pair(Value target, uint32_t shape) {
-    const uint32_t key =
-        ((target.heap_index() ^ uint32_t(target.tag()) << 24) * 0x9E3779B9u) ^ shape;
+    const uint32_t key = (target.heap_index() * 0x9E3779B9u) ^ shape;
     return size_t((key * 0x85EBCA6Bu) >> (32 - VmBufferPools::kInstanceofMemoBits)) & ~size_t(1);
 }
 
@@ -26,9 +25,8 @@ inline size_t instanceof_memo_pair(Value target, uint32_t shape) {
                                                         bool& answer) {
     uint32_t shape = 0;
     if (value.tag() == Tag::Object) {
-        OrdinaryObject o;
-        if (!memo_object(agent, value.heap_index(), o)) return false;
-        shape = o.shape & ~kNonExtensibleBit;
+        // The running code holds the value: a live object's record.
+        shape = live_record(agent, value.heap_index()).shape & ~kNonExtensibleBit;
     } else if (value.is_object()) {
         return false;
     }
@@ -41,10 +39,15 @@ inline size_t instanceof_memo_pair(Value target, uint32_t shape) {
     }
     const VmBufferPools::InstanceofMemo& memo = *kept;
     if (memo.steps >= agent.poll_countdown) return false;
-    // The way's read holds only under the epoch it was taken in.
-    Value prototype;
-    if (!memo_read(agent, memo.prototype_way, memo.backing, prototype) ||
-        !prototype.bits_equal(memo.prototype))
+    // The way, of an own property, holds only under the epoch it was taken
+    // in; its slot must still hold the prototype (an object, so never the
+    // empty slot of an accessor).
+    const bytecode::PropertySiteMemo& way = memo.prototype_way;
+    if (!memo_valid(agent, way)) return false;
+    const OrdinaryObject backing = memo_receiver(agent, memo.backing);
+    if ((backing.shape & ~kNonExtensibleBit) != way.shape ||
+        !memo_storage_slot(way, backing.values, "an instanceof memo's prototype")
+             ->bits_equal(memo.prototype))
         return false;
     agent.poll_countdown -= memo.steps;
     answer = memo.answer;
