@@ -1187,6 +1187,13 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             // by itself (a word wider than the line): no break comes
             // before the box.
             const auto content_passes_end = [&] {
+                // After an atomic inline a break comes before the box: only
+                // a word runs into it unbroken.
+                for (size_t j = k; j-- > 0;) {
+                    if (line.items[j].kind != 0) continue;
+                    if (element(d, line.items[j].item).kind != ElementKind::Text) return false;
+                    break;
+                }
                 float before = line.width;
                 for (size_t j = k; j < line.items.size(); ++j) before -= line.items[j].width;
                 return exceeds(line.left + before, line.right + kFitSlack);

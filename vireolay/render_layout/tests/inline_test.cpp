@@ -1159,6 +1159,12 @@ TEST_F(InlineLayout, ABoxOpenedBeforeTheBreakingSpaceStaysOnTheLine) {
          "<div id=c style='width:41px'>eeaabaiib" + tall + " g</span></div>", 60},
         {"the box opens after a space that follows such a word",
          "<div id=c style='width:41px'>eeaabaiib " + tall + "g</span></div>", 40},
+        // After an atomic inline a break comes before the box.
+        {"the box opens after an inline block wider than the line",
+         "<div id=c style='width:41px'><span style='display:inline-block;width:50px;"
+         "height:5px'></span>" +
+             tall + " g</span></div>",
+         40},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
