@@ -203,6 +203,22 @@ void BM_NodeFieldsReadOnManyShapes(benchmark::State& state) {
         4000);
 }
 
+// The same over 2,000 kinds, each given a field of its own: more pairs of
+// a key and a shape than the ways shared between sites hold, so that the
+// reads that miss them find the fields without the lookup only where the
+// site's memo held them. 4,000 visits.
+void BM_NodeFieldsReadOnThousandsOfShapes(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Node = function(kind, pos, end) { this.kind = kind; this.pos = pos; this.end = end; };"
+        " var nodes = []; for (var k = 0; k < 2000; k++) { var n = new Node(k, k, k + 3);"
+        " n['f' + k] = k; nodes.push(n); }"
+        " var width = function(node) { return node.end - node.pos + node.kind; };",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++) n += width(nodes[i % 2000]);"
+        " return n; })()",
+        4000);
+}
+
 // A compiler's switch on a node kind whose cases span a wide range of
 // Integers: 4,000 runs of one switch of 24 cases over 0 .. 368, with the
 // kinds in turn, two in three of them matching no case.
@@ -470,6 +486,7 @@ BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeFieldsReadOnThousandsOfShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverDenseKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);

@@ -160,6 +160,29 @@ VmBufferPools::SharedWay* shared_way_to_fill(Agent& agent, VmBufferPools& pools,
                                : memo_read_inherited(agent, way, out));
 }
 
+// The key at `slot` of the live shape `shape`; null past its keys.
+const PropertyKey* key_of_shape(Agent& agent, uint32_t shape, uint32_t slot) {
+    const ObjectShapeRecord& s = agent.heap.shapes[shape];
+    if (slot >= s.key_count) return nullptr;
+    return &agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count)[slot];
+}
+
+// Objects that one constructor starts and later code extends by their kind
+// (the nodes of a syntax tree) keep their first keys at the same slots
+// whatever their shape: a site of more shapes than its ways hold finds an
+// own key of the ordinary object `o` (of the cached shape `shape`) where
+// its memo's shape held it, without the lookup, and notes it in the memo.
+// A key of other bits is taken for another key, which the lookup decides.
+bool read_own_key_at(Agent& agent, const OrdinaryObject& o, uint32_t shape, PropertyKey key,
+                     uint32_t slot, bytecode::PropertySiteMemo& memo, Value& out) {
+    const PropertyKey* held = key_of_shape(agent, shape, slot);
+    if (held == nullptr || !held->value.bits_equal(key.value) ||
+        !read_record_slot(agent, o, slot, out))
+        return false;
+    note_own_memo(agent, memo, shape, slot);
+    return true;
+}
+
 }  // namespace
 
 #ifdef KORVA_CHECKED
@@ -176,11 +199,20 @@ namespace {
 [[gnu::noinline]] bool read_noting_past_shared_ways(Agent& agent, uint32_t object, uint32_t cache,
                                                     bytecode::PropertySiteMemo& memo, Value& out,
                                                     VmBufferPools::SharedWay* shared) {
-    const uint32_t shape = ordinary_record(agent, object)->shape & ~kNonExtensibleBit;
+    const OrdinaryObject& o = live_record(agent, object);
+    const uint32_t shape = o.shape & ~kNonExtensibleBit;
     VmBufferPools& pools = vm_pools(agent);
     const bool polymorphic = memo.shape != 0 && memo_valid(agent, memo);
+    // The key of the memo's own property and its slot, taken before the
+    // memo joins the other ways.
+    const uint32_t slot = memo.slot;
+    const PropertyKey* const key = polymorphic && memo.kind == bytecode::SiteMemoKind::Own
+                                       ? key_of_shape(agent, memo.shape, slot)
+                                       : nullptr;
     keep_other_way(agent, pools, cache, memo);
-    if (!cached_read_for_shape(agent, shape, object, cache, out, &memo)) return false;
+    if (!(key && read_own_key_at(agent, o, shape, *key, slot, memo, out)) &&
+        !cached_read_for_shape(agent, shape, object, cache, out, &memo))
+        return false;
     // The lookup noted its way in the memo unless the slot lies where no
     // memo reaches; only the sites that meet several shapes share theirs.
     if (polymorphic && memo_valid(agent, memo) &&

@@ -907,6 +907,42 @@ TEST(PropertySiteMemoTest, SitesOfManyShapesShareWaysThatSeeEachObjectAsItIsNow)
                                                              << VmBufferPools::kSharedWaysMaxBits);
 }
 
+// A site that meets more shapes than its ways hold tries the slot where its
+// memo's shape held the key on each new shape: objects whose first keys lie
+// at the same slots answer from there, and every other object as it is
+// now: another key at that slot, the key made an accessor there, deleted
+// and inherited, deleted and added again at the end, or an object that is
+// no plain one of the constructor. Each read is checked against the value
+// the object was given, kept apart in an array.
+TEST(PropertySiteMemoTest, ASiteOfManyShapesFindsTheKeyAtItsMemosSlotOnlyWhereItIs) {
+    const char* const source =
+        "function Node(k, x) { this.kind = k; this.x = x; }"
+        "function Other(k, x) { this.kind = k; this.y = -1; this.z = -2; this.x = x; }"
+        "Node.prototype.x = 'p';"
+        "var os = [], want = [];"
+        "for (var i = 0; i < 240; i++) { var v = i % 6, o;"
+        " if (v == 1) { o = new Other(i, 'o' + i); want.push('o' + i); }"
+        " else { o = new Node(i, 'n' + i); want.push('n' + i); }"
+        " o['f' + (i >> 1)] = i;"
+        " if (v == 2) { Object.defineProperty(o, 'x', {get: function () { return 'g' + this.kind;"
+        " }}); want[i] = 'g' + i; }"
+        " if (v == 3) { delete o.x; want[i] = 'p'; }"
+        " if (v == 4) { delete o.x; o.x = 'a' + i; want[i] = 'a' + i; }"
+        " if (v == 5) { o.y = 'y' + i; }"
+        " os.push(o); }"
+        "function rd(o) { return o.x; }"
+        "var bad = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++)"
+        " if (rd(os[(i * 7 + r) % os.length]) !== want[(i * 7 + r) % os.length]) bad++;"
+        "os[0].x = 'w'; want[0] = 'w'; delete os[6].x; want[6] = 'p';"
+        "for (var i = 0; i < os.length; i++) if (rd(os[i]) !== want[i]) bad++;"
+        "bad + '/' + rd(os[0]) + rd(os[6]) + rd(os[1]) + rd(os[2])";
+    for (bool collecting : {false, true}) {
+        Engine engine;
+        EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), "'0/wpo1g2'")
+            << (collecting ? "collecting" : "");
+    }
+}
+
 // The sites' other ways are kept in entries the sites take in turn, not by
 // where their memos happen to lie: the same script in engines whose memos
 // the allocator puts elsewhere fills the same entries with the same ways
