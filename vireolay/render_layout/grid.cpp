@@ -1210,6 +1210,15 @@ uint32_t child_number(const Document& document, RenderItemId container, RenderIt
 
 }  // namespace
 
+// The constraints of an item laid out `width` wide in an area `area` wide:
+// percentages of its margins and paddings are of the area.
+LayoutConstraints in_area(const LayoutConstraints& c, float width, const float* height,
+                          uint32_t flags, float area) {
+    LayoutConstraints out = for_item(c, width, height, flags);
+    out.edge_base = area;
+    return out;
+}
+
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
                   GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
     const uint32_t items_justify =
@@ -1224,6 +1233,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             render_layout::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0),
                                   &fc, 0);
         } else {
+            render_layout::resolve_edges(document, i.item, area);
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float extras =
                 ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
@@ -1236,9 +1246,9 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             float room = area;
             if (!stretches(js) || auto_margin)
                 room = std::min(i.max_contribution, std::max(i.min_content, area));
-            render_layout::layout(document, {0, 0}, context, i.item,
-                                  for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
-                                  &fc, 0);
+            render_layout::layout(
+                document, {0, 0}, context, i.item,
+                in_area(c, room - extras, nullptr, layout_flags::kWidthImposed, area), &fc, 0);
         }
         const RenderItem& laid = render_arena::get(document.render, i.item);
         i.outer_width = laid.size.width + hsum(laid);
@@ -1550,7 +1560,8 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
             render_layout::layout(document, {0, 0}, context, i.item,
-                                  for_item(c, width, &area_h, layout_flags::kWidthImposed), &fc, 0);
+                                  in_area(c, width, &area_h, layout_flags::kWidthImposed, area_w),
+                                  &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.outer_width = laid.size.width + hsum(laid);
             i.outer_height = laid.size.height + vsum(laid);
@@ -1563,8 +1574,8 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             const float height = std::max(0.0f, area_h - vsum(ri)) + (border_box ? vpb(ri) : 0.0f);
             render_layout::layout(
                 document, {0, 0}, context, i.item,
-                for_item(c, width, &height,
-                         layout_flags::kWidthImposed | layout_flags::kHeightImposed),
+                in_area(c, width, &height,
+                        layout_flags::kWidthImposed | layout_flags::kHeightImposed, area_w),
                 &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.outer_width = laid.size.width + hsum(laid);

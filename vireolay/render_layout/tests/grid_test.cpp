@@ -47,6 +47,16 @@ class GridBoxes : public LayoutTest, public ::testing::WithParamInterface<GridCa
 // the first free area, auto columns sharing what fixed ones leave, fr
 // tracks sharing the rest by their factors.
 const GridCase kGridCases[] = {
+    // Percentages of an item's margins and paddings are of its area's width
+    // (200 px), not of the width the item is given.
+    {"percentage margins of a stretched item",
+     grid("grid-template-columns:200px 100px", item("a", "margin:0 10%;height:10px")),
+     "a",
+     {20, 0, 160, 10}},
+    {"a percentage padding of a stretched item",
+     grid("grid-template-columns:200px 100px", item("a", "padding-left:10%;height:10px")),
+     "a",
+     {0, 0, 200, 10}},
     // A relatively positioned item moves by its offsets from its place in
     // its area, percentages against the area (the browser's boxes).
     {"a relatively positioned item moves by its offsets",
