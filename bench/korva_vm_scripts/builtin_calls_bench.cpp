@@ -60,6 +60,12 @@ void BM_MathAbsThroughCall(benchmark::State& state) {
                "(function(){ var abs = Math.abs, s = 0; for (var i = 0; i < 1000; i++) s += "
                "abs.call(null, -i); return s; })()");
 }
+// One JSON.stringify of arrays nested 4,000 deep: the cycle test on every
+// level is what grows with the depth.
+void BM_StringifyDeepNesting(benchmark::State& state) {
+    run_script_benchmark(state, "var deep = []; for (var i = 0; i < 4000; i++) deep = [deep];",
+                         "JSON.stringify(deep).length", 4000);
+}
 void BM_ToFixed(benchmark::State& state) {
     run_script(state,
                "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += (i / "
@@ -100,6 +106,7 @@ BENCHMARK(BM_HasOwnPropertyOfALongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HasOwnPropertyThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathAbsThroughCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToFixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringifyDeepNesting)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repeat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodePointAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SubstringAndConcat)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "korva/korva_vm/builtins/builtin_messages.h"
@@ -114,6 +115,11 @@ struct Serializer {
     bool has_property_list = false;
     ScopedPropertyKeyVec property_list;
     ScopedValueVec stack;
+    // The handles on `stack`, so the cycle test does not walk it: a deep
+    // value would cost the square of its depth. A collection renumbers
+    // handles, so the set is rebuilt from the stack after one.
+    std::unordered_set<uint64_t> on_stack;
+    uint64_t on_stack_collection = 0;
     wtf8::TextBuffer out;
     std::string indent;
     std::string gap;
@@ -217,16 +223,28 @@ struct Serializer {
         if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
         if (auto poll = charge_poll(agent); !poll) return fail(poll.error());
         if (auto checked = check_output(); !checked) return fail(checked.error());
-        const size_t depth = stack.len(agent);
-        for (size_t i = 0; i < depth; ++i)
-            if (stack.get(agent, i).same_handle(value))
-                return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                                messages::kCyclicalStructureJSON));
+        if (on_stack_collection != agent.collection_counter) {
+            on_stack.clear();
+            for (size_t i = 0, depth = stack.len(agent); i < depth; ++i)
+                on_stack.insert(handle_key(stack.get(agent, i)));
+            on_stack_collection = agent.collection_counter;
+        }
+        if (!on_stack.insert(handle_key(value)).second)
+            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                            messages::kCyclicalStructureJSON));
         stack.push(agent, value);
         JsResult<> written = *array ? write_array() : write_object();
         if (!written) return written;
+        // After a collection `value` may be stale; the next test rebuilds the set.
+        if (on_stack_collection == agent.collection_counter) on_stack.erase(handle_key(value));
         stack.pop(agent);
         return {};
+    }
+
+    // Every value on the stack is an object: its tag and heap index name it.
+    static uint64_t handle_key(Value value) {
+        if (!tag_has_heap_index(value.tag())) panic("JSON.stringify: an object without a handle");
+        return (uint64_t(uint8_t(value.tag())) << 32) | value.heap_index();
     }
 
     Value top() {
@@ -527,6 +545,8 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
                  false,
                  ScopedPropertyKeyVec{},
                  ScopedValueVec::from_vec(agent, {}),
+                 {},
+                 0,
                  {},
                  {},
                  {}};

@@ -222,6 +222,16 @@ TEST(JsonScripts, WalksSurviveCollections) {
              "JSON.stringify(o, function(k, v) { var j = []; for (var i = 0; i < 3; i++) j[i] = "
              "[i]; return v; })",
              "{\"a\":{\"b\":[1,{\"c\":\"long enough text\"}]},\"d\":4}"},
+            // The cycle test still knows what is open after handles moved.
+            {"var o = {a: {get b() { var j = []; for (var i = 0; i < 5; i++) j[i] = {}; "
+             "return o; }}}; JSON.stringify(o)",
+             "throws TypeError: Cyclical structure in JSON"},
+            {"var x = {v: 1}; var o = {a: x, get b() { var j = []; for (var i = 0; i < 5; i++) "
+             "j[i] = {}; return x; }, c: [x, {d: x}]}; JSON.stringify(o)",
+             "{\"a\":{\"v\":1},\"b\":{\"v\":1},\"c\":[{\"v\":1},{\"d\":{\"v\":1}}]}"},
+            {"var deep = []; for (var i = 0; i < 300; i++) deep = [deep, {}]; "
+             "JSON.stringify(deep).length",
+             "1502"},
         },
         true);
 }
