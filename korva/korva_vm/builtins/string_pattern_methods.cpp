@@ -182,10 +182,23 @@ JsResult<Value> replace_impl(Agent& agent, Value this_value, std::span<Value> ar
 // termination poll runs and the list's size goes to the heap-limit check.
 constexpr size_t kSplitChunk = 4096;
 
-JsResult<> after_split_chunk(Agent& agent, size_t pieces, size_t bytes_per_piece) {
-    if (auto polled = charge_poll(agent, uint32_t(kSplitChunk)); !polled) return polled;
-    return check_heap_limit(agent,
-                            uint32_t(std::min<size_t>(pieces * bytes_per_piece, UINT32_MAX)));
+// Between two chunks of pieces: the poll, the heap limit for what is kept
+// so far, and room for the next chunk (one more for a surrogate pair), so
+// a refusal of the allocator is a RangeError and not an exception.
+template <class V>
+JsResult<> after_split_chunk(Agent& agent, V& pieces, size_t bytes_per_piece) {
+    if (!pieces.empty()) {
+        if (auto polled = charge_poll(agent, uint32_t(kSplitChunk)); !polled) return polled;
+        if (auto checked = check_heap_limit(
+                agent, uint32_t(std::min<size_t>(pieces.size() * bytes_per_piece, UINT32_MAX)));
+            !checked)
+            return checked;
+    }
+    if (auto room = reserve_total(pieces, uint64_t(pieces.size()) + kSplitChunk + 1,
+                                  uint64_t(pieces.capacity()) * 2);
+        !room)
+        return fail(throw_allocation_error(agent, room.error()));
+    return {};
 }
 
 // The pieces of splitting `s` by the empty separator: one string per
@@ -194,6 +207,8 @@ JsResult<Value> split_into_code_units(Agent& agent, Value s, uint32_t limit) {
     std::vector<Value> units;
     uint32_t i = 0;
     for (;;) {
+        if (auto checked = after_split_chunk(agent, units, sizeof(Value)); !checked)
+            return fail(checked.error());
         bool done = false;
         {
             NoGc nogc(agent);
@@ -216,8 +231,6 @@ JsResult<Value> split_into_code_units(Agent& agent, Value s, uint32_t limit) {
             done = i >= t.size() || units.size() >= limit;
         }
         if (done) break;
-        if (auto checked = after_split_chunk(agent, units.size(), sizeof(Value)); !checked)
-            return fail(checked.error());
     }
     return create_array_from_list(agent, units);
 }
@@ -228,9 +241,11 @@ struct ByteRange {
 };
 
 // One string per byte range of `s`.
-Value strings_from_byte_ranges(Agent& agent, Value s, const std::vector<ByteRange>& ranges) {
+JsResult<Value> strings_from_byte_ranges(Agent& agent, Value s,
+                                         const std::vector<ByteRange>& ranges) {
     std::vector<Value> pieces;
-    pieces.reserve(ranges.size());
+    if (auto room = reserve_total(pieces, ranges.size(), 0); !room)
+        return fail(throw_allocation_error(agent, room.error()));
     for (const ByteRange& r : ranges) {
         if (r.end - r.start <= kSmallStringMax) {
             NoGc nogc(agent);
@@ -247,6 +262,9 @@ JsResult<Value> split_by_bytes(Agent& agent, Value s, Value separator, uint32_t 
     std::vector<ByteRange> ranges;
     uint32_t piece_start = 0;
     for (;;) {
+        if (auto checked = after_split_chunk(agent, ranges, sizeof(ByteRange) + sizeof(Value));
+            !checked)
+            return fail(checked.error());
         bool done = false;
         {
             NoGc nogc(agent);
@@ -270,10 +288,6 @@ JsResult<Value> split_by_bytes(Agent& agent, Value s, Value separator, uint32_t 
             }
         }
         if (done) break;
-        if (auto checked =
-                after_split_chunk(agent, ranges.size(), sizeof(ByteRange) + sizeof(Value));
-            !checked)
-            return fail(checked.error());
     }
     return strings_from_byte_ranges(agent, s, ranges);
 }
@@ -285,12 +299,12 @@ JsResult<Value> split_by_units(Agent& agent, Value s, Value separator, uint32_t 
     const RepeatedSearch searcher(agent, s, separator);
     std::optional<uint32_t> j = searcher.next(agent, 0);
     while (j) {
-        pieces.push_back(substring_utf16(agent, s, i, *j));
-        if (pieces.size() == limit) return create_array_from_list(agent, pieces);
         if (pieces.size() % kSplitChunk == 0) {
-            if (auto checked = after_split_chunk(agent, pieces.size(), sizeof(Value)); !checked)
+            if (auto checked = after_split_chunk(agent, pieces, sizeof(Value)); !checked)
                 return fail(checked.error());
         }
+        pieces.push_back(substring_utf16(agent, s, i, *j));
+        if (pieces.size() == limit) return create_array_from_list(agent, pieces);
         i = *j + separator_length;
         j = searcher.next(agent, i);
     }

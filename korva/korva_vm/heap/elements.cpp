@@ -29,25 +29,6 @@ AllocError descriptors_refused() {
     return AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false};
 }
 
-// Makes room for `needed` elements in total, reserving `preferred` when it
-// is larger (and representable). Errors leave the vector as it was.
-template <class V>
-AllocResult<> reserve_total(V& v, uint64_t needed, uint64_t preferred) {
-    using T = typename V::value_type;
-    if (v.capacity() >= needed) return {};
-    uint64_t limit = std::min<uint64_t>(v.max_size(), uint64_t(PTRDIFF_MAX) / sizeof(T));
-    if (needed > limit) return std::unexpected(overflow_error());
-    uint64_t target = std::min(std::max(needed, preferred), limit);
-    try {
-        v.reserve(size_t(target));
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(AllocError{target * sizeof(T), uint32_t(alignof(T)), false});
-    } catch (const std::length_error&) {
-        return std::unexpected(overflow_error());
-    }
-    return {};
-}
-
 // Room for one more entry of an outer vector: max(4, 2 x capacity).
 template <class V>
 AllocResult<> reserve_one_more(V& v) {

@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -103,6 +104,26 @@ struct AllocError {
 };
 template <class T = void>
 using AllocResult = std::expected<T, AllocError>;
+
+// Makes room in a standard vector for `needed` elements in total, reserving
+// `preferred` when it is larger (and representable). Errors leave the
+// vector as it was.
+template <class V>
+AllocResult<> reserve_total(V& v, uint64_t needed, uint64_t preferred) {
+    using T = typename V::value_type;
+    if (v.capacity() >= needed) return {};
+    uint64_t limit = std::min<uint64_t>(v.max_size(), uint64_t(PTRDIFF_MAX) / sizeof(T));
+    if (needed > limit) return std::unexpected(AllocError{0, 0, true});
+    uint64_t target = std::min(std::max(needed, preferred), limit);
+    try {
+        v.reserve(size_t(target));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(AllocError{target * sizeof(T), uint32_t(alignof(T)), false});
+    } catch (const std::length_error&) {
+        return std::unexpected(AllocError{0, 0, true});
+    }
+    return {};
+}
 
 // --- key slots -------------------------------------------------------------
 
