@@ -632,6 +632,111 @@ template <class Stepped>
     return keyed_read_of_slots(agent, vm.stack[object], vm.stack[index], word, out, stepped);
 }
 
+// Where a run ends: the instruction it stopped at and the work budget's
+// limit (which its jumps move).
+struct RunEnd {
+    uint32_t ip;
+    uint32_t limit;
+};
+// The same as one word, the form the runs on doubles answer in: 32-bit x86
+// returns a word in two registers but a record through memory, whose
+// address the callee then keeps in a register all along.
+using RunEndWord = uint64_t;
+[[gnu::always_inline]] inline RunEndWord run_end_word(uint32_t ip, uint32_t limit) {
+    return RunEndWord(limit) << 32 | ip;
+}
+[[gnu::always_inline]] inline RunEnd run_end_of(RunEndWord w) {
+    return RunEnd{uint32_t(w), uint32_t(w >> 32)};
+}
+
+// The stored elements of the arrays a run (on Integers or on doubles)
+// reads and writes, found once per run: nothing in a run moves or resizes
+// an array's storage.
+struct RunArrayMemo {
+    uintptr_t array;  // the array's key (run_array_key); 0 for none
+    Value* base;
+    uint64_t key_limit;  // the word of the Integer key one past the stored elements
+    bool plain;          // no element attributes: stores go in directly
+};
+
+// What tells one array from another in a run's memos: its value's bits,
+// or on a 32-bit word its heap index alone (the tag is checked first),
+// one register.
+[[gnu::always_inline]] inline uintptr_t run_array_key(Value array) {
+    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
+        return array.heap_index();
+    else
+        return array.word;
+}
+
+// How an array goes to RunArrays::remember: on a 32-bit word its heap
+// index, which is its key too, in one register; else its value.
+[[gnu::always_inline]] inline auto run_array_name(Value array) {
+    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
+        return array.heap_index();
+    else
+        return array;
+}
+
+// The last two arrays a run found, the older one replaced first.
+struct RunArrays {
+    RunArrayMemo memos[2];
+    uint32_t next = 0;
+
+    RunArrays() { memos[0].array = memos[1].array = 0; }
+
+    // The memo of an array that neither memo holds, in place of the older
+    // one; null where its storage holds no elements to take. Out of the
+    // runs' code, whose values then keep their registers. The array comes
+    // as run_array_name gives it.
+    template <class Name>
+    [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Name array) {
+        uint32_t index;
+        uintptr_t key;
+        if constexpr (std::is_same_v<Name, Value>) {
+            index = array.heap_index();
+            key = run_array_key(array);
+        } else {
+            index = key = array;
+        }
+        const ElementsVector& elements = agent.heap.arrays.held_elements(ArrayIndex{index});
+        Value* base;
+        size_t count;
+        if (!agent.heap.elements.element_span(elements, base, count)) return nullptr;
+        const bool plain = !agent.heap.elements.has_element_attributes(elements);
+        RunArrayMemo* memo = &memos[next];
+        next ^= 1;
+        // The count is at most the length, below 2^32.
+        *memo = RunArrayMemo{key, base, Value::integer(int64_t(count)).word, plain};
+        return memo;
+    }
+
+    // The slot of element `key` of `object` where the array's storage
+    // holds it and it is no hole, as dense_element_read finds it.
+    [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot,
+                                             bool& plain) {
+        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+        const uintptr_t array = run_array_key(object);
+        RunArrayMemo* memo = &memos[0];
+        if (memo->array != array) {
+            memo = &memos[1];
+            if (memo->array != array) {
+                memo = remember(agent, run_array_name(object));
+                if (!memo) return false;
+            }
+        }
+        // Integer words order as their payloads, and a negative one's word
+        // is past every limit: one unsigned compare bounds the key, whose
+        // payload then fits a word.
+        if (key.word >= memo->key_limit) return false;
+        const size_t index = size_t(key.word >> 8);
+        if (memo->base[index].is_empty()) return false;
+        slot = memo->base + index;
+        plain = memo->plain;
+        return true;
+    }
+};
+
 // The steps a run on doubles (see below) takes, one for each instruction
 // it takes or a group that one handler serves; End for the others.
 enum class RunStep : uint8_t {
@@ -655,9 +760,16 @@ enum class RunStep : uint8_t {
     OperatorToElement,
     CachedProperty,
     ThisProperty,
+    StepCounter,
+    BindingRead,
+    RelationJump,
+    LoadConstant,
+    CountedJump,
 };
 
 constexpr RunStep run_step(Instruction op) {
+    if (is_relation_jump(uint8_t(op))) return RunStep::RelationJump;
+    if (is_counted_jump(uint8_t(op))) return RunStep::CountedJump;
     switch (op) {
         case Instruction::ApplyAdditionBinaryOperator:
             return RunStep::Add;
@@ -702,6 +814,15 @@ constexpr RunStep run_step(Instruction op) {
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::LoadIndexPropertyWithCache:
             return RunStep::CachedProperty;
+        case Instruction::IncrementIndex:
+        case Instruction::DecrementIndex:
+            return RunStep::StepCounter;
+        case Instruction::GetBindingAtSite:
+        case Instruction::GetGlobalAtSite:
+        case Instruction::LoadBindingAtSite:
+            return RunStep::BindingRead;
+        case Instruction::LoadConstant:
+            return RunStep::LoadConstant;
         default:
             return RunStep::End;
     }
@@ -723,22 +844,21 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
     return kRunSteps[op] != RunStep::End;
 }
 
-// A keyed read of a run on doubles, as keyed_fast_read. On a 32-bit word
-// an element that the array's storage holds comes back in the run's
+// A keyed read of a run on doubles, as keyed_fast_read: an array's stored
+// element through the run's memo of its storage (`arrays`), the rest by
+// the general read. On a 32-bit word an element comes back in the run's
 // registers, and only the general read answers through memory: a value
 // whose address an out-of-line call takes lives in the native frame, so
 // every element read would write its two halves there and read them back.
-// The 64-bit run keeps the plain form: with the split it ran fewer
-// instructions but laid out its steps worse, 6% slower on a fluid solver.
-[[gnu::always_inline]] inline bool run_keyed_read(Agent& agent, Value receiver, Value key,
-                                                  Value& out) {
-    if constexpr (!kWordArithmetic) return keyed_fast_read(agent, receiver, key, out);
-    ElementsVector* elements;
+[[gnu::always_inline]] inline bool run_keyed_read(Agent& agent, RunArrays& arrays, Value receiver,
+                                                  Value key, Value& out) {
     Value* slot;
-    if (dense_element_slot(agent, receiver, key, elements, slot) && !slot->is_empty()) [[likely]] {
+    bool plain;
+    if (arrays.element_slot(agent, receiver, key, slot, plain)) [[likely]] {
         out = *slot;
         return true;
     }
+    if constexpr (!kWordArithmetic) return keyed_fast_read_general(agent, receiver, key, out);
     Value general;
     if (!keyed_fast_read_general(agent, receiver, key, general)) return false;
     out = general;
@@ -746,25 +866,23 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 }
 // keyed_read_of_slots with the read above.
 template <class Stepped>
-[[gnu::always_inline]] inline bool run_keyed_read_of_slots(Agent& agent, Value receiver, Value key,
-                                                           uint16_t word, Value& out,
-                                                           Stepped& stepped) {
-    if constexpr (!kWordArithmetic) {
-        return keyed_read_of_slots(agent, receiver, key, word, out, stepped);
-    } else {
-        return step_read_key(key, word, stepped) && run_keyed_read(agent, receiver, key, out);
-    }
+[[gnu::always_inline]] inline bool run_keyed_read_of_slots(Agent& agent, RunArrays& arrays,
+                                                           Value receiver, Value key, uint16_t word,
+                                                           Value& out, Stepped& stepped) {
+    return step_read_key(key, word, stepped) && run_keyed_read(agent, arrays, receiver, key, out);
 }
 
-// The read of `x[++c]` in a run on a 32-bit word, `counter` the slot of
-// the key: the slot takes the stepped word before the element is read, so
-// that the run keeps neither the key's nor the stepped word's halves
-// across the read (four registers, which the run lacks on i386: each half
-// went to the native frame and back). A read that fails puts the counter
-// back as it lay, and the loop then runs the instruction on it.
+// The read of `x[++c]` on a 32-bit word, `counter` the slot of the key:
+// the slot takes the stepped word before the element is read, so that
+// the caller keeps neither the key's nor the stepped word's halves across
+// the read (four registers, which a run lacks on i386: each half went to
+// the native frame and back). A run passes its memo of the arrays'
+// storages (`arrays`). A read that fails puts the counter back as it lay,
+// and the loop then runs the instruction on it.
 [[maybe_unused, gnu::always_inline]] inline bool run_stepped_read(Agent& agent, Value receiver,
                                                                   Value& counter, uint16_t word,
-                                                                  Value& out) {
+                                                                  Value& out,
+                                                                  RunArrays* arrays = nullptr) {
     const Value key = counter;
     if (key.tag() != Tag::Integer) return false;
     const uint64_t step = (word & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100);
@@ -778,9 +896,11 @@ template <class Stepped>
     const Value read_key = (word & bytecode::kStepResultOld) ? key : stepped;
     ElementsVector* elements;
     Value* slot;
-    if (receiver.tag() == Tag::Array &&
-        array_element_slot32(agent, receiver, read_key, elements, slot) && !slot->is_empty())
-        [[likely]] {
+    bool plain;
+    if (arrays ? arrays->element_slot(agent, receiver, read_key, slot, plain)
+               : receiver.tag() == Tag::Array &&
+                     array_element_slot32(agent, receiver, read_key, elements, slot) &&
+                     !slot->is_empty()) [[likely]] {
         out = *slot;
         return true;
     }
@@ -794,31 +914,31 @@ template <class Stepped>
 }
 
 // A run of + - * / on doubles, from the instruction at `ip` on, within the
-// fetch bound. Steps that feed each other through the result register or
-// through one value-stack entry keep their values as doubles, and only what
-// the run leaves becomes number values: the result register and at most one
-// stack entry (the held one, whose slot is stale until the run ends).
-// Between the arithmetic the run also takes the steps that move its operands
-// and results without script or collection: slot loads and stores (a stored
-// value is boxed there), counter steps and keyed element reads on their fast
-// paths, and element stores whose value is read over an array's stored
-// elements (the stored value is boxed there, once). Nothing can see a
-// skipped value: no safepoint falls inside a run. A step that the run
-// cannot take ends it before anything has changed, and the loop runs that
-// instruction on the values the run left. Answers `ip` past the run, or 0
-// when the first instruction's operands are no numbers (nothing has changed
-// then). Kept out of the loop: inlined, its operand reads cost the loop's
-// other handlers their registers.
-// The run's double results push their heap numbers in line, but not on
-// 32-bit x86: there the run has too few registers, and the pushes laid out
-// in it cost more than the calls they save.
+// fetch bound of the work budget's `limit`. Steps that feed each other through the result register
+// or through one value-stack entry keep their values as doubles, and only what the run leaves
+// becomes number values: the result register and at most one stack entry (the held one, whose slot
+// is stale until the run ends). Between the arithmetic the run also takes the steps that move its
+// operands and results without script or collection: slot loads and stores (a stored value is boxed
+// there), counter steps and keyed element reads on their fast paths, and element stores whose value
+// is read over an array's stored elements (the stored value is boxed there, once), closure
+// variables read through their binding sites, and the compares of numbers that jump, so that a loop
+// whose body is such a run goes round inside it. Nothing can see a skipped value: no safepoint
+// falls inside a run. A jump moves the work budget's `limit` as the loop's jump does, and a
+// backward one where a collection is due (that is, a safepoint would collect) ends the run there. A
+// step that the run cannot take ends it before anything has changed, and the loop runs that
+// instruction on the values the run left. Answers `ip` past the run and the limit, or ip 0 when the
+// first instruction's operands are no numbers (nothing has changed then). Kept out of the loop:
+// inlined, its operand reads cost the loop's other handlers their registers. The run's double
+// results push their heap numbers in line, but not on 32-bit x86: there the run has too few
+// registers, and the pushes laid out in it cost more than the calls they save.
 #if defined(__i386__)
 constexpr bool kRunBoxesInLine = false;
 #else
 constexpr bool kRunBoxesInLine = true;
 #endif
-[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
-                                          const uint32_t bound) {
+[[gnu::noinline]] RunEndWord arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
+                                            uint32_t limit) {
+    const uint32_t bound = f.fetch_bound(limit);
     ValueStack& stack = vm.stack;
     // The stack's size, which only the run's own pushes and pops change.
     size_t depth = stack.size();
@@ -828,13 +948,20 @@ constexpr bool kRunBoxesInLine = true;
     // The held stack entry: 1 + its position, 0 for none.
     size_t held = 0;
     double held_value = 0;
+    RunArrays arrays;
     // The code does not move within a run (nothing in it collects), so the
     // run walks it by pointer: one register for the position, and the
     // bound is compared where it lies.
-    if (start + 9 > bound) return 0;
+    if (start + 9 > bound) return run_end_word(0, limit);
     const uint8_t* const first = f.code + start;
-    const uint8_t* const last = f.code + (bound - 9);
+    // The last position a step may start at, which the jumps move with the
+    // fetch bound (the code's length or the limit: a run never starts in
+    // the trace mode).
+    const uint8_t* last = f.code + (bound - 9);
     const uint8_t* pc = first;
+    // Whether a jump was taken: a run that went round its loop may stop
+    // where it started.
+    bool jumped = false;
     auto top_number = [&](double& out) __attribute__((always_inline)) {
         if (depth == 0) return false;
         if (held == depth) {
@@ -898,6 +1025,25 @@ constexpr bool kRunBoxesInLine = true;
         }
         return true;
     };
+    // A taken jump from the instruction that `next` follows to `target`:
+    // a backward jump charges its distance and would pass a safepoint, a
+    // forward one refunds it (as take_jump does), and the run goes on only
+    // where its next step lies within the bound. False, with nothing
+    // changed, where the loop must take it.
+    auto run_jump = [&](uint32_t next, uint32_t target) __attribute__((always_inline)) {
+        uint32_t moved;
+        if (target < next) {
+            if (limit < next - target || collection_due(agent)) return false;
+            moved = limit - (next - target);
+        } else {
+            moved = checked_offset(limit, target - next);
+        }
+        if (target + 9 > std::min(moved, f.length)) return false;
+        limit = moved;
+        last = f.code + (std::min(limit, f.length) - 9);
+        jumped = true;
+        return true;
+    };
     // The steps dispatch the next instruction themselves: a jump through
     // the label of its opcode's step, with no test of the steps that the
     // table already tells apart. (The table of labels lists the steps in
@@ -923,8 +1069,13 @@ constexpr bool kRunBoxesInLine = true;
         &&run_operator_to_element,
         &&run_cached_property,
         &&run_this_property,
+        &&run_step_counter,
+        &&run_binding_read,
+        &&run_relation_jump,
+        &&run_load_constant,
+        &&run_counted_jump,
     };
-    static_assert(std::size(kStepLabels) == size_t(RunStep::ThisProperty) + 1);
+    static_assert(std::size(kStepLabels) == size_t(RunStep::CountedJump) + 1);
     // The label of each opcode's step, so that a dispatch goes from the
     // opcode to its label in one load (the step's table in between cost
     // a dependent load a step).
@@ -1103,7 +1254,10 @@ run_put_element : {
         put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
         result_double = false;
     }
-    if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
+    Value* slot;
+    bool plain;
+    if (!arrays.element_slot(agent, stack[n - 2], stack[n - 1], slot, plain) || !plain) goto done;
+    *slot = *vm.result;
     stack.resize(n - 2);
     depth = n - 2;
     empty_reference(vm);
@@ -1118,17 +1272,23 @@ run_step_index : {
     KORVA_RUN_NEXT();
 }
 run_get_element : {
-    Value v;
+    // The key in the result register; a double key that is a 32-bit
+    // integer names the element its Integer names (-0 names element 0),
+    // so that keys computed in the run (`g[i + row]`) need no box.
+    Value v, key;
     const size_t n = depth;
-    // (The 64-bit form as it was; see run_keyed_read.)
-    if (result_double || !vm.result || n == 0 || held == n ||
-        !(kWordArithmetic ? run_keyed_read(agent, stack[n - 1], *vm.result, v)
-                          : dense_element_read(agent, stack[n - 1], *vm.result, v) ||
-                                keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
-        goto done;
+    if (result_double) {
+        if (!(d > -2147483649.0 && d < 2147483648.0) || double(int32_t(d)) != d) goto done;
+        key = Value::integer(int32_t(d));
+    } else {
+        if (!vm.result) goto done;
+        key = *vm.result;
+    }
+    if (n == 0 || held == n || !run_keyed_read(agent, arrays, stack[n - 1], key, v)) goto done;
     stack.pop_back();
     --depth;
     empty_reference(vm);
+    result_double = false;
     put_result(vm, v);
     pc += 1;
     KORVA_RUN_NEXT();
@@ -1141,7 +1301,7 @@ run_get_element_of_slots : {
         if (bytecode::key_word_converts(b)) {
             // o[k] += v: the key that the put takes, read as it lies.
             if (!plain_slot(a) || !plain_slot(index) ||
-                !run_keyed_read(agent, stack[a], stack[index], v))
+                !run_keyed_read(agent, arrays, stack[a], stack[index], v))
                 goto done;
         } else {
             // x[++c]: the counter steps once the element is read. The
@@ -1150,17 +1310,18 @@ run_get_element_of_slots : {
             // the value written back, with no payload to tag again.
             if constexpr (kWordArithmetic) {
                 if (!plain_slot(a) || !plain_slot(index) ||
-                    !run_stepped_read(agent, stack[a], stack[index], b, v))
+                    !run_stepped_read(agent, stack[a], stack[index], b, v, &arrays))
                     goto done;
             } else {
                 Value stepped{};
                 if (!plain_slot(a) || !plain_slot(index) ||
-                    !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                    !run_keyed_read_of_slots(agent, arrays, stack[a], stack[index], b, v, stepped))
                     goto done;
                 stack[index] = stepped_key_value(stepped);
             }
         }
-    } else if (!plain_slot(a) || !plain_slot(b) || !run_keyed_read(agent, stack[a], stack[b], v)) {
+    } else if (!plain_slot(a) || !plain_slot(b) ||
+               !run_keyed_read(agent, arrays, stack[a], stack[b], v)) {
         goto done;
     }
     empty_reference(vm);
@@ -1181,7 +1342,7 @@ run_operator_to_element : {
     Value v;
     Value stepped{};  // the key's word stepped, as in run_get_element_of_slots
     if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
-        !run_keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
+        !run_keyed_read_of_slots(agent, arrays, stack[a], stack[index], b, v, stepped) ||
         !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
         goto done;
     if (bytecode::key_word_steps(b)) stack[index] = stepped_key_value(stepped);
@@ -1224,12 +1385,124 @@ run_this_property : {
     pc += 5;
     KORVA_RUN_NEXT();
 }
+run_step_counter : {
+    // ++i and --i on an Integer, stepped on its word (a step of the word
+    // by 2^8 steps the payload by one); the result register stays.
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    if (!plain_slot(a) || stack[a].tag() != Tag::Integer) goto done;
+    const Value stepped = Value::from_word(
+        stack[a].word +
+        (Instruction(op) == Instruction::DecrementIndex ? ~uint64_t(0xFF) : uint64_t(0x100)));
+    if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+        const int64_t n = stepped.signed_payload();
+        if (n > kMaxSafe || n < -kMaxSafe) goto done;
+    }
+    stack[a] = stepped;
+    pc += 3;
+    KORVA_RUN_NEXT();
+}
+run_binding_read : {
+    // A variable through its binding site, as the loop reads it: of an
+    // outer function through its environment, or a global one; a binding
+    // not initialized yet, a global property that is no data property and
+    // the other sites are left to the loop.
+    const uint16_t b = bytecode::read_u16(pc + 3);
+    const BindingSitePart p = f.site(b);
+    Value v;
+    if (p.depth_or_marker <= kSiteMaxDepth) {
+        if (agent.execution_context_stack.empty()) goto done;
+        const Binding* binding = binding_at_depth_site(
+            agent, agent.execution_context_stack.back().lexical_environment, p, f.site_key(b));
+        if (binding == nullptr || binding->value.is_empty()) goto done;
+        v = binding->value;
+    } else if (p.depth_or_marker == kSiteGlobalProperty) {
+        if (!read_global_property_site(agent, p, v)) goto done;
+    } else if (p.depth_or_marker == kSiteGlobalLexical) {
+        if (!read_global_lexical_site(agent, p, f.constant(bytecode::read_u16(pc + 1)), v))
+            goto done;
+    } else {
+        goto done;
+    }
+    empty_reference(vm);
+    if (Instruction(op) == Instruction::LoadBindingAtSite) {
+        clear_result();
+        push_value(v);
+    } else {
+        result_double = false;
+        put_result(vm, v);
+    }
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_relation_jump : {
+    // The stack top compared with the result register, both numbers (two
+    // Integers on their payloads), as the loop's jump compares them.
+    if (depth == 0 || (!result_double && !vm.result)) goto done;
+    const RelationJump form = relation_jump(op);
+    bool holds;
+    if (held != depth && !result_double && both_integers(stack[depth - 1], *vm.result)) {
+        holds = holds_relation<int64_t>(form.relation, stack[depth - 1].signed_payload(),
+                                        vm.result->signed_payload());
+    } else {
+        if (!top_number(x) || !result_number(y)) goto done;
+        holds = holds_relation(form.relation, x, y);
+    }
+    const uint32_t next = uint32_t(pc - f.code) + 5;
+    uint32_t target = next;
+    if (holds == form.jumps_when) {
+        target = bytecode::read_u32(pc + 1);
+        if (!run_jump(next, target)) goto done;
+    }
+    pop();
+    clear_result();
+    pc = f.code + target;
+    KORVA_RUN_NEXT();
+}
+run_load_constant:
+    // A constant pushed (`0.3 * (...)`); the result register stays.
+    push_value(f.constant(bytecode::read_u16(pc + 1)));
+    pc += 3;
+    KORVA_RUN_NEXT();
+run_counted_jump : {
+    // ++i < n, --i >= 0 and the like on an Integer counter, stepped on its
+    // word, and a number bound (two Integers' words order as their
+    // payloads), as the loop's jump takes them.
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    const CountedJump form = counted_jump(op);
+    if (!plain_slot(a) || (form.limit_is_slot && !plain_slot(b)) || stack[a].tag() != Tag::Integer)
+        goto done;
+    const Value bound_value = form.limit_is_slot ? stack[b] : f.constant(b);
+    const Value stepped =
+        Value::from_word(stack[a].word + (form.decrement ? ~uint64_t(0xFF) : uint64_t(0x100)));
+    if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+        const int64_t n = stepped.signed_payload();
+        if (n > kMaxSafe || n < -kMaxSafe) goto done;
+    }
+    bool taken;
+    if (bound_value.tag() == Tag::Integer) {
+        taken = holds_relation<int64_t>(form.relation, int64_t(stepped.word),
+                                        int64_t(bound_value.word));
+    } else {
+        if (!number_of(agent, bound_value, y)) goto done;
+        taken = holds_relation(form.relation, integer_to_f64(stepped.signed_payload()), y);
+    }
+    const uint32_t next = uint32_t(pc - f.code) + 9;
+    uint32_t target = next;
+    if (taken) {
+        target = bytecode::read_u32(pc + 5);
+        if (!run_jump(next, target)) goto done;
+    }
+    stack[a] = stepped;
+    clear_result();
+    pc = f.code + target;
+    KORVA_RUN_NEXT();
+}
 #undef KORVA_RUN_NEXT
 done:
-    if (pc == first) return 0;
+    if (pc == first && !jumped) return run_end_word(0, limit);
     if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
     if (result_double) put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));
-    return uint32_t(pc - f.code);
+    return run_end_word(uint32_t(pc - f.code), limit);
 }
 
 // Stores the result of a fused operator instruction (at `ip`, of opcode
@@ -1287,11 +1560,13 @@ done:
 
 // A fused operator instruction on operands the exact Integer path left: a
 // run on doubles for + - * /, else the number and primitive attempt;
-// answers `ip` past what ran, or 0 where the general path must decide.
-[[gnu::always_inline]] inline uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f,
-                                                             uint32_t ip, uint32_t bound,
-                                                             uint8_t op, uint16_t operator_word,
-                                                             bool popped, Value left, Value right) {
+// answers `ip` past what ran and the limit, or ip 0 where the general
+// path must decide.
+[[gnu::always_inline]] inline RunEndWord fused_number_operator(Agent& agent, Vm& vm, Frame& f,
+                                                               uint32_t ip, uint32_t limit,
+                                                               uint8_t op, uint16_t operator_word,
+                                                               bool popped, Value left,
+                                                               Value right) {
     const uint8_t kind = uint8_t(operator_word >> 12);
     // A result that goes to the stack or a slot starts a run only when the
     // next instruction can continue it; else boxing it at once is cheaper.
@@ -1299,30 +1574,33 @@ done:
     const bool stored = moved || (operator_word & bytecode::kOperatorPushFlag) ||
                         (popped && bytecode::result_slot_of(operator_word) >= 0);
     if (kind <= 3 && (!stored || continues_run(f.code[ip + (moved ? 3 : 5)]))) {
-        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) return next;
+        if (const RunEndWord end = arithmetic_run(agent, vm, f, ip, limit); uint32_t(end))
+            return end;
     }
     const std::optional<Value> value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
-    if (!value) return 0;
-    return store_fused_result(vm, f, ip, op, operator_word, popped && !moved, *value);
+    if (!value) return run_end_word(0, limit);
+    return run_end_word(store_fused_result(vm, f, ip, op, operator_word, popped && !moved, *value),
+                        limit);
 }
 
 // A fused operator instruction at `ip` (its operand word `word`) that the
 // loop's case could not take as two Integers with an exact Integer result:
 // its operands read again, the exact Integer path (for a case that could
 // not read its slot in line), a run on doubles for + - * /, else the
-// number and primitive attempt; answers `ip` past what ran, or 0 where the
-// general path must decide. Out of the loop, with the few arguments that
-// go in registers, so that the double operands pay one call for the tier.
-[[gnu::noinline]] uint32_t fused_operator_beyond_integers(Agent& agent, Vm& vm, Frame& f,
-                                                          uint32_t ip, uint32_t bound,
-                                                          uint32_t word) {
+// number and primitive attempt; answers `ip` past what ran and the work
+// budget's limit, or ip 0 where the general path must decide. Out of the
+// loop, with the few arguments that go in registers, so that the double
+// operands pay one call for the tier.
+[[gnu::noinline]] RunEndWord fused_operator_beyond_integers(Agent& agent, Vm& vm, Frame& f,
+                                                            uint32_t ip, uint32_t limit,
+                                                            uint32_t word) {
     const uint8_t op = f.code[ip];
     const uint16_t a = uint16_t(word);
     const uint16_t b = uint16_t(word >> 16);
     const bool with_constant = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant;
     const uint16_t operator_word = with_constant ? b : a;
     const uint8_t kind = uint8_t(operator_word >> 12);
-    if (kind > 11) return 0;
+    if (kind > 11) return run_end_word(0, limit);
     const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
     Value left = Value::empty(), right = Value::empty();
     switch (Instruction(op)) {
@@ -1356,16 +1634,17 @@ done:
             right = *vm.result;
             break;
     }
-    if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) return 0;
+    if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) return run_end_word(0, limit);
     const bool popped = Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex &&
                         bytecode::left_on_stack(b);
     if (int64_t v;
         both_integers(left, right) && integer_operator(uint8_t(109 + kind), left.signed_payload(),
                                                        right.signed_payload(), true, v)) {
-        return store_fused_result(vm, f, ip, op, operator_word, popped, Value::integer(v));
+        return run_end_word(
+            store_fused_result(vm, f, ip, op, operator_word, popped, Value::integer(v)), limit);
     }
     return fused_number_operator(
-        agent, vm, f, ip, bound, op, operator_word,
+        agent, vm, f, ip, limit, op, operator_word,
         popped || Instruction(op) == Instruction::ApplyBinaryOperatorAndMove, left, right);
 }
 
@@ -1623,101 +1902,6 @@ template <uint8_t K>
 // its most pushes past the height it started at).
 constexpr size_t kIntegerRunStackRoom = 8;
 
-// Where a run on Integers ends: the instruction it stopped at and the
-// work budget's limit (which its backward jumps lower).
-struct IntegerRunEnd {
-    uint32_t ip;
-    uint32_t limit;
-};
-
-// The stored elements of the arrays a run on Integers reads and writes,
-// found once per run: nothing in a run moves or resizes an array's
-// storage.
-struct RunArrayMemo {
-    uintptr_t array;  // the array's key (run_array_key); 0 for none
-    Value* base;
-    uint64_t key_limit;  // the word of the Integer key one past the stored elements
-    bool plain;          // no element attributes: stores go in directly
-};
-
-// What tells one array from another in a run's memos: its value's bits,
-// or on a 32-bit word its heap index alone (the tag is checked first),
-// one register.
-[[gnu::always_inline]] inline uintptr_t run_array_key(Value array) {
-    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
-        return array.heap_index();
-    else
-        return array.word;
-}
-
-// How an array goes to RunArrays::remember: on a 32-bit word its heap
-// index, which is its key too, in one register; else its value.
-[[gnu::always_inline]] inline auto run_array_name(Value array) {
-    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
-        return array.heap_index();
-    else
-        return array;
-}
-
-// The last two arrays a run found, the older one replaced first.
-struct RunArrays {
-    RunArrayMemo memos[2];
-    uint32_t next = 0;
-
-    RunArrays() { memos[0].array = memos[1].array = 0; }
-
-    // The memo of an array that neither memo holds, in place of the older
-    // one; null where its storage holds no elements to take. Out of the
-    // runs' code, whose values then keep their registers. The array comes
-    // as run_array_name gives it.
-    template <class Name>
-    [[gnu::noinline]] RunArrayMemo* remember(Agent& agent, Name array) {
-        uint32_t index;
-        uintptr_t key;
-        if constexpr (std::is_same_v<Name, Value>) {
-            index = array.heap_index();
-            key = run_array_key(array);
-        } else {
-            index = key = array;
-        }
-        const ElementsVector& elements = agent.heap.arrays.held_elements(ArrayIndex{index});
-        Value* base;
-        size_t count;
-        if (!agent.heap.elements.element_span(elements, base, count)) return nullptr;
-        const bool plain = !agent.heap.elements.has_element_attributes(elements);
-        RunArrayMemo* memo = &memos[next];
-        next ^= 1;
-        // The count is at most the length, below 2^32.
-        *memo = RunArrayMemo{key, base, Value::integer(int64_t(count)).word, plain};
-        return memo;
-    }
-
-    // The slot of element `key` of `object` where the array's storage
-    // holds it and it is no hole, as dense_element_read finds it.
-    [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot,
-                                             bool& plain) {
-        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
-        const uintptr_t array = run_array_key(object);
-        RunArrayMemo* memo = &memos[0];
-        if (memo->array != array) {
-            memo = &memos[1];
-            if (memo->array != array) {
-                memo = remember(agent, run_array_name(object));
-                if (!memo) return false;
-            }
-        }
-        // Integer words order as their payloads, and a negative one's word
-        // is past every limit: one unsigned compare bounds the key, whose
-        // payload then fits a word.
-        if (key.word >= memo->key_limit) return false;
-        const size_t index = size_t(key.word >> 8);
-        if (memo->base[index].is_empty()) return false;
-        slot = memo->base + index;
-        plain = memo->plain;
-        return true;
-    }
-};
-
 // A run of the operator forms on Integers with exact Integer results, of
 // the steps that move their operands and of the counted loops around them,
 // from the instruction at `start` on, within the fetch bound: each
@@ -1731,9 +1915,8 @@ struct RunArrays {
 // changed, and the loop runs that instruction. Answers `ip` past the run
 // (`start` when nothing ran) and the limit. Out of the loop, so that its
 // values stay in registers.
-[[gnu::noinline]] IntegerRunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f,
-                                                    const uint32_t start, uint32_t limit,
-                                                    uint32_t bound) {
+[[gnu::noinline]] RunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f,
+                                             const uint32_t start, uint32_t limit, uint32_t bound) {
     ValueStack& stack = vm.stack;
     const uint8_t* const code = f.code;
     const Value* const constants = f.constants;
@@ -2089,7 +2272,7 @@ done:
     else
         drop_result(vm);
     if (drop_reference) empty_reference(vm);
-    return IntegerRunEnd{ip, limit};
+    return RunEnd{ip, limit};
 }
 
 // A run on Integers decoded once: the steps of a stretch of code from the
@@ -2214,8 +2397,8 @@ struct IntegerPlans : bytecode::DecodedForms {
 // Runs `plan` from its entry (see IntegerPlan) and answers where it ended
 // and the limit; without a plan, answers nothing and sets `operations` to
 // the runner's table of operation code addresses, by PlanOp.
-[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, IntegerPlan* plan,
-                                                 uint32_t limit, const void* const** operations) {
+[[gnu::noinline]] RunEnd run_integer_plan(Agent& agent, Vm& vm, IntegerPlan* plan, uint32_t limit,
+                                          const void* const** operations) {
 #define KORVA_PLAN_KIND_ADDRESSES(FORM)                                                       \
     &&FORM##_0, &&FORM##_1, &&FORM##_2, &&FORM##_3, &&FORM##_4, &&plan_end, &&FORM##_6,       \
         &&FORM##_7, &&FORM##_8, &&FORM##_9, &&FORM##_10, &&FORM##_11, &&plan_end, &&plan_end, \
@@ -2269,7 +2452,7 @@ struct IntegerPlans : bytecode::DecodedForms {
 #undef KORVA_PLAN_KIND_ADDRESSES
     if (!plan) {
         *operations = kOperations;
-        return IntegerRunEnd{0, limit};
+        return RunEnd{0, limit};
     }
     // The stack takes the plan's highest height within the storage it has
     // (a few slots at most), and the height the plan ends at.
@@ -2557,7 +2740,7 @@ plan_end:
     else
         drop_result(vm);
     if (drop_reference) empty_reference(vm);
-    return IntegerRunEnd{s->ip, limit};
+    return RunEnd{s->ip, limit};
 }
 
 // The step of the instruction at `ip` where the stack's height before it
@@ -2956,9 +3139,9 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
 
 // A run on Integers from `start`: through the plan made for it where one
 // can run, else stepped.
-[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f,
-                                            const uint32_t start, uint32_t limit, uint32_t bound) {
-    if (vm.result && vm.result->is_empty()) return IntegerRunEnd{start, limit};
+[[gnu::noinline]] RunEnd integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start,
+                                     uint32_t limit, uint32_t bound) {
+    if (vm.result && vm.result->is_empty()) return RunEnd{start, limit};
     executable_at(agent, f.handle);  // checks the handle
     bytecode::DecodedCodeMemo& decoded = agent.executables[f.handle - 1].decoded;
     if (!decoded.forms) decoded.forms = std::make_unique<IntegerPlans>();
@@ -3420,6 +3603,18 @@ enum class HandlerEnd : uint8_t { Next, General, End };
     // follow, where at least three do (a shorter run costs more than the
     // cases). The zero tail of the code holds the bytes after any
     // instruction.
+    // The end of a run on doubles (or of what stood in for one): false
+    // where nothing ran, else the loop goes on where it ended.
+    auto took_run = [&](RunEndWord word) __attribute__((always_inline)) {
+        const RunEnd end = run_end_of(word);
+        if (end.ip == 0) return false;
+        ip = end.ip;
+        if (end.limit != limit) {
+            limit = end.limit;
+            bound = f.fetch_bound(limit);
+        }
+        return true;
+    };
     auto run_integers = [&]() __attribute__((always_inline)) {
         const uint8_t first = f.code[ip];
         if (kIntegerSteps[first] == IntegerStep::End) return;
@@ -3429,7 +3624,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
             kIntegerSteps[f.code[second_at + bytecode::instruction_length(Instruction(second))]] ==
                 IntegerStep::End)
             return;
-        const IntegerRunEnd end = integer_run(agent, vm, f, ip, limit, bound);
+        const RunEnd end = integer_run(agent, vm, f, ip, limit, bound);
         ip = end.ip;
         if (end.limit != limit) {
             limit = end.limit;
@@ -4023,8 +4218,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     value = Value::integer(v);
                 } else {
                     if (op <= kOpDivide && !both_integers(l, r)) {
-                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
-                            ip = next;
+                        if (took_run(arithmetic_run(agent, vm, f, ip, limit))) {
                             continue;
                         }
                     }
@@ -4050,8 +4244,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                     // goes on with the result.
                     if ((first_operand(word) >> 12) <= 3 && l.is_number() && r.is_number() &&
                         !both_integers(l, r) && continues_run(f.code[ip + 3])) {
-                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
-                            ip = next;
+                        if (took_run(arithmetic_run(agent, vm, f, ip, limit))) {
                             continue;
                         }
                     }
@@ -4114,8 +4307,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                         (!(operator_word &
                            (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
                          continues_run(f.code[ip + 9]))) {
-                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
-                            ip = next;
+                        if (took_run(arithmetic_run(agent, vm, f, ip, limit))) {
                             continue;
                         }
                     }
@@ -4179,8 +4371,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                             (!(first_operand(word) &
                                (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
                              continues_run(f.code[ip + 5]))) {
-                            if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
-                                ip = next;
+                            if (took_run(arithmetic_run(agent, vm, f, ip, limit))) {
                                 continue;
                             }
                         }
@@ -4210,11 +4401,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 continue;
             }
             fused_operator:
-                if (const uint32_t next =
-                        fused_operator_beyond_integers(agent, vm, f, ip, bound, word)) {
-                    ip = next;
+                if (took_run(fused_operator_beyond_integers(agent, vm, f, ip, limit, word)))
                     continue;
-                }
                 break;
             case Instruction::GreaterThan:
             case Instruction::GreaterThanEquals:

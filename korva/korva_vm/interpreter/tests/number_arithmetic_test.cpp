@@ -192,10 +192,12 @@ TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
 
 // Loops whose bodies run on doubles, ended by a compare of numbers: counters
 // stepped up and down and compared with bounds of their own, with doubles
-// and NaN, and with bounds read from an outer function's binding; sums that
-// stay -0; and where the general path must take over: a hole, an element
-// that is no number (the array changes its elements' kind part-way), a
-// bound not initialized yet and one that a getter answers. Answers from
+// and NaN, and with bounds read from an outer function's binding or global
+// ones; compares that jump forward inside the body and back at its end,
+// into an outer loop; sums that stay -0; and where the general path must
+// take over: a hole, an element that is no number (the array changes its
+// elements' kind part-way), a string that the body's first step meets, a
+// bound not initialized yet, a global that a getter answers. Answers from
 // node; each script also runs with a collection at every safepoint.
 TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
     const NamedCase cases[] = {
@@ -277,6 +279,18 @@ TEST(NumberArithmeticTest, LoopsOnDoublesGiveWhatNodeGives) {
          " solver(x, x0)",
          "'0.01,0.38,0.75,1.1199999999999999,1.49,1.86,1.46,1.6037499999999998,1.81546875,3.34,"
          "3.71,2.56375,2.5859375,2.76267578125,5.1899999999999995,5.56,5.93,6.3,6.67,7.04'"},
+        {"a counted loop to a local bound that is a double or NaN",
+         "function f(x, w) { var s = 0.5; for (var i = 0; i < w; i++) s = s * 0.75 + x[i];"
+         " return [s, i].join(); } [f([0.25, 1.5, 2.75, 4], 2.5), f([0.25, 1.5], NaN),"
+         " f([0.25, 1.5, 2.75, 4], 3), f([0.25, 1.5, 2.75, 4], 0)].join(';')",
+         "'4.2265625,3;0.5,0;4.2265625,3;0.5,0'"},
+        {"global arrays, a global sum and a global bound, one array later a getter's",
+         "globalThis.ga = [0.25, 1.5, 2.75, 4.5]; var gs = 0.5; let gw = 3; function h() {"
+         " for (var i = 0; i < gw; i++) gs = gs * 0.5 + ga[i] * 0.25; return gs; }"
+         " var r1 = h(); ga = [1.5, 0.5, 2.5]; var r2 = h();"
+         " Object.defineProperty(globalThis, 'ga', {get: function () { return [2, 4, 8]; },"
+         " configurable: true}); var r3 = h(); [r1, r2, r3].join()",
+         "'0.953125,0.900390625,2.737548828125'"},
         {"a bound that a getter answers",
          "Object.defineProperty(globalThis, 'gw', {get: function () { return 3; },"
          " configurable: true});"
