@@ -1119,6 +1119,22 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         if (style.box_sizing == 1)
             min_height -= padding.top + padding.bottom + border.top + border.bottom;
     }
+    // Captions above and below, as wide as the table's border box.
+    const float above = border.top + padding.top;
+    const float left = border.left + padding.left;
+    LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
+    // A height that a flex or grid container imposes (a stretched, grown or
+    // area-sized item) is of the whole box, its captions with it; a height
+    // of the table's own is its rows' alone. The rows take what the
+    // captions leave.
+    if ((parent.flags & layout_flags::kHeightImposed) != 0 && block_height > 0) {
+        for (const RenderItemId cap : grid.captions) {
+            render_layout::layout(document, {-left, 0}, context, cap, caption, fc, 0);
+            const RenderItem& ci = render_arena::get(document.render, cap);
+            block_height -= ci.size.height + vertical_extras(ci);
+        }
+        block_height = std::max(block_height, 0.0f);
+    }
     float target = block_height;
     tolerant_max(target, min_height);
     row_heights(document, grid, target - vspacing, target - 2 * sy);
@@ -1130,10 +1146,6 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     // Without rows to take them, the height and min-height are the table's own.
     if (rows == 0) tolerant_max(table_height, target);
 
-    // Captions above and below, as wide as the table's border box.
-    const float above = border.top + padding.top;
-    const float left = border.left + padding.left;
-    LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
     float offset = -above;
     for (const RenderItemId cap : grid.captions) {
         if (render_tree::element_of(document, cap).style->caption_side == kCaptionBottom) continue;
