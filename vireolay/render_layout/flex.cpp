@@ -437,6 +437,10 @@ void init_item(Document& document, const LayoutContext& context, FlexItem& f,
     f.grow = thousandths(s.flex_grow, 0);
     f.shrink = thousandths(s.flex_shrink, -1);
     render_layout::resolve_edges(document, f.item, c.content_width.value);
+    // A border-box width or basis of a length holds the paddings.
+    const bool holds_paddings =
+        s.box_sizing == 1 && (is_fixed_length(s.layout_width) || is_fixed_length(s.flex_basis));
+    f.percent_edges = render_layout::percent_edges(document, f.item, !holds_paddings);
     f.order = render_tree::element_of(document, f.item).style->order;
     const uint32_t self = render_tree::element_of(document, f.item).style->align_self;
     f.align = (self & 0xff) == align::kAuto ? align_items : self;
@@ -649,7 +653,8 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const bool width_of_container = of_container(s.layout_width);
             float counted = fit;
             // Its contributions to the container's min-content and
-            // max-content widths.
+            // max-content widths (percentages of its edges count as 0 in
+            // them and in what it adds to the width).
             const bool sized = !s.layout_width.is_predefined && !width_of_container;
             float least = sized ? first.size.width + hsum(first) : r.minimum;
             float most = sized ? least : r.preferred;
@@ -672,8 +677,8 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
                     most = std::max(most, m);
                 }
             }
-            line.min_contribution = std::max(line.min_contribution, least);
-            line.max_contribution = std::max(line.max_contribution, most);
+            line.min_contribution = std::max(line.min_contribution, least - f.percent_edges);
+            line.max_contribution = std::max(line.max_contribution, most - f.percent_edges);
             const float extras_v = outer_extras(first, s, false);
             const float height = f.target_size - extras_v;
             render_layout::layout(
@@ -685,7 +690,8 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
             const float outer = laid.size.width + hsum(laid);
-            line.content_cross = std::max(line.content_cross, width_of_container ? counted : outer);
+            line.content_cross = std::max(line.content_cross,
+                                          (width_of_container ? counted : outer) - f.percent_edges);
             if ((f.align & 0xff) == align::kBaseline) {
                 BaselineGroup& g =
                     (f.align & align::kLastBaselineFlag) != 0 ? line.last_group : line.first_group;
@@ -1104,13 +1110,15 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     const float w = c.content_width.value;
     const size_t count = lines.size();
     // A row container's max-content width is all its items on one line, so
-    // the gaps where the lines broke count as well.
+    // the gaps where the lines broke count as well; percentages of the
+    // items' edges count as 0 there.
     float reported = 0;
     if (row) {
         for (const FlexLine& line : lines) {
             reported += line.main_used;
             for (const FlexItem& f : line.items) {
                 if (f.max_contribution >= 0) reported += f.max_contribution - f.target_size;
+                reported -= f.percent_edges;
             }
         }
         if (count > 1) reported += static_cast<float>(count - 1) * gaps.main;
@@ -1255,8 +1263,8 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
 namespace {
 
 // The min-content width of a row container: its items' min-content
-// contributions side by side on a single line, else the largest of them;
-// never more than its max-content width.
+// contributions (percentages of their edges as 0) side by side on a single
+// line, else the largest of them; never more than its max-content width.
 float row_minimum(const Document& document, RenderItemId container,
                   const std::vector<FlexLine>& lines, const LayoutConstraints& constraints,
                   float width) {
@@ -1264,8 +1272,9 @@ float row_minimum(const Document& document, RenderItemId container,
     size_t count = 0;
     for (const FlexLine& line : lines) {
         for (const FlexItem& f : line.items) {
-            sum += f.min_contribution;
-            largest = std::max(largest, f.min_contribution);
+            const float least = f.min_contribution - f.percent_edges;
+            sum += least;
+            largest = std::max(largest, least);
             ++count;
         }
     }

@@ -23,7 +23,10 @@ struct FlexItem {
     // container's); negative otherwise.
     float max_contribution = -1;
     float target_size = 0;  // hypothetical, then target, then used
-    uint32_t grow = 0;      // thousandths
+    // The part of its outer width that percentages of its margins and
+    // paddings make, which the container's own widths leave out.
+    float percent_edges = 0;
+    uint32_t grow = 0;  // thousandths
     uint32_t shrink = 0;
     float scaled_shrink = 0;
     int32_t order = 0;

@@ -223,6 +223,23 @@ void resolve_edges(Document& document, RenderItemId id, float w) {
     resolve_padding_and_borders(item, s, w);
 }
 
+float percent_edges(const Document& document, RenderItemId id, bool paddings) {
+    const ElementStyle& s = render_tree::element_of(document, id).style;
+    // A cell has no margins, and its paddings are of its table's widths.
+    if (s.display == display_value::kTableCell) [[unlikely]]
+        return 0.0f;
+    const RenderItem& item = render_arena::get(document.render, id);
+    const auto part = [](const CssLength& l, float resolved) {
+        if (l.is_predefined || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc))
+            return 0.0f;
+        return resolved - vireolay::css_length::value_against(l, 0);
+    };
+    float sum = part(s.margin_left, item.margin.left) + part(s.margin_right, item.margin.right);
+    if (paddings)
+        sum += part(s.padding_left, item.padding.left) + part(s.padding_right, item.padding.right);
+    return std::isfinite(sum) ? sum : 0.0f;
+}
+
 Point relative_offset(const ElementStyle& s, float bw, float bh) {
     if (s.position != position_value::kRelative) return {};
     float dx = 0, dy = 0;

@@ -194,6 +194,11 @@ namespace render_layout {
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
+// The part of the left and right margins (and paddings, with `paddings`)
+// that resolve_edges gave the box which comes of percentages of its base.
+// A container whose own width is still to be found takes such edges of its
+// children as 0 in that width: they are resolved against the width found.
+float percent_edges(const Document& document, RenderItemId id, bool paddings);
 // What percentages of the margins and paddings of a box laid out under `c`
 // are of.
 inline float edge_base(const LayoutConstraints& c) {
