@@ -697,24 +697,39 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
         const CssLength& width = s.layout_width;
         const bool plain = is_fixed_length(width);
         i.width_given = plain;
+        // The tracks are sized before the areas they make are known:
+        // percentages of the item's margins and paddings count as 0 in its
+        // contributions.
         if (plain) {
             render_layout::layout(document, {0, 0}, context, i.item,
                                   for_item(c, grid.width, nullptr, 0), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
-            i.min_contribution = i.max_contribution = laid.size.width + hsum(laid);
+            i.percent_edges = render_layout::percent_edges(document, i.item, true);
+            const float of_margins = render_layout::percent_edges(document, i.item, false);
+            float border_box = laid.size.width + hpb(laid) - (i.percent_edges - of_margins);
+            // A border-box width holds the paddings; only where they were
+            // wider than it do they make the box.
+            if (s.box_sizing == 1 && laid.size.width < kEps)
+                border_box = std::max(border_box, length(width, 0));
+            else if (s.box_sizing == 1)
+                border_box = laid.size.width + hpb(laid);
+            i.min_contribution = i.max_contribution =
+                border_box + laid.margin.left + laid.margin.right - of_margins;
         } else {
             const LayoutResult r = render_layout::layout(
                 document, {0, 0}, context, i.item,
                 for_item(c, grid.width, nullptr, layout_flags::kMeasuring), &fc, 0);
-            i.max_contribution = r.preferred;
-            i.min_contribution = r.minimum;
+            i.percent_edges = render_layout::percent_edges(document, i.item, true);
+            i.max_contribution = r.preferred - i.percent_edges;
+            i.min_contribution = r.minimum - i.percent_edges;
             if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
             // Either contribution is held to a given max-width.
             const CssLength& most = s.max_width;
             if (is_fixed_length(most)) {
                 const RenderItem& ri = render_arena::get(document.render, i.item);
-                const float m = hsum(ri) + std::max(0.0f, length(most, grid.width) -
-                                                              (s.box_sizing == 1 ? hpb(ri) : 0.0f));
+                const float m =
+                    hsum(ri) - i.percent_edges +
+                    std::max(0.0f, length(most, grid.width) - (s.box_sizing == 1 ? hpb(ri) : 0.0f));
                 i.max_contribution = std::min(i.max_contribution, m);
                 i.min_contribution = std::min(i.min_contribution, m);
             }
@@ -726,7 +741,7 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float min =
                 length(s.min_width, grid.width) - (s.box_sizing == 1 ? hpb(ri) : 0.0f);
-            i.min_contribution = hsum(ri) + std::max(0.0f, min);
+            i.min_contribution = hsum(ri) - i.percent_edges + std::max(0.0f, min);
         }
     }
 }
@@ -845,8 +860,9 @@ void distribute(const std::vector<GridTrack>& cols, const Spanning& i, float con
 // The minimum contribution of an item without an automatic minimum: its
 // min-width with its edges, or its edges alone.
 float without_automatic_minimum(const Document& document, const GridItem& i) {
-    return i.min_width_auto && !i.width_given ? hsum(render_arena::get(document.render, i.item))
-                                              : i.min_contribution;
+    return i.min_width_auto && !i.width_given
+               ? hsum(render_arena::get(document.render, i.item)) - i.percent_edges
+               : i.min_contribution;
 }
 
 // The minimum contribution of an item in a column whose minimum is auto:
@@ -1242,10 +1258,13 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             // item at its max-content width.
             const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
             // Aligned otherwise, it takes its fit-content width: its max-content
-            // width within the area, never below its min-content width.
+            // width within the area, never below its min-content width, with
+            // percentages of its edges taken of the area.
             float room = area;
-            if (!stretches(js) || auto_margin)
-                room = std::min(i.max_contribution, std::max(i.min_content, area));
+            if (!stretches(js) || auto_margin) {
+                const float edges = render_layout::percent_edges(document, i.item, true);
+                room = std::min(i.max_contribution + edges, std::max(i.min_content + edges, area));
+            }
             render_layout::layout(
                 document, {0, 0}, context, i.item,
                 in_area(c, room - extras, nullptr, layout_flags::kWidthImposed, area), &fc, 0);

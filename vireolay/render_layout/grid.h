@@ -37,6 +37,9 @@ struct GridItem {
     float min_contribution = 0;
     float max_contribution = 0;
     float min_content = 0;  // its min-content width, whatever its min-width says
+    // The contributions take percentages of its margins and paddings as 0:
+    // the part of its outer width they made when measured.
+    float percent_edges = 0;
     float outer_width = 0;
     float outer_height = 0;
     // How it shares a baseline with its row: not at all, by its first or by
