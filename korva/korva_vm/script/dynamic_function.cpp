@@ -15,6 +15,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/interpreter_operations.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -128,9 +129,10 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
         agent.pending_compile_error.reset();
         return fail(syntax_error(agent, message));
     }
-    const uint32_t source_code =
-        alloc_source_code(agent, std::make_shared<const std::string>(std::move(source)), true);
-
+    // The prototype's lookup may run script (a getter, a proxy trap) and so
+    // collect: the compiled code is rooted until the function holds it.
+    (void)Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable,
+                                                         compiled.executable);
     JsResult<std::optional<Value>> prototype =
         get_prototype_from_constructor(agent, constructor_root.get(agent), row.fallback);
     KORVA_RETURN_IF_ERROR(prototype);
@@ -147,6 +149,8 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
     const Value function =
         instantiate_function_template(agent, compiled, String::from_str(agent, "anonymous"),
                                       EnvironmentIndex::global(record.global_environment), 0);
+    const uint32_t source_code =
+        alloc_source_code(agent, std::make_shared<const std::string>(std::move(source)), true);
     ECMAScriptFunctionRecord& made =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
     made.source_code = source_code;

@@ -115,6 +115,28 @@ TEST_F(ScriptCases, AcrossRealms) {
     });
 }
 
+// The new target's "prototype" is read after the body is compiled, and a
+// getter there may run anything: the compiled body and the function's text
+// must outlive the collections it makes.
+TEST_F(ScriptCases, FunctionConstructorKeepsItsCodeWhileThePrototypeGetterCollects) {
+    const std::string source =
+        "function P() {} var b = P.bind(null); var texts = [];"
+        "Object.defineProperty(Function.prototype, 'prototype', { configurable: true,"
+        "  get() { for (var i = 0; i < 20; i++) texts.push(eval('(function(){ return ' + i +"
+        "  ' })').toString()); return P.prototype; } });"
+        "var f = Reflect.construct(Function, ['a', 'return a * 5'], b);"
+        "delete Function.prototype.prototype;"
+        "f(3) + ';' + (Object.getPrototypeOf(f) === P.prototype) + ';' +"
+        "Function.prototype.toString.call(f) + ';' +"
+        "texts[19]";
+    const char* expected =
+        "'15;true;function anonymous(a\n) {\nreturn a * 5\n};"
+        "function(){ return 19 }'";
+    EXPECT_EQ(engine.run(source), expected);
+    script::test_engine::Engine collecting;
+    EXPECT_EQ(collecting.run_collecting(source), expected);
+}
+
 TEST_F(ScriptCases, ProxyConstructor) {
     expect_cases({
         {"Proxy({}, {})",
