@@ -36,6 +36,16 @@ float resolve(const CssLength& l, float base) {
     return css_length::value_against(l, base);
 }
 
+// Whether a margin or padding of the box is taken of a width.
+[[gnu::always_inline]] inline bool edges_of_width(const ElementStyle& s) {
+    const auto of_width = [](const CssLength& l) {
+        return (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc) && !l.is_predefined;
+    };
+    return of_width(s.margin_left) || of_width(s.margin_right) || of_width(s.margin_top) ||
+           of_width(s.margin_bottom) || of_width(s.padding_left) || of_width(s.padding_right) ||
+           of_width(s.padding_top) || of_width(s.padding_bottom);
+}
+
 // One axis of an absolutely positioned box: its two offsets, its margins and
 // its size against the containing block, solved alike down and across but
 // where noted.
@@ -454,6 +464,19 @@ template <bool kSplit>
             }
         }
     }
+    // Percentages of its margins and paddings are of its containing block's
+    // width, where the flow took them of its parent's: its margin box stays
+    // where the flow put it, and every layout below keeps them.
+    const bool percent_edges = edges_of_width(s);
+    if (percent_edges) [[unlikely]] {
+        RenderItem& laid = render_arena::get(document.render, p);
+        const float lead_x = laid.margin.left + laid.padding.left;
+        const float lead_y = laid.margin.top + laid.padding.top;
+        render_layout::resolve_edges(document, p, cbw);
+        laid.pos.x += laid.margin.left + laid.padding.left - lead_x;
+        laid.pos.y += laid.margin.top + laid.padding.top - lead_y;
+    }
+    const float edge_base = percent_edges ? cbw : -1.0f;
     const bool replaced = is_replaced(pe);
     // The static position, relative to the containing block's padding box.
     Point a;
@@ -501,6 +524,7 @@ template <bool kSplit>
             c.width = {width, SizeValue::kAuto};
             c.content_width = {width - cbw, SizeValue::kAuto};
             c.height = {cbh, SizeValue::kAuto};
+            c.edge_base = edge_base;
             return render_layout::layout(document, origin, context, p, c, nullptr, 0);
         };
         const LayoutResult r = lay(available);
@@ -536,6 +560,7 @@ template <bool kSplit>
             c.width = {width, SizeValue::kAuto};
             c.content_width = {width, SizeValue::kAuto};
             c.height = {cbh, SizeValue::kAuto};
+            c.edge_base = edge_base;
             return render_layout::layout(document, origin, context, p, c, nullptr, 0);
         };
         const auto fit_in = [&](const LayoutResult& r) {
@@ -544,7 +569,7 @@ template <bool kSplit>
         };
         // At its static position the flow's layout often fits the room too.
         const bool settled =
-            at_static_x && before.layout_cache.valid &&
+            at_static_x && !percent_edges && before.layout_cache.valid &&
             std::fabs(fit_in(before.layout_cache.result) - before.margin_box_width()) < kEps;
         if (!settled) {
             const float fit = fit_in(lay(available));
@@ -609,6 +634,7 @@ template <bool kSplit>
                                        : 0.0f),
                    SizeValue::kLength};
         c.height = {cbh, SizeValue::kAuto};
+        c.edge_base = edge_base;
         render_layout::layout(document, {0, 0}, context, p, c, nullptr, 0);
         RenderItem& again = render_arena::get(document.render, p);
         again.pos.x = pos_x;
@@ -658,6 +684,7 @@ template <bool kSplit>
         const Point pos = box.pos;
         const Size size = box.size;
         LayoutConstraints c;
+        c.edge_base = edge_base;
         if (!replaced && s.display != kTable && s.display != kInlineTable) {
             c.flags = layout_flags::kWidthImposed | layout_flags::kHeightImposed;
             c.width = {size.width + (border_box ? box.padding.left + box.padding.right +
