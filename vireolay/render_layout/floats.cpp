@@ -119,9 +119,11 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
                           : exceeds(r.minimum, laid) ? std::min(r.minimum, w0)
                                                      : laid;
         if (exceeds(laid, fit) || exceeds(fit, laid)) {
+            // Its own percentages stay of its containing block's width.
             LayoutConstraints again = cc;
             again.width.value = fit;
             again.content_width.value = fit - edges;
+            again.edge_base = render_layout::edge_base(cc);
             render_layout::layout(document, {0, y0}, context, item, again, this, 0);
         }
     }

@@ -2726,6 +2726,8 @@ float place_item(Placer& p, InlineItem item) {
                 fit - (p.constraints.width.value - p.constraints.content_width.value),
                 p.constraints.content_width.kind};
             again.flags = p.constraints.flags & render_layout::item_edges::kPercentHeightBase;
+            // Its own percentages stay of its containing block's width.
+            again.edge_base = render_layout::edge_base(p.constraints);
             render_layout::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
         }
         // On the line it takes the width it was laid out at; unbroken, its
