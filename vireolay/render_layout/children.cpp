@@ -571,7 +571,9 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     const Element& ce = document.at(ci.element);
     const ElementStyle& cs = ce.style;
     if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
+        // Its edges stay of the container's width.
         cc = child_constraints(constraints, r.preferred);
+        cc.edge_base = w;
         r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     }
     float top = y;

@@ -95,7 +95,7 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
                              RenderItemId id, const LayoutConstraints& constraints) {
     const float cw = constraints.width.value;
     const LayoutConstraints s = resolve_sizes(document, context, id, constraints);
-    resolve_edges(document, id, cw);
+    resolve_edges(document, id, edge_base(constraints));
     RenderItem& item = render_arena::get(document.render, id);
     item.pos = origin;
     const ElementId element = item.element;
