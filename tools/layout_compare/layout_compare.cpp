@@ -318,6 +318,7 @@ constexpr std::string_view kBrowserDefaults =
     "table { border-spacing: 2px; border-collapse: separate; box-sizing: border-box; "
     "text-indent: initial }\n"
     "caption { text-align: center }\n"
+    "center { display: block; text-align: -webkit-center }\n"
     "thead, tbody, tfoot, tr { vertical-align: middle }\n"
     "td, th { vertical-align: inherit }\n"
     "th { font-weight: bold; text-align: center }\n"

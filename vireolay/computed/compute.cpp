@@ -1198,6 +1198,10 @@ void compute(ElementStyle& style, const StyleContext& context) {
         const uint32_t parent_align = pass.parent != nullptr ? pass.parent->text_align : 4;
         style.text_align = parent_align == 4 ? 2 : parent_align;
     }
+    // The alignments that also move block-level boxes (7 -webkit-left to
+    // 9 -webkit-center, of center elements and align attributes) stop at a
+    // table: its cells start from the start again.
+    if (style.text_align >= 7 && e.kind == ElementKind::Table) style.text_align = 4;
     pass.keyword(&S::vertical_align, style, prop::kVerticalAlign, kNotInherited, 0);
     pass.keyword(&S::text_transform, style, prop::kTextTransform, kInherited, 0);
     pass.keyword(&S::font_smoothing, style, prop::kWebkitFontSmoothing, kInherited, 0);

@@ -39,6 +39,22 @@ void add_text(Document& document, const PatchOptions& options, ElementId id,
     }
 }
 
+// The align attribute of a div, p, tr, td or th: left, right and center (or
+// middle) align the block-level boxes inside as well as the lines, as a
+// center element does; any other value is text-align's own.
+void add_align(Document& document, const PatchOptions& options, ElementId id) {
+    std::optional<std::string> value = attribute(document, id, "align");
+    if (!value) return;
+    const std::string lower = html::ascii_lower(*value);
+    if (lower == "left" || lower == "right") {
+        *value = "-webkit-" + lower;
+    } else if (lower == "center" || lower == "middle") {
+        *value = "-webkit-center";
+    }
+    add_presentational_declaration(document, id, string_id::intern(names_of(options), "text-align"),
+                                   *value, false);
+}
+
 // A length value: an HTML dimension as px or a percentage; with the zero
 // check, a dimension of (nearly) zero is dropped too.
 void add_length(Document& document, const PatchOptions& options, ElementId id,
@@ -131,7 +147,7 @@ void set_up_cell(Document& document, const PatchOptions& options, ElementId id) 
                                        std::move(value), false);
     }
     add_text(document, options, id, "bgcolor", "background-color", true);
-    add_text(document, options, id, "align", "text-align", false);
+    add_align(document, options, id);
     add_text(document, options, id, "valign", "vertical-align", false);
 }
 
@@ -213,7 +229,7 @@ void init_html_tag(Document& document, const PatchOptions& options, ElementId el
         }
         case ElementKind::Div:
         case ElementKind::Paragraph:
-            add_text(document, options, element, "align", "text-align", false);
+            add_align(document, options, element);
             break;
         case ElementKind::Font:
             add_text(document, options, element, "color", "color", true);
@@ -248,7 +264,7 @@ void init_html_tag(Document& document, const PatchOptions& options, ElementId el
         }
         case ElementKind::Row:
             add_length(document, options, element, "height", "height", false);
-            add_text(document, options, element, "align", "text-align", false);
+            add_align(document, options, element);
             add_text(document, options, element, "valign", "vertical-align", false);
             add_text(document, options, element, "bgcolor", "background-color", true);
             break;

@@ -229,6 +229,38 @@ float adjoining_bottom(const FormattingContext& fc, uint32_t clear, const Collap
     return std::max(bottom(top_before), adjoining) - margin.sum();
 }
 
+// Whether a container may move its block-level boxes of no auto margins
+// along their lines: under right-to-left text to the right end, and when its
+// alignment moves block-level boxes (a center element, an align attribute;
+// -webkit-left keeps them at the left even under right-to-left text).
+bool aligns_blocks(const ElementStyle& container) {
+    using namespace text_align_value;
+    return container.text_align >= kWebkitLeft || container.direction == 1;
+}
+
+// How far such a box moves, with `room` left beside its margin box placed
+// from the container's left: the alignment's share of it when there is
+// room, all of it under right-to-left text.
+float aligned_block_shift(const ElementStyle& container, float room) {
+    using namespace text_align_value;
+    const uint32_t a = container.text_align;
+    if (a == kWebkitCenter) return exceeds(room, 0) ? room * 0.5f : 0.0f;
+    if (a == kWebkitRight) return exceeds(room, 0) ? room : 0.0f;
+    return a != kWebkitLeft && container.direction == 1 ? room : 0.0f;
+}
+
+// Moves a block-level child of no auto margins where its container's
+// alignment puts it, and the floats inside it with it.
+[[gnu::noinline]] void align_block(Document& document, FormattingContext& fc, RenderItemId child,
+                                   const ElementStyle& container, float w) {
+    RenderItem& moved = render_arena::get(document.render, child);
+    const float shift =
+        aligned_block_shift(container, w - (moved.pos.x + moved.size.width + moved.padding.right +
+                                            moved.border.right + moved.margin.right));
+    moved.pos.x += shift;
+    if (!is_zero(shift)) render_layout::move_floats_within(document, fc, child, {shift, 0});
+}
+
 // Where an in-flow block with an auto left margin will stand in a container
 // `w` wide, found before its layout from the width it will take (of its
 // content for min-content, max-content and fit-content, which floats do not
@@ -240,12 +272,12 @@ float predicted_margin_shift(Document& document, const LayoutContext& context, R
     const RenderItem& item = render_arena::get(document.render, child);
     const Element& ce = document.at(item.element);
     const ElementStyle& cs = ce.style;
-    // In a right-to-left container a box of no auto margins stands at the
-    // right end of its line.
+    // A box of no auto margins stands where its container's alignment puts
+    // it (at the right end of its line under right-to-left text).
     const Element* container = render_layout::item_edges::parent_item_element(document, child);
-    const bool from_right = !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-                            container != nullptr && container->style->direction == 1;
-    if ((!cs.margin_left.is_predefined && !from_right) || !is_block_level(cs.display) ||
+    const bool aligned = !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
+                         container != nullptr && aligns_blocks(*container->style);
+    if ((!cs.margin_left.is_predefined && !aligned) || !is_block_level(cs.display) ||
         cs.float_side != 0 || cs.position == position_value::kAbsolute ||
         cs.position == position_value::kFixed || cs.display == kTable || is_replaced(ce) ||
         establishes_formatting_context(document, item.element))
@@ -273,7 +305,9 @@ float predicted_margin_shift(Document& document, const LayoutContext& context, R
     if (!s.min_width.is_none() && exceeds(s.min_width.value, cw)) cw = s.min_width.value;
     const float bbw =
         cw + item.padding.left + item.padding.right + item.border.left + item.border.right;
-    if (from_right) return w - (item.margin.left + bbw + item.margin.right);
+    if (aligned)
+        return aligned_block_shift(*container->style,
+                                   w - (item.margin.left + bbw + item.margin.right));
     // Centred between two auto margins, else what the right one leaves.
     if (cs.margin_right.is_predefined) return bbw < w ? (w - bbw) * 0.5f : 0.0f;
     const float left = w - (bbw + item.margin.right);
@@ -598,14 +632,8 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         }
     }
     if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-        document.at(co.element).style->direction == 1) {
-        RenderItem& moved = ci;
-        const float right_edge = moved.pos.x + moved.size.width + moved.padding.right +
-                                 moved.border.right + moved.margin.right;
-        const float shift = w - right_edge;
-        moved.pos.x += shift;
-        if (!is_zero(shift)) render_layout::move_floats_within(document, fc, child, {shift, 0});
-    }
+        aligns_blocks(*document.at(co.element).style)) [[unlikely]]
+        align_block(document, fc, child, *document.at(co.element).style, w);
     set_top_margin(co, container_top);
     // A block inside inline boxes moves with their relative offsets too.
     if (render_layout::moves_in_flow(document, ce)) [[unlikely]] {

@@ -1862,7 +1862,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     line.left = placed.left + indent;
     line.indent = indent;
     line.right = placed.left + placed.available_width;
-    line.text_align = ce.style->text_align;
+    line.text_align = text_align_value::of_lines(ce.style->text_align);
     line.white_space = ce.style->white_space;
     line.rtl = ce.style->direction == 1;
     line.line_height = ce.style->line_height_px;

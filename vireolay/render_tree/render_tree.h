@@ -38,6 +38,17 @@ namespace position_value {
 inline constexpr uint32_t kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3, kSticky = 4;
 }
 
+// text-align keyword indexes. The -webkit- ones align lines as left,
+// right and center do, and move the block-level boxes inside too.
+namespace text_align_value {
+inline constexpr uint32_t kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3, kStart = 4, kEnd = 5,
+                          kWebkitLeft = 7, kWebkitRight = 8, kWebkitCenter = 9;
+// The alignment of a container's lines.
+inline uint32_t of_lines(uint32_t v) {
+    return v >= kWebkitLeft && v <= kWebkitCenter ? v - kWebkitLeft : v;
+}
+}  // namespace text_align_value
+
 namespace overflow_value {
 inline constexpr uint32_t kVisible = 0, kHidden = 1, kScroll = 2, kAuto = 3, kNoDisplay = 4,
                           kNoContent = 5, kClip = 6;

@@ -51,8 +51,16 @@ const Words kWhiteSpace = {"normal", "nowrap", "pre", "pre-line", "pre-wrap", "b
 const Words kOverflowWrap = {"normal", "break-word", "anywhere"};
 const Words kWordBreak = {"normal", "break-all", "keep-all", "break-word"};
 const Words kFontStyle = {"normal", "italic"};
-const Words kTextAlign = {
-    "left", "right", "center", "justify", "start", "end", "-internal-th-center"};
+const Words kTextAlign = {"left",
+                          "right",
+                          "center",
+                          "justify",
+                          "start",
+                          "end",
+                          "-internal-th-center",
+                          "-webkit-left",
+                          "-webkit-right",
+                          "-webkit-center"};
 const Words kTextTransform = {"none", "capitalize", "uppercase", "lowercase"};
 const Words kVerticalAlign = {"baseline", "sub",    "super",  "top",
                               "text-top", "middle", "bottom", "text-bottom"};

@@ -180,8 +180,9 @@ std::optional<TextFieldMetrics> text_field_metrics(Renderer& r, uint64_t node) {
     m.font_size = vireolay::font_size_px(style);
     m.font_weight = static_cast<int32_t>(length_value(style.font_weight));
     m.color = packed(style.color);
-    // The computed keywords: left, right, center, justify, start, end.
-    m.text_align = style.text_align == 2 ? 1 : style.text_align == 1 ? 2 : 0;
+    // The alignment of the field's lines: left, right, center, justify, start, end.
+    const uint32_t align = vireolay::text_align_value::of_lines(style.text_align);
+    m.text_align = align == 2 ? 1 : align == 1 ? 2 : 0;
     m.font = static_cast<int32_t>(style.font);
     m.italic = style.font_style == 1;
     // The view: the widget, or the box of the nearest clipping ancestor.

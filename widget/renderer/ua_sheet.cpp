@@ -75,7 +75,7 @@ constexpr std::string_view kMasterHeader =
     "}\r\n"
     "\r\n"
     "center {\r\n"
-    "\ttext-align:center;\r\n"
+    "\ttext-align:-webkit-center;\r\n"
     "\tdisplay:block;\r\n"
     "}\r\n"
     "\r\n"

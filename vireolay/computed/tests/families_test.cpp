@@ -219,6 +219,19 @@ TEST_F(FamiliesTest, BorderColoursAndRadii) {
     expect_length(rc.border_top_right_radius_y, {"rc top right", css_unit::kPx, 0});
 }
 
+TEST_F(FamiliesTest, AlignmentsThatMoveBlocksStopAtATableElement) {
+    const Document d = create(
+        "<div style='text-align: -webkit-center'><p id=p></p><table id=t><tr><td id=c></td>"
+        "</tr></table><div id=dt style='display: table'></div></div>"
+        "<div style='text-align: -webkit-right'><table id=r style='text-align: -webkit-right'>"
+        "</table></div>");
+    EXPECT_EQ(style(d, "p").text_align, 9u);  // -webkit-center, inherited
+    EXPECT_EQ(style(d, "t").text_align, 4u);  // start again
+    EXPECT_EQ(style(d, "c").text_align, 4u);
+    EXPECT_EQ(style(d, "dt").text_align, 9u);  // not a table element
+    EXPECT_EQ(style(d, "r").text_align, 4u);   // even when set on the table itself
+}
+
 TEST_F(FamiliesTest, TextDirectionAlignmentAndLineHeight) {
     const Document d = create(
         "<div style='direction: ltr'><p id=a dir=AUTO style='direction: ltr'>\u05d0\u05d1 abc</p>"

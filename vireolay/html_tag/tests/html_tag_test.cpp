@@ -85,10 +85,15 @@ TEST_F(HtmlTagTest, PresentationalAttributesBecomeDeclarations) {
         {"<img id=t width=0>", "width:0px"},
         {"<table><tr><td id=t height=0 width=7.5 align=right valign=top "
          "bgcolor=blue>x</td></tr></table>",
-         "width:7.5px|background-color:blue*|text-align:right|vertical-align:top"},
+         "width:7.5px|background-color:blue*|text-align:-webkit-right|vertical-align:top"},
         {"<table><tr id=t height=0 align=left valign=middle bgcolor=red><td>x</td></tr></table>",
-         "height:0px|text-align:left|vertical-align:middle|background-color:red*"},
-        {"<div id=t align=center>x</div>", "text-align:center"},
+         "height:0px|text-align:-webkit-left|vertical-align:middle|background-color:red*"},
+        // left, right and center (or middle) align block-level boxes too.
+        {"<div id=t align=center>x</div>", "text-align:-webkit-center"},
+        {"<div id=t align=MIDDLE>x</div>", "text-align:-webkit-center"},
+        {"<p id=t align=Right>x</p>", "text-align:-webkit-right"},
+        {"<table><tr><th id=t align=center>x</th></tr></table>", "text-align:-webkit-center"},
+        {"<div id=t align=start>x</div>", "text-align:start"},
         {"<p id=t align=justify>x</p>", "text-align:justify"},
         {"<span id=t align=center>x</span>", ""},
         {"<body id=t bgcolor=red>x</body>", ""},
@@ -141,9 +146,9 @@ TEST_F(HtmlTagTest, PresentationalDeclarationsRankBetweenMasterAndAuthorSheets) 
     };
     const Document plain = create("<div id=d>x</div>");
     const Document centred = create("<div id=d align=center>x</div>");
-    const Document right = create("<div id=d align=right>x</div>");
     const uint32_t center = style(centred, "d").text_align;
-    const uint32_t right_align = style(right, "d").text_align;
+    const uint32_t right_align =
+        style(create("<div id=d style=text-align:right>x</div>"), "d").text_align;
     ASSERT_NE(center, style(plain, "d").text_align);
     const Case cases[] = {
         {"div{text-align:right}", "", center},

@@ -125,6 +125,25 @@ TEST_F(Focus, AClickMovesTheFocusAndTheLayoutHidesTheFieldsText) {
     EXPECT_EQ(r->layout.state.document->source.find("color:transparent"), std::string::npos);
 }
 
+TEST_F(Focus, AFieldTakesTheAlignmentOfItsLines) {
+    const struct {
+        const char* align;
+        int32_t expected;  // 1 center, 2 right, 0 otherwise
+    } cases[] = {
+        {"center", 1},        {"-webkit-center", 1}, {"right", 2},
+        {"-webkit-right", 2}, {"-webkit-left", 0},   {"start", 0},
+    };
+    for (const auto& c : cases) {
+        ops(std::string(
+                R"([{"op":"css","id":2,"text":"body{margin:0} input,textarea,p{display:block;margin:0;border:0;padding:0;width:200px;height:30px;font-size:14px} input{text-align:)") +
+            c.align + R"(}"}])");
+        click(50, 75);
+        click(50, 15);
+        EXPECT_EQ(field().node, 10u) << c.align;
+        EXPECT_EQ(field().text_align, c.expected) << c.align;
+    }
+}
+
 TEST_F(Focus, FocusAndBlurCallsFollowTheInputWindow) {
     call(10, "focus");
     EXPECT_EQ(field().node, 0u) << "no input yet";
