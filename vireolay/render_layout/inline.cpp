@@ -2398,15 +2398,16 @@ void refit_line(Placer& p, uint32_t side) {
 
 // A preserved tab reaches the next tab stop: stops lie every tab-size
 // (a number of spaces of the block container's font, or a length) from the
-// container's content edge, and a stop closer than half a `0` to where the
-// tab starts is passed over for the one after it. A tab-size of 0 leaves
-// tabs without width.
+// container's content edge, and a stop closer than half a `0` of that same
+// font to where the tab starts is passed over for the one after it, however
+// big the tab's own font is. A tab-size of 0 leaves tabs without width.
 float tab_advance_at(const Placer& p, const Element& e, float x) {
     const CssLength& size = e.style->tab_size;
+    const ElementStyle& block = element(p.document, p.container).style;
     float stop = size.value;
     if (size.unit == css_unit::kNone) {
         const DocumentContainer* c = p.context.container();
-        const uint64_t font = element(p.document, p.container).style->font;
+        const uint64_t font = block.font;
         const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
                                 ? c->ops->text_width(c->self, " ", font)
                                 : 0.0f;
@@ -2416,7 +2417,7 @@ float tab_advance_at(const Placer& p, const Element& e, float x) {
     }
     if (!(stop > 0 && std::isfinite(stop))) return 0;
     float next = (std::floor(x / stop) + 1) * stop;
-    if (next - x < 0.5f * e.style->font_metrics.ch_width) next += stop;
+    if (next - x < 0.5f * block.font_metrics.ch_width) next += stop;
     return clamp_length(next - x);
 }
 

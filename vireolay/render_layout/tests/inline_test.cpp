@@ -630,6 +630,19 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
          "<div style='white-space:pre;width:300px'>a<span id=s style='font-size:20px'>\tb</span>"
          "</div>",
          {{5, -5, 45, 0}}},
+        // A stop 3 px on: more than half a `0` of the block's 10 px font,
+        // less than half of the tab's 20 px one.
+        {"a near stop is measured by half a digit of the block's font, not of the tab's",
+         "<div style='white-space:pre;width:300px'><span style='padding-left:2px'>abcdefg</span>"
+         "<span id=s style='font-size:20px'>\tb</span></div>",
+         {{37, -5, 13, 0}}},
+        // 4 px on in 20 px text: less than half its `0`, more than half a
+        // `0` of the tab's 10 px font.
+        {"and passed over by it when the tab's font is the smaller",
+         "<div style='white-space:pre;width:300px;font-size:20px'><span "
+         "style='padding-left:6px'>abcdefg</span><span id=s style='font-size:10px'>\tb</span>"
+         "</div>",
+         {{76, 3, 89, 0}}},
         {"also on a line after a break",
          "<div style='white-space:pre;width:300px'>a<br><span id=s style='font-size:20px'>a\tb"
          "</span></div>",
