@@ -368,6 +368,22 @@ void BM_ClosureVariablesOfAScanner(benchmark::State& state) {
         " var scan = make('the text of a scanner, ' + 'read one unit at a time; '.repeat(8));",
         "scan(10000)", 10000);
 }
+// Functions of a namespace reading its variables and their maker's, one
+// to three scopes out, as a library's code wrapped in namespaces does:
+// each step reads eight closure variables at depths 0 to 3 (a block scope
+// of its own among them) and writes one.
+void BM_ClosureVariablesAtSeveralDepths(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var make = function (a) { var base = a, scale = 3;"
+        " return (function () { var kind = 7, flags = 1;"
+        " function step(i) { let shift = i & 3;"
+        " { let mask = 255; return (i * scale + base + kind + flags + shift + mask) & mask; } }"
+        " return function (n) { var s = 0; for (var i = 0; i < n; i++) {"
+        " s = (s + step(i) + kind + base) & 0xffff; flags = s & 1; } return s; }; })(); };"
+        " var walk = make(5);",
+        "walk(10000)", 10000);
+}
 void BM_DeclarationsKeptByClosures(benchmark::State& state) {
     run_script_benchmark(
         state,
@@ -498,6 +514,7 @@ BENCHMARK(BM_MissingEntriesUnderComputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParametersKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterListsOfMixedKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureVariablesOfAScanner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClosureVariablesAtSeveralDepths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeclarationsKeptByClosures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionsOverLoadedCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarbageOverMuchCode)->Unit(benchmark::kMicrosecond);

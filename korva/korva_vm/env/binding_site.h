@@ -66,17 +66,21 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 
 [[noreturn]] void invalid_site_environment_panic();
 
-// The declarative record a depth site (0 .. kSiteMaxDepth) names: the one
-// that many outer links above `at`; null when a link on the way is no
-// declarative or function record. Inline: the loop reads and writes closure
-// variables through it.
-[[gnu::always_inline]] inline DeclarativeEnvironmentRecord* record_at_depth_site(
-    Agent& agent, EnvironmentIndex at, BindingSitePart p) {
+// The binding of a depth site (0 .. kSiteMaxDepth): the one at the site's
+// position of the declarative record that many outer links above `at`,
+// when that record's table holds one bearing the name (its key `key`);
+// null otherwise, and when a link on the way is no declarative or function
+// record. The record, when `record` is given, goes there. Inline: the loop
+// reads and writes closure variables through it, and the table is looked
+// at where the walk ends, so that its other ends are not tested again.
+[[gnu::always_inline]] inline Binding* binding_at_depth_site(
+    Agent& agent, EnvironmentIndex at, BindingSitePart p, BindingKey key,
+    DeclarativeEnvironmentRecord** record = nullptr) {
     std::vector<DeclarativeEnvironmentRecord>& declaratives =
         agent.heap.environments.declarative.items();
-    for (uint32_t hops = 0;; ++hops) {
+    for (uint32_t hops = p.depth_or_marker;; --hops) {
         uint32_t declarative;
-        if (at.kind == EnvironmentKind::Declarative) {
+        if (at.kind == EnvironmentKind::Declarative) [[likely]] {
             declarative = at.index;
         } else if (at.kind == EnvironmentKind::Function) {
             const std::vector<FunctionEnvironmentRecord>& functions =
@@ -84,25 +88,23 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
             if (at.index == 0 || !holds_position(functions, at.index - 1)) [[unlikely]]
                 invalid_site_environment_panic();
             declarative = functions[at.index - 1].declarative;
+            if (declarative == 0) return nullptr;
         } else {
             return nullptr;
         }
-        if (declarative == 0) return nullptr;
-        if (!holds_position(declaratives, declarative - 1)) [[unlikely]]
+        // Indexes are 1-based: a declarative index 0 wraps past the vector.
+        if (!holds_position(declaratives, uint32_t(declarative - 1))) [[unlikely]]
             invalid_site_environment_panic();
-        DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
-        if (hops == p.depth_or_marker) return &record;
-        at = record.outer;
+        DeclarativeEnvironmentRecord& r = declaratives[declarative - 1];
+        if (hops == 0) {
+            if (!holds_position(r.bindings, p.index)) return nullptr;
+            Binding& binding = r.bindings[p.index];
+            if (!(binding.name == key)) return nullptr;
+            if (record != nullptr) *record = &r;
+            return &binding;
+        }
+        at = r.outer;
     }
-}
-// The binding at the site's position of that record, when the table holds
-// one bearing the name (its key `key`); null otherwise.
-[[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at,
-                                                             BindingSitePart p, BindingKey key) {
-    DeclarativeEnvironmentRecord* record = record_at_depth_site(agent, at, p);
-    if (record == nullptr || !holds_position(record->bindings, p.index)) return nullptr;
-    Binding& binding = record->bindings[p.index];
-    return binding.name == key ? &binding : nullptr;
 }
 [[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at,
                                                              BindingSitePart p, Value name) {

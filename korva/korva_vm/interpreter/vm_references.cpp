@@ -559,14 +559,13 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value
     if (agent.execution_context_stack.empty() ||
         !agent.execution_context_stack.back().runs_script())
         return false;
-    DeclarativeEnvironmentRecord* record =
-        record_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p);
-    if (record == nullptr || p.index >= record->bindings.size()) return false;
-    Binding& binding = record->bindings[p.index];
-    if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty())
-        return false;
-    binding.value = value;
-    if (binding.mapped_element != 0) write_mapped_element(agent, *record, p.index, value);
+    DeclarativeEnvironmentRecord* record = nullptr;
+    Binding* const binding =
+        binding_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p,
+                              BindingKey::of(name), &record);
+    if (binding == nullptr || !binding->mutable_ || binding->value.is_empty()) return false;
+    binding->value = value;
+    if (binding->mapped_element != 0) write_mapped_element(agent, *record, p.index, value);
     return true;
 }
 

@@ -3,6 +3,9 @@
 // the Executable accessors that go through a scoped root.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 
@@ -41,6 +44,80 @@ TEST_F(BindingSites, DeclarativeBindingsByDepthAndPosition) {
     DeclarativeEnvironment::initialize_binding(agent, outer_declarative, n("x"), Value::integer(8));
     EXPECT_TRUE(get_binding_value_at_site(agent, p, n("x"))->same_handle(Value::integer(8)));
     EXPECT_FALSE(get_binding_value_at_site(agent, p, n("pad")).has_value());
+}
+
+// A depth site walks exactly its number of links, through block and
+// function records alike, and answers the binding at its position only
+// where that record holds one of its name; the walk gives up at a link
+// that is neither kind (an object environment, a function record without
+// its declarative part).
+TEST_F(BindingSites, DepthSitesWalkTheirLinksThroughBlocksAndFunctions) {
+    // Innermost first: block, function, block, function, and above them
+    // a function record without its declarative part.
+    const EnvironmentIndex bare = EnvironmentIndex::function(
+        agent.heap.environments.function.push(FunctionEnvironmentRecord{}).one_based);
+    const EnvironmentIndex f3 = enter_function(bare);
+    const EnvironmentIndex b2 =
+        EnvironmentIndex::declarative(push_declarative_environment(agent, f3));
+    const EnvironmentIndex f1 = enter_function(b2);
+    const EnvironmentIndex b0 =
+        EnvironmentIndex::declarative(push_declarative_environment(agent, f1));
+    const uint32_t records[] = {b0.index, function_record(agent, f1.index).declarative, b2.index,
+                                function_record(agent, f3.index).declarative};
+    // Each record binds "pad" and then "v<depth>" = depth; the block at
+    // depth 2 leaves its binding uninitialized.
+    for (uint32_t depth = 0; depth < 4; ++depth) {
+        DeclarativeEnvironment::create_mutable_binding(agent, records[depth], n("pad"), false);
+        const std::string name = "v" + std::to_string(depth);
+        DeclarativeEnvironment::create_mutable_binding(agent, records[depth], n(name), false);
+        if (depth != 2)
+            DeclarativeEnvironment::initialize_binding(agent, records[depth], n(name),
+                                                       Value::integer(depth));
+    }
+    e.context().lexical_environment = b0;
+    struct Case {
+        uint16_t depth;
+        uint32_t index;
+        const char* name;
+        std::optional<int64_t> read;  // nullopt: a miss
+    } cases[] = {
+        {0, 1, "v0", 0},   {1, 1, "v1", 1},   {2, 1, "v2", std::nullopt},
+        {3, 1, "v3", 3},   {0, 1, "v1", {}},  {1, 1, "v0", {}},
+        {3, 0, "pad", {}}, {1, 2, "v1", {}},  {2, 7, "v2", {}},
+        {4, 0, "pad", {}}, {5, 0, "pad", {}}, {kSiteMaxDepth, 1, "v0", {}},
+    };
+    for (const Case& c : cases) {
+        const BindingSitePart p{c.index, c.depth, 0};
+        const std::optional<Value> v = get_binding_value_at_site(agent, p, n(c.name));
+        ASSERT_EQ(v.has_value(), c.read.has_value()) << c.depth << " " << c.name;
+        if (c.read) {
+            EXPECT_TRUE(v->same_handle(Value::integer(*c.read))) << c.depth;
+        }
+    }
+    // A with object on the way ends the walk as well.
+    const uint32_t with_env = push_object_environment(agent, e.object(), true, f1);
+    const uint32_t in_with =
+        push_declarative_environment(agent, EnvironmentIndex::object(with_env));
+    DeclarativeEnvironment::create_mutable_binding(agent, in_with, n("w"), false);
+    EXPECT_NE(binding_at_depth_site(agent, EnvironmentIndex::declarative(in_with),
+                                    BindingSitePart{0, 0, 0}, n("w")),
+              nullptr);
+    EXPECT_EQ(binding_at_depth_site(agent, EnvironmentIndex::declarative(in_with),
+                                    BindingSitePart{1, 2, 0}, n("v1")),
+              nullptr);
+    // The found binding is the record's own, which a write through the
+    // site changes; an uninitialized one is found too (its reader decides).
+    Binding* b = binding_at_depth_site(agent, b0, BindingSitePart{1, 3, 0}, n("v3"));
+    ASSERT_NE(b, nullptr);
+    b->value = Value::integer(30);
+    EXPECT_TRUE(get_binding_value_at_site(agent, BindingSitePart{1, 3, 0}, n("v3"))
+                    ->same_handle(Value::integer(30)));
+    DeclarativeEnvironmentRecord* record = nullptr;
+    b = binding_at_depth_site(agent, b0, BindingSitePart{1, 2, 0}, BindingKey::of(n("v2")),
+                              &record);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(record, &declarative_record(agent, b2.index));
+    EXPECT_FALSE(b->initialized());
 }
 
 TEST_F(BindingSites, WithScopesOnTheWayAreNotCacheable) {
