@@ -8,7 +8,7 @@
 // arithmetic (short steps, a long run of them and sums of products of properties), a relaxation
 // step on
 // float elements (of arrays of up to 4,096 elements, of larger ones, and bounded by a binding of
-// an outer function), element copies between
+// an outer function), steps over four grids in turn, element copies between
 // larger arrays, array element reads and writes, Integer digit arithmetic on array elements (in one
 // loop, and called by turns from two callers), products and sums of Integers, remainders of
 // Integers, relations of Integers that decide jumps, strict equality jumps on locals and of
@@ -553,6 +553,18 @@ void BM_FloatGridInterpolation(benchmark::State& state) {
         " + s1 * (t0 * gd0[i + 1 + r1] + t1 * gd0[i + 1 + r2]); } } return gd[100]; })()",
         126 * 62);
 }
+// A step over four grids in turn (a solver's divergence: two read, two
+// written), as many arrays as a run keeps the storages of.
+void BM_FloatFourGridSteps(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var gu = [], gv = [], gp = [], gdiv = []; for (var i = 0; i < 8192; i++) {"
+        " gu.push(i * 0.37 + 0.01); gv.push(i * 0.11 + 0.03); gp.push(0); gdiv.push(0); }",
+        "(function(){ var c = 64, n = 65, q = 63, nr = 128, pr = 0; for (var i = 1; i < 8000;"
+        " i++) { gdiv[++c] = -0.5 * (gu[++n] - gu[++q] + gv[++nr] - gv[++pr]); gp[c] = 0; }"
+        " return gdiv[100]; })()",
+        7999);
+}
 // Element copies between such arrays outside a run on doubles, as a
 // solver's grid copies and boundary passes make them.
 void BM_GridElementCopies(benchmark::State& state) {
@@ -968,6 +980,7 @@ BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxationToAnOuterBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridInterpolation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatFourGridSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);

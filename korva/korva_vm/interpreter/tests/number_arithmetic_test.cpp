@@ -454,6 +454,47 @@ TEST(NumberArithmeticTest, RunsStoreTheElementsTheyGoOnWith) {
     expect_completions_collecting(prelude, cases);
 }
 
+// Runs that read and write five arrays in turn, more than a run keeps the
+// storages of, and the same array under several names: each read and store
+// lands in its own array's elements, a read-only element in one of them
+// keeps its value, on doubles and on Integers. Answers from node; each
+// script also runs with a collection at every safepoint.
+TEST(NumberArithmeticTest, RunsKeepEachArrayTheyTouchApart) {
+    const std::string_view prelude =
+        "function f(a, b, c, d, e, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " var t = a[i] = s * 0.5 + b[i]; var u = c[i] = t * 0.25 - d[i]; s = e[i] + u * 0.5; }"
+        " return [s, a.join('|'), c.join('|')].join(';'); }\n"
+        "function g(a, b, c, d, e, n) { for (var i = 0; i < n; i++) {"
+        " a[i] = (b[i] & 7) + (c[i] >> 1) + e[i]; d[i] = (a[i] ^ e[i]) & 15; }"
+        " return [a.join('|'), d.join('|')].join(';'); }\n"
+        "var b = [1.5, 2.5, 3.5, 4.5], d = [0.25, 0.5, 0.75, 1], e = [2, 4, 8, 16];\n";
+    const NamedCase cases[] = {
+        {"five arrays on doubles", "f([0.1, 0.2, 0.3, 0.4], b, [0, 0, 0, 0], d, e, 4)",
+         "'16.582786560058594;1.75|3.546875|5.5966796875|8.66229248046875;"
+         "0.1875|0.38671875|0.649169921875|1.1655731201171875'"},
+        {"a read-only element in the third",
+         "var ro = [0, 0, 0, 0]; Object.defineProperty(ro, 2, {value: 9, writable: false});"
+         " f([0.1, 0.2, 0.3, 0.4], b, ro, d, e, 4)",
+         "'16.582786560058594;1.75|3.546875|5.5966796875|8.66229248046875;"
+         "0.1875|0.38671875|9|1.1655731201171875'"},
+        {"one array under every name", "var a = [0.1, 0.2, 0.3, 0.4]; f(a, a, a, a, a, 4)",
+         "'-0.2612686157226563;-0.26249999999999996|-0.0023437500000000333|"
+         "-0.22368164062499998|-0.17417907714843753;-0.26249999999999996|"
+         "-0.0023437500000000333|-0.22368164062499998|-0.17417907714843753'"},
+        {"two arrays under alternate names", "var c = [0, 0, 0, 0]; f(c, b, c, b, c, 4)",
+         "'-5.910163879394531;-1.0625|-2.07421875|-3.013916015625|-3.9401092529296875;"
+         "-1.0625|-2.07421875|-3.013916015625|-3.9401092529296875'"},
+        {"five arrays on Integers",
+         "g([0, 0, 0, 0, 0], [9, 10, 11, 12, 13], [4, 6, 8, 10, 12], [0, 0, 0, 0, 0],"
+         " [1, 2, 3, 4, 5], 5)",
+         "'4|7|10|13|16;5|5|9|9|5'"},
+        {"two arrays on Integers under alternate names",
+         "var q = [1, 2, 3, 4, 5], r = [9, 10, 11, 12, 13]; g(q, r, q, r, r, 5)",
+         "'10|13|15|18|20;3|7|4|14|9'"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // A relaxation loop on doubles takes from the work budget what the same
 // code takes on Integers (its polls included), and passes the safepoint of
 // every jump back: with a collection at every safepoint, each collects.
