@@ -2103,6 +2103,7 @@ bool break_text(Placer& p, InlineItem& item) {
     // character (with what break-all may not cut from it) on that word's
     // line and breaks behind it.
     size_t lead = 0;
+    size_t hyphen_kept = 0;
     size_t glued = 0;
     const bool break_all = s.word_break == 1;
     if (!e.text.empty() && !p.ic.lines.empty() &&
@@ -2114,6 +2115,7 @@ bool break_text(Placer& p, InlineItem& item) {
                                element(d, p.container).style->white_space)) {
             if (!break_all) {
                 lead = words_break_after_leading_hyphen(element(d, last->item).text, e.text);
+                if (!cuts_anywhere(element(d, last->item))) hyphen_kept = lead;
             } else {
                 glued = break_all_first_cut(text_element::measured_text(e));
                 if (glued >= text_element::measured_text(e).size()) glued = 0;
@@ -2245,7 +2247,10 @@ bool break_text(Placer& p, InlineItem& item) {
     cutter.soft_hyphens = state.soft_hyphens;
     cutter.hyphen_width = state.hyphen_width;
     cutter.cut_anywhere = anywhere || s.overflow_wrap != 0;
-    cutter.glued = glued > 0 ? glued : kept_first;
+    // The hyphen of a text joined to a word before it that may not be cut
+    // stays on that word's line however full it is: the line breaks behind
+    // it.
+    cutter.glued = glued > 0 ? glued : hyphen_kept > 0 ? hyphen_kept : kept_first;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
         // Past the budget the rest of the word stays on the line.

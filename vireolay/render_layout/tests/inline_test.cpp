@@ -597,6 +597,13 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
         {"a space that does not fit waits for the line's end instead of opening a line",
          "<div style='white-space:pre-line;width:10px'><span id=s>ab   \ncd</span></div>",
          {{0, 0, 10, 0}, {0, 10, 10, 0}}},
+        {"a text's leading hyphen stays on the line of the word before it, full or not",
+         "<div style='width:31px'>abcdefg<span id=s>-hijklmnop</span></div>",
+         {{35, 0, 5, 0}, {0, 10, 45, 0}}},
+        {"also when the text may be cut anywhere and the word may not",
+         "<div style='width:31px;word-break:break-word'><span style='word-break:normal'>abcdefg"
+         "</span><span id=s>-hijklmnop</span></div>",
+         {{35, 0, 5, 0}, {0, 10, 30, 0}, {0, 20, 15, 0}}},
         {"a preserved tab reaches the next stop of eight spaces",
          "<div style='white-space:pre;width:300px'>a<span id=s>\tb</span></div>",
          {{5, 0, 40, 0}}},
