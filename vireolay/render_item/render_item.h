@@ -289,6 +289,9 @@ struct RenderItem {
     // Small, so that `relative_dy` fits beside them.
     uint8_t measure_cache_next = 0;  // 0 or 1
     int8_t size_independent = -1;    // -1 not known yet, else 0 or 1
+    // Whether a left or right margin or padding is taken of a width (a
+    // percentage or a calc()), as found when the edges were last resolved.
+    bool percent_side_edges = false;
     // How far relative offsets moved `pos` down (the box's own and, for a
     // block inside inline boxes, theirs). Baselines leave it out: a
     // relative offset moves the box, not the lines around it.

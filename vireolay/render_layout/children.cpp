@@ -648,6 +648,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     }
 
     const RenderItem& done = ci;
+    // What it adds to the container's widths, percentages of its edges as
+    // 0: they are of the container's width, still to be found there.
+    if (done.percent_side_edges) [[unlikely]]
+        r = render_layout::without_percent_edges(document, child, r);
     BlockCursor next;
     const bool through = collapses_through(document, child);
     if (through && !cleared) {

@@ -171,7 +171,11 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.side = static_cast<uint8_t>(side);
     record.clear = static_cast<uint8_t>(e.style->clear);
     record.depth = constraints.depth;
-    record.width = w0;
+    // Its share of the container's widths takes percentages of its edges
+    // as 0.
+    const LayoutResult share =
+        render_layout::without_percent_edges(document, item, LayoutResult{w0, narrowest});
+    record.width = share.preferred;
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     record.order = floats_placed++;
     const Point offset =
@@ -193,7 +197,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
         forget_edges(2);
     }
     const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
-    return {w0 + std::max(0.0f, beside), narrowest};
+    return {share.preferred + std::max(0.0f, beside), share.minimum};
 }
 
 }  // namespace vireolay

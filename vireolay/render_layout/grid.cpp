@@ -705,16 +705,8 @@ void measure_items(Document& document, const LayoutContext& context, GridLayout&
                                   for_item(c, grid.width, nullptr, 0), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.percent_edges = render_layout::percent_edges(document, i.item, true);
-            const float of_margins = render_layout::percent_edges(document, i.item, false);
-            float border_box = laid.size.width + hpb(laid) - (i.percent_edges - of_margins);
-            // A border-box width holds the paddings; only where they were
-            // wider than it do they make the box.
-            if (s.box_sizing == 1 && laid.size.width < kEps)
-                border_box = std::max(border_box, length(width, 0));
-            else if (s.box_sizing == 1)
-                border_box = laid.size.width + hpb(laid);
-            i.min_contribution = i.max_contribution =
-                border_box + laid.margin.left + laid.margin.right - of_margins;
+            i.min_contribution = i.max_contribution = render_layout::without_percent_edges(
+                document, i.item, laid.size.width + hsum(laid));
         } else {
             const LayoutResult r = render_layout::layout(
                 document, {0, 0}, context, i.item,

@@ -112,6 +112,9 @@ struct InlineContext {
     std::optional<RenderItemId> pending_tab;
     float pending_before_tab = 0;
     float preferred_width = 0;  // the widest line laid
+    // An atomic inline with percentages of its edges was placed: the lines'
+    // widths leave those out of preferred_width.
+    bool percent_edges = false;
     float minimum_width = 0;
     // The content as one line that only forced breaks end: its widest run is
     // the max-content width that a shrink-to-fit box takes when it has room.
@@ -1728,6 +1731,20 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     return out;
 }
 
+// What percentages of the edges of the atomic inlines among `items` add to
+// their line: the container's own widths take them as 0.
+float atomic_percent_edges(const Document& d, const std::vector<InlineItem>& items) {
+    float sum = 0;
+    for (const InlineItem& i : items) {
+        if (i.kind != 0 || !render_arena::get(d.render, i.item).percent_side_edges ||
+            !is_atomic(element(d, i.item).style->display))
+            continue;
+        const float width = render_arena::get(d.render, i.item).margin_box_width();
+        sum += width - render_layout::without_percent_edges(d, i.item, width);
+    }
+    return sum;
+}
+
 std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     if (p.ic.lines.empty()) invariant_failed("a line");
     LineBox line = std::move(p.ic.lines.back());
@@ -1738,6 +1755,8 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.indent;
+    if (p.ic.percent_edges) [[unlikely]]
+        pref -= atomic_percent_edges(p.document, line.items);
     p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
     float first_run = line.first_run_width;
     if (p.ic.lines.empty()) first_run += p.run_indent;
@@ -2739,12 +2758,16 @@ float place_item(Placer& p, InlineItem item) {
         // On the line it takes the width it was laid out at; unbroken, its
         // max-content width; in the narrowest width of a run it is glued
         // into, its own. A width taken of the container's counts as auto in
-        // the container's own widths.
-        item.min_width = of_container(e.style->layout_width)
-                             ? res.minimum
-                             : std::min(res.minimum, item_of(d, item.item).margin_box_width());
+        // the container's own widths, and so do percentages of its edges.
+        const LayoutResult own = render_layout::without_percent_edges(
+            d, item.item,
+            LayoutResult{w, of_container(e.style->layout_width)
+                                ? res.minimum
+                                : std::min(res.minimum, item_of(d, item.item).margin_box_width())});
+        item.min_width = own.minimum;
         item.breakable = !of_container(e.style->layout_width);
-        unbroken = w;
+        unbroken = own.preferred;
+        if (unbroken != w) p.ic.percent_edges = true;
     } else if (item.kind == 0 && e.style->display == kInlineText && r.box_kind == BoxKind::Text &&
                !(r.fragments && r.fragments->use_override_text)) {
         if (break_text(p, item)) return unbroken;

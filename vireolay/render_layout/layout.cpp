@@ -162,12 +162,23 @@ namespace {
     return w;
 }
 
+// value_against, noting in `of_width` a length taken of the width.
+[[gnu::always_inline]] inline float side_against(const CssLength& l, float w, bool& of_width) {
+    if (l.is_predefined) return 0;
+    if (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc) [[likely]]
+        return l.value;
+    of_width = true;
+    return vireolay::css_length::relative_value_against(l, w);
+}
+
 // The paddings, and the left and right borders unless the table's collapsed
-// borders set them.
+// borders set them; `of_width` notes a left or right padding taken of the
+// width.
 [[gnu::always_inline]] inline void resolve_padding_and_borders(RenderItem& item,
-                                                               const ElementStyle& s, float w) {
-    item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
-    item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
+                                                               const ElementStyle& s, float w,
+                                                               bool& of_width) {
+    item.padding.left = side_against(s.padding_left, w, of_width);
+    item.padding.right = side_against(s.padding_right, w, of_width);
     item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
     item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
     if (item.collapsed_edges) return;
@@ -209,35 +220,93 @@ void resolve_edges(Document& document, RenderItemId id, float w) {
     if (s.display == display_value::kTableCell) [[unlikely]] {
         // Margins do not apply to a cell (nor to rows, columns and their
         // groups, which the table places without them).
+        // Its paddings' percentages are of its table's widths: it adds them
+        // to the table's widths itself.
         item.margin = {};
         item.negative_top = item.negative_bottom = 0;
-        resolve_padding_and_borders(item, s, cell_percent_base(document, id, w));
+        bool of_width = false;
+        resolve_padding_and_borders(item, s, cell_percent_base(document, id, w), of_width);
+        item.percent_side_edges = false;
         return;
     }
-    item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
-    item.margin.right = vireolay::css_length::value_against(s.margin_right, w);
+    bool of_width = false;
+    item.margin.left = side_against(s.margin_left, w, of_width);
+    item.margin.right = side_against(s.margin_right, w, of_width);
     item.margin.top = vireolay::css_length::value_against(s.margin_top, w);
     item.margin.bottom = vireolay::css_length::value_against(s.margin_bottom, w);
     item.negative_top = std::min(0.0f, item.margin.top);
     item.negative_bottom = std::min(0.0f, item.margin.bottom);
-    resolve_padding_and_borders(item, s, w);
+    resolve_padding_and_borders(item, s, w, of_width);
+    item.percent_side_edges = of_width;
 }
 
-float percent_edges(const Document& document, RenderItemId id, bool paddings) {
-    const ElementStyle& s = render_tree::element_of(document, id).style;
+namespace {
+
+// The parts of the box's left and right margins and paddings that come of
+// percentages of its base.
+struct PercentParts {
+    float margins = 0;
+    float paddings = 0;
+};
+
+[[gnu::always_inline]] inline PercentParts percent_parts(const ElementStyle& s,
+                                                         const RenderItem& item) {
     // A cell has no margins, and its paddings are of its table's widths.
     if (s.display == display_value::kTableCell) [[unlikely]]
-        return 0.0f;
-    const RenderItem& item = render_arena::get(document.render, id);
+        return {};
     const auto part = [](const CssLength& l, float resolved) {
         if (l.is_predefined || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc))
             return 0.0f;
-        return resolved - vireolay::css_length::value_against(l, 0);
+        // A percentage of 0 is 0; an expression keeps its lengths.
+        return l.unit == css_unit::kPercent ? resolved
+                                            : resolved - vireolay::css_length::value_against(l, 0);
     };
-    float sum = part(s.margin_left, item.margin.left) + part(s.margin_right, item.margin.right);
-    if (paddings)
-        sum += part(s.padding_left, item.padding.left) + part(s.padding_right, item.padding.right);
-    return std::isfinite(sum) ? sum : 0.0f;
+    PercentParts out{
+        part(s.margin_left, item.margin.left) + part(s.margin_right, item.margin.right),
+        part(s.padding_left, item.padding.left) + part(s.padding_right, item.padding.right)};
+    if (!std::isfinite(out.margins)) out.margins = 0;
+    if (!std::isfinite(out.paddings)) out.paddings = 0;
+    return out;
+}
+
+}  // namespace
+
+float percent_edges(const Document& document, RenderItemId id, bool paddings) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (!item.percent_side_edges) [[likely]]
+        return 0;
+    const PercentParts parts = percent_parts(render_tree::element_of(document, id).style, item);
+    return paddings ? parts.margins + parts.paddings : parts.margins;
+}
+
+LayoutResult without_percent_edges(const Document& document, RenderItemId id,
+                                   const LayoutResult& outer) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (!item.percent_side_edges) [[likely]]
+        return outer;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
+    const PercentParts parts = percent_parts(s, item);
+    if (parts.margins == 0 && parts.paddings == 0) return outer;
+    const CssLength& width = s.layout_width;
+    const bool holds_paddings = s.box_sizing == 1 && !width.is_predefined &&
+                                width.unit != css_unit::kPercent && width.unit != css_unit::kCalc;
+    const auto without = [&](float w) {
+        if (!holds_paddings) return w - parts.margins - parts.paddings;
+        // Only where the paddings were wider than the width did they make
+        // the border box.
+        const float sides = item.margin.left + item.margin.right;
+        const float edges =
+            item.padding.left + item.padding.right + item.border.left + item.border.right;
+        float box = w - sides;
+        if (box <= edges + kEps)
+            box = std::max(edges - parts.paddings, vireolay::css_length::value_against(width, 0));
+        return box + sides - parts.margins;
+    };
+    return {without(outer.preferred), without(outer.minimum)};
+}
+
+float without_percent_edges(const Document& document, RenderItemId id, float outer) {
+    return without_percent_edges(document, id, LayoutResult{outer, outer}).preferred;
 }
 
 Point relative_offset(const ElementStyle& s, float bw, float bh) {

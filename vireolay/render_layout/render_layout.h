@@ -199,6 +199,13 @@ void resolve_edges(Document& document, RenderItemId id, float width_base);
 // A container whose own width is still to be found takes such edges of its
 // children as 0 in that width: they are resolved against the width found.
 float percent_edges(const Document& document, RenderItemId id, bool paddings);
+// An outer width of the box (its reported widths, or the width it was laid
+// out at) with those percentages as 0: what it adds to such a container's
+// widths. A border-box width of a length holds the paddings.
+float without_percent_edges(const Document& document, RenderItemId id, float outer);
+// Both of the box's reported widths so.
+LayoutResult without_percent_edges(const Document& document, RenderItemId id,
+                                   const LayoutResult& outer);
 // What percentages of the margins and paddings of a box laid out under `c`
 // are of.
 inline float edge_base(const LayoutConstraints& c) {
