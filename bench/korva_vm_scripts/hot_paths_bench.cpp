@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/script_bench.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
 
 namespace {
 
@@ -799,13 +800,18 @@ void BM_NewClosureCalls(benchmark::State& state) {
                          " return s; })()",
                          10000);
 }
-// Calls of two functions in turn whose indices lie 256 apart (made one
-// after another), so that they share the entry of the call memo.
+// The setup of two functions whose indices lie as many apart as the call
+// memo has entries (made one after another), so that they share an entry:
+// f and g.
+const std::string kTwoOfOneEntry =
+    "var mk = function (k) { return function (x) { return x + k; }; }; var fs = [];"
+    " for (var i = 0; i <= " +
+    std::to_string(korva::kScriptCallMemos) + "; i++) fs.push(mk(i));" +
+    " var f = fs[0], g = fs[fs.length - 1];";
+
+// Calls of two functions of one entry in turn.
 void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var mk = function (k) { return function (x) { return x + k; }; };"
-                         " var fs = []; for (var i = 0; i < 257; i++) fs.push(mk(i));"
-                         " var f = fs[0], g = fs[256];",
+    run_script_benchmark(state, kTwoOfOneEntry.c_str(),
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += f(i) + g(i);"
                          " return s; })()",
                          10000);
@@ -813,10 +819,7 @@ void BM_CallsOfTwoFunctionsOfOneEntry(benchmark::State& state) {
 // The same with one of them called four times as often, the one whose
 // memo the order of the first calls leaves among the displaced ones.
 void BM_CallsOfTwoFunctionsOfOneEntryAtUnequalRates(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var mk = function (k) { return function (x) { return x + k; }; };"
-                         " var fs = []; for (var i = 0; i < 257; i++) fs.push(mk(i));"
-                         " var f = fs[0], g = fs[256];",
+    run_script_benchmark(state, kTwoOfOneEntry.c_str(),
                          "(function(){ var s = 0; for (var i = 0; i < 2000; i++)"
                          " s += f(i) + g(i) + g(i + 1) + g(i + 2) + g(i + 3); return s; })()",
                          10000);
@@ -841,26 +844,29 @@ void BM_ArrayElementsAtConstantIndexes(benchmark::State& state) {
                          " { var p = ps[i % 100]; s += p[0] + p[1]; } return s; })()",
                          20000);
 }
-// Calls of two functions in turn whose indices lie 256 apart, once 5000
-// functions of their own code called in turn have made the spilled memos:
-// each call finds the other function's memo in its entry. (The runner has
-// no Function constructor: the functions are declared in the setup.)
+// Calls of two functions of one entry in turn, once 9,096 functions of
+// their own code called in turn (twice as many as the entries, and more)
+// have made the spilled memos: each call finds the other function's memo
+// in its entry. (The runner has no Function constructor: the functions are
+// declared in the setup.)
 void BM_CallsOfTwoFunctionsOfOneEntryPastTheSpilledMemos(benchmark::State& state) {
+    const uint32_t count = 2 * korva::kScriptCallMemos + 904;
     std::string setup = "var fs = [];";
-    for (int i = 0; i < 5000; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         setup += "fs.push(function (x) { return x + " + std::to_string(i) + "; });";
     setup +=
-        "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) fs[i](r);"
-        " var f = fs[0], g = fs[256];";
+        "for (var r = 0; r < 2; r++) for (var i = 0; i < fs.length; i++) fs[i](r);"
+        " var f = fs[0], g = fs[" +
+        std::to_string(korva::kScriptCallMemos) + "];";
     run_script_benchmark(state, setup.c_str(),
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += f(i) + g(i);"
                          " return s; })()",
                          10000);
 }
-// Calls of 2000 functions of their own code in turn, more than the call
-// memo's entries hold: each call finds another function's memo in its
-// entry. The script runner has no Function constructor, so the functions
-// are written out in the setup.
+// Calls of 2000 functions of their own code in turn: each call finds its
+// callee's memo in its entry only when the entries hold that many functions
+// at once, and another function's otherwise. The script runner has no
+// Function constructor, so the functions are written out in the setup.
 void BM_CallsOfManyCodesInTurn(benchmark::State& state) {
     std::string setup = "var fs = [];";
     for (int i = 0; i < 2000; i++)

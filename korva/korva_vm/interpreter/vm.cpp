@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "korva/korva_vm/base/errors.h"
@@ -22,8 +25,26 @@ using bytecode::Instruction;
 
 // --- buffer pools -------------------------------------------------------
 
+// calloc's block, with the aligned record inside it and the block's address
+// in the word below the record. A large block comes as fresh pages, which
+// stay untouched until written.
+void* VmBufferPools::operator new(std::size_t size, std::align_val_t alignment) {
+    const size_t align = size_t(alignment);
+    static_assert(alignof(VmBufferPools) >= 2 * sizeof(void*));
+    void* const block = std::calloc(1, size + align);
+    if (!block) throw std::bad_alloc();
+    const uintptr_t record = (reinterpret_cast<uintptr_t>(block) + align) & ~uintptr_t(align - 1);
+    reinterpret_cast<void**>(record)[-1] = block;
+    return reinterpret_cast<void*>(record);
+}
+
+void VmBufferPools::operator delete(void* pools, std::align_val_t) noexcept {
+    if (pools) std::free(static_cast<void**>(pools)[-1]);
+}
+
 VmBufferPools& make_vm_pools(Agent& agent) {
-    agent.vm_buffer_pools = std::make_shared<VmBufferPools>();
+    // Default-initialized: the call memo entries keep the zero bytes.
+    agent.vm_buffer_pools = std::shared_ptr<VmBufferPools>(new VmBufferPools);
     return *agent.vm_buffer_pools;
 }
 

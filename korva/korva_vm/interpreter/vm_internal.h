@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -132,8 +133,10 @@ inline bool boolean_of(const Agent& agent, Value v) {
 // of a function share the entry of its index modulo kScriptCallMemos; an
 // entry is 128 bytes wide, so that finding it takes a shift. A large
 // library calls thousands of functions in turn: with 64 entries most of
-// its calls found another function's memo and filled it again; 256 entries
-// (32 KiB) hold most of the functions of its inner loops at once.
+// its calls found another function's memo and filled it again; with 256, a
+// compiler's calls still missed their entry as often as not, and 4,096
+// (512 KiB, whose pages only the functions' indices touch: see
+// `ZeroFilledTable`) hold most of its functions at work at once.
 // The root shape of the objects a construct makes with `prototype` (0:
 // none yet), and how they are made presized once that root presizes them,
 // which both hold until a collection.
@@ -196,7 +199,28 @@ struct alignas(64) ScriptCallMemo {
     uint32_t displaced_calls = 0;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
-inline constexpr uint32_t kScriptCallMemos = 256;
+inline constexpr uint32_t kScriptCallMemos = 4096;
+// A table of the Vm's pools whose entries start as zero bytes, which read
+// as default entries (each type that takes it says so): the pools are
+// allocated zero-filled (`VmBufferPools::operator new`) and their
+// constructor leaves such a table as it is, so that the pages of entries a
+// program never writes stay untouched, and cost it no memory.
+template <class T, size_t N>
+struct ZeroFilledTable {
+    alignas(T) unsigned char bytes[N * sizeof(T)];
+    T* data() { return reinterpret_cast<T*>(bytes); }
+    const T* data() const { return reinterpret_cast<const T*>(bytes); }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    static constexpr size_t size() { return N; }
+    T* begin() { return data(); }
+    T* end() { return data() + N; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + N; }
+};
+// A memo of zero bytes names no function and holds under no epoch.
+using ScriptCallMemoTable = ZeroFilledTable<ScriptCallMemo, kScriptCallMemos>;
+static_assert(std::is_trivially_default_constructible_v<ScriptCallMemoTable>);
 // The memos that a fill for another function put out of their entries:
 // two functions whose calls alternate and whose indices share an entry
 // would otherwise fill it in turn at every call. Displaced entry j keeps
@@ -275,6 +299,11 @@ inline constexpr uint32_t kLeafFormMemos = 8192;
 using LeafFormMemos = std::array<LeafFormMemo, kLeafFormMemos>;
 
 struct VmBufferPools {
+    // Zero-filled memory, which the tables of zero bytes below take as
+    // their entries.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* pools, std::align_val_t alignment) noexcept;
+
     std::vector<std::vector<Reference>> references;
     std::vector<ExceptionHandlerStack> handlers;
     std::vector<std::pair<ValueStack, std::vector<VmIteratorRecord>>> stack_pairs;
@@ -283,8 +312,6 @@ struct VmBufferPools {
     std::vector<InlineCallFrame> frames;
     uint32_t frames_in_use = 0;
     ArgumentsShapeCache arguments_shapes;
-    std::array<ScriptCallMemo, kScriptCallMemos> script_calls;
-    std::array<ScriptCallMemo, kDisplacedCallMemos> displaced_calls;
     std::array<DisplacedCallClock, kDisplacedCallMemos> displaced_clocks;
     // The spilled memos (null until the fills have put out
     // kSpillsBeforeTable memos that held between two collections), and
@@ -336,7 +363,6 @@ struct VmBufferPools {
         bool answer = false;
     };
     static constexpr uint32_t kInstanceofMemoBits = 6;
-    std::array<InstanceofMemo, size_t(1) << kInstanceofMemoBits> instanceof_memos;
     // What the last construct of the forwarder `function` (0: none) found
     // of its code while the collection epoch is `epoch`: whether its body
     // past its forwarding entry only hands its arguments on to its
@@ -458,7 +484,6 @@ struct VmBufferPools {
     };
     static constexpr uint32_t kOtherWaysEntries = 256;
     static_assert(kOtherWaysEntries - 1 == decltype(bytecode::PropertySiteMemo::other_ways)(~0u));
-    std::array<OtherWays, kOtherWaysEntries> other_ways;
     uint32_t other_ways_given = 0;
     // The ways that reads at sites of more shapes than their memo and other
     // ways hold found through the lookup caches, for any site: a table by
@@ -501,6 +526,16 @@ struct VmBufferPools {
         uint32_t realm = 0;
         uint32_t holder = 0;
     } string_holder;
+
+    // The tables whose entries start as zero bytes come last, so that the
+    // fields above share the record's first pages. The call memos (see
+    // `ScriptCallMemo`), the displaced ones, the instanceof memos (an entry
+    // of zero bytes names no target) and the other ways (one of zero bytes
+    // holds no site's ways).
+    ScriptCallMemoTable script_calls;
+    ZeroFilledTable<ScriptCallMemo, kDisplacedCallMemos> displaced_calls;
+    ZeroFilledTable<InstanceofMemo, size_t(1) << kInstanceofMemoBits> instanceof_memos;
+    ZeroFilledTable<OtherWays, kOtherWaysEntries> other_ways;
 };
 
 // Whether a collection became due: the loop runs it at its safepoints,

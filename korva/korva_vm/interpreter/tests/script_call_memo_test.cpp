@@ -20,8 +20,32 @@ namespace {
 using test_engine::Engine;
 using test_engine::NamedCase;
 
+static_assert(kScriptCallMemos == 4096, "the answers below count functions E apart");
+
+// Every script below begins with E, the count of the call memo's entries
+// (functions made one after another take indices in turn, so that the ones
+// E apart share an entry), and SPILL, a count of functions that, called in
+// turn, put out enough memos between two collections to make the spilled
+// ones.
+const std::string kCounts =
+    "var E = " + std::to_string(kScriptCallMemos) + ", SPILL = 2 * E + 904;";
+
+// Runs each case after kCounts in an engine of its own, then again with a
+// collection at every safepoint, where no memo outlives a call (so that
+// entries take turns at no call): there over fewer functions, which the
+// answers do not depend on, since a collection at every safepoint over
+// thousands of them takes long.
 void run_all(std::initializer_list<NamedCase> cases) {
-    test_engine::expect_completions_collecting("", cases);
+    const std::string few = "var E = 256, SPILL = 2 * E + 904;";
+    for (const NamedCase& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(kCounts + c.source), c.expected) << c.name;
+    }
+    for (const NamedCase& c : cases) {
+        if (!c.collecting) continue;
+        Engine engine;
+        EXPECT_EQ(engine.run_collecting(few + c.source), c.expected) << c.name << " (collecting)";
+    }
 }
 
 TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
@@ -34,13 +58,13 @@ TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
          "function at(f) { return f(); }"
          "var fs = [], ks = [], bad = 0;"
          "function check() { for (var i = 0; i < fs.length; i++) if (at(fs[i]) !== ks[i]) bad++; }"
-         "for (var i = 0; i < 200; i++) { fs.push(make(i)); ks.push(i); }"
+         "for (var i = 0; i < E + 200; i++) { fs.push(make(i)); ks.push(i); }"
          "check(); check();"
          "var kept = [], keys = [];"
          "for (var i = 1; i < fs.length; i += 2) { kept.push(fs[i]); keys.push(ks[i]); }"
          "for (var i = 0; i < 100; i++) { kept.push(make(1000 + i)); keys.push(1000 + i); }"
          "fs = kept; ks = keys; check(); check();"
-         "bad + ':' + fs.length",
+         "bad + ':' + (fs.length - E / 2)",
          "'0:200'"},
         {"a function made again after a collection",
          "function at(f, x) { return f(x); }"
@@ -138,41 +162,39 @@ TEST(ScriptCallMemoTest, NewClosuresRunTheirOwnBodyInTheirOwnClosure) {
 }
 
 TEST(ScriptCallMemoTest, FunctionsWhoseCallsShareAnEntryRunEachItsOwn) {
-    // Functions made one after another take indices in turn, so that the
-    // ones 256 apart share the entry of the call memo: calls and constructs
-    // of such functions in turn, and of the ones 128 apart, fill the
-    // entries in turn.
+    // Calls and constructs of functions E apart in turn, and of the ones
+    // E / 2 apart, fill the entries in turn.
     run_all({
         {"calls of functions of one entry and of the entry 128 away in turn",
          "function mk(k) { return function (x) { return k * 1000 + x; }; }"
-         "var fs = []; for (var i = 0; i < 560; i++) fs.push(mk(i));"
+         "var fs = []; for (var i = 0; i < 2 * E + 48; i++) fs.push(mk(i));"
          "function at(f, x) { return f(x); }"
          "var bad = 0, sum = 0;"
          "for (var r = 0; r < 2; r++)"
          "  for (var i = 0; i < 40; i++)"
          "    for (var j = 0; j < 2; j++) {"
-         "      var a = fs[i], b = fs[i + 256], c = fs[i + 512], d = fs[i + 128];"
+         "      var a = fs[i], b = fs[i + E], c = fs[i + 2 * E], d = fs[i + E / 2];"
          "      var u = at(a, j), v = at(b, j), w = at(c, j), t = at(b, j + 1), q = at(d, j);"
-         "      if (u !== i * 1000 + j || v !== (i + 256) * 1000 + j || w !== (i + 512) * 1000 + j"
-         "          || t !== v + 1 || q !== (i + 128) * 1000 + j) bad++;"
-         "      sum += u + v + w + q; }"
+         "      if (u !== i * 1000 + j || v !== (i + E) * 1000 + j || w !== (i + 2 * E) * 1000 + j"
+         "          || t !== v + 1 || q !== (i + E / 2) * 1000 + j) bad++;"
+         "      sum += u + v + w + q - 3500 * E; }"
          "bad + ':' + sum",
-         "'0:155840320'"},
+         "'0:12480320'"},
         {"constructs of two constructors of one entry in turn",
          "function kind(k) { var C = function (x) { this.v = k + x; }; C.prototype.k = k; return "
          "C; }"
-         "var cs = []; for (var i = 0; i < 300; i++) cs.push(kind(i));"
+         "var cs = []; for (var i = 0; i < E + 44; i++) cs.push(kind(i));"
          "var bad = 0, sum = 0;"
          "for (var r = 0; r < 2; r++)"
          "  for (var i = 0; i < 40; i++) {"
-         "    var A = cs[i], B = cs[i + 256];"
+         "    var A = cs[i], B = cs[i + E];"
          "    for (var j = 0; j < 2; j++) {"
          "      var a = new A(j), b = new B(j);"
-         "      if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + 256"
-         "          || a.v !== i + j || b.v !== i + 256 + j) bad++;"
-         "      sum += a.v + b.v; } }"
+         "      if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + E"
+         "          || a.v !== i + j || b.v !== i + E + j) bad++;"
+         "      sum += a.v + b.v - E; } }"
          "bad + ':' + sum",
-         "'0:47360'"},
+         "'0:6400'"},
     });
 }
 
@@ -190,7 +212,7 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryCalledAtUnequalRatesRunEachItsOwn) {
          "function mk1(k) { return function (x) { return k * 1000 - x; }; }"
          "function mk2(k) { return function (x, y) { return k + ':' + x; }; }"
          "var mks = [mk0, mk1, mk2], fs = [];"
-         "for (var i = 0; i < 560; i++) fs.push(mks[i % 3](i));"
+         "for (var i = 0; i < 2 * E + 48; i++) fs.push(mks[i % 3](i));"
          "function want(k, x) {"
          "  return k % 3 === 0 ? k * 1000 + x : k % 3 === 1 ? k * 1000 - x : k + ':' + x; }"
          "function at(f, x) { return f(x); }"
@@ -198,10 +220,10 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryCalledAtUnequalRatesRunEachItsOwn) {
          "for (var i = 0; i < 6; i++)"
          "  for (var r = 0; r < 300; r++) {"
          "    var n = r < 150 ? 5 : 1, m = r < 150 ? 1 : 5;"
-         "    for (var j = 0; j < n; j++) { if (at(fs[i + 256], j) !== want(i + 256, j)) bad++; "
+         "    for (var j = 0; j < n; j++) { if (at(fs[i + E], j) !== want(i + E, j)) bad++; "
          "calls++; }"
          "    for (var j = 0; j < m; j++) { if (at(fs[i], j) !== want(i, j)) bad++; calls++; }"
-         "    if (r % 97 === 0 && at(fs[i + 512], r) !== want(i + 512, r)) bad++;"
+         "    if (r % 97 === 0 && at(fs[i + 2 * E], r) !== want(i + 2 * E, r)) bad++;"
          "  }"
          "bad + ':' + calls",
          "'0:10800'"},
@@ -211,57 +233,61 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryCalledAtUnequalRatesRunEachItsOwn) {
         // memo to keep.)
         {"calls eight to one for long, then one to eight",
          "function mk(k) { return function (x) { return k * 1000 + x; }; }"
-         "var fs = []; for (var i = 0; i < 300; i++) fs.push(mk(i));"
-         "var f = fs[3], g = fs[259], bad = 0, calls = 0;"
+         "var fs = []; for (var i = 0; i < E + 44; i++) fs.push(mk(i));"
+         "var f = fs[3], g = fs[E + 3], bad = 0, calls = 0;"
          "for (var r = 0; r < 2000; r++) {"
          "  var n = r < 1000 ? 1 : 8, m = r < 1000 ? 8 : 1;"
          "  for (var j = 0; j < n; j++) { if (f(r) !== 3000 + r) bad++; calls++; }"
-         "  for (var j = 0; j < m; j++) { if (g(j) !== 259000 + j) bad++; calls++; }"
+         "  for (var j = 0; j < m; j++) { if (g(j) !== (E + 3) * 1000 + j) bad++; calls++; }"
          "}"
          "bad + ':' + calls",
          "'0:18000'", false},
         {"constructs between runs of calls of two constructors of one entry",
          "function kind(k) { var C = function (x) { this.v = k + x; return k; }; "
          "C.prototype.k = k; return C; }"
-         "var cs = []; for (var i = 0; i < 300; i++) cs.push(kind(i));"
+         "var cs = []; for (var i = 0; i < E + 44; i++) cs.push(kind(i));"
          "var bad = 0, sum = 0;"
          "for (var i = 0; i < 4; i++) {"
-         "  var A = cs[i], B = cs[i + 256];"
+         "  var A = cs[i], B = cs[i + E];"
          "  for (var r = 0; r < 40; r++) {"
-         "    for (var j = 0; j < 70; j++) if (B(j) !== i + 256) bad++;"
+         "    for (var j = 0; j < 70; j++) if (B(j) !== i + E) bad++;"
          "    var a = new A(r), b = new B(r);"
-         "    if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + 256"
-         "        || a.v !== i + r || b.v !== i + 256 + r || A(r) !== i) bad++;"
-         "    sum += a.v + b.v; } }"
+         "    if (!(a instanceof A) || b instanceof A || a.k !== i || b.k !== i + E"
+         "        || a.v !== i + r || b.v !== i + E + r || A(r) !== i) bad++;"
+         "    sum += a.v + b.v - E; } }"
          "bad + ':' + sum",
-         "'0:47680'"},
+         "'0:6720'"},
     });
 }
 
-// Two closures 256 apart called in turn trade their entry with the
+// Two closures E apart called in turn trade their entry with the
 // displaced memos. A collection then frees the functions made between the
 // kept ones (with no environment of their own, so that only the functions
 // move), which renumbers them: fs[2 * j] takes the index of fs[j], and its
 // calls must not take the memo kept for fs[j] before.
 void expect_renumbered_functions_run_their_own(Engine& engine) {
-    EXPECT_EQ(engine.run("function mk(k) { return function (x) { return k * 1000 + x; }; }"
-                         "function at(f, x) { return f(x); }"
-                         "var fs = [], junk = [];"
-                         "for (var i = 0; i < 600; i++) {"
-                         "  fs.push(mk(i)); junk.push(function (x) { return -x; }); }"
-                         "var sum = 0;"
-                         "for (var r = 0; r < 8; r++) for (var j = 5; j < 8; j++)"
-                         "  sum += at(fs[j], r) + at(fs[j + 128], r);"
-                         "sum"),
-              "3360168");
+    EXPECT_EQ(
+        engine.run(kCounts + "function mk(k) { return function (x) { return k * 1000 + x; }; }"
+                             "function at(f, x) { return f(x); }"
+                             "var fs = [], junk = [];"
+                             "for (var i = 0; i < E + 88; i++) {"
+                             "  fs.push(mk(i)); junk.push(function (x) { return -x; }); }"
+                             "var sum = 0;"
+                             "for (var r = 0; r < 8; r++) for (var j = 5; j < 8; j++)"
+                             "  sum += at(fs[j], r) + at(fs[j + E / 2], r) - E * 500;"
+                             "sum"),
+        "288168");
     EXPECT_EQ(engine.run_collecting("junk = null; at(fs[1], 0)"), "1000");
-    EXPECT_EQ(engine.run("var out = [];"
-                         "for (var r = 0; r < 2; r++) for (var j = 5; j < 8; j++)"
-                         "  out.push(at(fs[2 * j], r), at(fs[2 * j + 256], r), at(fs[j], r),"
-                         "           at(fs[j + 128], r));"
-                         "out.join()"),
-              "'10000,266000,5000,133000,12000,268000,6000,134000,14000,270000,7000,135000,"
-              "10001,266001,5001,133001,12001,268001,6001,134001,14001,270001,7001,135001'");
+    // The answers of fs[2 * j + E] and fs[j + E / 2] less E * 1000 and
+    // E * 500.
+    EXPECT_EQ(
+        engine.run("var out = [];"
+                   "for (var r = 0; r < 2; r++) for (var j = 5; j < 8; j++)"
+                   "  out.push(at(fs[2 * j], r), at(fs[2 * j + E], r) - E * 1000, at(fs[j], r),"
+                   "           at(fs[j + E / 2], r) - E * 500);"
+                   "out.join()"),
+        "'10000,10000,5000,5000,12000,12000,6000,6000,14000,14000,7000,7000,"
+        "10001,10001,5001,5001,12001,12001,6001,6001,14001,14001,7001,7001'");
 }
 
 TEST(ScriptCallMemoTest, FunctionsThatTookAnEntryInTurnRunTheirOwnAfterACollection) {
@@ -361,14 +387,15 @@ TEST(ScriptCallMemoTest, FunctionsMoreThanTheEntriesRunEachItsOwnFromTheSpilledM
 
 // A script that runs CALL(LIST[i], r) for functions of LIST whose answer
 // is 10 * i + r, once a collection gave LIST[2 * j] the index of LIST[j]
-// (LIST[j + 256] shares LIST[j]'s entry), ROUNDS times over COUNT values
+// (LIST[j + E] shares LIST[j]'s entry), ROUNDS times over COUNT values
 // of j: the count of the wrong answers.
 std::string renumbered_runs(std::string_view call, std::string_view list, int rounds, int count) {
     std::string text =
+        kCounts +
         "var bad = []; for (var r = 0; r < ROUNDS; r++) for (var j = 0; j < COUNT; j++) {"
         "  if (CALL(LIST[2 * j], r) !== 20 * j + r) bad.push(2 * j);"
         "  if (CALL(LIST[j], r) !== 10 * j + r) bad.push(j);"
-        "  if (CALL(LIST[j + 256], r) !== 10 * (j + 256) + r) bad.push(j + 256); }"
+        "  if (CALL(LIST[j + E], r) !== 10 * (j + E) + r) bad.push(j + E); }"
         "bad.length";
     const std::pair<std::string_view, std::string> names[] = {{"ROUNDS", std::to_string(rounds)},
                                                               {"COUNT", std::to_string(count)},
@@ -389,58 +416,59 @@ TEST(ScriptCallMemoTest, FunctionsOfOneEntryRunTheirOwnFromTheSpilledMemosAndAft
     // the renumbered functions then run their own too.
     Engine engine;
     EXPECT_EQ(
-        engine.run(
-            "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
-            "function at(f, x) { return f(x); }"
-            "var fs = [], junk = [];"
-            "for (var i = 0; i < 5000; i++) {"
-            "  fs.push(mk(i)); junk.push(new Function('x', 'return -x - ' + i + ';')); }"
-            "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);"
-            "var bad = 0, sum = 0;"
-            "for (var i = 0; i < 40; i++) {"
-            "  var a = fs[i], b = fs[i + 256];"
-            "  for (var r = 0; r < 30; r++) {"
-            "    var u = at(a, r), v = at(b, r);"
-            "    if (u !== i * 10 + r || v !== (i + 256) * 10 + r) bad++;"
-            "    sum += u + v; } }"
-            "for (var i = 0; i < 40; i++) {"
-            "  var a = fs[i + 512], b = fs[i + 768];"
-            "  for (var r = 0; r < 12; r++) {"
-            "    for (var j = 0; j < r; j++) if (at(a, j) !== (i + 512) * 10 + j) bad++;"
-            "    for (var j = 0; j < 13 - r; j++)"
-            "      if (at(b, j) !== (i + 768) * 10 + j) bad++; } }"
-            "var os = [];"
-            "for (var i = 0; i < 600; i++) {"
-            "  var o = {}; o['k' + i] = i * 3;"
-            "  o.get = new Function('return this.k' + i + ';'); os.push(o); }"
-            "for (var i = 0; i < 40; i++)"
-            "  for (var r = 0; r < 20; r++) {"
-            "    var p = os[i], q = os[i + 256];"
-            "    if (p.get() !== i * 3 || q.get() !== (i + 256) * 3) bad++;"
-            "    if (r % 3 === 0 && p.get.call(q) !== undefined) bad++; }"
-            "var cs = [];"
-            "for (var i = 0; i < 600; i++) cs.push(new Function('x', 'this.v = ' + i + ' + x;'));"
-            "for (var i = 0; i < 40; i++)"
-            "  for (var r = 0; r < 20; r++) {"
-            "    var A = cs[i], B = cs[i + 256], a = new A(r), b = new B(r);"
-            "    if (!(a instanceof A) || b instanceof A || a.v !== i + r"
-            "        || b.v !== i + 256 + r) bad++;"
-            "    sum += a.v + b.v; }"
-            "bad + ':' + sum"),
-        "'0:3826000'");
+        engine.run(kCounts +
+                   "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
+                   "function at(f, x) { return f(x); }"
+                   "var fs = [], junk = [];"
+                   "for (var i = 0; i < SPILL; i++) {"
+                   "  fs.push(mk(i)); junk.push(new Function('x', 'return -x - ' + i + ';')); }"
+                   "for (var r = 0; r < 2; r++) for (var i = 0; i < SPILL; i++) at(fs[i], r);"
+                   "var bad = 0, sum = 0;"
+                   "for (var i = 0; i < 40; i++) {"
+                   "  var a = fs[i], b = fs[i + E];"
+                   "  for (var r = 0; r < 30; r++) {"
+                   "    var u = at(a, r), v = at(b, r);"
+                   "    if (u !== i * 10 + r || v !== (i + E) * 10 + r) bad++;"
+                   "    sum += u + v - 10 * E; } }"
+                   "for (var i = 0; i < 40; i++) {"
+                   "  var a = fs[i + E / 2], b = fs[i + E / 2 + E];"
+                   "  for (var r = 0; r < 12; r++) {"
+                   "    for (var j = 0; j < r; j++) if (at(a, j) !== (i + E / 2) * 10 + j) bad++;"
+                   "    for (var j = 0; j < 13 - r; j++)"
+                   "      if (at(b, j) !== (i + E / 2 + E) * 10 + j) bad++; } }"
+                   "var os = [];"
+                   "for (var i = 0; i < E + 344; i++) {"
+                   "  var o = {}; o['k' + i] = i * 3;"
+                   "  o.get = new Function('return this.k' + i + ';'); os.push(o); }"
+                   "for (var i = 0; i < 40; i++)"
+                   "  for (var r = 0; r < 20; r++) {"
+                   "    var p = os[i], q = os[i + E];"
+                   "    if (p.get() !== i * 3 || q.get() !== (i + E) * 3) bad++;"
+                   "    if (r % 3 === 0 && p.get.call(q) !== undefined) bad++; }"
+                   "var cs = [];"
+                   "for (var i = 0; i < E + 344; i++)"
+                   "  cs.push(new Function('x', 'this.v = ' + i + ' + x;'));"
+                   "for (var i = 0; i < 40; i++)"
+                   "  for (var r = 0; r < 20; r++) {"
+                   "    var A = cs[i], B = cs[i + E], a = new A(r), b = new B(r);"
+                   "    if (!(a instanceof A) || b instanceof A || a.v !== i + r"
+                   "        || b.v !== i + E + r) bad++;"
+                   "    sum += a.v + b.v - E; }"
+                   "bad + ':' + sum"),
+        "'0:549200'");
     ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << "the spilled memos were made";
     // The functions made between fs's go: fs[2 * j] takes the index of
     // fs[j], whose memo the spilled ones kept.
     EXPECT_EQ(engine.run_collecting("junk = null; at(fs[1], 0)"), "10");
     EXPECT_EQ(
-        engine.run("for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);" +
+        engine.run("for (var r = 0; r < 2; r++) for (var i = 0; i < SPILL; i++) at(fs[i], r);" +
                    renumbered_runs("at", "fs", 20, 40)),
         "0");
 }
 
 TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
     // The spilled memos are made, and the last loop leaves the memos of the
-    // first functions there (LIST[j + 128] puts out LIST[j]). A collection
+    // first functions there (LIST[j + E / 2] puts out LIST[j]). A collection
     // then frees the functions made between the kept ones, which renumbers
     // them: LIST[2 * j] takes the index of LIST[j], and its constructs,
     // which run the memo a fill hands them, and its calls, which the spilled
@@ -459,29 +487,29 @@ TEST(ScriptCallMemoTest, SpilledMemosOfRenumberedFunctionsAreNotTaken) {
          "function mk(k) { return new Function('x', 'this.v = ' + k + ' * 10 + x;'); }"
          "function make(C, x) { return new C(x).v; }"
          "var cs = [], junk = [];"
-         "for (var i = 0; i < 4000; i++) {"
+         "for (var i = 0; i < SPILL; i++) {"
          "  cs.push(mk(i)); junk.push(function (x) { return -x; }); }"
          "var sum = 0;"
-         "for (var r = 0; r < 4; r++) for (var j = 0; j < 4000; j++)"
+         "for (var r = 0; r < 4; r++) for (var j = 0; j < SPILL; j++)"
          "  sum += make(cs[j], r);"
          "for (var j = 0; j < 1000; j++) sum += make(cs[j], 0);"
          "sum",
-         "324939000", "make", "cs", 2, 1000},
+         "1659611976", "make", "cs", 2, 1000},
         {"calls",
          "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
          "function at(f, x) { return f(x); }"
          "var fs = [], junk = [];"
-         "for (var i = 0; i < 5000; i++) {"
+         "for (var i = 0; i < SPILL; i++) {"
          "  fs.push(mk(i)); junk.push(new Function('x', 'return -x - ' + i + ';')); }"
          "var sum = 0;"
-         "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) sum += at(fs[i], r);"
+         "for (var r = 0; r < 2; r++) for (var i = 0; i < SPILL; i++) sum += at(fs[i], r);"
          "for (var i = 0; i < 1000; i++) sum += at(fs[i], 0);"
          "sum",
-         "254950000", "at", "fs", 3, 400},
+         "832285296", "at", "fs", 3, 400},
     };
     for (const Case& c : cases) {
         Engine engine;
-        EXPECT_EQ(engine.run(c.source), c.expected) << c.name;
+        EXPECT_EQ(engine.run(kCounts + c.source), c.expected) << c.name;
         ASSERT_NE(vm_pools(engine.agent).spilled_calls, nullptr) << c.name;
         EXPECT_EQ(
             engine.run_collecting(std::string("junk = null; ") + c.call + "(" + c.list + "[1], 0)"),
@@ -501,15 +529,16 @@ TEST(ScriptCallMemoTest, CallsServedFromTheSpilledMemosRunAsFromTheirEntry) {
     // entries. Answers from node. (No collection at every safepoint: it
     // would keep the count of put out memos from the table's threshold.)
     const std::string made =
+        kCounts +
         "function mk(k) { return new Function('x', 'return ' + k + ' * 10 + x;'); }"
         "function at(f, x) { return f(x); }"
         "var fs = [];"
-        "for (var i = 0; i < 5000; i++) fs.push(mk(i));"
-        "for (var r = 0; r < 2; r++) for (var i = 0; i < 5000; i++) at(fs[i], r);";
+        "for (var i = 0; i < SPILL; i++) fs.push(mk(i));"
+        "for (var r = 0; r < 2; r++) for (var i = 0; i < SPILL; i++) at(fs[i], r);";
     const std::initializer_list<NamedCase> cases = {
         {"this values of sloppy and strict code",
          "var gs = [];"
-         "for (var i = 0; i < 600; i++) {"
+         "for (var i = 0; i < E / 2 + 344; i++) {"
          "  gs.push(new Function('return typeof this + (this === undefined) + ' + i + ';'));"
          "  gs.push(new Function("
          "      '\"use strict\"; return typeof this + (this === undefined) + ' + i + ';'));"
@@ -517,19 +546,19 @@ TEST(ScriptCallMemoTest, CallsServedFromTheSpilledMemosRunAsFromTheirEntry) {
          "  Number.prototype['m' + i] = gs[gs.length - 1]; }"
          "var out = [];"
          "for (var i = 0; i < 40; i++) {"
-         "  var a = gs[2 * i], b = gs[2 * i + 256], c = gs[2 * i + 1], d = gs[2 * i + 257];"
+         "  var a = gs[2 * i], b = gs[2 * i + E], c = gs[2 * i + 1], d = gs[2 * i + E + 1];"
          "  for (var r = 0; r < 12; r++) {"
          "    var s = a() + b() + c() + d() + 'x'['m' + i]() + (7)['m' + i]();"
          "    if (r === 0 || r === 11) out.push(s); } }"
          "out.slice(0, 4).join(',') + ':' + out.length + ':' + out.join('').length",
-         "'objectfalse0objectfalse128undefinedtrue0undefinedtrue128objectfalse0numberfalse0,"
-         "objectfalse0objectfalse128undefinedtrue0undefinedtrue128objectfalse0numberfalse0,"
-         "objectfalse1objectfalse129undefinedtrue1undefinedtrue129objectfalse1numberfalse1,"
-         "objectfalse1objectfalse129undefinedtrue1undefinedtrue129objectfalse1numberfalse1:"
-         "80:6640'"},
+         "'objectfalse0objectfalse2048undefinedtrue0undefinedtrue2048objectfalse0numberfalse0,"
+         "objectfalse0objectfalse2048undefinedtrue0undefinedtrue2048objectfalse0numberfalse0,"
+         "objectfalse1objectfalse2049undefinedtrue1undefinedtrue2049objectfalse1numberfalse1,"
+         "objectfalse1objectfalse2049undefinedtrue1undefinedtrue2049objectfalse1numberfalse1:"
+         "80:6800'"},
         {"parameters of every kind",
          "var hs = [];"
-         "for (var i = 0; i < 600; i++) {"
+         "for (var i = 0; i < E + 344; i++) {"
          "  hs.push(new Function('x', 'return arguments.length * 100 + x + ' + i + ';'));"
          "  hs.push(new Function('x', 'y = ' + i, 'return x + y;'));"
          "  hs.push(new Function('x', '...r', 'return r.length + x + ' + i + ';')); }"
@@ -537,22 +566,22 @@ TEST(ScriptCallMemoTest, CallsServedFromTheSpilledMemosRunAsFromTheirEntry) {
          "for (var i = 0; i < 40; i++)"
          "  for (var r = 0; r < 12; r++)"
          "    for (var k = 0; k < 3; k++) {"
-         "      var a = hs[3 * i + k], b = hs[3 * i + k + 768];"
+         "      var a = hs[3 * i + k], b = hs[3 * i + k + 3 * E];"
          "      sum += a(r, 1, 2) + b(r); }"
          "sum",
-         "624720"},
+         "6154320"},
         {"a recursion through more functions than the entries",
          "var ring = [];"
-         "for (var i = 0; i < 600; i++)"
+         "for (var i = 0; i < E + 344; i++)"
          "  ring.push(new Function('n',"
-         "      'return n === 0 ? ' + i + ' : 1 + ring[' + (i + 1) % 600 + '](n - 1);'));"
+         "      'return n === 0 ? ' + i + ' : 1 + ring[' + (i + 1) % (E + 344) + '](n - 1);'));"
          "var shallow = 0;"
          "for (var r = 0; r < 30; r++) shallow += ring[r](3000 + r);"
          "var deep;"
          "try { ring[0](1000000); deep = 'no error'; } catch (e) { deep = e instanceof RangeError; "
          "}"
          "shallow + ':' + deep + ':' + ring[5](11)",
-         "'91305:true:27'"},
+         "'181305:true:27'"},
     };
     for (const NamedCase& c : cases) {
         Engine engine;
