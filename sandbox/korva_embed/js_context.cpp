@@ -310,7 +310,7 @@ RunResult JsContext::run_script(std::string_view source_bytes, bool module) {
         if (module) {
             result = evaluate_module_source(agent, realm, source, syntax_error);
         } else {
-            const size_t executables_before = agent.executables.size();
+            const uint64_t executables_before = agent.executables_made;
             auto compiled = script::compile_script(agent, source, realm);
             if (compiled) {
                 result = script::script_evaluation(agent, *compiled);

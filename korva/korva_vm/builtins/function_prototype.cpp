@@ -148,7 +148,8 @@ Value script_function_text(Agent& agent, Value function) {
     if (f.source_code == 0) return String::from_str(agent, kNativeFunctionText);
     // The records are read in place: the script library sits above this one.
     const script::ScriptRecords* records = agent.script_records.get();
-    if (!records || f.source_code > records->source_codes.size())
+    if (!records || f.source_code > records->source_codes.size() ||
+        !records->source_codes[f.source_code - 1].text)
         panic("Function.prototype.toString: a script function with an unknown source");
     const std::string& text = *records->source_codes[f.source_code - 1].text;
     const uint32_t start = f.source_start;

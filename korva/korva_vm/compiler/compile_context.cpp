@@ -113,11 +113,7 @@ uint32_t new_executable(ExecutableContext& ec) {
     e.executable_word = ec.executable_word_;
     e.executable_byte = ec.executable_byte_;
 
-    agent.executables.push_back(std::move(e));
-    agent.add_allocated(kExecutableRecordBytes);
-    if (agent.executables.size() >= std::numeric_limits<uint32_t>::max())
-        panic("executables vector is full");
-    return uint32_t(agent.executables.size());
+    return agent.add_executable(std::move(e));
 }
 
 }  // namespace

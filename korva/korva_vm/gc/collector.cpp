@@ -415,6 +415,8 @@ const KindRow& row(uint32_t kind) {
             return kExecutableRow;
         case KindLookupCache:
             return kLookupCacheRow;
+        case KindSourceCode:
+            return kSourceCodeRow;
         case KindBoundFunction:
             return kBoundFunctionRow;
         case KindBuiltinFunction:
@@ -459,6 +461,7 @@ void mark_roots(Agent& agent, Marker& m) {
     m.push(KindShape, 1);
     mark_object_tables(agent, m);
     mark_module_records(agent, m);
+    mark_script_sources(agent, m);
     for (const ExecutionContext& c : agent.execution_context_stack) m.mark_execution_context(c);
     for (GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
         auto entries = list->borrow();
@@ -731,9 +734,10 @@ CollectionReport collect_and_resize(GcToken& gc) {
     Maps maps;
     for (uint32_t k = 0; k < kKindCount; ++k)
         maps.kinds[k] = heap_bits::build_compaction_map(marker.bits, marker.bits.ranges[k]);
-    // Executables and lookup-cache records are freed in place: their
-    // handles stay.
+    // Executables, source records and lookup-cache records are freed in
+    // place: their handles stay.
     maps.kinds[KindExecutable] = CompactionMap{};
+    maps.kinds[KindSourceCode] = CompactionMap{};
     maps.cache_marks = std::move(maps.kinds[KindLookupCache]);
     maps.kinds[KindLookupCache] = CompactionMap{};
     rewrite_roots(agent, maps);

@@ -50,6 +50,7 @@ enum Kind : uint32_t {
     KindRealm,
     KindExecutable,
     KindLookupCache,
+    KindSourceCode,
     KindBoundFunction,
     KindBuiltinFunction,
     KindECMAScriptFunction,
@@ -443,6 +444,7 @@ extern const KindRow kKeysRows[kStoredClassCount];
 extern const KindRow kRealmRow;
 extern const KindRow kExecutableRow;
 extern const KindRow kLookupCacheRow;
+extern const KindRow kSourceCodeRow;
 extern const KindRow kBoundFunctionRow;
 extern const KindRow kBuiltinFunctionRow;
 extern const KindRow kECMAScriptFunctionRow;
@@ -476,6 +478,10 @@ void sweep_object_tables(Agent& agent, const Maps& maps);
 // The typed arrays' side tables (keyed by the view, held weakly) and their
 // view cache.
 void sweep_exotic_tables(Agent& agent, const Maps& maps);
+// The sources of the scripts compiled and not yet evaluated (a host may
+// evaluate or copy them later); an evaluated script's code and functions
+// keep their source themselves.
+void mark_script_sources(Agent& agent, Marker& m);
 // The module records and requests, and the promises of module loads.
 void mark_module_records(Agent& agent, Marker& m);
 void sweep_module_records(Agent& agent, const Maps& maps);

@@ -88,6 +88,7 @@ void visit(BuiltinConstructorFunctionRecord& r, F& f) {
     f.index(KindObject, r.backing_object);
     f.index(KindPrivateEnvironment, r.private_environment);
     f.index(KindExecutable, r.field_initializer);
+    f.index(KindSourceCode, r.source_code);
 }
 template <class F>
 void visit(PromiseFinallyFunctionRecord& r, F& f) {

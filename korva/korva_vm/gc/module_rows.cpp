@@ -19,6 +19,7 @@ void visit_modules(ModuleVectors& modules, F&& value, auto&& index) {
         index(KindPromise, m.top_level_promise);
         index(KindExecutable, m.executable);
         index(KindExecutable, m.compiled_bytecode);
+        index(KindSourceCode, m.source_code);
         for (ModuleImportEntry& e : m.import_entries) {
             value(e.local_name);
             value(e.import_name);

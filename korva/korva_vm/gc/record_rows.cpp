@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/gc/collector_kinds.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/script/script.h"
 
 namespace korva::heap_gc {
 
@@ -179,6 +180,7 @@ void Maps::sweep_code_state(ExecutionContext& c) const {
 
 void Marker::mark_execution_context(const ExecutionContext& c) {
     mark_code_state(c);
+    mark_index(KindSourceCode, c.source_code);
     if (names_function(c.function)) mark_value(c.function);
     mark_index(KindRealm, c.realm);
 }
@@ -287,18 +289,25 @@ const KindRow kExecutableRow = {
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         // Freed in place: native frames name Executables by plain handles
-        // across safepoints, so handles never move and are never reused.
-        // One that nothing names gives back its code, constants and tables
-        // (and what they keep alive); its handle stays, empty, and running
-        // it stops the process. The code block belongs to this Agent; the
-        // constants of live code are rewritten in place, and so are the site
-        // names of the Executable record.
+        // across safepoints, so live handles never move. One that nothing
+        // names gives back its code, constants and tables (and what they
+        // keep alive); its record stays, empty, and running it stops the
+        // process. The code block belongs to this Agent; the constants of
+        // live code are rewritten in place, and so are the site names of
+        // the Executable record. Nothing names a dead record any more, and
+        // every memo that kept a handle was taken under an epoch this
+        // collection ended, so its handle may be made again: the dead
+        // records after the last live one are cut, and the others are the
+        // free handles, the lowest taken first.
         heap_bits::MarkCursor cursor(bits.bits, range);
-        for (bytecode::Executable& e : a.executables) {
+        size_t live_end = 0;
+        for (size_t i = 0; i < a.executables.size(); ++i) {
+            bytecode::Executable& e = a.executables[i];
             if (!cursor.next()) {
                 if (e.instructions || e.uncompiled) e = bytecode::Executable{};
                 continue;
             }
+            live_end = i + 1;
             if (e.code) {
                 auto& code = const_cast<bytecode::ExecutableCode&>(*e.code);
                 maps.sweep_values(code.constants);
@@ -316,6 +325,16 @@ const KindRow kExecutableRow = {
                 for (auto& c : nested->class_initializers) maps.sweep_value(c.name);
             }
         }
+        const size_t high = a.executables.size();
+        a.executables.erase(a.executables.begin() + ptrdiff_t(live_end), a.executables.end());
+        heap_bits::shrink_after_compaction(a.executables, high);
+        a.free_executables.clear();
+        for (size_t i = live_end; i-- > 0;) {
+            const bytecode::Executable& e = a.executables[i];
+            if (!e.instructions && !e.uncompiled && !bits.is_set(KindExecutable, uint32_t(i + 1)))
+                a.free_executables.push_back(uint32_t(i + 1));
+        }
+        heap_bits::shrink_after_compaction(a.free_executables, a.free_executables.size());
     },
     [](const Agent& a) {
         uint64_t bytes = 0;
@@ -331,6 +350,54 @@ const KindRow kExecutableRow = {
         return bytes;
     },
 };
+
+// Source records are freed in place, as Executables are: a function, a
+// context, a module or a script not yet evaluated names its source by a
+// plain handle. A dead record gives back its text; the dead records after
+// the last live one are cut. An evaluated script keeps its source's handle
+// only while the source lives (nothing reads it after the evaluation).
+const KindRow kSourceCodeRow = {
+    "SourceCode",
+    [](const Heap&, const Agent& a) {
+        return a.script_records ? uint32_t(a.script_records->source_codes.size()) : 0u;
+    },
+    [](Agent&, uint32_t, Marker&) {},
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps&) {
+        if (!a.script_records) return;
+        std::vector<script::SourceCodeRecord>& codes = a.script_records->source_codes;
+        heap_bits::MarkCursor cursor(bits.bits, range);
+        size_t live_end = 0;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (cursor.next()) {
+                live_end = i + 1;
+                continue;
+            }
+            codes[i] = script::SourceCodeRecord{};
+        }
+        const size_t high = codes.size();
+        codes.resize(live_end);
+        heap_bits::shrink_after_compaction(codes, high);
+        std::vector<uint32_t>& free_codes = a.script_records->free_source_codes;
+        free_codes.clear();
+        for (size_t i = live_end; i-- > 0;)
+            if (!codes[i].text) free_codes.push_back(uint32_t(i + 1));
+        heap_bits::shrink_after_compaction(free_codes, free_codes.size());
+        for (script::ScriptRecord& s : a.script_records->scripts)
+            if (s.source_code > live_end || (s.source_code != 0 && !codes[s.source_code - 1].text))
+                s.source_code = 0;
+    },
+    [](const Agent& a) {
+        return a.script_records ? uint64_t(a.script_records->source_codes.size()) *
+                                      script::kSourceCodeRecordBytes
+                                : uint64_t(0);
+    },
+};
+
+void mark_script_sources(Agent& agent, Marker& m) {
+    if (!agent.script_records) return;
+    for (const script::ScriptRecord& s : agent.script_records->scripts)
+        if (s.executable) m.mark_index(KindSourceCode, s.source_code);
+}
 
 const KindRow kBoundFunctionRow = {
     "BoundFunction",
@@ -393,6 +460,7 @@ const KindRow kECMAScriptFunctionRow = {
         m.mark_index(KindObject, f.backing_object);
         m.mark_index(KindExecutable, f.executable);
         m.mark_index(KindExecutable, f.uncompiled);
+        m.mark_index(KindSourceCode, f.source_code);
         m.mark_value(f.name);
         m.mark_environment(f.environment);
         m.mark_index(KindPrivateEnvironment, f.private_environment);

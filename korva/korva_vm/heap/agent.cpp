@@ -1,5 +1,7 @@
 #include "korva/korva_vm/heap/agent.h"
 
+#include <limits>
+
 namespace korva {
 
 Agent::Agent(const AgentOptions& options)
@@ -22,6 +24,37 @@ Agent::Agent(const AgentOptions& options)
 void Agent::release_allocated(uint32_t bytes) {
     allocated_since_collection =
         bytes >= allocated_since_collection ? 0 : allocated_since_collection - bytes;
+}
+
+uint32_t Agent::add_executable(bytecode::Executable executable) {
+    add_allocated(bytecode::kExecutableRecordBytes);
+    ++executables_made;
+    if (!free_executables.empty()) {
+        const uint32_t handle = free_executables.back();
+        free_executables.pop_back();
+        if (handle == 0 || handle > executables.size() || executables[handle - 1].instructions ||
+            executables[handle - 1].uncompiled)
+            panic("Agent::add_executable: a freed handle that holds code");
+        executables[handle - 1] = std::move(executable);
+        return handle;
+    }
+    executables.push_back(std::move(executable));
+    if (executables.size() >= std::numeric_limits<uint32_t>::max())
+        panic("executables vector is full");
+    return uint32_t(executables.size());
+}
+
+void Agent::give_back_executable(uint32_t executable) {
+    if (executable == 0 || executable > executables.size())
+        panic("Agent::give_back_executable: an unknown handle");
+    if (executable == executables.size()) {
+        executables.pop_back();
+    } else {
+        executables[executable - 1] = bytecode::Executable{};
+        free_executables.push_back(executable);
+    }
+    release_allocated(bytecode::kExecutableRecordBytes);
+    if (executables_made != 0) --executables_made;
 }
 
 void Agent::add_payload(uint32_t bytes) {

@@ -447,6 +447,19 @@ struct Agent {
     // The object model's and the interpreter's operations.
     const ObjectOperations* object_operations = nullptr;
     const InterpreterOperations* interpreter_operations = nullptr;
+    // The handles of Executables the collector freed, which new ones take
+    // again (the lowest last), and the Executables made less those given
+    // back at once (a count that a handle made again does not hide).
+    std::vector<uint32_t> free_executables;
+    uint64_t executables_made = 0;
+
+    // Stores a new Executable, in a freed handle when there is one, and
+    // answers its handle.
+    uint32_t add_executable(bytecode::Executable executable);
+    // Gives back at once an Executable that nothing can name any more and
+    // that no memo was keyed on (a body run once, an eval's or a script's,
+    // or a compiled body moved to another handle).
+    void give_back_executable(uint32_t executable);
 
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
     [[gnu::always_inline]] void add_allocated(uint32_t bytes) {

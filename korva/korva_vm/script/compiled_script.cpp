@@ -492,9 +492,7 @@ class Installer {
         e.case_tables = c.case_tables;
         e.executable_word = c.further_executable ? executable_handle(*c.further_executable) : 0;
         e.executable_byte = c.environment_mode;
-        agent_.executables.push_back(std::move(e));
-        agent_.add_allocated(bytecode::kExecutableRecordBytes);
-        return uint32_t(agent_.executables.size());
+        return agent_.add_executable(std::move(e));
     }
 
     Agent& agent_;

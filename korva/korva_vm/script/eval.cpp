@@ -101,11 +101,9 @@ class EvalContext {
     size_t depth_;
 };
 
-// Gives an eval body's Executable back at once when it is the last one made.
+// Gives an eval body's Executable back at once: it ran once and nothing names it.
 void discard_executable(Agent& agent, uint32_t executable) {
-    if (executable != agent.executables.size()) return;
-    agent.executables.pop_back();
-    agent.release_allocated(bytecode::kExecutableRecordBytes);
+    agent.give_back_executable(executable);
 }
 
 bool same_environment(EnvironmentIndex a, EnvironmentIndex b) {

@@ -71,13 +71,12 @@ void compile_waiting_body(Agent& agent, uint32_t executable) {
     const bytecode::FunctionBodyRequest request{body.kind, body.function, false, false};
     const uint32_t compiled = bytecode::compile_function_body(enclosing, request).executable;
     agent.pending_compile_error = pending;
-    // The compiled body is the last Executable made: it takes the waiting
-    // record's place, so every function holding the handle finds it.
-    if (compiled != agent.executables.size() || compiled == executable)
-        panic("a compiled body is not the last Executable made");
-    agent.executables[executable - 1] = std::move(agent.executables.back());
-    agent.executables.pop_back();
-    agent.release_allocated(bytecode::kExecutableRecordBytes);
+    // The compiled body takes the waiting record's place, so every function
+    // holding the handle finds it; nothing named its own handle yet.
+    if (compiled == 0 || compiled > agent.executables.size() || compiled == executable)
+        panic("a compiled body is not an Executable of its own");
+    agent.executables[executable - 1] = std::move(agent.executables[compiled - 1]);
+    agent.give_back_executable(compiled);
 }
 
 std::optional<FunctionExpressionRecord> compile_standard_later(void* data,
@@ -115,11 +114,8 @@ FunctionExpressionRecord leave_for_first_call(KeptScript& script, bytecode::Comp
     Agent& agent = parent.agent();
     bytecode::Executable waiting;
     waiting.uncompiled = std::move(body);
-    agent.executables.push_back(std::move(waiting));
-    agent.add_allocated(bytecode::kExecutableRecordBytes);
-    if (agent.executables.size() >= std::numeric_limits<uint32_t>::max())
-        panic("executables vector is full");
-    return bytecode::function_body_record(enclosing, request, uint32_t(agent.executables.size()));
+    const uint32_t handle = agent.add_executable(std::move(waiting));
+    return bytecode::function_body_record(enclosing, request, handle);
 }
 
 void compile_waiting_bodies(Agent& agent, std::vector<uint32_t> executables) {

@@ -34,7 +34,6 @@ using source_code::SourceCode;
 using source_code::SourceKind;
 
 // Bytes charged for the records kept here.
-constexpr uint32_t kSourceCodeRecordBytes = 16;
 constexpr uint32_t kScriptRecordBytes = 96;
 
 ScriptRecords& script_records(Agent& agent) {
@@ -54,13 +53,23 @@ uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text
     agent.add_allocated(kSourceCodeRecordBytes);
     agent.add_payload(uint32_t(
         std::min<size_t>(text->size(), UINT32_MAX - agent.payload_bytes_since_collection)));
+    if (!text) panic("a source record without a text");
+    if (!records.free_source_codes.empty()) {
+        const uint32_t handle = records.free_source_codes.back();
+        records.free_source_codes.pop_back();
+        SourceCodeRecord& reused = records.source_codes.at(handle - 1);
+        if (reused.text) panic("a freed source handle that holds a text");
+        reused = {std::move(text), compiled_as_script};
+        return handle;
+    }
     records.source_codes.push_back({std::move(text), compiled_as_script});
     return uint32_t(records.source_codes.size());
 }
 
 const SourceCodeRecord& source_code_record(Agent& agent, uint32_t handle) {
     ScriptRecords& records = script_records(agent);
-    if (handle == 0 || handle > records.source_codes.size())
+    if (handle == 0 || handle > records.source_codes.size() ||
+        !records.source_codes[handle - 1].text)
         invalid_handle_panic("SourceCode(" + std::to_string(handle) + ")");
     return records.source_codes[handle - 1];
 }
@@ -396,20 +405,27 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
 // ---- evaluation
 // ---------------------------------------------------------------------------------------------
 
-void give_back_script(Agent& agent, uint32_t script, size_t executables_before) {
+void give_back_script(Agent& agent, uint32_t script, uint64_t executables_before) {
     ScriptRecords& records = script_records(agent);
     if (script == 0 || script != records.scripts.size()) return;
     const ScriptRecord& record = records.scripts.back();
-    if (record.executable || !record.executable_roots.empty() ||
-        record.source_code != records.source_codes.size())
+    // The script made its source record itself, when it was compiled.
+    const uint32_t source = record.source_code;
+    if (record.executable || !record.executable_roots.empty() || source == 0 ||
+        source > records.source_codes.size())
         return;
-    if (agent.executables.size() != executables_before) return;
-    const std::shared_ptr<const std::string>& text = records.source_codes.back().text;
+    if (agent.executables_made != executables_before) return;
+    const std::shared_ptr<const std::string>& text = records.source_codes[source - 1].text;
     if (!text || text->find("class") != std::string::npos ||
         text->find("import") != std::string::npos)
         return;
     records.scripts.pop_back();
-    records.source_codes.pop_back();
+    if (source == records.source_codes.size()) {
+        records.source_codes.pop_back();
+    } else {
+        records.source_codes[source - 1] = SourceCodeRecord{};
+        records.free_source_codes.push_back(source);
+    }
     agent.release_allocated(kScriptRecordBytes + kSourceCodeRecordBytes);
 }
 
@@ -451,6 +467,12 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
     for (uint32_t slot : running.executable_roots)
         (void)global_take_record(agent, slot, kRootExecutable);
     running.executable_roots.clear();
+    // The declaration lists served the instantiation alone.
+    ScriptRecord emptied;
+    emptied.realm = running.realm;
+    emptied.source_code = running.source_code;
+    emptied.strict = running.strict;
+    running = std::move(emptied);
     KORVA_RETURN_IF_ERROR(declared);
 
     JsResult<Value> result;
@@ -461,11 +483,8 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
                 .raw();
         result = into_js_result(ArgumentsList::with_scoped(agent, slot.heap_index(), std::nullopt));
     }
-    // The body's Executable goes at once when nothing was compiled after it.
-    if (executable == agent.executables.size()) {
-        agent.executables.pop_back();
-        agent.release_allocated(bytecode::kExecutableRecordBytes);
-    }
+    // The body ran once and nothing names it: its Executable goes at once.
+    agent.give_back_executable(executable);
     return result;
 }
 

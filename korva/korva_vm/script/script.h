@@ -66,10 +66,19 @@ struct ScriptRecord {
     std::vector<uint32_t> executable_roots;
 };
 
-// The Agent's scripts and source records; handles are 1-based indexes.
+// The bytes charged for one source record (its text is charged apart).
+inline constexpr uint32_t kSourceCodeRecordBytes = 16;
+
+// The Agent's scripts and source records; handles are 1-based indexes. The
+// collector frees a source record that nothing names any more: its text
+// goes and its handle may be made again (a record past the last live one
+// goes too).
 struct ScriptRecords {
     std::vector<SourceCodeRecord> source_codes;
     std::vector<ScriptRecord> scripts;
+    // The freed source handles, which new records take again (the lowest
+    // last).
+    std::vector<uint32_t> free_source_codes;
 };
 
 ScriptRecords& script_records(Agent& agent);

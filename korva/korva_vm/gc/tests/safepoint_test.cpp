@@ -44,8 +44,7 @@ struct Safepoints : ::testing::Test {
         exe.instruction_length = uint32_t(bytes->size());
         exe.code = code;
         exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>();
-        agent.executables.push_back(std::move(exe));
-        return uint32_t(agent.executables.size());
+        return agent.add_executable(std::move(exe));
     }
     ExecutionResult run(uint32_t exe, std::vector<Value> stack) {
         Vm vm = Vm::create(agent);
@@ -154,7 +153,7 @@ TEST_F(Safepoints, LargeTextsBringTheCollectionOnAsRecordsDo) {
 // Code that no root, function, generator, other code or frame names gives
 // back its code and constants; the handles of all Executables stay, and a
 // freed one is never handed out again.
-TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
+TEST_F(Safepoints, CodeNothingNamesIsFreedAndItsHandleMadeAgain) {
     RootScope scope(agent);
     testing_code::Code body;
     body.op(I::StoreConstant).u16(0).op(I::Return);
@@ -188,16 +187,18 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
         ASSERT_EQ(agent.executables[e - 1].code->constants.size(), 1u);
         EXPECT_EQ(agent.executables[e - 1].code->constants[0].tag(), Tag::String);
     }
-    for (uint32_t e : {dead, also_dead}) {
-        EXPECT_FALSE(ops.is_executable(agent, e)) << e;
-        EXPECT_FALSE(agent.executables[e - 1].code) << e;
-    }
+    for (uint32_t e : {dead, also_dead}) EXPECT_FALSE(ops.is_executable(agent, e)) << e;
+    EXPECT_FALSE(agent.executables[dead - 1].code);
+    // The dead record after the last live one is cut.
+    EXPECT_EQ(agent.executables.size(), generator_code);
     // The constants of the freed code died with it; the others moved down.
     EXPECT_EQ(agent.heap.strings.size(), 4u);
     EXPECT_EQ(safepoint_text_of(agent, agent.executables[rooted - 1].code->constants[0]),
               "rooted code's constant");
     EXPECT_EQ(run(rooted, {}).value.heap_index(), 1u);
-    EXPECT_EQ(code_with("new code"), also_dead + 1);
+    // Nothing names the freed handle any more: new code takes it first.
+    EXPECT_EQ(code_with("new code"), dead);
+    EXPECT_EQ(code_with("more new code"), also_dead);
     EXPECT_EQ(function.get(agent).heap_index(), 1u);
     EXPECT_EQ(generator.get(agent).heap_index(), 1u);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/script/eval.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
@@ -157,6 +158,67 @@ TEST_F(EvalTest, EachEvalBodyIsReleasedAfterItsRun) {
     EXPECT_EQ(run("var s = 0; for (var i = 0; i < 50; i++) s += eval('i'); s"), "1225");
     // The script body and its one eval body are gone again.
     EXPECT_EQ(agent.executables.size(), executables);
+}
+
+// Every eval and Function text makes a source record and code; once nothing
+// names them the collector frees both, so a page that keeps building code
+// from text runs in the memory of what it keeps.
+TEST_F(EvalTest, TextsAndCodeOfDeadEvalsAreFreed) {
+    EXPECT_EQ(run_collecting("var pad = ' '.repeat(4096), s = 0;"
+                             "for (var i = 0; i < 300; i++)"
+                             "  s += eval(pad + '(function(){ return ' + i + ' })()') +"
+                             "    new Function(pad + 'return ' + i)();"
+                             "s"),
+              "89700");
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
+    size_t texts = 0;
+    for (const SourceCodeRecord& r : agent.script_records->source_codes) texts += r.text != nullptr;
+    size_t code = 0;
+    for (const bytecode::Executable& e : agent.executables) code += e.instructions != nullptr;
+    EXPECT_LE(texts, 2u);
+    EXPECT_LE(code, 4u);
+    // Freed handles are made again: the records do not pile up either.
+    EXPECT_LE(agent.script_records->source_codes.size(), 8u);
+    EXPECT_LE(agent.executables.size(), 16u);
+}
+
+// What stays reachable keeps its text and its code while the records around
+// it are freed and their handles made again, with a collection at every
+// safepoint: functions kept from evals and Function texts, a function made
+// later by code of a dead eval's text, a class and its methods, a generator
+// suspended in an eval's text.
+TEST(EvalSources, ReachableCodeKeepsItsTextWhileOthersAreFreed) {
+    const char* churn =
+        "function churn() { for (var j = 0; j < 40; j++) eval('(function(){ return ' "
+        "+ j + ' })')(); }";
+    const test_engine::NamedCase cases[] = {
+        {"kept eval functions",
+         "var kept = []; for (var i = 0; i < 60; i++) { var f = eval('(function f' + i + '(){ "
+         "return ' + i + ' })'); if (i % 20 == 0) kept.push(f); churn(); }"
+         "kept.map(function (f) { return f() + ':' + f.toString(); }).join(',')",
+         "'0:function f0(){ return 0 },20:function f20(){ return 20 },40:function f40(){ return "
+         "40 }'"},
+        {"kept Function texts",
+         "var kept = []; for (var i = 0; i < 30; i++) { var f = Function('a', 'return a + ' + i); "
+         "if (i % 10 == 0) kept.push(f); churn(); }"
+         "kept.map(function (f) { return f(1) + ':' + f.toString(); }).join(',')",
+         "'1:function anonymous(a\n) {\nreturn a + 0\n},11:function anonymous(a\n) {\nreturn a + "
+         "10\n},21:function anonymous(a\n) {\nreturn a + 20\n}'"},
+        {"a function made after its text's eval ended",
+         "var make = eval('(function(){ return function inner(){ return 7 } })'); churn();"
+         "var g = make(); churn(); g() + g.toString()",
+         "'7function inner(){ return 7 }'"},
+        {"a class and its methods",
+         "var C = eval('(class { constructor() { this.v = 5 } m() { return this.v } })'); churn();"
+         "var o = new C(); churn(); o.m() + o.m.toString() + C.toString()",
+         "'5m() { return this.v }class { constructor() { this.v = 5 } m() { return this.v } }'"},
+        {"a generator suspended in an eval's text",
+         "var it = eval('(function*(){ yield 1; yield function(){ return 2 } })')(); it.next();"
+         "churn(); var h = it.next().value; churn(); h() + h.toString()",
+         "'2function(){ return 2 }'"},
+    };
+    test_engine::expect_completions_collecting(churn, cases);
 }
 
 TEST_F(EvalTest, StrictEvalIsParsedAsAStrictScriptNeverAsAModule) {

@@ -257,6 +257,22 @@ TEST_F(ScriptTest, ACompiledScriptWaitingToRunSurvivesCollections) {
     EXPECT_TRUE(script_record(agent, *later).executable_roots.empty());
 }
 
+// A script compiled and not yet run keeps its text (a host may run or copy
+// it later) while the texts of evals made and dropped meanwhile are freed.
+TEST_F(ScriptTest, AWaitingScriptKeepsItsTextAcrossCollections) {
+    auto later =
+        compile_script(agent, "function later() { return 'later' } later.toString()", realm);
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(run_collecting("for (var i = 0; i < 50; i++) eval('(function(){ return ' + i + ' "
+                             "})')(); 1"),
+              "1");
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
+    JsResult<Value> result = script_evaluation(agent, *later);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(describe(*result), "'function later() { return 'later' }'");
+}
+
 // An instantiation that fails gives its code back as well: nothing stays
 // rooted for a script that can never run.
 TEST_F(ScriptTest, AFailedInstantiationReleasesTheCodeRoots) {
