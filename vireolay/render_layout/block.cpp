@@ -342,6 +342,10 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if (measuring && self.box_kind == BoxKind::Grid) {
         s.flags |= layout_flags::kMeasuring;
     }
+    // Measured for its content, a column flex container that may wrap keeps
+    // its own height only to break its lines at: its items do not grow.
+    if (measuring && is_flex(st.display) && st.flex_direction >= 2 && st.flex_wrap != 0)
+        s.flags |= item_edges::kContentOfWrappingColumn;
     // Measured for its content's minimum, a flex container of a declared
     // width finds that of its items.
     if (measuring && is_flex(st.display) && (constraints.flags & item_edges::kContentMinimum) != 0)

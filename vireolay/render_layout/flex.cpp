@@ -1126,11 +1126,17 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     const float cross_gaps = count < 2 ? 0.0f : static_cast<float>(count - 1) * gaps.cross;
     float sum = 0;
     float largest_main = 0;
+    // Measured for its content, a column that may wrap keeps its own height
+    // only to break its lines at: its items keep their hypothetical sizes,
+    // and its content is its longest line of them.
+    const bool content_of_wrapping_column = (c.flags & kContentOfWrappingColumn) != 0;
     for (FlexLine& line : lines) {
         // A column of auto height is as tall as its items, or as its minimum
         // height where that is more: its items grow into the rest.
         if (!indefinite || (!row && count == 1 && exceeds(available, line.main_used)))
-            resolve_flexible_lengths(line, available);
+            resolve_flexible_lengths(line, content_of_wrapping_column && !indefinite
+                                               ? std::min(available, line.main_used)
+                                               : available);
         layout_line_items(document, context, line, row, c, fc);
     }
     // A column container's one line is held to its width; the line of a

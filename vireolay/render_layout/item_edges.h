@@ -54,6 +54,10 @@ inline constexpr uint32_t kContentMinimum = 16;
 // offsets inside resolve against: an anonymous block's, the definite
 // height of the block around it, or a cell's, its own length height.
 inline constexpr uint32_t kPercentHeightBase = 32;
+// Another: a column flex container that may wrap, measured for its
+// content; it keeps its own height only to break its lines at, and its
+// items keep their hypothetical sizes in them.
+inline constexpr uint32_t kContentOfWrappingColumn = 64;
 // The height base of relative offsets inside a box laid out under `c`, an
 // anonymous block's being that of the block around it and a cell's its own
 // length height; below 0 when it depends on the content.

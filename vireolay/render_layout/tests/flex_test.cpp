@@ -673,6 +673,15 @@ const FlexCase kFlexCases[] = {
               box("", "height:10px") + box("", "height:8px") + "</div>"),
      "a",
      {0, 0, 400, 18}},
+    // Its items keep their hypothetical sizes in those lines: one that would
+    // grow to the column's own height counts its content only.
+    {"nor does it count what its items would grow by",
+     flex("flex-direction:column",
+          "<div id=a style='display:flex;flex-direction:column;flex-wrap:wrap;height:35px;"
+          "flex:1'>" +
+              box("", "flex:1 1 0;height:20px") + box("", "height:8px") + "</div>"),
+     "a",
+     {0, 0, 400, 8}},
     // A column of auto height is at least its minimum height: its items
     // grow into what their own sizes leave of it.
     {"items grow into a column's minimum height",
