@@ -175,6 +175,22 @@ void BM_PositionsSetOnNodesAndLists(benchmark::State& state) {
         4000);
 }
 
+// A parser's node lists as it makes them: positions set by the helper that
+// nodes share, then two flags added at sites of their own, and the
+// positions moved: 1,000 lists, each with one node.
+void BM_FieldsAddedToNodeLists(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var setPos = function(r, pos, end) { r.pos = pos; r.end = end; return r; };"
+        " var makeList = function(items, comma) { var a = setPos(items.slice(), -1, -1);"
+        " a.hasTrailingComma = !!comma; a.transformFlags = 0; return a; };",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) {"
+        " var node = setPos({kind: i & 7}, i, i + 1); var list = makeList([node], i & 1);"
+        " setPos(list, i, i + 2); n += list.end + (list.hasTrailingComma ? 1 : 0); }"
+        " return n; })()",
+        1000);
+}
+
 // A walker that reads the positions kept on a parser's node lists, arrays
 // with named properties of their own: 200 lists, each read 20 times.
 void BM_PositionsReadOffNodeLists(benchmark::State& state) {
@@ -500,6 +516,7 @@ BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FieldsAddedToNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnThousandsOfShapes)->Unit(benchmark::kMicrosecond);

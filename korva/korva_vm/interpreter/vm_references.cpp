@@ -1024,9 +1024,12 @@ bool cached_add_for_shape(Agent& agent, uint32_t shape, uint32_t cache) {
 // "length" nor an index): written through the cache in its backing object,
 // which is made for the first such key when the cache lets the array root
 // shape add it. A shape the cache has no way for yet gets one from the
-// lookup first. False leaves the full write (nothing is written then).
+// lookup first. An array that has its backing object is written through
+// the site's memo `memo` as an ordinary object is (in place, or added by
+// the transition the site took before, which only shared shapes take), as
+// its reads are. False leaves the full write (nothing is written then).
 bool cached_array_named_write(Agent& agent, Value array, PropertyKey key, Value value,
-                              uint32_t cache) {
+                              uint32_t cache, bytecode::PropertySiteMemo* memo) {
     if (agent.execution_context_stack.empty() || kind_keeps_key(agent, Tag::Array, key))
         return false;
     const uint32_t backing = Object::backing_object(agent, array);
@@ -1039,9 +1042,17 @@ bool cached_array_named_write(Agent& agent, Value array, PropertyKey key, Value 
         return add_property_through_cache(agent, Object::create_backing_object(agent, array), key,
                                           value, cache, array);
     }
+    if (memo != nullptr && memo_write(agent, *memo, backing, value)) return true;
     if (find_cache_way(agent.heap.lookup_caches, cache, cached_shape_of(agent, backing)).record ==
         0)
         record_exotic_way(agent, array, key, cache);
+    // A shape of its own (a prototype's, such as Array.prototype's) takes
+    // its additions in place, which update the caches of the objects that
+    // inherit from the array: the site's write would name the backing
+    // object to them instead.
+    if (memo != nullptr &&
+        !ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, backing).shape))
+        return cached_site_write(agent, backing, cache, key.value, value, *memo);
     switch (cached_ordinary_write(agent, backing, cache, value)) {
         case CachedWrite::Written:
             return true;
@@ -1539,6 +1550,15 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
 
 // --- cached property writes -------------------------------------------------------
 
+// The memo of cache site `site` of the code `handle`; null before the code
+// has run (its memos are made then) and past its sites.
+bytecode::PropertySiteMemo* site_memo_at(Agent& agent, uint32_t handle, uint32_t site) {
+    executable_at(agent, handle);  // checks the handle
+    std::vector<bytecode::PropertySiteMemo>& memos =
+        agent.executables[handle - 1].property_site_memos;
+    return site < memos.size() ? &memos[site] : nullptr;
+}
+
 JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
     const PropertyKey key = property_key_at(agent, handle, in.a());
     const uint32_t cache = cache_at(agent, handle, in.b());
@@ -1561,7 +1581,8 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     } else if (object.tag() == Tag::Array) {
         if (key == PropertyKey{kLengthKey}
                 ? array_try_put_length(agent, object.heap_index(), value)
-                : cached_array_named_write(agent, object, key, value, cache))
+                : cached_array_named_write(agent, object, key, value, cache,
+                                           site_memo_at(agent, handle, in.b())))
             return {};
     }
     std::optional<Reference> saved = vm.reference;

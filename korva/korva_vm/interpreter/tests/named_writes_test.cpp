@@ -102,6 +102,76 @@ TEST(NamedWritesTest, ArraysTakeNamedPropertiesAtOneSite) {
     test_engine::expect_completions_collecting(kNamedWritesPrelude, cases);
 }
 
+// Arrays that already have named properties (a backing object) take
+// further ones at a site as plain objects do, through the site's memo: in
+// place, or added by the transition the site took for an earlier array.
+// `two` makes `n` arrays with "pos" and then "end" written at two sites.
+constexpr const char* kBackedArraysPrelude =
+    "function putEnd(r, v) { r.end = v; } function sputEnd(r, v) { 'use strict'; r.end = v; }"
+    "function two(n) { var out = []; for (var i = 0; i < n; i++) { var a = [i]; put(a, i);"
+    " putEnd(a, -i); out.push(a); } return out; }";
+
+TEST(NamedWritesTest, ArraysWithNamedPropertiesTakeMoreThroughTheSiteMemo) {
+    const NamedWritesCase cases[] = {
+        {"keys added after the first one, then overwritten in place",
+         "var all = two(5); for (var i = 0; i < 5; i++) putEnd(all[i], 'e' + i);"
+         " all.map(show).join(' | ') + ' / ' + all[4].length",
+         "'0=0wec length=1w pos=0wec end=e0wec | 0=1wec length=1w pos=1wec end=e1wec | "
+         "0=2wec length=1w pos=2wec end=e2wec | 0=3wec length=1w pos=3wec end=e3wec | "
+         "0=4wec length=1w pos=4wec end=e4wec / 1'"},
+        {"arrays that may not be extended, sealed and frozen ones, after the memo is made",
+         "two(4); var n = [1]; put(n, 1); Object.preventExtensions(n); putEnd(n, 2);"
+         " var e1 = fails(function () { sputEnd(n, 3); }); var s = [2]; put(s, 1);"
+         " Object.seal(s); putEnd(s, 4); var f = two(1)[0]; Object.freeze(f); putEnd(f, 5);"
+         " var e2 = fails(function () { sputEnd(f, 6); });"
+         " [show(n), e1, show(s), show(f), e2].join(' | ')",
+         "'0=1wec length=1w pos=1wec | TypeError | 0=2we length=1w pos=1we | "
+         "0=0e length=1 pos=0e end=0e | TypeError'"},
+        {"an own key made read-only or an accessor after the memo is made",
+         "var all = two(4); Object.defineProperty(all[1], 'end', {writable: false});"
+         " Object.defineProperty(all[2], 'end', {get: function () { return 'g'; },"
+         " set: function (v) { log.push('set ' + v); }}); for (var i = 0; i < 4; i++)"
+         " putEnd(all[i], 'x' + i); var e = fails(function () { sputEnd(all[1], 1); });"
+         " [all[0].end, all[1].end, all[2].end, all[3].end, log.join(), e].join()",
+         "'x0,-1,g,x3,set x2,TypeError'"},
+        {"a setter or a read-only key put on Array.prototype after the memo is made",
+         "two(4); Object.defineProperty(Array.prototype, 'end', {set: function (v) {"
+         " log.push(v); }, get: function () { return 'p'; }, configurable: true}); var a = [1];"
+         " put(a, 1); putEnd(a, 2); sputEnd(a, 3); var r1 = a.end + ',' + a.hasOwnProperty('end');"
+         " delete Array.prototype.end; Object.defineProperty(Array.prototype, 'end',"
+         " {value: 'ro', writable: false, configurable: true}); var b = [2]; put(b, 1);"
+         " putEnd(b, 4); var e = fails(function () { sputEnd(b, 5); });"
+         " var r2 = b.end + ',' + b.hasOwnProperty('end'); delete Array.prototype.end;"
+         " [r1, log.join(), r2, e, two(1)[0].end].join()",
+         "'p,false,2,3,ro,false,TypeError,0'"},
+        {"an array whose prototype is replaced after it has named properties",
+         "two(4); var a = [1]; put(a, 1); Object.setPrototypeOf(a, {set end(v) {"
+         " log.push('set ' + v); }}); putEnd(a, 2); var b = [2]; put(b, 1);"
+         " Object.setPrototypeOf(b, {}); putEnd(b, 3);"
+         " [log.join(), a.hasOwnProperty('end'), b.end].join()",
+         "'set 2,false,3'"},
+        {"arrays, plain objects and nodes of many shapes take turns at the sites",
+         "var out = []; for (var i = 0; i < 12; i++) { var o = i % 3 == 0 ? [i] : {k: i};"
+         " if (i % 3 == 2) o['q' + i] = i; put(o, i); putEnd(o, -i); putEnd(o, i * 2);"
+         " out.push(Object.keys(o).join('') + ':' + o.pos + ':' + o.end); } out.join(' ')",
+         "'0posend:0:0 kposend:1:2 kq2posend:2:4 0posend:3:6 kposend:4:8 kq5posend:5:10 "
+         "0posend:6:12 kposend:7:14 kq8posend:8:16 0posend:9:18 kposend:10:20 "
+         "kq11posend:11:22'"},
+        {"Array.prototype, an array of named properties of its own, as the receiver",
+         "function end(r) { return r.end; } two(4); var r = [end([]), end(two(1)[0])];"
+         " putEnd(Array.prototype, 'mine'); r.push(end([]), end(two(1)[0]),"
+         " end(Object.create([]))); delete Array.prototype.end; r.push(end([])); String(r)",
+         "',0,mine,0,mine,'"},
+        {"an array subclass, and many arrays of one shape",
+         "class L extends Array {} var l = new L(); put(l, 3); putEnd(l, 4); var sum = 0;"
+         " var all = two(300); for (var i = 0; i < 300; i++) sum += all[i].pos - all[i].end;"
+         " [l.pos, l.end, l.length, Object.keys(l).join(''), sum].join()",
+         "'3,4,0,posend,89700'"},
+    };
+    test_engine::expect_completions_collecting(
+        std::string(kNamedWritesPrelude) + kBackedArraysPrelude, cases);
+}
+
 TEST(NamedWritesTest, ComputedKeysAddAndOverwriteAsTheFullSetDoes) {
     const NamedWritesCase cases[] = {
         {"keys added to fresh objects, integers before strings, then overwritten",
