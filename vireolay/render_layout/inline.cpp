@@ -112,8 +112,8 @@ struct InlineContext {
     std::optional<RenderItemId> pending_tab;
     float pending_before_tab = 0;
     float preferred_width = 0;  // the widest line laid
-    // An atomic inline with percentages of its edges was placed: the lines'
-    // widths leave those out of preferred_width.
+    // An atomic inline or an inline box with percentages of its edges was
+    // placed: the lines' widths leave those out of preferred_width.
     bool percent_edges = false;
     float minimum_width = 0;
     // The content as one line that only forced breaks end: its widest run is
@@ -1731,16 +1731,26 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     return out;
 }
 
-// What percentages of the edges of the atomic inlines among `items` add to
-// their line: the container's own widths take them as 0.
-float atomic_percent_edges(const Document& d, const std::vector<InlineItem>& items) {
+// What percentages of the start (kind 1) or end (kind 3) edges of an
+// inline box add to them.
+float inline_edge_percentages(const Document& d, const InlineItem& i) {
+    const bool left = (i.kind == 1) != right_to_left(d, i.item);
+    return render_layout::percent_edges_of_side(d, i.item, left);
+}
+
+// What percentages of the edges of the atomic inlines and inline boxes
+// among `items` add to their line: the container's own widths take them
+// as 0.
+float line_percent_edges(const Document& d, const std::vector<InlineItem>& items) {
     float sum = 0;
     for (const InlineItem& i : items) {
-        if (i.kind != 0 || !render_arena::get(d.render, i.item).percent_side_edges ||
-            !is_atomic(element(d, i.item).style->display))
-            continue;
-        const float width = render_arena::get(d.render, i.item).margin_box_width();
-        sum += width - render_layout::without_percent_edges(d, i.item, width);
+        if (!render_arena::get(d.render, i.item).percent_side_edges) continue;
+        if (i.kind == 1 || i.kind == 3) {
+            sum += inline_edge_percentages(d, i);
+        } else if (i.kind == 0 && is_atomic(element(d, i.item).style->display)) {
+            const float width = render_arena::get(d.render, i.item).margin_box_width();
+            sum += width - render_layout::without_percent_edges(d, i.item, width);
+        }
     }
     return sum;
 }
@@ -1756,7 +1766,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.indent;
     if (p.ic.percent_edges) [[unlikely]]
-        pref -= atomic_percent_edges(p.document, line.items);
+        pref -= line_percent_edges(p.document, line.items);
     p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
     float first_run = line.first_run_width;
     if (p.ic.lines.empty()) first_run += p.run_indent;
@@ -2732,6 +2742,12 @@ float place_item(Placer& p, InlineItem item) {
     }
     RenderItem& r = item_of(d, item.item);
     float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
+    // The edges of an inline box count without their percentages in the
+    // container's own widths.
+    if ((item.kind == 1 || item.kind == 3) && r.percent_side_edges) [[unlikely]] {
+        unbroken -= inline_edge_percentages(d, item);
+        p.ic.percent_edges = true;
+    }
     const bool after_cuttable = item.kind == 0 && p.ic.joined_to_cuttable;
     if (item.kind == 0) p.ic.joined_to_cuttable = false;
     if (item.kind == 0 && is_atomic(e.style->display)) {

@@ -249,21 +249,23 @@ struct PercentParts {
     float paddings = 0;
 };
 
+// The part of an edge resolved to `resolved` that comes of a percentage.
+[[gnu::always_inline]] inline float percent_part(const CssLength& l, float resolved) {
+    if (l.is_predefined || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc)) return 0;
+    // A percentage of 0 is 0; an expression keeps its lengths.
+    return l.unit == css_unit::kPercent ? resolved
+                                        : resolved - vireolay::css_length::value_against(l, 0);
+}
+
 [[gnu::always_inline]] inline PercentParts percent_parts(const ElementStyle& s,
                                                          const RenderItem& item) {
     // A cell has no margins, and its paddings are of its table's widths.
     if (s.display == display_value::kTableCell) [[unlikely]]
         return {};
-    const auto part = [](const CssLength& l, float resolved) {
-        if (l.is_predefined || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc))
-            return 0.0f;
-        // A percentage of 0 is 0; an expression keeps its lengths.
-        return l.unit == css_unit::kPercent ? resolved
-                                            : resolved - vireolay::css_length::value_against(l, 0);
-    };
-    PercentParts out{
-        part(s.margin_left, item.margin.left) + part(s.margin_right, item.margin.right),
-        part(s.padding_left, item.padding.left) + part(s.padding_right, item.padding.right)};
+    PercentParts out{percent_part(s.margin_left, item.margin.left) +
+                         percent_part(s.margin_right, item.margin.right),
+                     percent_part(s.padding_left, item.padding.left) +
+                         percent_part(s.padding_right, item.padding.right)};
     if (!std::isfinite(out.margins)) out.margins = 0;
     if (!std::isfinite(out.paddings)) out.paddings = 0;
     return out;
@@ -277,6 +279,18 @@ float percent_edges(const Document& document, RenderItemId id, bool paddings) {
         return 0;
     const PercentParts parts = percent_parts(render_tree::element_of(document, id).style, item);
     return paddings ? parts.margins + parts.paddings : parts.margins;
+}
+
+float percent_edges_of_side(const Document& document, RenderItemId id, bool left) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (!item.percent_side_edges) return 0;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
+    if (s.display == display_value::kTableCell) return 0;
+    const float sum = left ? percent_part(s.margin_left, item.margin.left) +
+                                 percent_part(s.padding_left, item.padding.left)
+                           : percent_part(s.margin_right, item.margin.right) +
+                                 percent_part(s.padding_right, item.padding.right);
+    return std::isfinite(sum) ? sum : 0.0f;
 }
 
 LayoutResult without_percent_edges(const Document& document, RenderItemId id,

@@ -203,6 +203,8 @@ float percent_edges(const Document& document, RenderItemId id, bool paddings);
 // out at) with those percentages as 0: what it adds to such a container's
 // widths. A border-box width of a length holds the paddings.
 float without_percent_edges(const Document& document, RenderItemId id, float outer);
+// The part of the left (or right) margin and padding so.
+float percent_edges_of_side(const Document& document, RenderItemId id, bool left);
 // Both of the box's reported widths so.
 LayoutResult without_percent_edges(const Document& document, RenderItemId id,
                                    const LayoutResult& outer);
