@@ -175,6 +175,45 @@ TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
     EXPECT_GT(c.js->memory_usage(), 0u);
 }
 
+// A script that asks for more than its heap holds ends with the
+// out-of-memory error, however the request is made, and the context runs
+// the next script as before.
+TEST(KorvaContext, HugeRequestsEndWithTheOutOfMemoryError) {
+    const char* const requests[] = {
+        "Array(1e9).fill(0)",
+        "var a = new Array(1e8); for (var i = 0; i < 1e8; i++) a[i] = i;",
+        "var a = []; a.length = 1e9; a.fill(1.5)",
+        "Array.from({length: 1e8})",
+        "'x'.repeat(1 << 29)",
+        "var s = 'x'.repeat(1 << 20); var a = []; for (;;) a.push(s + a.length)",
+        "Array(1e7).join('abcdefgh')",
+        "var s = 'ab'; for (;;) s = s + s",
+        "new Float64Array(1e8)",
+        "new ArrayBuffer(2e9)",
+        "var a = []; for (;;) a.push(new Uint8Array(1 << 20))",
+        "var m = new Map(); for (var i = 0;; i++) m.set(i, {i})",
+        "RegExp('x'.repeat(1 << 22))",
+        "var kept = []; for (var i = 0;; i++) kept.push(eval('(function(){ return ' + i + ' })'))",
+    };
+    for (const char* request : requests) {
+        Ctx c(32u << 20);
+        EXPECT_EQ(c.run(request).substr(0, 4), "oom ") << request;
+        EXPECT_EQ(c.run("1 + 1"), "number 2") << request;
+    }
+}
+
+// Texts made into code and dropped are freed with their code: a script that
+// evaluates many times the text its heap holds, keeping none of it, runs to
+// its end (each text was once kept for the context's life).
+TEST(KorvaContext, TextsEvaluatedAndDroppedAreNotKept) {
+    Ctx c(32u << 20);
+    EXPECT_EQ(c.run("var pad = ' '.repeat(1 << 16), s = 0;"
+                    "for (var i = 0; i < 2000; i++)"
+                    "  s += eval(pad + i) + new Function(pad + 'return 1')();"
+                    "s"),
+              "number 2001000");
+}
+
 // A query keeps nothing in the context once it is answered: a flood of them
 // leaves the heap where it was (each once kept its script, its source and
 // its code, and a well-behaved widget was ended for its memory limit after
