@@ -796,6 +796,7 @@ constexpr RunStep run_step(Instruction op) {
             return RunStep::LoadFromIndexLoadFromIndex;
         case Instruction::PutValueToIndex:
             return RunStep::PutValueToIndex;
+        case Instruction::PutValueWithExpressionKey:
         case Instruction::PutValueWithExpressionKeyKeepValue:
             return RunStep::PutValueWithExpressionKeyKeepValue;
         case Instruction::GetValueFromIndex:
@@ -1246,8 +1247,9 @@ run_put_element : {
     // `l = x[i] = s * t`: the array and the key lie below the
     // held entry. The register is boxed first (which nothing
     // sees), and the one number is the element and the value
-    // the run goes on with. (A store whose value nobody reads
-    // ends the run: what follows it is seldom arithmetic.)
+    // the run goes on with; a store whose value nobody reads
+    // (`x[i] = s * t;`) then drops it, and the run goes on to
+    // the loop's next steps and its jump.
     const size_t n = depth;
     if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
     if (result_double) {
@@ -1261,6 +1263,7 @@ run_put_element : {
     stack.resize(n - 2);
     depth = n - 2;
     empty_reference(vm);
+    if (Instruction(*pc) == Instruction::PutValueWithExpressionKey) drop_result(vm);
     pc += 1;
     KORVA_RUN_NEXT();
 }

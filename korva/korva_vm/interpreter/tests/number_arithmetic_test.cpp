@@ -454,6 +454,48 @@ TEST(NumberArithmeticTest, RunsStoreTheElementsTheyGoOnWith) {
     expect_completions_collecting(prelude, cases);
 }
 
+// The same of a store whose value nobody reads (`x[i] = s * t;`), which a
+// run drops once stored (a constant stored next, `p[i] = 0`, ends it).
+TEST(NumberArithmeticTest, RunsStoreTheElementsTheyDrop) {
+    const std::string_view prelude =
+        "function fill(x, y, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " x[i] = s * 0.5 + y[i]; s = s * 1.5; } return s; }\n";
+    const NamedCase cases[] = {
+        {"a hole in the target",
+         "var x = [0.1, , 0.3, 0.4]; var l = fill(x, [0.25, 1.5, 2.75, -1], 4);"
+         " [l, x.join('|'), 1 in x].join(';')",
+         "'2.53125;0.5|1.875|3.3125|-0.15625;true'"},
+        {"a read-only element",
+         "var x = [0.1, 0.2, 0.3, 0.4]; Object.defineProperty(x, 2, {writable: false});"
+         " var l = fill(x, [0.25, 1.5, 2.75, -1], 4); [l, x.join('|')].join(';')",
+         "'2.53125;0.5|1.875|0.3|-0.15625'"},
+        {"keys past the length",
+         "var x = [0.1, 0.2]; var l = fill(x, [0.25, 1.5, 2.75, -1], 4);"
+         " [l, x.join('|'), x.length].join(';')",
+         "'2.53125;0.5|1.875|3.3125|-0.15625;4'"},
+        {"a typed array and an ordinary object",
+         "var t = new Float64Array(3), o = {0: 1, 1: 2, 2: 3};"
+         " var a = fill(t, [0.25, 1.5, 2.75], 3), b = fill(o, [0.25, 1.5, 2.75], 3);"
+         " [a, Array.from(t).join('|'), b, o[2]].join(';')",
+         "'1.6875;0.5|1.875|3.3125;1.6875;3.3125'"},
+        {"the stored element read back by the next step",
+         "var x = [0.1, 0.2, 0.3], m = [0.5, 1, 1.5]; var r = (function (x, n) { var c = 0;"
+         " for (var i = 0; i < n; i++) { x[i] = m[i] * 2.5; c = c + x[i]; } return c; })(x, 3);"
+         " [r, x.join('|')].join(';')",
+         "'7.5;1.25|2.5|3.75'"},
+        {"a constant stored after each step, over plain, frozen and mixed arrays",
+         "function proj(u, div, p, n) { for (var i = 1; i < n; i++) {"
+         " div[i] = -0.5 * (u[i + 1] - u[i - 1]); p[i] = 0; }"
+         " return [div.join('|'), p.join('|')].join(';'); } var u = [0.5, 1.25, 3, 2.5, -1];"
+         " [proj(u, [9, 9, 9, 9, 9], [7, 7, 7, 7, 7], 4),"
+         " proj(u, [9, 9, 9, 9, 9], Object.freeze([7, 7, 7, 7, 7]), 4),"
+         " proj(u, [9, 9, 9, 9, 9], [7, 'x', , 7, 7], 4)].join(' / ')",
+         "'9|-1.25|-0.625|2|9;7|0|0|0|7 / 9|-1.25|-0.625|2|9;7|7|7|7|7 / "
+         "9|-1.25|-0.625|2|9;7|0|0|0|7'"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // Runs that read and write five arrays in turn, more than a run keeps the
 // storages of, and the same array under several names: each read and store
 // lands in its own array's elements, a read-only element in one of them
