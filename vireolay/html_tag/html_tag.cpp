@@ -255,6 +255,12 @@ void init_html_tag(Document& document, const PatchOptions& options, ElementId el
         case ElementKind::Cell:
             set_up_cell(document, options, element);
             break;
+        case ElementKind::Body:
+            // The page's colours of old documents: its background, which
+            // the canvas takes from the body, and its text colour.
+            add_text(document, options, element, "bgcolor", "background-color", true);
+            add_text(document, options, element, "text", "color", true);
+            break;
         case ElementKind::Title: {
             std::string text;
             Document::append_text_content(document, element, text);
