@@ -41,15 +41,18 @@ void add_text(Document& document, const PatchOptions& options, ElementId id,
 
 // The align attribute of a div, p, tr, td or th: left, right and center (or
 // middle) align the block-level boxes inside as well as the lines, as a
-// center element does; any other value is text-align's own.
-void add_align(Document& document, const PatchOptions& options, ElementId id) {
+// center element does; any other value is text-align's own. A heading's
+// aligns its lines only (middle as center).
+void add_align(Document& document, const PatchOptions& options, ElementId id,
+               bool moves_blocks = true) {
     std::optional<std::string> value = attribute(document, id, "align");
     if (!value) return;
     const std::string lower = html::ascii_lower(*value);
-    if (lower == "left" || lower == "right") {
+    const bool centre = lower == "center" || lower == "middle";
+    if (moves_blocks && (lower == "left" || lower == "right")) {
         *value = "-webkit-" + lower;
-    } else if (lower == "center" || lower == "middle") {
-        *value = "-webkit-center";
+    } else if (centre) {
+        *value = moves_blocks ? "-webkit-center" : "center";
     }
     add_presentational_declaration(document, id, string_id::intern(names_of(options), "text-align"),
                                    *value, false);
@@ -122,6 +125,16 @@ void set_up_table(Document& document, const PatchOptions& options, ElementId id)
         add_integer_px(document, options, id, "border-width", n);
     }
     add_text(document, options, id, "bgcolor", "background-color", true);
+}
+
+// A heading, h1 to h6, whose align attribute aligns its lines.
+bool is_heading(const Document& document, ElementId id) {
+    if (!is_element_box(document.at(id).kind)) return false;
+    static const StringId kHeadings[] = {string_id::builtin_id("h1"), string_id::builtin_id("h2"),
+                                         string_id::builtin_id("h3"), string_id::builtin_id("h4"),
+                                         string_id::builtin_id("h5"), string_id::builtin_id("h6")};
+    const StringId tag = document.at(id).tag;
+    return std::ranges::find(kHeadings, tag) != std::end(kHeadings);
 }
 
 // A col or colgroup, whose width attribute is its column's width.
@@ -301,8 +314,11 @@ void init_html_tag(Document& document, const PatchOptions& options, ElementId el
         case ElementKind::CData:
             return;
         default:
-            if (is_column(document, element))
+            if (is_column(document, element)) {
                 add_length(document, options, element, "width", "width", false);
+            } else if (is_heading(document, element)) {
+                add_align(document, options, element, false);
+            }
             break;
     }
     init_svg_fonts_and_children(document, options, element);

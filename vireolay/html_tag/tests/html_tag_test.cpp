@@ -94,6 +94,11 @@ TEST_F(HtmlTagTest, PresentationalAttributesBecomeDeclarations) {
         {"<p id=t align=Right>x</p>", "text-align:-webkit-right"},
         {"<table><tr><th id=t align=center>x</th></tr></table>", "text-align:-webkit-center"},
         {"<div id=t align=start>x</div>", "text-align:start"},
+        // A heading's aligns its lines only.
+        {"<h1 id=t align=center>x</h1>", "text-align:center"},
+        {"<h2 id=t align=Middle>x</h2>", "text-align:center"},
+        {"<h6 id=t align=right>x</h6>", "text-align:right"},
+        {"<section id=t align=center>x</section>", ""},
         {"<p id=t align=justify>x</p>", "text-align:justify"},
         {"<span id=t align=center>x</span>", ""},
         {"<body id=t bgcolor=red text=#123 link=blue>x</body>",
