@@ -91,6 +91,12 @@ uint32_t pattern_charge(uint32_t bytes) {
     return bytes >= (uint32_t(1) << 26) ? std::numeric_limits<uint32_t>::max() : bytes * 64;
 }
 
+// What compiling a pattern holds at its highest, some 256 bytes a pattern
+// byte: the heap limit is asked for it before the compilation starts.
+uint32_t compile_charge(uint32_t bytes) {
+    return bytes > 16'777'215 ? std::numeric_limits<uint32_t>::max() : bytes * 256;
+}
+
 Value push_record(Agent& agent, RegExpRecord record) {
     agent.add_allocated(uint32_t(sizeof(RegExpRecord)));
     const Value regexp =
@@ -580,9 +586,7 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     const std::string raw = regexp_string_bytes(agent, source);
     const uint32_t length =
         uint32_t(std::min<size_t>(raw.size(), std::numeric_limits<uint32_t>::max()));
-    if (auto checked = check_heap_limit(
-            agent, length > 16'777'215 ? std::numeric_limits<uint32_t>::max() : length * 256);
-        !checked)
+    if (auto checked = check_heap_limit(agent, compile_charge(length)); !checked)
         return fail(checked.error());
     const wtf8::LossyText text(raw);
     if (re::regexp_nesting_depth(reinterpret_cast<const uint8_t*>(text.view().data()),
@@ -638,7 +642,14 @@ Value regexp_literal_template(Agent& agent, Value pattern, uint8_t flag_bits) {
     return push_record(agent, std::move(record));
 }
 
-Value regexp_create_literal(Agent& agent, Value template_regexp) {
+JsResult<Value> regexp_create_literal(Agent& agent, Value template_regexp) {
+    // A literal's pattern is compiled at its first evaluation, under the
+    // heap limit as the constructor's is.
+    if (regexp_record(agent, template_regexp).matcher == RegExpMatcherState::NotCompiled) {
+        const uint32_t length =
+            String::len(agent, regexp_record(agent, template_regexp).source_text);
+        KORVA_RETURN_IF_ERROR(check_heap_limit(agent, compile_charge(length)));
+    }
     RegExpRecord& t = regexp_record(agent, template_regexp);
     regexp_compile_matcher(t, agent);
     RegExpRecord record;

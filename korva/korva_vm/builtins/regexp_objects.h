@@ -37,8 +37,9 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
 // RegExpCreate: a new RegExp of the running realm, initialised.
 JsResult<Value> regexp_create(Agent& agent, Value pattern, Value flags);
 // A literal's evaluation: a new object sharing the template's program,
-// which is compiled on the template's first evaluation.
-Value regexp_create_literal(Agent& agent, Value template_regexp);
+// which is compiled on the template's first evaluation (a pattern the heap
+// limit cannot hold is refused as the constructor refuses it).
+JsResult<Value> regexp_create_literal(Agent& agent, Value template_regexp);
 // The template record a compiled script holds for one literal.
 Value regexp_literal_template(Agent& agent, Value pattern, uint8_t flag_bits);
 // Compiles the record's pattern when it has not been compiled yet.

@@ -451,7 +451,9 @@ namespace {
         case Instruction::InstantiateRegExpLiteral: {
             if (!vm.result || vm.result->tag() != Tag::RegExp)
                 panic("a RegExp literal without its template");
-            vm.result = regexp_create_literal(agent, *vm.result);
+            JsResult<Value> made = regexp_create_literal(agent, *vm.result);
+            KORVA_RETURN_IF_ERROR(made);
+            vm.result = *made;
             return {};
         }
         case Instruction::ObjectDefineProperty:

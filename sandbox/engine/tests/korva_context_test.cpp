@@ -193,6 +193,7 @@ TEST(KorvaContext, HugeRequestsEndWithTheOutOfMemoryError) {
         "var a = []; for (;;) a.push(new Uint8Array(1 << 20))",
         "var m = new Map(); for (var i = 0;; i++) m.set(i, {i})",
         "RegExp('x'.repeat(1 << 22))",
+        "eval('/' + 'x'.repeat(1 << 22) + '/')",
         "var kept = []; for (var i = 0;; i++) kept.push(eval('(function(){ return ' + i + ' })'))",
     };
     for (const char* request : requests) {

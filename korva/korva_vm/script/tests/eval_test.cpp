@@ -221,6 +221,18 @@ TEST(EvalSources, ReachableCodeKeepsItsTextWhileOthersAreFreed) {
     test_engine::expect_completions_collecting(churn, cases);
 }
 
+// A literal's pattern is compiled at its first evaluation, which holds some
+// hundreds of bytes a pattern byte: the heap limit is asked first, as the
+// constructor asks it, so a long literal in an eval text the heap could
+// hold is refused instead of taking gigabytes for its compilation.
+TEST_F(EvalTest, ARegExpLiteralIsCompiledUnderTheHeapLimit) {
+    agent.heap_limit = 16u << 20;
+    const std::string refused = "throws RangeError: Out of memory: allocation over the heap limit";
+    EXPECT_EQ(run("RegExp('x'.repeat(1 << 20)).source.length"), refused);
+    EXPECT_EQ(run("eval('/' + 'x'.repeat(1 << 20) + '/').source.length"), refused);
+    EXPECT_EQ(run("eval('/' + 'x'.repeat(1 << 10) + '/').source.length"), "1024");
+}
+
 TEST_F(EvalTest, StrictEvalIsParsedAsAStrictScriptNeverAsAModule) {
     // Under the module goal these would fail: await is a keyword there and
     // HTML-like comments are not comments.
