@@ -8,7 +8,9 @@
 // goes to DIR/NAME.ours.png (with --side also DIR/NAME.side.png: the
 // screenshot, ours and the differing pixels in red, side by side) and one
 // line per page to the standard output (--helper: the helper program to
-// serve the pages, else the one built beside this program; --window-height:
+// serve the pages, else the one of the build tree this program was built
+// in, wherever it is copied to, so a copy draws with that tree's current
+// helper; --window-height:
 // the widget's height limit raised to the page's height, as tall as the
 // browser's window, where a widget keeps a lower one of its own):
 //
