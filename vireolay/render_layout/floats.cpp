@@ -82,6 +82,25 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
     return fallback;
 }
 
+// What percentages of their edges add to the floats in the band `top`,
+// `h` high, but `self`: a container's widths take them as 0, as they take
+// those of the float placed beside them.
+[[gnu::noinline, gnu::cold]] float percent_edges_beside(const Document& document,
+                                                        const FormattingContext& fc, float top,
+                                                        float h, RenderItemId self) {
+    float sum = 0;
+    for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
+        for (const FloatBox& f : *list) {
+            if (f.item == self || !render_arena::get(document.render, f.item).percent_side_edges)
+                continue;
+            if (!overlaps_band(f, top, h)) continue;
+            sum +=
+                f.box.width - render_layout::without_percent_edges(document, f.item, f.box.width);
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
@@ -196,7 +215,12 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
         right_floats.insert(at, record);
         forget_edges(2);
     }
-    const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
+    float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
+    if (percent_edged_floats || f.percent_side_edges) [[unlikely]] {
+        if (percent_edged_floats && beside > 0)
+            beside -= percent_edges_beside(document, *this, m.y + origin_y, band, item);
+        percent_edged_floats = true;
+    }
     return {share.preferred + std::max(0.0f, beside), share.minimum};
 }
 

@@ -249,12 +249,15 @@ struct PercentParts {
     float paddings = 0;
 };
 
-// The part of an edge resolved to `resolved` that comes of a percentage.
-[[gnu::always_inline]] inline float percent_part(const CssLength& l, float resolved) {
+// The part of an edge resolved to `resolved` that comes of a percentage;
+// a padding is never below 0.
+[[gnu::always_inline]] inline float percent_part(const CssLength& l, float resolved,
+                                                 bool padding = false) {
     if (l.is_predefined || (l.unit != css_unit::kPercent && l.unit != css_unit::kCalc)) return 0;
     // A percentage of 0 is 0; an expression keeps its lengths.
-    return l.unit == css_unit::kPercent ? resolved
-                                        : resolved - vireolay::css_length::value_against(l, 0);
+    if (l.unit == css_unit::kPercent) return resolved;
+    const float at_zero = vireolay::css_length::value_against(l, 0);
+    return resolved - (padding ? std::max(0.0f, at_zero) : at_zero);
 }
 
 [[gnu::always_inline]] inline PercentParts percent_parts(const ElementStyle& s,
@@ -264,8 +267,8 @@ struct PercentParts {
         return {};
     PercentParts out{percent_part(s.margin_left, item.margin.left) +
                          percent_part(s.margin_right, item.margin.right),
-                     percent_part(s.padding_left, item.padding.left) +
-                         percent_part(s.padding_right, item.padding.right)};
+                     percent_part(s.padding_left, item.padding.left, true) +
+                         percent_part(s.padding_right, item.padding.right, true)};
     if (!std::isfinite(out.margins)) out.margins = 0;
     if (!std::isfinite(out.paddings)) out.paddings = 0;
     return out;
@@ -287,9 +290,9 @@ float percent_edges_of_side(const Document& document, RenderItemId id, bool left
     const ElementStyle& s = render_tree::element_of(document, id).style;
     if (s.display == display_value::kTableCell) return 0;
     const float sum = left ? percent_part(s.margin_left, item.margin.left) +
-                                 percent_part(s.padding_left, item.padding.left)
+                                 percent_part(s.padding_left, item.padding.left, true)
                            : percent_part(s.margin_right, item.margin.right) +
-                                 percent_part(s.padding_right, item.padding.right);
+                                 percent_part(s.padding_right, item.padding.right, true);
     return std::isfinite(sum) ? sum : 0.0f;
 }
 

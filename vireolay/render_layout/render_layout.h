@@ -48,6 +48,8 @@ struct FormattingContext {
     // How many floats were placed here, those removed since included: the
     // next float's `order`.
     uint32_t floats_placed = 0;
+    // Whether a float with percentages in its side edges was placed here.
+    bool percent_edged_floats = false;
     std::vector<FloatBox> left_floats;
     std::vector<FloatBox> right_floats;
     // The floats placed here that relative offsets move (their own and
