@@ -940,9 +940,16 @@ constexpr bool kRunBoxesInLine = true;
 [[gnu::noinline]] RunEndWord arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
                                             uint32_t limit) {
     const uint32_t bound = f.fetch_bound(limit);
-    ValueStack& stack = vm.stack;
-    // The stack's size, which only the run's own pushes and pops change.
-    size_t depth = stack.size();
+    // The value stack's frame part, which the run keeps in its own
+    // variables and writes back where it ends: its base, its size (which
+    // only the run's pushes and pops change) and its capacity. Nothing in
+    // a run grows the buffer: a push with no room left ends the run before
+    // it. (On i386 the stack's record is reached through `vm`, a reload a
+    // step; the top written through it on every push and pop chained each
+    // step to the last through memory.)
+    Value* const stack = vm.stack.data();
+    size_t depth = vm.stack.size();
+    const size_t room = vm.stack.capacity();
     // The result register as a double (`result_double`), else as it is.
     bool result_double = false;
     double d = 0;
@@ -991,18 +998,20 @@ constexpr bool kRunBoxesInLine = true;
     };
     auto pop = [&]() __attribute__((always_inline)) {
         if (held == depth) held = 0;
-        stack.pop_back();
         --depth;
     };
     auto push_double = [&](double value) __attribute__((always_inline)) {
         if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
-        stack.push_back_in_line(Value::undefined());
+        stack[depth] = Value::undefined();
         held = ++depth;
         held_value = value;
     };
     auto push_value = [&](Value v) __attribute__((always_inline)) {
-        stack.push_back_in_line(v);
-        ++depth;
+        stack[depth++] = v;
+    };
+    // Whether `n` more values fit above the top.
+    auto has_room = [&](size_t n) __attribute__((always_inline)) {
+        return room - depth >= n;
     };
     auto clear_result = [&]() __attribute__((always_inline)) {
         result_double = false;
@@ -1013,7 +1022,7 @@ constexpr bool kRunBoxesInLine = true;
     auto memo_read_step = [&](Value receiver, uint16_t b, bool push)
         __attribute__((always_inline)) {
         Value v;
-        if (receiver.tag() != Tag::Object || b >= f.cache_count ||
+        if ((push && !has_room(1)) || receiver.tag() != Tag::Object || b >= f.cache_count ||
             !run_memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
             return false;
         empty_reference(vm);
@@ -1117,6 +1126,7 @@ run_operator : {
     if (kind > 3) goto done;
     const uint32_t index = word & bytecode::kOperatorSlotMask;
     const bool push = (word & bytecode::kOperatorPushFlag) != 0;
+    if (push && !has_room(1)) goto done;
     switch (Instruction(op)) {
         case Instruction::ApplyBinaryOperatorWithConstant:
             if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
@@ -1191,6 +1201,7 @@ run_operator_and_move : {
     KORVA_RUN_NEXT();
 }
 run_load:
+    if (!has_room(1)) goto done;
     if (result_double) {
         push_double(d);
     } else {
@@ -1202,7 +1213,7 @@ run_load:
     KORVA_RUN_NEXT();
 run_load_from_index : {
     const uint16_t a = bytecode::read_u16(pc + 1);
-    if (!plain_slot(a)) goto done;
+    if (!plain_slot(a) || !has_room(1)) goto done;
     push_value(stack[a]);
     clear_result();
     pc += 3;
@@ -1210,7 +1221,7 @@ run_load_from_index : {
 }
 run_load_get : {
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-    if (!plain_slot(a) || !plain_slot(b)) goto done;
+    if (!plain_slot(a) || !plain_slot(b) || !has_room(1)) goto done;
     push_value(stack[a]);
     result_double = false;
     put_result(vm, stack[b]);
@@ -1219,7 +1230,7 @@ run_load_get : {
 }
 run_load_load : {
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-    if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
+    if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b) || !has_room(2)) goto done;
     push_value(stack[a]);
     push_value(stack[b]);
     pc += 5;
@@ -1260,7 +1271,6 @@ run_put_element : {
     bool plain;
     if (!arrays.element_slot(agent, stack[n - 2], stack[n - 1], slot, plain) || !plain) goto done;
     *slot = *vm.result;
-    stack.resize(n - 2);
     depth = n - 2;
     empty_reference(vm);
     if (Instruction(*pc) == Instruction::PutValueWithExpressionKey) drop_result(vm);
@@ -1269,7 +1279,7 @@ run_put_element : {
 }
 run_step_index : {
     const uint16_t a = bytecode::read_u16(pc + 1);
-    if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
+    if (!plain_slot(a & bytecode::kStepSlotMask) || !step_index(vm, a)) goto done;
     result_double = false;
     pc += 3;
     KORVA_RUN_NEXT();
@@ -1288,7 +1298,6 @@ run_get_element : {
         key = *vm.result;
     }
     if (n == 0 || held == n || !run_keyed_read(agent, arrays, stack[n - 1], key, v)) goto done;
-    stack.pop_back();
     --depth;
     empty_reference(vm);
     result_double = false;
@@ -1345,6 +1354,7 @@ run_operator_to_element : {
     Value v;
     Value stepped{};  // the key's word stepped, as in run_get_element_of_slots
     if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
+        ((word & bytecode::kOperatorPushFlag) && !has_room(1)) ||
         !run_keyed_read_of_slots(agent, arrays, stack[a], stack[index], b, v, stepped) ||
         !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
         goto done;
@@ -1426,6 +1436,7 @@ run_binding_read : {
     } else {
         goto done;
     }
+    if (Instruction(op) == Instruction::LoadBindingAtSite && !has_room(1)) goto done;
     empty_reference(vm);
     if (Instruction(op) == Instruction::LoadBindingAtSite) {
         clear_result();
@@ -1463,6 +1474,7 @@ run_relation_jump : {
 }
 run_load_constant:
     // A constant pushed (`0.3 * (...)`); the result register stays.
+    if (!has_room(1)) goto done;
     push_value(f.constant(bytecode::read_u16(pc + 1)));
     pc += 3;
     KORVA_RUN_NEXT();
@@ -1502,6 +1514,7 @@ run_counted_jump : {
 }
 #undef KORVA_RUN_NEXT
 done:
+    vm.stack.truncate(depth);
     if (pc == first && !jumped) return run_end_word(0, limit);
     if (held != 0) stack[held - 1] = Number::from_f64<kRunBoxesInLine>(agent, held_value);
     if (result_double) put_result(vm, Number::from_f64<kRunBoxesInLine>(agent, d));

@@ -537,6 +537,40 @@ TEST(NumberArithmeticTest, RunsKeepEachArrayTheyTouchApart) {
     expect_completions_collecting(prelude, cases);
 }
 
+// Runs that push more values than the value stack has room for (a
+// frame's part starts with room for 32): a run keeps the stack's top to
+// itself, so a push past the buffer's end must end the run before it (the
+// loop then grows the buffer) rather than write past it. Each sum's 41
+// terms are pushed inside a run that goes round its loop; sums of quarters
+// and eighths are exact.
+TEST(NumberArithmeticTest, RunsThatOutgrowTheValueStackEndBeforeIt) {
+    std::string products = "s", elements = "a[0]", constants = "0.25";
+    for (int i = 0; i < 40; ++i) {
+        products = "(s * 0.5 + " + products + ")";
+        elements = "(a[0] + " + elements + ")";
+        constants = "(t * 0 + (0.25 + " + constants + "))";
+    }
+    const std::string prelude =
+        "function products(s) { var t = 0.5; for (var i = 0; i < 3; i++) t = t * 0.5 + " +
+        products +
+        "; return t; }\n"
+        "function elements(a) { var t = 0.5; for (var i = 0; i < 3; i++) t = t * 0.5 + " +
+        elements +
+        "; return t; }\n"
+        "function constants(s) { var t = 0.5; for (var i = 0; i < 3; i++) t = t * 0.5 + " +
+        constants + "; return t; }\n";
+    const NamedCase cases[] = {
+        {"products pushed", "String(products(0.25))", "'9.25'"},
+        {"element reads pushed", "elements([0.25])", "18"},
+        {"constants pushed", "constants(0)", "18"},
+        {"calls in turn, from a deeper frame",
+         "(function (x) { var r = []; for (var i = 0; i < 3; i++)"
+         " r.push(products(0.25), elements([0.25]), constants(x)); return r.join(); })(0)",
+         "'9.25,18,18,9.25,18,18,9.25,18,18'"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // A relaxation loop on doubles takes from the work budget what the same
 // code takes on Integers (its polls included), and passes the safepoint of
 // every jump back: with a collection at every safepoint, each collects.
