@@ -181,6 +181,9 @@ struct Placer {
     // narrowest width: a length's (a percentage of the width that width
     // decides counts as none), where no inside marker stands between.
     float run_indent = 0;
+    // What the indent adds to the first line in the max-content width: a
+    // percentage of the width that width decides counts as none there too.
+    float preferred_indent = 0;
     std::vector<StaticAnchor>* anchors = nullptr;  // of the positioned boxes met so far
 };
 
@@ -1764,7 +1767,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
                percent_height_base(p.constraints));
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
-    if (p.ic.lines.empty()) pref += p.indent;
+    if (p.ic.lines.empty()) pref += p.preferred_indent;
     if (p.ic.percent_edges) [[unlikely]]
         pref -= line_percent_edges(p.document, line.items);
     p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
@@ -3356,7 +3359,10 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
              first_line_indent(document, context, id, constraints.width.value, marker)};
     p.marker_room = marker;
     const Element& own = element(document, id);
-    if (marker == 0 && !of_container(own.style->text_indent)) p.run_indent = p.indent;
+    p.preferred_indent = p.indent;
+    if (of_container(own.style->text_indent)) [[unlikely]]
+        p.preferred_indent = first_line_indent(document, context, id, 0, marker);
+    if (marker == 0) p.run_indent = p.preferred_indent;
     p.marker_image = marker_image_height(document, context, id, own.style);
     const uint32_t container_ws = own.style->white_space;
     // The edges of the inline boxes first: what must stay free behind a box
@@ -3375,7 +3381,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
     float edges_since = 0;
     std::vector<StaticAnchor> anchors;
     p.anchors = &anchors;
-    ic.run = p.indent;
+    ic.run = p.preferred_indent;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         ic.pending_advance = 0;
@@ -3472,7 +3478,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
     // Content that lays no line (floats, collapsed spaces, positioned boxes)
     // has no first line to indent; without a line nothing broke the run, so
     // the last run is the only one.
-    if (ic.lines.empty()) ic.max_content = std::max(0.0f, last_run - p.indent);
+    if (ic.lines.empty()) ic.max_content = std::max(0.0f, last_run - p.preferred_indent);
     place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
     place_static_anchors(p, anchors);
     for (const RenderItemId t : ic.broken_texts) {
