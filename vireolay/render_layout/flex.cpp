@@ -151,15 +151,35 @@ Gaps gaps_of(const ElementStyle& s, bool row, float w) {
 // An item's max-content width, its edges included: measured in the
 // container's width, it reports its content's widest line unbroken, wider
 // than the container when that is.
+// Whether the item takes its line's cross size by stretching.
+bool stretches(const FlexItem& f) {
+    if (f.cross_start_auto || f.cross_end_auto) return false;
+    switch (f.align & 0xff) {
+        case align::kBaseline:
+        case align::kCenter:
+        case align::kStart:
+        case align::kEnd:
+        case align::kFlexStart:
+        case align::kFlexEnd:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A stretched height, when given, is imposed on the measurement.
 float max_content_width(Document& document, const LayoutContext& context, RenderItemId item,
-                        const LayoutConstraints& c, float edges, FormattingContext& fc) {
+                        const LayoutConstraints& c, float edges, FormattingContext& fc,
+                        const float* stretched = nullptr) {
     return measure_width(
         document, context, item,
-        for_item(c, c.content_width.value + edges, nullptr, layout_flags::kMeasuring), fc);
+        for_item(c, c.content_width.value + edges, stretched,
+                 layout_flags::kMeasuring | (stretched ? layout_flags::kHeightImposed : 0)),
+        fc);
 }
 
 void init_row_item(Document& document, const LayoutContext& context, FlexItem& f,
-                   const LayoutConstraints& c, FormattingContext& fc) {
+                   const LayoutConstraints& c, FormattingContext& fc, bool nowrap) {
     const float w = c.content_width.value;
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
@@ -173,6 +193,16 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     f.main_end_auto = (f.rtl ? s.margin_left : s.margin_right).is_predefined;
     f.cross_start_auto = s.margin_top.is_predefined;
     f.cross_end_auto = s.margin_bottom.is_predefined;
+    // An image stretched in a single line of a definite height has that
+    // height already: its widths follow from it through its ratio.
+    float stretched_height = 0;
+    const float* stretched = nullptr;
+    if (nowrap && !c.height.is_auto() && stretches(f) &&
+        render_layout::replaced_size_is_auto(document, f.item, false)) {
+        stretched_height = c.height.value - outer_extras(ri, s, false);
+        stretched = &stretched_height;
+    }
+    const uint32_t stretch_flag = stretched ? layout_flags::kHeightImposed : 0;
     const bool width_auto = s.layout_width.is_predefined;
     const bool width_of_container = of_container(s.layout_width);
     const float width_outer = width_auto ? 0 : outer(s.layout_width);
@@ -185,9 +215,11 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         f.min_size = extras;
     } else {
         // The content's min-content width, whatever width the item declares.
-        min_measure = measure_min_width(
-            document, context, f.item,
-            for_item(c, edges, nullptr, layout_flags::kMeasuring | kContentMinimum), fc);
+        min_measure =
+            measure_min_width(document, context, f.item,
+                              for_item(c, edges, stretched,
+                                       layout_flags::kMeasuring | kContentMinimum | stretch_flag),
+                              fc);
         measured_min = true;
         float m = min_measure;
         if (!width_auto && width_outer > -kEps && exceeds(m, width_outer)) m = width_outer;
@@ -209,7 +241,9 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         if (!measured_min) {
             min_measure = measure_min_width(
                 document, context, f.item,
-                for_item(c, edges, nullptr, layout_flags::kMeasuring | kContentMinimum), fc);
+                for_item(c, edges, stretched,
+                         layout_flags::kMeasuring | kContentMinimum | stretch_flag),
+                fc);
             measured_min = true;
         }
         f.min_contribution = min_measure;
@@ -225,7 +259,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         // The container's max-content width counts the item's max-content
         // size, held to its basis on the side it may not flex to.
         float m = width_auto || width_of_container
-                      ? max_content_width(document, context, f.item, c, edges, fc)
+                      ? max_content_width(document, context, f.item, c, edges, fc, stretched)
                       : width_outer;
         if (f.grow == 0) m = std::min(m, f.base_size);
         if (f.shrink == 0) m = std::max(m, f.base_size);
@@ -238,7 +272,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
                 f.base_size = width_outer;
                 from_length = true;
                 if (width_of_container) {
-                    float m = max_content_width(document, context, f.item, c, edges, fc);
+                    float m = max_content_width(document, context, f.item, c, edges, fc, stretched);
                     if (f.has_max && !of_container(s.max_width)) m = std::min(m, f.max_size);
                     if (!of_container(s.min_width)) m = std::max(m, f.min_size);
                     f.max_contribution = m;
@@ -253,14 +287,15 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
             case basis::kContent:
             case basis::kFitContent:
             case basis::kMaxContent:
-                f.base_size = max_content_width(document, context, f.item, c, edges, fc);
+                f.base_size = max_content_width(document, context, f.item, c, edges, fc, stretched);
                 break;
             case basis::kMinContent:
-                f.base_size = measured_min
-                                  ? min_measure
-                                  : measure_min_width(
-                                        document, context, f.item,
-                                        for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+                f.base_size = measured_min ? min_measure
+                                           : measure_min_width(
+                                                 document, context, f.item,
+                                                 for_item(c, edges, stretched,
+                                                          layout_flags::kMeasuring | stretch_flag),
+                                                 fc);
                 break;
             default:
                 f.base_size = 0;
@@ -283,22 +318,6 @@ float clamp_cross(const ElementStyle& s, float cross, float w, float extras_h) {
     return cross;
 }
 
-// Whether the item takes its line's cross size by stretching.
-bool stretches(const FlexItem& f) {
-    if (f.cross_start_auto || f.cross_end_auto) return false;
-    switch (f.align & 0xff) {
-        case align::kBaseline:
-        case align::kCenter:
-        case align::kStart:
-        case align::kEnd:
-        case align::kFlexStart:
-        case align::kFlexEnd:
-            return false;
-        default:
-            return true;
-    }
-}
-
 // The constraints an item of a column is measured for its height under. A
 // stretched item of a container that never wraps is as wide as the
 // container: its cross size is definite. Any other of auto width is as wide
@@ -313,10 +332,19 @@ LayoutConstraints column_measuring(Document& document, const LayoutContext& cont
     // width.
     const bool declared = !s.layout_width.is_predefined;
     const bool limited = !s.min_width.is_predefined || !s.max_width.is_predefined;
-    if ((declared && !limited) || (!declared && nowrap && stretches(f))) return c;
+    const bool stretched = !declared && nowrap && stretches(f);
+    if ((declared && !limited) ||
+        (stretched && !render_layout::replaced_size_is_auto(document, f.item, true)))
+        return c;
     const float w = c.content_width.value;
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras_h = outer_extras(ri, s, true);
+    // An image takes the stretched width only when it is imposed; its
+    // height follows from that width.
+    if (stretched) {
+        return for_item(c, clamp_cross(s, w, w, extras_h) - extras_h, nullptr,
+                        layout_flags::kWidthImposed);
+    }
     float cross = 0;
     if (declared && of_container(s.layout_width)) {
         // Measuring takes a percentage width as auto: it is resolved here
@@ -445,7 +473,7 @@ void init_item(Document& document, const LayoutContext& context, FlexItem& f,
     const uint32_t self = render_tree::element_of(document, f.item).style->align_self;
     f.align = (self & 0xff) == align::kAuto ? align_items : self;
     if (f.row) {
-        init_row_item(document, context, f, c, fc);
+        init_row_item(document, context, f, c, fc, nowrap);
     } else {
         init_column_item(document, context, f, c, fc, nowrap);
     }
@@ -681,17 +709,23 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             line.max_contribution = std::max(line.max_contribution, most - f.percent_edges);
             const float extras_v = outer_extras(first, s, false);
             const float height = f.target_size - extras_v;
+            // An image of auto width takes its width from its flexed height
+            // through its ratio (a stretch imposes the line's later); what it
+            // adds to the container's width is its own.
+            const bool image = render_layout::replaced_size_is_auto(document, f.item, true);
             render_layout::layout(
                 document, {0, 0}, context, f.item,
-                for_item(c, cross - extras_h, &height,
-                         layout_flags::kWidthImposed | layout_flags::kHeightImposed |
-                             layout_flags::kIgnoreWidthLimits),
+                image ? for_item(c, c.width.value, &height, layout_flags::kHeightImposed)
+                      : for_item(c, cross - extras_h, &height,
+                                 layout_flags::kWidthImposed | layout_flags::kHeightImposed |
+                                     layout_flags::kIgnoreWidthLimits),
                 &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
             const float outer = laid.size.width + hsum(laid);
-            line.content_cross = std::max(line.content_cross,
-                                          (width_of_container ? counted : outer) - f.percent_edges);
+            line.content_cross =
+                std::max(line.content_cross,
+                         (width_of_container || image ? counted : outer) - f.percent_edges);
             if ((f.align & 0xff) == align::kBaseline) {
                 BaselineGroup& g =
                     (f.align & align::kLastBaselineFlag) != 0 ? line.last_group : line.first_group;
@@ -820,7 +854,9 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     const float main_position = position;
     if (row) {
         set_cross(ri, line.wrap_reverse ? end : start);
-        if (!s.height.is_predefined) return;
+        if (!s.height.is_predefined || (ri.box_kind == BoxKind::Replaced &&
+                                        !render_layout::size_is_auto(document, f.item, false)))
+            return;
         const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
         const float height = line.cross_size - outer_extras(ri, s, false);
         relayout_in_place(document, context, f, line, row, main_position, c, width, &height,
@@ -830,7 +866,9 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
         const float height = ri.size.height + (s.box_sizing == 1 ? vpb(ri) : 0.0f);
         // A box of its own width is not stretched: a percentage of it is of
         // the container's width, not of the line's.
-        const bool own = !s.layout_width.is_predefined;
+        const bool own =
+            !s.layout_width.is_predefined || (ri.box_kind == BoxKind::Replaced &&
+                                              !render_layout::size_is_auto(document, f.item, true));
         const float width = own ? c.width.value : line.cross_size - outer_extras(ri, s, true);
         const uint32_t flags =
             layout_flags::kHeightImposed | (own ? 0 : layout_flags::kWidthImposed);

@@ -213,6 +213,15 @@ bool stretches(uint32_t a) {
     return a == align::kAuto || a == align::kNormal || a == align::kStretch;
 }
 
+// Whether an item is stretched on an axis by the used alignment `a`: an
+// image of an auto size there (one with a ratio or a size of its own) only
+// by an explicit stretch; normal puts it at the start.
+bool stretched(const Document& document, RenderItemId item, uint32_t a, bool horizontal) {
+    if (render_layout::replaced_size_is_auto(document, item, horizontal))
+        return a == align::kStretch;
+    return stretches(a);
+}
+
 float self_offset(uint32_t a, float room) {
     if (a == align::kCenter) return room / 2;
     if (a == align::kEnd || a == align::kSelfEnd || a == align::kFlexEnd) return room;
@@ -1237,7 +1246,12 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
     for (GridItem& i : grid.items) {
         const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const float area = column_area(grid, i);
-        if (!s.layout_width.is_predefined) {
+        const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
+        const uint32_t js = used_self(s.justify_self, items_justify);
+        const bool image = render_layout::replaced_size_is_auto(document, i.item, true);
+        // An image keeps its own width unless it is stretched.
+        if (!render_layout::size_is_auto(document, i.item, true) ||
+            (image && (auto_margin || !stretched(document, i.item, js, true)))) {
             render_layout::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0),
                                   &fc, 0);
         } else {
@@ -1245,10 +1259,8 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float extras =
                 ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
-            const uint32_t js = used_self(s.justify_self, items_justify);
             // An auto margin, like an alignment other than stretch, leaves the
             // item at its max-content width.
-            const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
             // Aligned otherwise, it takes its fit-content width: its max-content
             // width within the area, never below its min-content width, with
             // percentages of its edges taken of the area.
@@ -1565,29 +1577,35 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
         const float area_h = row_area(grid, i);
         const bool auto_top = s.margin_top.is_predefined,
                    auto_bottom = s.margin_bottom.is_predefined;
+        // The width an item was laid out at is imposed again, but for an
+        // image's of its own (its height may change it through the ratio).
+        const bool own_width = render_layout::replaced_size_is_auto(document, i.item, true) &&
+                               (s.margin_left.is_predefined || s.margin_right.is_predefined ||
+                                !stretched(document, i.item, js, true));
+        const uint32_t width_flag = own_width ? 0 : layout_flags::kWidthImposed;
         if (!s.height.is_predefined &&
             (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc)) {
             // A percentage height is of the grid area's height, known only now.
             const RenderItem& ri = render_arena::get(document.render, i.item);
-            const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+            const float width =
+                own_width ? area_w : ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
             render_layout::layout(document, {0, 0}, context, i.item,
-                                  in_area(c, width, &area_h, layout_flags::kWidthImposed, area_w),
-                                  &fc, 0);
+                                  in_area(c, width, &area_h, width_flag, area_w), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.outer_width = laid.size.width + hsum(laid);
             i.outer_height = laid.size.height + vsum(laid);
-        } else if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined &&
+        } else if (stretched(document, i.item, as, false) && !auto_top && !auto_bottom &&
+                   render_layout::size_is_auto(document, i.item, false) &&
                    (i.outer_height < area_h - kEps ||
                     (i.outer_height > area_h + kEps && shrinks_to_area(grid, i, s)))) {
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const bool border_box = s.box_sizing == 1;
-            const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
+            const float width = own_width ? area_w : ri.size.width + (border_box ? hpb(ri) : 0.0f);
             const float height = std::max(0.0f, area_h - vsum(ri)) + (border_box ? vpb(ri) : 0.0f);
             render_layout::layout(
                 document, {0, 0}, context, i.item,
-                in_area(c, width, &height,
-                        layout_flags::kWidthImposed | layout_flags::kHeightImposed, area_w),
-                &fc, 0);
+                in_area(c, width, &height, width_flag | layout_flags::kHeightImposed, area_w), &fc,
+                0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.outer_width = laid.size.width + hsum(laid);
             i.outer_height = laid.size.height + vsum(laid);

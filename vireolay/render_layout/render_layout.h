@@ -292,6 +292,12 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                                 RenderItemId id, const LayoutConstraints& constraints);
 LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context,
                              RenderItemId id, const LayoutConstraints& constraints);
+// Whether the item's width (horizontal) or height is auto and not given by
+// an svg's width or height attribute either.
+bool size_is_auto(const Document& document, RenderItemId id, bool horizontal);
+// Whether the item is a replaced box of such an auto size: a size a
+// container imposes there by stretching is the box's.
+bool replaced_size_is_auto(const Document& document, RenderItemId id, bool horizontal);
 LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context,
                           RenderItemId id, const LayoutConstraints& constraints,
                           FormattingContext* fc);

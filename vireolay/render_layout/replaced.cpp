@@ -91,6 +91,17 @@ Size replaced_intrinsic_size(Document& document, float available_width,
 
 namespace render_layout {
 
+bool size_is_auto(const Document& document, RenderItemId id, bool horizontal) {
+    const Element& e = document.at(render_arena::get(document.render, id).element);
+    if (!(horizontal ? e.style->layout_width : e.style->height).is_predefined) return false;
+    return e.kind != ElementKind::Svg || !first_number(e, horizontal ? "width" : "height");
+}
+
+bool replaced_size_is_auto(const Document& document, RenderItemId id, bool horizontal) {
+    return render_arena::get(document.render, id).box_kind == BoxKind::Replaced &&
+           size_is_auto(document, id, horizontal);
+}
+
 LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context,
                              RenderItemId id, const LayoutConstraints& constraints) {
     const float cw = constraints.width.value;
@@ -139,27 +150,31 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     const float given_height = height_given ? std::max(0.0f, s.height.value - v_pb) : 0.0f;
     // A flex container hands its item the flexed main size: the width in a
     // row, the height in a column. That size is the box's whatever its own
-    // width or height say; in a row an auto height follows the ratio unless
-    // the container stretches it. Measurements keep the box's own size.
+    // width or height say. Where the box's own size is auto a container may
+    // impose one by stretching it (a flex line's or a grid area's cross
+    // size); an auto size left free then follows the ratio.
     const uint32_t flags = constraints.flags;
-    const bool imposed =
-        (flags & layout_flags::kMeasuring) == 0 &&
-        (flags & (layout_flags::kWidthImposed | layout_flags::kHeightImposed)) != 0;
-    const Element* parent = imposed ? item_edges::parent_item_element(document, id) : nullptr;
+    const bool width_imposed = (flags & layout_flags::kWidthImposed) != 0;
+    const bool height_imposed = (flags & layout_flags::kHeightImposed) != 0;
+    const Element* parent =
+        width_imposed || height_imposed ? item_edges::parent_item_element(document, id) : nullptr;
     const bool flexed = parent != nullptr && (parent->style->display == display_value::kFlex ||
                                               parent->style->display == display_value::kInlineFlex);
     const bool column = flexed && parent->style->flex_direction >= 2;
-    const bool flexed_width =
-        flexed && !column && (flags & layout_flags::kWidthImposed) != 0 && !s.width.is_auto();
-    const bool flexed_height =
-        column && (flags & layout_flags::kHeightImposed) != 0 && !s.height.is_auto();
+    const bool take_width =
+        width_imposed && ((flexed && !column) || replaced_size_is_auto(document, id, true));
+    const bool take_height =
+        height_imposed && (column || replaced_size_is_auto(document, id, false));
     float width;
     float height;
-    if (flexed_width) {
-        width = std::max(0.0f, s.width.value - h_pb);
+    if (take_width && take_height) {
+        width = limit_w(std::max(0.0f, s.width.value - h_pb));
+        height = limit_h(std::max(0.0f, s.height.value - v_pb));
+    } else if (take_width) {
+        width = limit_w(std::max(0.0f, s.width.value - h_pb));
         height = limit_h(height_given ? given_height : by_width(width));
-    } else if (flexed_height) {
-        height = std::max(0.0f, s.height.value - v_pb);
+    } else if (take_height) {
+        height = limit_h(std::max(0.0f, s.height.value - v_pb));
         width = width_auto ? limit_w(by_height(height)) : limit_w(given_width());
     } else if (!width_auto && !height_auto) {
         width = limit_w(given_width());
@@ -232,7 +247,7 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     // own width is being found from its content, as auto at most (its
     // intrinsic width) and as nothing at least.
     const CssLength& lw = st.layout_width;
-    if (!flexed_width && !flexed_height && !lw.is_predefined &&
+    if (!take_width && !take_height && !lw.is_predefined &&
         (lw.unit == css_unit::kPercent || lw.unit == css_unit::kCalc)) {
         const float auto_width = height_given || !height_auto
                                      ? limit_w(by_height(limit_h(height_given ? given_height : ih)))

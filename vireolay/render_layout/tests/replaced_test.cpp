@@ -71,6 +71,37 @@ const ReplacedCase kCases[] = {
      "<div style='display:flex;flex-direction:column;height:200px'><img id=r src=pic>"
      "<div style='height:20px'></div></div>",
      40, 180},
+    // Stretched on the cross axis, an image of an auto size there takes the
+    // line's or the area's size; the other size follows the ratio.
+    {"a column stretches an image and its height follows", "",
+     "<div style='display:flex;flex-direction:column;width:300px'><img id=r src=pic></div>", 300,
+     150},
+    {"a stretched width is held to max-width", "#r{max-width:100px}",
+     "<div style='display:flex;flex-direction:column;width:300px'><img id=r src=pic></div>", 100,
+     50},
+    {"a column keeps a given width", "#r{width:50px}",
+     "<div style='display:flex;flex-direction:column;width:300px'><img id=r src=pic></div>", 50,
+     25},
+    {"a column image aligned to the start keeps its size", "#r{align-self:flex-start}",
+     "<div style='display:flex;flex-direction:column;width:300px'><img id=r src=pic></div>", 200,
+     100},
+    {"a row of a definite height stretches and widens the image", "",
+     "<div style='display:flex;width:400px;height:50px'><img id=r src=pic></div>", 100, 50},
+    {"a row of an auto height stretches the height alone", "",
+     "<div style='display:flex;width:400px'><img id=r src=pic>"
+     "<div style='height:150px;width:10px'></div></div>",
+     200, 150},
+    {"an svg's height attribute is not stretched", "",
+     "<div style='display:flex;width:400px;height:50px'><svg id=r width=20 height=10></svg></div>",
+     20, 10},
+    {"a grid area does not stretch an image by normal", "",
+     "<div style='display:grid;grid-template-columns:300px'><img id=r src=pic></div>", 200, 100},
+    {"a grid area stretches an image by stretch", "#r{justify-self:stretch}",
+     "<div style='display:grid;grid-template-columns:300px'><img id=r src=pic></div>", 300, 150},
+    {"a grid row stretches an image's height, its width follows", "#r{align-self:stretch}",
+     "<div style='display:grid;grid-template-columns:300px;grid-template-rows:50px'>"
+     "<img id=r src=pic></div>",
+     100, 50},
 };
 
 class ReplacedBoxes : public LayoutTest, public ::testing::WithParamInterface<ReplacedCase> {};
