@@ -420,6 +420,10 @@ struct RenderTree {
     // transformed (a size, layout or paint container), so no z-index pass of
     // its holder's own paints it.
     bool contained_positioned = false;
+    // Some positioned box is held by a box that is not positioned (a
+    // transformed box, or a layout or paint container), so placement looks
+    // through the tree for the boxes that hold positioned boxes.
+    bool static_holders = false;
     // Some block-level box was lifted out of the inline boxes around it
     // (they were split around it), so painting looks for the boxes it goes
     // with.

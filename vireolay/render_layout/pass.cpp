@@ -340,7 +340,9 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
     for (const RenderItemId p : old) render_tree::release(document, p);
     Prepared out;
     bool b = false;
-    const std::vector<RenderItemId> children = render_arena::get(document.render, t).children;
+    // Preparing frees only the old lists' holds, never an item of the tree,
+    // and items do not move: the list of children stays good.
+    const std::vector<RenderItemId>& children = render_arena::get(document.render, t).children;
     for (const RenderItemId c : children) {
         const ElementStyle& cs = render_tree::element_of(document, c).style;
         if (cs.position != position_value::kStatic) {
@@ -357,9 +359,10 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
                 cb = *parent;
             }
             const ElementStyle& held_by = render_tree::element_of(document, cb).style;
-            if (held_by.position == position_value::kStatic && !has_transform(held_by) &&
+            if (held_by.position == position_value::kStatic &&
                 render_arena::get(document.render, cb).parent) {
-                document.render.contained_positioned = true;
+                document.render.static_holders = true;
+                if (!has_transform(held_by)) document.render.contained_positioned = true;
             }
             render_arena::retain(document.render, c);
             render_arena::get(document.render, cb).positioned.push_back(c);
@@ -377,31 +380,60 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
     return out;
 }
 
-void place_positioned(Document& document, const LayoutContext& context, float vw, float vh,
-                      RenderItemId t) {
-    const std::vector<RenderItemId> list = render_arena::get(document.render, t).positioned;
-    for (const RenderItemId p : list) {
+namespace {
+
+// place_positioned, with `stack` the room of the walk for boxes that hold
+// positioned boxes (what is pushed above its size is taken off again).
+void place_positioned_in(Document& document, const LayoutContext& context, float vw, float vh,
+                         RenderItemId t, std::vector<RenderItemId>& stack) {
+    // Placing lays out the boxes again, which neither frees nor moves an
+    // item of the tree; the list is read afresh at each step all the same.
+    for (size_t i = 0; i < render_arena::get(document.render, t).positioned.size(); ++i) {
+        const RenderItemId p = render_arena::get(document.render, t).positioned[i];
         place_positioned_box(document, context, vw, vh, t, p);
-        place_positioned(document, context, vw, vh, p);
+        place_positioned_in(document, context, vw, vh, p, stack);
     }
-    std::vector<RenderItemId> stack(render_arena::get(document.render, t).children.rbegin(),
-                                    render_arena::get(document.render, t).children.rend());
-    while (!stack.empty()) {
-        const RenderItemId c = stack.back();
-        stack.pop_back();
-        if (render_tree::element_of(document, c).style->position != position_value::kStatic)
-            continue;
-        const RenderItem& item = render_arena::get(document.render, c);
-        if (!item.positioned.empty()) {
-            place_positioned(document, context, vw, vh, c);
-        } else {
-            stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+    // Only a box that is not positioned itself (a transformed box, a layout
+    // or paint container) below `t` may hold positioned boxes of its own.
+    if (document.render.static_holders) {
+        const size_t base = stack.size();
+        const std::vector<RenderItemId>& children = render_arena::get(document.render, t).children;
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+        while (stack.size() > base) {
+            const RenderItemId c = stack.back();
+            stack.pop_back();
+            if (render_tree::element_of(document, c).style->position != position_value::kStatic)
+                continue;
+            const RenderItem& item = render_arena::get(document.render, c);
+            if (!item.positioned.empty()) {
+                place_positioned_in(document, context, vw, vh, c, stack);
+            } else {
+                stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+            }
         }
     }
+    // Most lists are in z-order already (every z-index auto).
     std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
-    platform::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
-        return render_layout::z_index_less(document, a, b);
-    });
+    int32_t last = std::numeric_limits<int32_t>::min();
+    for (const RenderItemId p : sorted) {
+        const int32_t z = render_layout::z_order(render_tree::element_of(document, p).style);
+        if (z < last) {
+            platform::stable_sort(sorted.begin(), sorted.end(),
+                                  [&](RenderItemId a, RenderItemId b) {
+                                      return render_layout::z_index_less(document, a, b);
+                                  });
+            break;
+        }
+        last = z;
+    }
+}
+
+}  // namespace
+
+void place_positioned(Document& document, const LayoutContext& context, float vw, float vh,
+                      RenderItemId t) {
+    std::vector<RenderItemId> stack;
+    place_positioned_in(document, context, vw, vh, t, stack);
 }
 
 namespace {
@@ -848,6 +880,7 @@ PassResult layout_pass(Document& document, const LayoutContext& context, bool fo
         if (force_prepare || tree.tree_changes != tree.prepared_tree_changes ||
             tree.edit_changes != tree.prepared_edit_changes) {
             tree.contained_positioned = false;
+            tree.static_holders = false;
             tree.has_positioned = prepare_positioned(document, root).has_positioned;
             tree.prepared_tree_changes = tree.tree_changes;
             tree.prepared_edit_changes = tree.edit_changes;

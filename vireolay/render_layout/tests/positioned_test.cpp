@@ -120,6 +120,24 @@ const PlacedCase kPlaced[] = {
      "#s{position:relative} #a{position:absolute;right:0;bottom:0;width:10px;height:10px}",
      "<div id=c>aa <span id=s>bb <div>x <span id=a></span></div></span></div>",
      {190, 10, 10, 10}},
+    // Boxes that are not positioned themselves yet hold positioned boxes,
+    // deep in boxes that do not.
+    {"a transformed box is the containing block",
+     "#c{margin:20px 0 0 30px;transform:translateX(0);width:100px;height:50px} "
+     "#a{position:absolute;right:0;bottom:0;width:10px;height:10px}",
+     "<div><div><div id=c><div id=a></div></div></div></div>",
+     {120, 60, 10, 10}},
+    {"a paint container is the containing block",
+     "#c{margin-left:30px;contain:paint;width:100px;height:50px} "
+     "#a{position:absolute;right:0;bottom:0;width:10px;height:10px}",
+     "<div><div id=c><div id=a></div></div></div>",
+     {120, 40, 10, 10}},
+    {"a layout container inside a positioned box is the containing block",
+     "#r{position:relative;left:5px;width:200px} "
+     "#c{margin-left:30px;contain:layout;width:100px;height:50px} "
+     "#a{position:absolute;right:0;bottom:0;width:10px;height:10px}",
+     "<div id=r><div><div id=c><div id=a></div></div></div></div>",
+     {125, 40, 10, 10}},
 };
 
 class PlacedBoxes : public LayoutTest, public ::testing::WithParamInterface<PlacedCase> {};
