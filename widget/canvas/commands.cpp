@@ -403,6 +403,8 @@ void execute(CanvasState& state, const CanvasContext& context, const JsonValue& 
     if (!commands.is_array()) return;
     CanvasArgs args;
     for (const JsonValue& item : commands.as_array()) {
+        if (context.cancelled != nullptr && context.cancelled->load(std::memory_order_relaxed))
+            return;
         if (!item.is_array()) continue;
         const std::span<const JsonValue> op(item.as_array().data(), item.as_array().size());
         if (op.size() < 2 || !op[0].is_string()) continue;

@@ -4,6 +4,7 @@
 // A command list is untrusted: every operation, argument and value is
 // checked in place, and what is malformed or over a budget is skipped
 // without a message. The run never fails as a whole.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -62,6 +63,10 @@ struct CanvasContext {
     ImageSourceInfo (*image_source)(void* self, int64_t node_id) = nullptr;
     FontInfo (*font)(void* self, std::string_view font_text) = nullptr;
     float (*text_width)(void* self, uint32_t font_id, std::string_view text) = nullptr;
+    // Set when the run's work has become of no use (its renderer is
+    // closing): the run stops before its next command. A list may keep a
+    // thread busy for seconds, each command within the output budget.
+    const std::atomic<bool>* cancelled = nullptr;
 
     PixelBudget budget() const;
 };

@@ -83,7 +83,7 @@ void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t heig
 void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas,
                      const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
                      shadow::DrawingRecords& records, const shadow::ImageService& images,
-                     const FontServices& fonts) {
+                     const FontServices& fonts, const std::atomic<bool>* cancelled) {
     CanvasState& s = state_of(canvas);
     struct Link {
         const shadow::ShadowTree& tree;
@@ -119,6 +119,7 @@ void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas
             return f.text_width(f.self, font, text);
         };
     }
+    context.cancelled = cancelled;
     DrawRecords out;
     execute(s, context, commands, out);
     sync(canvas);

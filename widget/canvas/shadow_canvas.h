@@ -8,6 +8,7 @@
 // that the tree's sums over the other canvases are the pixel and path
 // coordinate budgets of the command lists. Records leave the tree as one
 // CanvasRecords per operation, with the canvas's id and new size.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -47,11 +48,12 @@ void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t heig
                         int64_t pixels_left, shadow::DrawingRecords& records);
 
 // Runs a command list on a canvas that the tree has taken out of its
-// registry for the run.
+// registry for the run; it stops once `cancelled` is set (see
+// CanvasContext::cancelled).
 void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas,
                      const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
                      shadow::DrawingRecords& records, const shadow::ImageService& images,
-                     const FontServices& fonts);
+                     const FontServices& fonts, const std::atomic<bool>* cancelled = nullptr);
 
 // The canvas module's state of a tree canvas; a canvas made elsewhere is a
 // broken invariant.

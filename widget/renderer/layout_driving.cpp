@@ -172,11 +172,6 @@ void refresh_container_canvases(Renderer& r) {
     *r.layout.container.canvas_list.borrow_mut() = std::move(list);
 }
 
-// Whether the renderer is being closed: its layout is cut short.
-bool closing(const Renderer& r) {
-    return r.layout.closing != nullptr && r.layout.closing->load(std::memory_order_relaxed);
-}
-
 LoadContext load_context(Renderer& r) {
     LoadContext context;
     context.container = &r.layout.container;
@@ -481,6 +476,10 @@ int32_t clamp_viewport_height(double height, double min_height, double max_heigh
 
 int32_t viewport_height_candidate(const Renderer& r) {
     return clamp_viewport_height(laid_out_height(r), r.min_height, r.max_height);
+}
+
+bool closing(const Renderer& r) {
+    return r.layout.closing != nullptr && r.layout.closing->load(std::memory_order_relaxed);
 }
 
 std::string renderer_memory_text() {

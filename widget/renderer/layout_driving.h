@@ -32,6 +32,10 @@ struct Services;
 // stage produced them, by shadow-node id.
 using AnimatedStyles = std::map<int64_t, std::vector<shadow::NameValue>>;
 
+// Whether the renderer is being closed: its layout and drawing are cut
+// short.
+bool closing(const Renderer& r);
+
 // "renderer memory: ..." for a page past the drawing container's
 // document memory limit.
 std::string renderer_memory_text();

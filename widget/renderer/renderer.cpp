@@ -58,6 +58,8 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     tree_services_.canvas_run = &Renderer::run_canvas;
     tree_services_.send_records = [](void* context, shadow::DrawingRecords records) {
         Renderer& r = *static_cast<Renderer*>(context);
+        // A closing renderer's records go nowhere: they are not encoded.
+        if (closing(r)) return;
         if (r.services_->send_canvas_records)
             r.services_->send_canvas_records(r, std::move(records));
     };
@@ -98,7 +100,9 @@ void Renderer::run_canvas(void* context, shadow::ShadowTree& tree, shadow::Canva
             Renderer& rr = *static_cast<Renderer*>(self);
             return rr.services_->canvas_text_width(rr, font, text);
         };
-    canvas::run_tree_canvas(tree, canvas, in_use, commands, records, images, fonts);
+    // A close cuts the list short, as it does a layout pass.
+    canvas::run_tree_canvas(tree, canvas, in_use, commands, records, images, fonts,
+                            r.layout.closing);
 }
 
 double Renderer::now_ms() const {

@@ -349,6 +349,67 @@ TEST(HostedHostileWidget, TheStreamsEndEndsTheHelperWhileTheRendererWorks) {
     EXPECT_LT(took, std::chrono::milliseconds(1000 * kSlowdown));
 }
 
+// A page whose script draws on a canvas in `ops` operations of 15 strokes
+// each of one stored path of 400,000 coordinates: each operation within
+// the output budget of its run, the whole batch some 15 s of the
+// renderer's work for 2 KB of text.
+std::string strokes_of_a_long_stored_path(size_t ops) {
+    return "<script>document.__ops([{op: 'el', id: 1000, tag: 'canvas'}, "
+           "{op: 'ins', id: 1000, parent: 1}, {op: 'canvas', id: 1000, "
+           "cmds: [['pn', 1, 'M0 0' + ' L1 1'.repeat(199990)]]}]);"
+           "var strokes = [];for (var i = 0; i < 15; i++) strokes.push(['c', 'stroke', {p: 1}]);"
+           "var ops = [];for (var k = 0; k < " +
+           std::to_string(ops) +
+           "; k++) ops.push({op: 'canvas', id: 1000, cmds: strokes});"
+           "document.__ops(ops);</script>";
+}
+
+// A close, or the end of the stream, while the renderer draws such a page
+// cuts its drawing short (it once drew every stroke of the batch first:
+// 15 s of work after the close).
+TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
+    for (const bool end_of_stream : {false, true}) {
+        SCOPED_TRACE(end_of_stream ? "the end of the stream" : "a close of the runtime");
+        HostingStream h;
+        h.open(kNeighbour, kNeighbourPage);
+        ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+        h.open(kHostile, strokes_of_a_long_stored_path(200));
+        // The canvas is made; the renderer has the batch of strokes and
+        // draws (the widget's later messages wait behind it).
+        ASSERT_TRUE(h.until([&] { return h.nodes[kHostile] >= 1; }));
+        const auto loaded = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+            return std::chrono::steady_clock::now() - loaded > std::chrono::milliseconds(300);
+        }));
+        const auto ended = std::chrono::steady_clock::now();
+        if (!end_of_stream) {
+            h.s.say("close runtime 2");
+            h.s.client.close(kHostile);
+            h.loaded.erase(kHostile);
+            const std::chrono::milliseconds worked = work_ends(h.s.helper.pid(), ended);
+            std::printf("the renderer worked on for %lld ms after the close\n",
+                        (long long)worked.count());
+            EXPECT_LT(worked, std::chrono::milliseconds(150 * kSlowdown));
+            EXPECT_LT(h.tap(kNeighbour, 2, int(h.taps) + 1), kTapBound);
+            continue;
+        }
+        h.s.say("end of stream");
+        h.stream_ended = true;
+        h.s.client.finish_sending();
+        while (h.pump()) {
+        }
+        ASSERT_TRUE(h.s.client.ended());
+        const auto exit = h.s.helper.wait();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - ended);
+        ASSERT_TRUE(exit) << "the helper did not exit";
+        std::printf("the helper exited %lld ms after the end of the stream\n",
+                    (long long)took.count());
+        EXPECT_EQ(exit->code, 0);
+        EXPECT_LT(took, std::chrono::milliseconds(1000 * kSlowdown));
+    }
+}
+
 // Hostile pages on a hosting stream beside a neighbour that is tapped all
 // the while: each is laid out lean or stopped with a diagnostic the client
 // hears, and the helper never holds 64 MB more than it held with the

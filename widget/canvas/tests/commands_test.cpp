@@ -34,6 +34,22 @@ TEST(CanvasCommands, MethodsNeedACanvasWithASize) {
     EXPECT_EQ(out[1].kind, RecordKind::Fill);
 }
 
+// A list is cut short once its work is cancelled (its renderer closing):
+// what was drawn before stays, nothing after is drawn or set.
+TEST(CanvasCommands, ARunStopsOnceItsWorkIsCancelled) {
+    Fixture f;
+    f.cancel_at_font = true;
+    DrawRecords& out =
+        f.run(R"([["c", "fillRect", 0, 0, 10, 10], ["c", "fillText", "ab", 0, 10],)"
+              R"( ["c", "fillRect", 0, 0, 10, 10], ["s", "lineWidth", 5], ["r", 20, 20]])");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].kind, RecordKind::Fill);
+    EXPECT_EQ(out[1].kind, RecordKind::Text);
+    EXPECT_EQ(f.state.drawing.line_width, 1);
+    EXPECT_EQ(f.state.width, 100);
+    EXPECT_TRUE(f.run(R"([["c", "fillRect", 0, 0, 10, 10]])").empty());
+}
+
 TEST(CanvasCommands, ResizeStaysWithinThePixelsLeft) {
     Fixture f;
     f.others_pixels = kPixelBudget - 100;

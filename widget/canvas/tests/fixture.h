@@ -4,6 +4,7 @@
 // from tables, and command lists written as JSON text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct Fixture {
     std::map<std::string, FontInfo, std::less<>> fonts = {{"10px sans-serif", {3, {8, 2, 7, 3}}}};
     float width_per_byte = 10;  // the text width service: 10 per byte
     std::vector<std::string> fonts_asked;
+    // The run's cancel flag, set by the font service when `cancel_at_font`
+    // says so (as a close may come while the run waits for the client).
+    std::atomic<bool> cancelled{false};
+    bool cancel_at_font = false;
 
     CanvasState state = new_canvas(7, 100, 100, {});
     DrawRecords out;
@@ -41,12 +46,14 @@ struct Fixture {
         c.font = [](void* s, std::string_view text) {
             auto* f = static_cast<Fixture*>(s);
             f->fonts_asked.emplace_back(text);
+            if (f->cancel_at_font) f->cancelled = true;
             const auto it = f->fonts.find(text);
             return it == f->fonts.end() ? FontInfo{} : it->second;
         };
         c.text_width = [](void* s, uint32_t, std::string_view text) {
             return static_cast<float>(text.size()) * static_cast<Fixture*>(s)->width_per_byte;
         };
+        c.cancelled = &cancelled;
         return c;
     }
 
