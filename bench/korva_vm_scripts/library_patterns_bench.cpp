@@ -235,6 +235,21 @@ void BM_NodeFieldsReadOnThousandsOfShapes(benchmark::State& state) {
         4000);
 }
 
+// The same kinds given new positions by the helper that nodes share: the
+// writes miss the ways shared between sites as the reads do, and find the
+// fields where the site's memo held them. 4,000 visits.
+void BM_NodeFieldsWrittenOnThousandsOfShapes(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Node = function(kind, pos, end) { this.kind = kind; this.pos = pos; this.end = end; };"
+        " var nodes = []; for (var k = 0; k < 2000; k++) { var n = new Node(k, k, k + 3);"
+        " n['f' + k] = k; nodes.push(n); }"
+        " var setPos = function(r, pos, end) { r.pos = pos; r.end = end; return r; };",
+        "(function(){ var n = 0; for (var i = 0; i < 4000; i++)"
+        " n += setPos(nodes[i % 2000], i, i + 2).end; return n; })()",
+        4000);
+}
+
 // A compiler's switch on a node kind whose cases span a wide range of
 // Integers: 4,000 runs of one switch of 24 cases over 0 .. 368, with the
 // kinds in turn, two in three of them matching no case.
@@ -520,6 +535,7 @@ BENCHMARK(BM_FieldsAddedToNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeFieldsReadOnThousandsOfShapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeFieldsWrittenOnThousandsOfShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverWideKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchOverDenseKinds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntriesAddedUnderComputedKeys)->Unit(benchmark::kMicrosecond);

@@ -565,6 +565,32 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     return !d || d->writable();
 }
 
+// The write in place of the own data property at `slot` of the ordinary
+// object whose record is `o` (of the cached shape `shape`); NotHandled when
+// the slot is past the storage, holds no value (an accessor) or is not
+// writable. With `memo`, a write in a storage of default attributes is
+// recorded there.
+[[gnu::always_inline]] inline CachedWrite write_own_slot(Agent& agent, const OrdinaryObject& o,
+                                                         uint32_t shape, uint32_t slot, Value value,
+                                                         bytecode::PropertySiteMemo* memo) {
+    const ObjectShapeRecord& s = agent.heap.shapes.records[shape - 1];
+    if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
+    ElementArray& values = agent.heap.elements.values(s.values_class);
+    Value* base;
+    size_t room;
+    if (!values.slots.locate(o.values, base, room) || slot >= room || base[slot].is_empty())
+        return CachedWrite::NotHandled;
+    // Attributes other than the default are checked by the element write.
+    if (values.has_descriptors_bit(o.values)) {
+        ElementsVector v{s.key_count, o.values, s.values_class, 1};
+        return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written
+                                                                    : CachedWrite::NotHandled;
+    }
+    base[slot] = value;
+    if (memo) note_own_memo(agent, *memo, shape, slot);
+    return CachedWrite::Written;
+}
+
 // A cached write of an own writable data property of an ordinary object,
 // in place; Add when the object must gain the key as a new own property:
 // the cache knows it missing along the whole chain for the object's shape,
@@ -593,22 +619,7 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
         if (memo) note_holder_memo(agent, *memo, shape, holder.heap_index(), slot & kWayOffsetMask);
         return CachedWrite::Add;
     }
-    const ObjectShapeRecord& s = agent.heap.shapes.records[shape - 1];
-    if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
-    ElementArray& values = agent.heap.elements.values(s.values_class);
-    Value* base;
-    size_t room;
-    if (!values.slots.locate(o->values, base, room) || slot >= room || base[slot].is_empty())
-        return CachedWrite::NotHandled;
-    // Attributes other than the default are checked by the element write.
-    if (values.has_descriptors_bit(o->values)) {
-        ElementsVector v{s.key_count, o->values, s.values_class, 1};
-        return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written
-                                                                    : CachedWrite::NotHandled;
-    }
-    base[slot] = value;
-    if (memo) note_own_memo(agent, *memo, shape, slot);
-    return CachedWrite::Written;
+    return write_own_slot(agent, *o, shape, slot, value, memo);
 }
 
 // The addition of a memo write (out of line): see `memo_write`.

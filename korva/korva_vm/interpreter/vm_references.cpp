@@ -161,7 +161,8 @@ VmBufferPools::SharedWay* shared_way_to_fill(Agent& agent, VmBufferPools& pools,
 }
 
 // The key at `slot` of the live shape `shape`; null past its keys.
-const PropertyKey* key_of_shape(Agent& agent, uint32_t shape, uint32_t slot) {
+[[gnu::always_inline]] inline const PropertyKey* key_of_shape(Agent& agent, uint32_t shape,
+                                                              uint32_t slot) {
     const ObjectShapeRecord& s = agent.heap.shapes[shape];
     if (slot >= s.key_count) return nullptr;
     return &agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count)[slot];
@@ -415,6 +416,26 @@ KORVA_ARGUMENTS_IN_REGISTERS bool memo_add(Agent& agent, const bytecode::Propert
     return memo_add_in_column(agent, memo, *array, shift, object, values, value);
 }
 
+namespace {
+
+// The write of `read_own_key_at`: the key constant `key` of a site whose
+// memo held an own property at `slot`, when the ordinary object `object`
+// holds it there too, is written there in place without the lookup and
+// noted in the memo. A key of other bits is taken for another key (a
+// string that names an index is kept as an Integer key, so it never
+// matches), which the lookup decides.
+bool write_own_key_at(Agent& agent, uint32_t object, Value key, uint32_t slot,
+                      bytecode::PropertySiteMemo& memo, Value value) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return false;
+    const uint32_t shape = o->shape & ~kNonExtensibleBit;
+    const PropertyKey* held = key_of_shape(agent, shape, slot);
+    return held && held->value.bits_equal(key) &&
+           write_own_slot(agent, *o, shape, slot, value, &memo) == CachedWrite::Written;
+}
+
+}  // namespace
+
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
                        bytecode::PropertySiteMemo& memo) {
     VmBufferPools::OtherWays& other = other_ways(agent, memo);
@@ -424,7 +445,14 @@ bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key,
                 swap_in_other_way(way, memo);
                 return true;
             }
+    // The slot of the memo's own property, taken before the memo joins the
+    // other ways: a site of many shapes writes the fields that its objects
+    // keep at the same slots there, as its reads find them.
+    const uint32_t slot = memo.slot;
+    const bool own = memo.shape != 0 && memo.kind == bytecode::SiteMemoKind::Own;
     keep_other_way(agent, vm_pools(agent), cache, memo);
+    if (own && key.is_string() && write_own_key_at(agent, object, key, slot, memo, value))
+        return true;
     switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
         case CachedWrite::Written:
             return true;

@@ -943,6 +943,51 @@ TEST(PropertySiteMemoTest, ASiteOfManyShapesFindsTheKeyAtItsMemosSlotOnlyWhereIt
     }
 }
 
+// A write site of many shapes writes the key in place where its memo's
+// shape held it only on objects that hold it there as a writable data
+// property: another key at that slot, the key made an accessor (its setter
+// runs), read-only or frozen there, deleted and inherited (the write adds
+// it), or an object that is no extensible one are each written as they
+// are now, at a sloppy site and at a strict one, which throws where the
+// property is read-only. Answers from node.
+TEST(PropertySiteMemoTest, AWriteSiteOfManyShapesWritesAtItsMemosSlotOnlyWhereItMay) {
+    const char* const source =
+        "function Node(k, x) { this.kind = k; this.x = x; }"
+        "function Other(k, x) { this.kind = k; this.y = -1; this.z = -2; this.x = x; }"
+        "Node.prototype.x = 'p';"
+        "var set = 0, os = [];"
+        "for (var i = 0; i < 240; i++) { var v = i % 8, o = v == 1 ? new Other(i, 0) : new Node(i, "
+        "0);"
+        " o['f' + (i >> 1)] = i;"
+        " if (v == 2) Object.defineProperty(o, 'x', {get: function () { return 'g' + this.kind; },"
+        "  set: function (w) { set++; }});"
+        " if (v == 3) delete o.x;"
+        " if (v == 4) Object.defineProperty(o, 'x', {writable: false});"
+        " if (v == 5) Object.freeze(o);"
+        " if (v == 6) Object.preventExtensions(o);"
+        " os.push(o); }"
+        "function wr(o, w) { o.x = w; }"
+        "function strictWr(o, w) { 'use strict'; o.x = w; }"
+        "for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++)"
+        " wr(os[(i * 7 + r) % os.length], 'w' + r);"
+        "var thrown = 0;"
+        "for (var i = 0; i < os.length; i++) try { strictWr(os[(i * 11) % os.length], 's' + i); }"
+        " catch (e) { if (e instanceof TypeError) thrown++; }"
+        "var bad = 0;"
+        "for (var i = 0; i < os.length; i++) { var o = os[i], v = i % 8, want;"
+        " if (v == 2) want = 'g' + i; else if (v == 4 || v == 5) want = 0;"
+        " else want = 's' + ((i * 131) % 240);"  // 131 * 11 = 1 (mod 240)
+        " if (o.x !== want) bad++;"
+        " if (v == 1 && o.y !== -1) bad++;"
+        " if (v == 3 && !o.hasOwnProperty('x')) bad++; }"
+        "bad + '/' + set + '/' + thrown + '/' + Node.prototype.x";
+    for (bool collecting : {false, true}) {
+        Engine engine;
+        EXPECT_EQ(collecting ? engine.run_collecting(source) : engine.run(source), "'0/120/60/p'")
+            << (collecting ? "collecting" : "");
+    }
+}
+
 // The sites' other ways are kept in entries the sites take in turn, not by
 // where their memos happen to lie: the same script in engines whose memos
 // the allocator puts elsewhere fills the same entries with the same ways
