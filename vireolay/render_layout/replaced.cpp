@@ -38,6 +38,17 @@ std::optional<float> first_number(const Element& e, const char* name) {
     return numbers.front();
 }
 
+// Whether an svg has a ratio of its own: that of its viewBox, or of its
+// width and height attributes when it gives both. Without, its other size
+// is the default one whatever the size given.
+bool svg_has_ratio(const Element& e) {
+    if (const auto it = e.attributes.find("viewbox"); it != e.attributes.end()) {
+        const std::vector<float> box = el_svg::parse_number_list(it->second);
+        if (box.size() == 4 && box[2] > 0 && box[3] > 0) return true;
+    }
+    return first_number(e, "width") && first_number(e, "height");
+}
+
 }  // namespace
 
 Size replaced_intrinsic_size(Document& document, float available_width,
@@ -127,7 +138,8 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     const float max_h = s.max_height.is_none() ? kLimit : std::max(min_h, s.max_height.value);
     const auto limit_w = [&](float w) { return std::clamp(w, min_w, max_w); };
     const auto limit_h = [&](float h) { return std::clamp(h, min_h, max_h); };
-    const bool has_ratio = iw >= kEps && ih >= kEps;
+    const bool has_ratio =
+        iw >= kEps && ih >= kEps && (e.kind != ElementKind::Svg || svg_has_ratio(e));
     const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
     const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
 
