@@ -112,7 +112,8 @@ bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
 
 LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context,
                                              RenderItemId, RenderItemId item,
-                                             const LayoutConstraints& constraints, float y) {
+                                             const LayoutConstraints& constraints, float y,
+                                             float* recorded) {
     // Its top is no higher than the top of a float placed before it, which
     // holds the floats a clear of none keeps it below as well.
     const Element& e = render_tree::element_of(document, item);
@@ -195,6 +196,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     const LayoutResult share =
         render_layout::without_percent_edges(document, item, LayoutResult{w0, narrowest});
     record.width = share.preferred;
+    if (recorded != nullptr) *recorded = record.width;
     record.room = std::fabs(m.height) < kEps || m.width < kEps ? FloatBox::kNoRoom : m.height;
     record.order = floats_placed++;
     const Point offset =

@@ -1796,11 +1796,18 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     return line.clear_to;
 }
 
-LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
-    return content_hooks().layout_float != nullptr
-               ? content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints,
-                                              p.fc, y)
-               : p.fc.layout_float(p.document, p.context, p.container, id, p.constraints, y);
+// `recorded`, when given, takes the max-content width the float is recorded
+// with, unless a hook placed it.
+LayoutResult lay_float(Placer& p, RenderItemId id, float y,
+                       std::optional<float>* recorded = nullptr) {
+    if (content_hooks().layout_float != nullptr)
+        return content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints,
+                                            p.fc, y);
+    float width = 0;
+    const LayoutResult r =
+        p.fc.layout_float(p.document, p.context, p.container, id, p.constraints, y, &width);
+    if (recorded != nullptr) *recorded = width;
+    return r;
 }
 
 // The floats held back from the line above, placed at its bottom.
@@ -2689,10 +2696,14 @@ float place_item(Placer& p, InlineItem item) {
             if (clear_to) y = std::max(y, *clear_to);
         }
         const uint32_t side = e.style->float_side == 2 ? 2 : 1;
-        const LayoutResult r = lay_float(p, item.item, y);
+        std::optional<float> recorded;
+        const LayoutResult r = lay_float(p, item.item, y, &recorded);
         if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
         if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-        const float own = float_max_content(p.fc, item.item, side, r.minimum);
+        // A float is recorded once in its context; one a hook placed is
+        // looked up there.
+        const float own =
+            recorded ? *recorded : float_max_content(p.fc, item.item, side, r.minimum);
         if (p.ic.lines.empty()) return own;
         // After any forced break it goes on the line that the break opens, as
         // it does when the line leaves it no room: the line keeps its room.

@@ -99,10 +99,12 @@ struct FormattingContext {
     // Lays out the floated `item` of `container` at or below `y`, places it
     // against the floats already here and records it; returns its share of
     // the container's preferred and minimum widths (its margin box at its
-    // min-content width).
+    // min-content width). `recorded`, when given, takes the max-content
+    // width recorded with it.
     LayoutResult layout_float(Document& document, const LayoutContext& context,
                               RenderItemId container, RenderItemId item,
-                              const LayoutConstraints& constraints, float y);
+                              const LayoutConstraints& constraints, float y,
+                              float* recorded = nullptr);
 };
 
 struct PlacementRequest {
