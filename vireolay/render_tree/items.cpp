@@ -352,9 +352,11 @@ std::optional<float> table_baseline(const Document& document, RenderItemId table
 
 // The baseline of the first or last line box in the box's normal flow,
 // from its margin-box top; none when it holds no line box. Blocks without
-// lines are passed over. Relative offsets of the boxes on the way down do
-// not move it.
-std::optional<float> line_baseline(const Document& document, RenderItemId id, bool first) {
+// lines are passed over, and tables too unless `tables` (an inline-block's
+// baseline is never a table's inside it). Relative offsets of the boxes on
+// the way down do not move it.
+std::optional<float> line_baseline(const Document& document, RenderItemId id, bool first,
+                                   bool tables = true) {
     const RenderItem& item = render_arena::get(document.render, id);
     switch (item.box_kind) {
         case BoxKind::BlockChildren: {
@@ -362,7 +364,7 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
             for (size_t k = 0; k < n; ++k) {
                 const RenderItemId c = item.children[first ? k : n - 1 - k];
                 if (skipped_for_baseline(element_of(document, c))) continue;
-                const std::optional<float> inner = line_baseline(document, c, first);
+                const std::optional<float> inner = line_baseline(document, c, first, tables);
                 if (!inner) continue;
                 const RenderItem& child = render_arena::get(document.render, c);
                 return *inner + child.pos.y - child.relative_dy - top_edges(child) +
@@ -385,6 +387,7 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
         case BoxKind::Flex:
             return flex_baseline(document, item, first);
         case BoxKind::Table:
+            if (!tables) return std::nullopt;
             return table_baseline(document, id);
         case BoxKind::Grid:
             return grid_baseline(document, item, first);
@@ -420,7 +423,8 @@ float inline_block_baseline(const Document& document, RenderItemId id) {
     const float bottom_edge = border_box_bottom(item) + item.margin.bottom;
     if (s.overflow != overflow_value::kVisible || item.box_kind == BoxKind::Replaced)
         return bottom_edge;
-    return line_baseline(document, id, false).value_or(bottom_edge);
+    return line_baseline(document, id, false, item.box_kind == BoxKind::Table)
+        .value_or(bottom_edge);
 }
 
 Size content_extent(const Document& document, RenderItemId id) {
