@@ -76,7 +76,7 @@ struct PlacedAxis {
     float content;
 };
 
-PlacedAxis solve_axis(const AxisSpec& a) {
+[[gnu::always_inline]] inline PlacedAxis solve_axis(const AxisSpec& a) {
     const float cb = a.containing;
     float ms = a.margin_start;
     float me = a.margin_end;
@@ -184,6 +184,40 @@ PlacedAxis solve_axis(const AxisSpec& a) {
         at = start;
     }
     return {ms, me, at + ms + a.lead, outer - edges()};
+}
+
+// A table's auto width and height are its content's, as a replaced box's
+// are its own: offsets on both sides do not stretch it.
+bool is_table(const ElementStyle& s) {
+    return s.display == kTable || s.display == kInlineTable;
+}
+
+[[gnu::noinline]] PlacedAxis solve_content_sized(AxisSpec spec) {
+    spec.replaced = true;
+    return solve_axis(spec);
+}
+
+// Across, between a left and a right offset: over-constrained, a
+// right-to-left containing block (the root's for the viewport) keeps the
+// right one, and the box stands against it.
+[[gnu::noinline]] PlacedAxis solve_between(const Document& document, RenderItemId t,
+                                           bool against_viewport, const AxisSpec& spec,
+                                           const ElementStyle& s) {
+    PlacedAxis placed = is_table(s) ? solve_content_sized(spec) : solve_axis(spec);
+    uint32_t direction = 0;
+    if (!against_viewport) {
+        direction = render_tree::element_of(document, t).style->direction;
+    } else if (const std::optional<RenderItemId> root = document.render.root_item;
+               root && render_arena::is_live(document.render, *root)) {
+        direction = render_tree::element_of(document, *root).style->direction;
+    }
+    if (direction == 1) {
+        const float cb = spec.containing;
+        const float outer =
+            placed.margin_start + spec.border_padding + placed.content + placed.margin_end;
+        placed.position += cb - resolve(*spec.end, cb) - outer - resolve(*spec.start, cb);
+    }
+    return placed;
 }
 
 // A flex or grid container lays an absolutely positioned child out at its
@@ -571,12 +605,16 @@ template <bool kSplit>
     // A shrink-to-fit width beside one offset takes the room that offset
     // leaves in the containing block, not its parent's room in the flow;
     // without either (left to right) the room right of its static position.
+    // A table's between both offsets takes the room they leave.
     if (!replaced && s.layout_width.is_predefined &&
-        (s.left.is_predefined != s.right.is_predefined || at_static_x) && s.display != kFlex &&
-        s.display != kInlineFlex) {
+        (s.left.is_predefined != s.right.is_predefined || at_static_x ||
+         (!s.left.is_predefined && is_table(s))) &&
+        s.display != kFlex && s.display != kInlineFlex) {
         const RenderItem& before = render_arena::get(document.render, p);
         float available;
-        if (at_static_x) {
+        if (!s.left.is_predefined && !s.right.is_predefined) {
+            available = cbw - resolve(s.left, cbw) - resolve(s.right, cbw);
+        } else if (at_static_x) {
             available = cbw - (before.pos.x - before.margin.left - before.border.left -
                                before.padding.left + a.x);
         } else {
@@ -637,7 +675,9 @@ template <bool kSplit>
             replaced,
             border_box,
             true};
-        const PlacedAxis placed = solve_axis(spec);
+        const PlacedAxis placed = !s.left.is_predefined && !s.right.is_predefined
+                                      ? solve_between(document, t, against_viewport, spec, s)
+                                      : solve_axis(spec);
         box.margin.left = placed.margin_start;
         box.margin.right = placed.margin_end;
         box.pos.x = placed.position;
@@ -696,7 +736,9 @@ template <bool kSplit>
             replaced,
             border_box,
             false};
-        const PlacedAxis placed = solve_axis(spec);
+        const PlacedAxis placed = !s.top.is_predefined && !s.bottom.is_predefined && is_table(s)
+                                      ? solve_content_sized(spec)
+                                      : solve_axis(spec);
         box.margin.top = placed.margin_start;
         box.margin.bottom = placed.margin_end;
         box.pos.y = placed.position;

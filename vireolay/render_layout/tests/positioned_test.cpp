@@ -97,6 +97,31 @@ const PlacedCase kPlaced[] = {
      "#a{position:absolute;left:0;width:10px;min-width:40px;height:1px}",
      "<div id=a></div>",
      {0, 0, 40, 1}},
+    // A table's auto sizes are its content's, whatever offsets it stands
+    // between.
+    {"a table between offsets keeps its content's size",
+     "#a{position:absolute;left:0;right:0;top:0;bottom:0;border-spacing:0} td{padding:0}"
+     "#i{width:30px;height:6px}",
+     "<table id=a><tr><td><div id=i></div></td></tr></table>",
+     {0, 0, 30, 6}},
+    {"auto margins centre a table between offsets",
+     "#a{position:absolute;left:0;right:0;top:0;bottom:0;margin:auto;border-spacing:0}"
+     "td{padding:0} #i{width:30px;height:6px}",
+     "<table id=a><tr><td><div id=i></div></td></tr></table>",
+     {185, 147, 30, 6}},
+    {"a table narrower room between offsets fits it",
+     "#a{position:absolute;left:100px;right:250px;border-spacing:0}"
+     "td{padding:0;font-size:0;line-height:0}"
+     "#i,#j{display:inline-block;width:30px;height:6px}",
+     "<table id=a><tr><td><div id=i></div> <div id=j></div></td></tr></table>",
+     {100, 0, 50, 12}},
+    // Over-constrained, a right-to-left containing block keeps the right
+    // offset.
+    {"right to left, the right offset holds",
+     "#c{position:relative;width:300px;height:10px;direction:rtl}"
+     "#a{position:absolute;left:0;right:10px;width:100px;height:1px}",
+     "<div id=c><div id=a></div></div>",
+     {190, 0, 100, 1}},
     // 5 px glyphs, 10 px lines: #s's first fragment starts at 15 px on the
     // first line, its last one ends at 10 px on the third.
     {"an inline split around a block holding the box is its containing block",
