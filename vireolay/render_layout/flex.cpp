@@ -410,7 +410,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         if (!s.min_height.is_predefined) f.max_size = std::max(f.max_size, f.min_size);
     }
     const CssLength& b = s.flex_basis;
-    uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
+    const uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
     bool done = false;
     if (length_basis(b)) {
         if (b.unit != css_unit::kPercent) {
@@ -425,34 +425,28 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
         }
         done = true;
     }
+    // A content keyword is the content's height, the item's own height left
+    // aside, as for a percentage of an indefinite column: a block's
+    // min-content and max-content heights are both its content's.
+    if (!done && keyword != basis::kAuto) {
+        measure_content();
+        f.base_size = measured_height;
+        done = true;
+    }
     // A percentage of a column of auto height counts as auto.
     const bool height_of_auto =
         (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc) &&
         c.height.is_auto();
-    if (!done && keyword == basis::kAuto) {
-        if (!s.height.is_predefined && !height_of_auto) {
-            f.base_size = outer(length(s.height, h));
-            done = true;
-        } else {
-            keyword = basis::kFitContent;
-        }
+    if (!done && !s.height.is_predefined && !height_of_auto) {
+        f.base_size = outer(length(s.height, h));
+        done = true;
     }
+    // Otherwise the item is as tall as it is laid out.
     if (!done) {
-        switch (keyword) {
-            case basis::kFitContent:
-            case basis::kMaxContent:
-                if (s.min_height.is_predefined && context.reuse_measurement && measured) {
-                    f.base_size = measured_height;
-                } else {
-                    f.base_size = measure_height(document, context, f.item, at, fc);
-                }
-                break;
-            case basis::kMinContent:
-                f.base_size = f.min_size;
-                break;
-            default:
-                f.base_size = 0;
-                break;
+        if (s.min_height.is_predefined && context.reuse_measurement && measured) {
+            f.base_size = measured_height;
+        } else {
+            f.base_size = measure_height(document, context, f.item, at, fc);
         }
     }
     f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);

@@ -771,6 +771,31 @@ const FlexCase kFlexCases[] = {
           "<div id=a style='height:30px;flex:0 1 50%'><div style='height:45px'></div></div>"),
      "a",
      {0, 0, 400, 45}},
+    // A content keyword as a column item's basis is its content's height,
+    // its own height left aside; it grows and shrinks from there.
+    {"a content basis in a column passes the item's own height",
+     flex("flex-direction:column",
+          "<div id=a style='height:30px;flex-basis:content'><div style='height:45px'></div></div>"),
+     "a",
+     {0, 0, 400, 45}},
+    {"a min-content basis in a column is the content's height too",
+     flex("flex-direction:column",
+          "<div id=a style='height:30px;flex-basis:min-content'><div style='height:45px'></div>"
+          "</div>"),
+     "a",
+     {0, 0, 400, 45}},
+    {"content bases in a column grow from their contents' heights",
+     flex("flex-direction:column;height:100px",
+          "<div style='flex:1 1 content'><div style='height:10px'></div></div>"
+          "<div id=a style='flex:1 1 content'><div style='height:30px'></div></div>"),
+     "a",
+     {0, 40, 400, 60}},
+    {"a content basis in a column shrinks from its content's height",
+     flex("flex-direction:column;height:40px",
+          "<div id=a style='flex-basis:content;min-height:0'><div style='height:52px'></div></div>"
+          "<div style='flex:0 0 10px'></div>"),
+     "a",
+     {0, 0, 400, 30}},
 };
 
 TEST_P(FlexBoxes, ByHand) {
