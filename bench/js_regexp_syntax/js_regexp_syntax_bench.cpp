@@ -34,8 +34,8 @@ void BM_TypicalPatterns(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         for (const Sample& s : kTypical) {
-            auto r =
-                parse_pattern(PatternInput{nullptr, s.pattern, std::string_view(s.flags), 0, 0});
+            auto r = parse_pattern(
+                PatternInput{nullptr, s.pattern, std::string_view(s.flags), 0, 0, {}});
             benchmark::DoNotOptimize(r);
             bytes += std::char_traits<char>::length(s.pattern);
         }
@@ -49,7 +49,7 @@ void BM_ManyNamedAlternatives(benchmark::State& state) {
     for (int64_t i = 0; i < state.range(0); ++i)
         pattern += (i ? "|(?<n>a)(?<m" : "(?<n>a)(?<m") + std::to_string(i) + ">b)";
     for (auto _ : state) {
-        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("u"), 0, 0});
+        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("u"), 0, 0, {}});
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -62,7 +62,7 @@ void BM_LongClassSet(benchmark::State& state) {
     for (int64_t i = 0; i < state.range(0); ++i) pattern += "a-z\\q{ab|c}[\\d--5]";
     pattern += "]";
     for (auto _ : state) {
-        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("v"), 0, 0});
+        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("v"), 0, 0, {}});
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

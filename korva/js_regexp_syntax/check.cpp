@@ -63,7 +63,13 @@ std::expected<Pattern, JsDiagnostic> parse_pattern(const PatternInput& input) {
         modes = *checked;
     }
     const std::string_view text = input.pattern.empty() ? std::string_view("(?:)") : input.pattern;
+    // The units take a record a byte at most, before any node is counted.
+    if (text.size() >= kNodesPerPoll && input.poll.stop &&
+        input.poll.stop(input.poll.data, uint64_t(text.size()) * sizeof(PatternUnit)))
+        return std::unexpected(
+            regexp_diag::check_stopped(Span{input.pattern_span_offset, input.pattern_span_offset}));
     PatternParserState state{PatternReader(text, modes.unicode)};
+    state.poll = input.poll;
     state.arena = input.arena;
     state.span_offset = input.pattern_span_offset;
     state.unicode_mode = modes.unicode;

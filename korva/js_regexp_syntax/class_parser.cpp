@@ -83,6 +83,7 @@ std::expected<Contents, JsDiagnostic> parse_class_ranges(PatternParserState& s) 
     for (;;) {
         KORVA_TRY(a, parse_class_atom(s));
         if (!*a) break;
+        if (s.count_node()) return stopped(s);
         if (!r.peek_is('-')) {
             out.elements.push_back(std::move(**a));
             continue;
@@ -269,6 +270,7 @@ Parsed<ClassElement> parse_class_set_operand(PatternParserState& s) {
                 for (;;) {
                     KORVA_TRY(c, parse_class_set_character(s));
                     if (!*c) break;
+                    if (s.count_node()) return stopped(s);
                     str.characters.push_back(**c);
                 }
                 str.span = s.span(str_start, r.offset());
@@ -294,6 +296,7 @@ std::expected<Contents, JsDiagnostic> parse_class_union(PatternParserState& s, C
     Contents out;
     out.elements.push_back(std::move(first));
     for (;;) {
+        if (s.count_node()) return stopped(s);
         KORVA_TRY(range, parse_class_set_range(s));
         if (*range) {
             out.elements.push_back(std::move(**range));
@@ -319,6 +322,7 @@ std::expected<Contents, JsDiagnostic> parse_class_operation(PatternParserState& 
     out.elements.push_back(std::move(first));
     for (;;) {
         if (r.peek_is(']')) return out;
+        if (s.count_node()) return stopped(s);
         if (!r.peek_is(op) || !r.peek_is(op, 1))
             return std::unexpected(
                 regexp_diag::class_set_operator_expected(s.span(r.offset(), r.offset()), where));

@@ -399,6 +399,11 @@ Parsed<Term> parse_term(PatternParserState& s) {
 
 }  // namespace
 
+std::unexpected<JsDiagnostic> stopped(const PatternParserState& s) {
+    const uint32_t at = s.reader.offset();
+    return std::unexpected(regexp_diag::check_stopped(s.span(at, at)));
+}
+
 std::expected<Disjunction, JsDiagnostic> parse_disjunction(PatternParserState& s) {
     PatternReader& r = s.reader;
     Disjunction d;
@@ -409,6 +414,7 @@ std::expected<Disjunction, JsDiagnostic> parse_disjunction(PatternParserState& s
         for (;;) {
             KORVA_TRY(term, parse_term(s));
             if (!*term) break;
+            if (s.count_node()) return stopped(s);
             // Most alternatives hold a few terms: one allocation for them.
             if (alt.terms.empty()) alt.terms.reserve(8);
             alt.terms.push_back(std::move(**term));

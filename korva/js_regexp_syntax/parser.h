@@ -28,6 +28,9 @@ Span span_of_node(const Variant& node) {
         node);
 }
 
+// The end of a check its poll stopped, at the reader's place.
+std::unexpected<JsDiagnostic> stopped(const PatternParserState& state);
+
 // Counts the capturing groups and collects the group names into the state.
 std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& state);
 

@@ -218,12 +218,23 @@ struct Pattern {
     Disjunction body;
 };
 
+// The caller's check of a long pattern: asked before the reader takes
+// memory for the pattern's units (with their bytes) and once every
+// kNodesPerPoll terms, class elements and class-string characters (with 0).
+// An answer of true stops the check with `regexp_diag::check_stopped`.
+struct PatternPoll {
+    void* data = nullptr;
+    bool (*stop)(void* data, uint64_t bytes) = nullptr;
+};
+inline constexpr uint32_t kNodesPerPoll = 4096;
+
 struct PatternInput {
     Arena* arena = nullptr;  // the caller's arena; the tree does not live in it
     std::string_view pattern;
     std::optional<std::string_view> flags;  // absent: no flags check at all
     uint32_t pattern_span_offset = 0;
     uint32_t flags_span_offset = 0;
+    PatternPoll poll;
 };
 
 // Groups, lookarounds and nested classes nest at most this deep.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "korva/js_regexp_syntax/pattern.h"
 #include "korva/js_span/span.h"
 
 namespace korva {
@@ -119,6 +120,16 @@ struct PatternParserState {
     bool named_capture_groups = false;
     // Groups, lookarounds and nested classes open right now.
     uint32_t depth = 0;
+    PatternPoll poll;
+    uint32_t until_poll = kNodesPerPoll;
+
+    // Counts one node of the tree; every kNodesPerPoll asks the poll.
+    // True: the check must stop.
+    bool count_node() {
+        if (--until_poll != 0) return false;
+        until_poll = kNodesPerPoll;
+        return poll.stop && poll.stop(poll.data, 0);
+    }
 
     // An absolute span from offsets inside the pattern text.
     Span span(uint32_t start, uint32_t end) const {

@@ -228,6 +228,10 @@ KORVA_COLD JsDiagnostic flag_repeated(Span span, std::string_view flag) {
                     "Remove the duplicate flag");
 }
 
+KORVA_COLD JsDiagnostic check_stopped(Span span) {
+    return JsDiagnostic::error(message("The check was stopped")).with_label(span);
+}
+
 KORVA_COLD JsDiagnostic nesting_too_deep(Span span) {
     return simple("Groups and classes are nested too deeply", span,
                   fill_template("Nest groups, lookarounds and classes at most {} deep",

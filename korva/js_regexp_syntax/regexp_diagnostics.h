@@ -51,5 +51,7 @@ JsDiagnostic flag_unknown(Span span, std::string_view flag);
 JsDiagnostic flag_repeated(Span span, std::string_view flag);
 // Groups, lookarounds and nested classes open past the nesting limit.
 JsDiagnostic nesting_too_deep(Span span);
+// The caller's poll stopped the check (PatternInput::poll).
+JsDiagnostic check_stopped(Span span);
 
 }  // namespace korva::regexp_diag

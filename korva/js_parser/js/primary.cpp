@@ -881,10 +881,15 @@ Expression Parser::parse_regexp_literal() {
         input.flags = source_.substr(rt.pattern_end + 1, r->span.end - rt.pattern_end - 1);
         input.pattern_span_offset = r->span.start + 1;
         input.flags_span_offset = rt.pattern_end + 1;
+        // A long pattern's tree is work inside one token: the interrupt
+        // check is asked as it grows.
+        input.poll = {&lexer_, [](void* lexer, uint64_t bytes) {
+                          return static_cast<Lexer*>(lexer)->interrupt_before(bytes);
+                      }};
         auto checked = js_regexp_syntax::parse_pattern(input);
         if (checked)
             r->parsed_pattern = nodes_->adopt(std::move(*checked));
-        else
+        else if (!lexer_.interrupted)
             error(std::move(checked.error()));
     }
     if (u_and_v) report<&diagnostics::regexp_flags_u_and_v>(r->span);

@@ -109,6 +109,18 @@ void Lexer::poll_interrupt() {
     }
 }
 
+bool Lexer::interrupt_before(uint64_t bytes) {
+    if (interrupted || !interrupt_hook || !interrupt_hook->ops ||
+        !interrupt_hook->ops->should_interrupt_before)
+        return interrupt_now();
+    if (interrupt_hook->ops->should_interrupt_before(interrupt_hook->data, bytes)) {
+        interrupted = true;
+        tokens_until_poll = 1;
+        jump_to_end();
+    }
+    return interrupted;
+}
+
 Token Lexer::finish_token(Kind kind) {
     token.kind = kind;
     token.end = source.offset;

@@ -115,6 +115,8 @@ class Lexer {
         poll_interrupt();
         return interrupted;
     }
+    // The same before taking `bytes` more memory at once.
+    bool interrupt_before(uint64_t bytes);
     Kind read_one();
     Token finish_token(Kind kind);
     void error(JsDiagnostic diagnostic) { errors.push_back(std::move(diagnostic)); }

@@ -28,10 +28,13 @@ struct SourceType {
     uint8_t extension = 8;  // file-extension kind; 8 = none
 };
 
-// The embedder's interrupt check: a data pointer and a table whose one
-// operation answers whether the parse should stop.
+// The embedder's interrupt check: a data pointer and a table whose
+// operations answer whether the parse should stop: now, or before it takes
+// `bytes` more memory at once (work inside one token; may be null, then the
+// first is asked).
 struct InterruptOps {
     bool (*should_interrupt)(void* data);
+    bool (*should_interrupt_before)(void* data, uint64_t bytes) = nullptr;
 };
 struct InterruptHook {
     void* data = nullptr;

@@ -17,7 +17,7 @@ inline std::expected<Pattern, JsDiagnostic> check(std::string_view pattern,
                                                   std::optional<std::string_view> flags,
                                                   uint32_t pattern_offset = 0,
                                                   uint32_t flags_offset = 0) {
-    return parse_pattern(PatternInput{nullptr, pattern, flags, pattern_offset, flags_offset});
+    return parse_pattern(PatternInput{nullptr, pattern, flags, pattern_offset, flags_offset, {}});
 }
 
 // The sentence after the prefix, or "" when the pattern was accepted.

@@ -153,6 +153,18 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
         throw_exception_with_static_message(agent, ExceptionType::RangeError, kOverHeapLimit));
 }
 
+bool front_end_over_heap_limit(const Agent& agent, uint32_t baseline, uint64_t upcoming) {
+    if (!agent.heap_limit) return false;
+    const uint32_t limit = *agent.heap_limit;
+    const uint32_t current = heap_estimate(agent);
+    const uint32_t taking = upcoming > UINT32_MAX ? UINT32_MAX : uint32_t(upcoming);
+    const uint32_t projected = saturating_add(current, taking);
+    if (projected <= limit) return false;
+    const uint32_t grown = saturating_add(current > baseline ? current - baseline : 0, taking);
+    return saturating_add(agent.heap_size_at_collection, grown) > limit ||
+           !within_double_limit(limit, projected);
+}
+
 KORVA_ARGUMENTS_IN_REGISTERS JsResult<> check_termination(Agent& agent) {
     ++agent.polls;
     agent.poll_countdown = kPollInterval;

@@ -50,6 +50,14 @@ JsResult<> reserve_heap_bytes(Agent& agent, uint32_t bytes);
 // termination mode, terminates the script.
 JsResult<> check_heap_limit(Agent& agent, uint32_t bytes);
 
+// The heap-limit decision for memory that no collection frees while it is
+// held: the front end's tree, tables and code while a text is compiled.
+// `baseline` is the heap figure when that work began and `upcoming` the bytes
+// it is about to take. True when the heap with that memory is over the limit
+// and would stay over it even if a collection left only what the last one
+// kept, or is over twice the limit.
+bool front_end_over_heap_limit(const Agent& agent, uint32_t baseline, uint64_t upcoming);
+
 // The periodic poll. Callers count `poll_countdown` down by the cost of
 // their work and call this when it reaches 0.
 KORVA_ARGUMENTS_IN_REGISTERS JsResult<> check_termination(Agent& agent);

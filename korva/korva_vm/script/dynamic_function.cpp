@@ -81,7 +81,8 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
     source += "\n}";
 
     Arena arena;
-    const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
+    FrontEndWatch watch(agent);
+    const std::optional<js_parser::InterruptHook> interrupt = watch.hook();
     auto parsed = SourceCode::parse_source(arena, source, SourceKind::script(), interrupt);
     Diagnostics errors;
     std::optional<js_semantic::SemanticResult> semantic;

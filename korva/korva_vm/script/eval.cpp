@@ -344,7 +344,8 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
         std::make_shared<const std::string>(text_of_string(agent, x));
     Arena arena;
     const SourceKind kind = SourceKind::eval(direct, strict_caller);
-    const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
+    FrontEndWatch watch(agent);
+    const std::optional<js_parser::InterruptHook> interrupt = watch.hook();
     std::optional<ast::Program> program;
     std::optional<js_semantic::SemanticResult> semantic;
     {

@@ -11,6 +11,7 @@
 #include "korva/js_semantic/semantic.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/compiler/contains.h"
+#include "korva/korva_vm/compiler/front_end_watch.h"
 #include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/env/declarations.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -25,12 +26,6 @@ namespace ast = js_ast;
 using ST = ast::StatementTag;
 
 using Diagnostics = std::vector<JsDiagnostic>;
-
-bool host_interrupt(void* data) {
-    auto* hooks = static_cast<HostHooks*>(data);
-    return hooks->interrupt_requested && hooks->interrupt_requested(hooks->data);
-}
-constexpr js_parser::InterruptOps kInterruptOps{host_interrupt};
 
 // The front end's diagnostics; an interrupted parse or check also leaves
 // the agent stopped, with the next poll acting at once.
@@ -339,7 +334,8 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source,
         text = std::string(t.view());
     }
     Arena arena;
-    const js_parser::InterruptHook interrupt{&agent.host_hooks, &kInterruptOps};
+    FrontEndWatch watch(agent);
+    const std::optional<js_parser::InterruptHook> interrupt = watch.hook();
     using source_code::SourceCode;
     const source_code::SourceKind kind = source_code::SourceKind::module();
     auto parsed = SourceCode::parse_source(arena, text, kind, interrupt);

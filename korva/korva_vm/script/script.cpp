@@ -97,22 +97,6 @@ ScriptRecord& script_record(Agent& agent, uint32_t handle) {
     return records.scripts[handle - 1];
 }
 
-namespace {
-
-bool host_interrupts(void* data) {
-    Agent& agent = *static_cast<Agent*>(data);
-    return agent.host_hooks.interrupt_requested &&
-           agent.host_hooks.interrupt_requested(agent.host_hooks.data);
-}
-const js_parser::InterruptOps kHostInterrupt{&host_interrupts};
-
-}  // namespace
-
-std::optional<js_parser::InterruptHook> interrupt_check(Agent& agent) {
-    if (!agent.host_hooks.interrupt_requested) return std::nullopt;
-    return js_parser::InterruptHook{&agent, &kHostInterrupt};
-}
-
 void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics) {
     if (!SourceCode::is_interruption(diagnostics)) return;
     if (agent.termination_state == kTerminationRunning)
@@ -171,7 +155,8 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
     const auto kept = std::make_shared<KeptScript>();
     kept->text = text;
     kept->realm = realm;
-    const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
+    FrontEndWatch watch(agent);
+    const std::optional<js_parser::InterruptHook> interrupt = watch.hook();
     auto parsed = SourceCode::parse_source(kept->arena, source, SourceKind::script(), interrupt);
     if (!parsed) {
         apply_interruption_contract(agent, parsed.error());

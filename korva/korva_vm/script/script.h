@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korva/js_parser/lexer/token.h"
+#include "korva/korva_vm/compiler/front_end_watch.h"
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -92,9 +93,6 @@ const SourceCodeRecord& source_code_record(Agent& agent, uint32_t handle);
 uint32_t alloc_script(Agent& agent, ScriptRecord record);
 ScriptRecord& script_record(Agent& agent, uint32_t handle);
 
-// The interrupt check handed to the parser and the checker: the host's
-// interrupt query (none without one).
-std::optional<js_parser::InterruptHook> interrupt_check(Agent& agent);
 // After a front-end failure: an interruption moves a running agent to the
 // interrupted state and makes the next poll point act at once.
 void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics);

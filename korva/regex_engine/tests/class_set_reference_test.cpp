@@ -291,7 +291,7 @@ TEST(ClassSetReference, CompiledClassesAgreeWithTheLanguage) {
         const std::string where = "/" + cls.text + "/v" + (icase ? "i" : "");
         const bool checked =
             js_regexp_syntax::parse_pattern(
-                js_regexp_syntax::PatternInput{nullptr, cls.text, icase ? "vi" : "v", 0, 0})
+                js_regexp_syntax::PatternInput{nullptr, cls.text, icase ? "vi" : "v", 0, 0, {}})
                 .has_value();
         EXPECT_EQ(checked, !cls.error) << where << " by the checker";
         std::string error;

@@ -28,7 +28,7 @@ std::string flags_text(uint8_t flags) {
 bool checker_accepts(std::string_view pattern, uint8_t flags) {
     const std::string f = flags_text(flags);
     return js_regexp_syntax::parse_pattern(
-               js_regexp_syntax::PatternInput{nullptr, pattern, f, 0, 0})
+               js_regexp_syntax::PatternInput{nullptr, pattern, f, 0, 0, {}})
         .has_value();
 }
 
