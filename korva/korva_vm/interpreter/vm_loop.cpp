@@ -652,11 +652,19 @@ using RunEndWord = uint64_t;
 // The stored elements of the arrays a run (on Integers or on doubles)
 // reads and writes, found once per run: nothing in a run moves or resizes
 // an array's storage.
+// On a 32-bit word a run bounds only the keys whose word's high half is
+// 0, the Integers below 2^24, by the low half alone (one register); the
+// others go to the general paths. The limit there is the low half of the
+// key one past the stored elements, or all ones where 2^24 or more lie
+// there (every such key is below the count then).
+constexpr bool kRunSmallKeys = sizeof(uintptr_t) < sizeof(uint64_t);
+using RunKeyLimit = std::conditional_t<kRunSmallKeys, uint32_t, uint64_t>;
+constexpr uint64_t kRunSmallKeyCount = uint64_t(1) << 24;
 struct RunArrayMemo {
     uintptr_t array;  // the array's key (run_array_key); 0 for none
     Value* base;
-    uint64_t key_limit;  // the word of the Integer key one past the stored elements
-    bool plain;          // no element attributes: stores go in directly
+    RunKeyLimit key_limit;  // the word of the Integer key one past the stored elements
+    bool plain;             // no element attributes: stores go in directly
 };
 
 // What tells one array from another in a run's memos: its value's bits,
@@ -707,7 +715,13 @@ struct RunArrays {
         RunArrayMemo* memo = &memos[next];
         next ^= 1;
         // The count is at most the length, below 2^32.
-        *memo = RunArrayMemo{key, base, Value::integer(int64_t(count)).word, plain};
+        RunKeyLimit limit;
+        if constexpr (kRunSmallKeys)
+            limit = count >= kRunSmallKeyCount ? UINT32_MAX
+                                               : uint32_t(Value::integer(int64_t(count)).word);
+        else
+            limit = Value::integer(int64_t(count)).word;
+        *memo = RunArrayMemo{key, base, limit, plain};
         return memo;
     }
 
@@ -727,9 +741,17 @@ struct RunArrays {
         }
         // Integer words order as their payloads, and a negative one's word
         // is past every limit: one unsigned compare bounds the key, whose
-        // payload then fits a word.
-        if (key.word >= memo->key_limit) return false;
-        const size_t index = size_t(key.word >> 8);
+        // payload then fits a word. (On a 32-bit word, a key with a high
+        // half, 2^24 or more or negative, goes to the general path.)
+        size_t index;
+        if constexpr (kRunSmallKeys) {
+            if (uint32_t(key.word >> 32) != 0 || uint32_t(key.word) >= memo->key_limit)
+                return false;
+            index = uint32_t(key.word) >> 8;
+        } else {
+            if (key.word >= memo->key_limit) return false;
+            index = size_t(key.word >> 8);
+        }
         if (memo->base[index].is_empty()) return false;
         slot = memo->base + index;
         plain = memo->plain;
@@ -884,6 +906,27 @@ template <class Stepped>
                                                                   Value& counter, uint16_t word,
                                                                   Value& out,
                                                                   RunArrays* arrays = nullptr) {
+    if constexpr (kRunSmallKeys) {
+        // A counter below 2^24 that stays there and at 0 or above (a step
+        // up from below 2^24 - 1, down from 1 or more): stepped on its low
+        // half alone, the key's one register, and written back once the
+        // read is done (its high half stays 0). The rest goes on below.
+        const uint32_t low = uint32_t(counter.word);
+        if (arrays && uint32_t(counter.word >> 32) == 0 && uint8_t(low) == uint8_t(Tag::Integer) &&
+            ((word & bytecode::kStepDecrement) ? low >= 0x108u : low < 0xFFFFFF08u)) {
+            const uint32_t stepped = low + ((word & bytecode::kStepDecrement) ? -0x100u : 0x100u);
+            Value* slot;
+            bool plain;
+            if (arrays->element_slot(
+                    agent, receiver,
+                    Value::from_word((word & bytecode::kStepResultOld) ? low : stepped), slot,
+                    plain)) [[likely]] {
+                counter = Value::from_word(stepped);
+                out = *slot;
+                return true;
+            }
+        }
+    }
     const Value key = counter;
     if (key.tag() != Tag::Integer) return false;
     const uint64_t step = (word & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100);

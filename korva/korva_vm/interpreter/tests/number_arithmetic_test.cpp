@@ -186,6 +186,30 @@ TEST(NumberArithmeticTest, ARunStepsElementKeysAsTheLoopWould) {
          "var e = [x, y, z]; var i = 0; var t = x * y; var l = e[++i] * 0.25; return [t + l, "
          "i].join();",
          "'8.25,1'"},
+        // Keys about 2^24, past which a 32-bit word's key has a high half.
+        {"keys stepped up across 2^24",
+         "var e = []; e[16777215] = x; e[16777216] = y; e[16777217] = z; var i = 16777214;"
+         " var r = (x * 0.5 + e[++i] + e[++i] + e[++i]) * 2; return [r, i].join();",
+         "'19.5,16777217'"},
+        {"keys read before their steps across 2^24",
+         "var e = []; e[16777215] = x; e[16777216] = y; var i = 16777215;"
+         " var r = (x * 0.5 + e[i++] + e[i++]) * 2; return [r, i].join();",
+         "'13.5,16777217'"},
+        {"keys stepped down through 0",
+         "var e = [x, y]; var i = 2; var r = (x * 0.5 + e[--i] + e[--i]) * 2;"
+         " var s = (x * 0.5 + e[--i]) * 2; return [r, s, i].join();",
+         "'13.5,NaN,-1'"},
+        {"a key of 2^24 read as it lies",
+         "var e = []; e[16777216] = y; var k = 16777216; var r = (x * 0.5 + e[k]) * 2;"
+         " return [r, k].join();",
+         "'8.5,16777216'"},
+        {"a key stepped up to 2^24 over stored elements",
+         "var e = [x, y, z]; var i = 16777215; var r = (x * 0.5 + e[++i]) * 2;"
+         " var s = (x * 0.5 + e[i - 16777216]) * 2; return [r, s, i].join();",
+         "'NaN,7.5,16777216'"},
+        {"a key of 2^24 over stored elements",
+         "var e = [x, y]; var k = 16777216; var r = (x * 0.5 + e[k]) * 2; return [r, k].join();",
+         "'NaN,16777216'"},
     };
     expect_bodies_of_f(cases);
 }
