@@ -378,7 +378,8 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
     // and items do not move: the list of children stays good.
     const std::vector<RenderItemId>& children = render_arena::get(document.render, t).children;
     for (const RenderItemId c : children) {
-        const ElementStyle& cs = render_tree::element_of(document, c).style;
+        const Element& ce = render_tree::element_of(document, c);
+        const ElementStyle& cs = ce.style;
         if (cs.position != position_value::kStatic) {
             RenderItemId cb = t;
             for (;;) {
@@ -402,10 +403,8 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
             render_arena::get(document.render, cb).positioned.push_back(c);
         }
         const Prepared inner = prepare_positioned(document, c);
-        if (is_out_of_flow(render_tree::element_of(document, c).style) || inner.has_positioned)
-            out.has_positioned = true;
-        if (render_tree::element_of(document, c).kind == ElementKind::Image || inner.no_cache)
-            b = true;
+        if (is_out_of_flow(cs) || inner.has_positioned) out.has_positioned = true;
+        if (ce.kind == ElementKind::Image || inner.no_cache) b = true;
     }
     const Element& te = render_tree::element_of(document, t);
     const bool marker_image = te.style->display == kListItem && !te.style->list_style_image.empty();
@@ -834,10 +833,10 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
     const bool scrolls = s.overflow == overflow_value::kHidden ||
                          s.overflow == overflow_value::kScroll ||
                          s.overflow == overflow_value::kAuto;
-    // The walk creates no items, so the child lists stay where they are; a
-    // child is read through its index all the same.
-    const size_t n = item.children.size();
-    const auto child = [&](size_t i) { return render_arena::get(tree, t).children[i]; };
+    // The walk creates no items, so the child lists stay where they are.
+    const std::vector<RenderItemId>& children = item.children;
+    const size_t n = children.size();
+    const auto child = [&](size_t i) { return children[i]; };
     if (!scrolls) {
         const bool isolated =
             item.box_kind == BoxKind::Table || s.overflow == overflow_value::kClip ||
