@@ -515,6 +515,22 @@ float placement_y(float y_clear, const Joined& m, bool collapse_first, const Blo
     }
     r.preferred += room_taken_beside(fc, w, placed.top + fc.origin_y + request.margin_top,
                                      request.height, placed.available_width);
+    // Its auto margins, or its container's alignment, share out the room
+    // the floats leave it there, not the container's whole width.
+    if (is_block_level(cs.display) && cs.position != position_value::kAbsolute) {
+        RenderItem& box = render_arena::get(document.render, child);
+        const float room = placed.available_width;
+        const float left = box.pos.x - box.padding.left - box.border.left - box.margin.left;
+        const float shift = render_layout::resolve_auto_margins(box, cs, room);
+        const Element* container = render_layout::item_edges::parent_item_element(document, child);
+        if (shift != 0) {
+            box.pos.x += shift;
+            render_layout::move_floats_within(document, fc, child, {shift, 0});
+        } else if (!cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
+                   container != nullptr && aligns_blocks(*container->style)) {
+            align_block(document, fc, child, *container->style, std::min(w, left + room));
+        }
+    }
     return top;
 }
 
@@ -612,17 +628,20 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     }
     float top = y;
     // Without floats in the context such a box stays where it is, at the
-    // container's width.
+    // container's width; beside them it is placed in the room they leave.
+    bool beside = false;
     if (fc.has_floats() && (establishes_formatting_context(document, ci.element) ||
                             is_replaced(ce) || cs.display == kTable)) {
         top = place_context_box(document, context, child, constraints, fc, y, collapse_first,
                                 top_before, cc, r, container_top);
+        beside = true;
     }
 
     RenderItem& item = ci;
-    bool shifted = false;
+    bool shifted = beside;
     const uint32_t d = cs.display;
-    if (is_block_level(d) && cs.position != position_value::kAbsolute && cs.float_side == 0) {
+    if (!beside && is_block_level(d) && cs.position != position_value::kAbsolute &&
+        cs.float_side == 0) {
         const float shift = render_layout::resolve_auto_margins(item, cs, w);
         if (shift != 0) {
             item.pos.x += shift;
