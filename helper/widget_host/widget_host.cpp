@@ -234,8 +234,14 @@ void HostedRuntime::close() {
     // so that neither keeps the other.
     transport_->set_sink(nullptr);
     close_requests(*requests_);
-    if (session)
+    if (session) {
+        // What the renderer draws or lays out now is of no use: it stops at
+        // once, and so does the work queued behind it. The session's end
+        // comes later, once a query of the widget still waiting for the host
+        // thread has had its answer, and that waits for this work.
+        session->state()->cut_renderer_short();
         if (std::shared_ptr<EngineHandle> engine = session->state()->engine()) engine->terminate();
+    }
 }
 
 // ----- the build

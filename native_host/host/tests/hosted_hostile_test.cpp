@@ -366,10 +366,15 @@ std::string strokes_of_a_long_stored_path(size_t ops) {
 
 // A close, or the end of the stream, while the renderer draws such a page
 // cuts its drawing short (it once drew every stroke of the batch first:
-// 15 s of work after the close).
+// 15 s of work after the close). So does a close while a query of the
+// widget waits behind the drawing: the runtime's release waits for that
+// query, and the drawing once went on until it was done.
 TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
-    for (const bool end_of_stream : {false, true}) {
-        SCOPED_TRACE(end_of_stream ? "the end of the stream" : "a close of the runtime");
+    enum class End { close, close_with_a_query_waiting, end_of_stream };
+    for (const End end : {End::close, End::close_with_a_query_waiting, End::end_of_stream}) {
+        SCOPED_TRACE(end == End::close                        ? "a close of the runtime"
+                     : end == End::close_with_a_query_waiting ? "a close while a query waits"
+                                                              : "the end of the stream");
         HostingStream h;
         h.open(kNeighbour, kNeighbourPage);
         ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
@@ -381,15 +386,26 @@ TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
         ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
             return std::chrono::steady_clock::now() - loaded > std::chrono::milliseconds(300);
         }));
+        if (end == End::close_with_a_query_waiting) {
+            h.s.say("query runtime 2 (its answer waits behind the drawing)");
+            h.s.client.send(FrameBytes(kHostile, 18).integer(3).text("1+1"));
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+                return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(100);
+            }));
+        }
         const auto ended = std::chrono::steady_clock::now();
-        if (!end_of_stream) {
+        if (end != End::end_of_stream) {
             h.s.say("close runtime 2");
             h.s.client.close(kHostile);
             h.loaded.erase(kHostile);
             const std::chrono::milliseconds worked = work_ends(h.s.helper.pid(), ended);
             std::printf("the renderer worked on for %lld ms after the close\n",
                         (long long)worked.count());
-            EXPECT_LT(worked, std::chrono::milliseconds(150 * kSlowdown));
+            // What the close leaves (the stroke under way, the records
+            // made so far and the widget's threads to end) takes 2 to 60 ms
+            // here, and more on a loaded machine.
+            EXPECT_LT(worked, std::chrono::milliseconds(1000 * kSlowdown));
             EXPECT_LT(h.tap(kNeighbour, 2, int(h.taps) + 1), kTapBound);
             continue;
         }
