@@ -1,5 +1,6 @@
 #include "widget/wire/canvas_commands.h"
 
+#include <algorithm>
 #include <bit>
 #include <unordered_map>
 #include "widget/wire/put_bytes.h"
@@ -197,10 +198,21 @@ bool encode_canvas_commands(std::string& out, const remote::RemoteCaps& caps,
     put_u8(out, kCanvasBlockKind);
     put_u8(out, kCanvasBlockVersion);
     if (commands.size() > caps.max_canvas_commands) return false;
+    // A block that message 71 cannot carry is not written out: its paths
+    // alone tell before anything is written (a run may hold 64 MB of them),
+    // and each command written is looked at.
+    const uint64_t room =
+        caps.max_message_bytes - std::min<uint64_t>(caps.max_message_bytes, kCanvasMessageHead);
+    uint64_t path_bytes = 0;
+    for (const CanvasDrawRecord& c : commands)
+        path_bytes += c.verbs.size() + 4 * uint64_t(c.coords.size());
+    if (path_bytes > room) return false;
+    const size_t start = out.size() - 2;
     put_u32(out, static_cast<uint32_t>(commands.size()));
     Payloads payloads;
     for (const CanvasDrawRecord& c : commands) {
         if (!put_command(out, caps, payloads, c)) return false;
+        if (out.size() - start > room) return false;
     }
     return true;
 }

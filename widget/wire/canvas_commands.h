@@ -17,9 +17,14 @@ namespace wire {
 
 inline constexpr uint8_t kCanvasBlockKind = 3;
 inline constexpr uint8_t kCanvasBlockVersion = 1;
+// Message 71's bytes before its block: kind, version, a, b, c and the
+// block's length.
+inline constexpr uint32_t kCanvasMessageHead = 18;
 
 // Appends one canvas-command block. False when a count or length is past
-// its cap; the bytes appended so far stay and the caller cuts them.
+// its cap, or when the block would not fit message 71 (it then stops
+// before it is whole); the bytes appended so far stay and the caller cuts
+// them.
 bool encode_canvas_commands(std::string& out, const remote::RemoteCaps& caps,
                             std::span<const canvas::CanvasDrawRecord> commands);
 

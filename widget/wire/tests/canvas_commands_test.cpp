@@ -267,6 +267,40 @@ TEST(SendCanvasCommandsTest, MessageLayoutAndCommandCountCap) {
     }
 }
 
+// A block that message 71 cannot carry is given up before it is whole:
+// by its paths before anything is written, by its other fields as each
+// command is written (a run's records may hold 64 MB of paths).
+TEST(CanvasCommandTest, ABlockPastTheMessageStopsBeforeItIsWhole) {
+    remote::RemoteCaps caps;
+    caps.max_message_bytes = 1 << 20;
+    struct Case {
+        const char* what;
+        size_t commands;
+        size_t verbs;
+        size_t coords;
+        size_t text;
+        bool fits;
+        size_t at_most;  // bytes written
+    };
+    const Case cases[] = {
+        {"paths that fit", 3, 20000, 40000, 0, true, 1 << 20},
+        {"paths past the message", 6, 20000, 40000, 0, false, 16},
+        {"texts past the message", 6, 0, 0, 200000, false, (1 << 20) + 200100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CanvasDrawRecord> commands(c.commands);
+        for (CanvasDrawRecord& r : commands) {
+            r.verbs.assign(c.verbs, 1);
+            r.coords.assign(c.coords, 0.5f);
+            r.text.assign(c.text, 'x');
+        }
+        std::string out = "ab";
+        EXPECT_EQ(encode_canvas_commands(out, caps, commands), c.fits);
+        EXPECT_LE(out.size(), c.at_most);
+    }
+}
+
 TEST(SendCanvasCommandsTest, PastTheCapsOrFailedChannelSendsNothing) {
     auto transport = std::make_shared<RecordingTransport>();
     remote::RemoteCaps caps;
