@@ -29,21 +29,20 @@ bool establishes_formatting_context(const Document& document, ElementId element)
         is_flex_or_grid(d))
         return true;
     if (!e.parent) return true;
-    if (d == kBlock) {
-        // The box's parent is the nearest ancestor that makes a box.
-        const Element* box_parent = &document.at(*e.parent);
-        uint32_t parent_display = box_parent->style->display;
-        while (parent_display == kContents && box_parent->parent) {
-            box_parent = &document.at(*box_parent->parent);
-            parent_display = box_parent->style->display;
-        }
-        if (parent_display != kContents && is_flex_or_grid(parent_display)) return true;
-    }
     if (s.float_side != 0) return true;
     if (s.position == position_value::kAbsolute || s.position == position_value::kFixed)
         return true;
     if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) return true;
-    return (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
+    if ((s.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) return true;
+    if (d != kBlock) return false;
+    // The box's parent is the nearest ancestor that makes a box.
+    const Element* box_parent = &document.at(*e.parent);
+    uint32_t parent_display = box_parent->style->display;
+    while (parent_display == kContents && box_parent->parent) {
+        box_parent = &document.at(*box_parent->parent);
+        parent_display = box_parent->style->display;
+    }
+    return parent_display != kContents && is_flex_or_grid(parent_display);
 }
 
 void element_changed(Document& document, bool cache_enabled, ElementId element) {
