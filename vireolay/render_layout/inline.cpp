@@ -125,6 +125,14 @@ struct InlineContext {
     // (and white space that collapses) follow it: those edges stand on the
     // break's line, as on the lines laid. Negative when none.
     float broken_run = -1;
+    // The floats of the run stand side by side until one clears a side
+    // they stand on: it and those after it stand below them, and the run
+    // counts the widest such group (`run_floats` of the one open,
+    // `run_float_groups` of the others, `run_float_sides` the sides of the
+    // open one; the run holds the larger of the two).
+    float run_floats = 0;
+    float run_float_groups = 0;
+    uint8_t run_float_sides = 0;
     float max_content = 0;
     // Floats met on a line whose content left them no room beside it; they
     // go below that line, when the next one opens or the content ends.
@@ -3198,6 +3206,32 @@ void end_run(InlineContext& ic) {
     ic.max_content = std::max(ic.max_content, ic.run - ic.run_space);
     ic.run = ic.run_space = 0;
     ic.run_after_space = true;
+    ic.run_floats = ic.run_float_groups = 0;
+    ic.run_float_sides = 0;
+}
+
+// Adds a float's advance to the run: beside the floats of the run, or
+// below them when it clears a side they stand on (see run_floats).
+[[gnu::noinline]] void add_grouped_run_float(InlineContext& ic, uint32_t clear, uint8_t side,
+                                             float advance) {
+    const float counted = std::max(ic.run_floats, ic.run_float_groups);
+    if ((clear & ic.run_float_sides) != 0) {
+        ic.run_float_groups = counted;
+        ic.run_floats = 0;
+        ic.run_float_sides = 0;
+    }
+    ic.run_floats += advance;
+    ic.run_float_sides |= side;
+    ic.run += std::max(ic.run_floats, ic.run_float_groups) - counted;
+}
+[[gnu::always_inline]] inline void add_run_float(InlineContext& ic, const ElementStyle& s,
+                                                 float advance) {
+    const uint8_t side = s.float_side == 2 ? 2 : 1;
+    if (s.clear != 0 || ic.run_float_groups != 0) [[unlikely]]
+        return add_grouped_run_float(ic, s.clear, side, advance);
+    ic.run_floats += advance;
+    ic.run_float_sides |= side;
+    ic.run += advance;
 }
 
 // Adds an entry's advance to the unbroken run; a forced break (or a block
@@ -3218,7 +3252,7 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
     if (e.style->float_side != 0) {
         // A float stands on the line beside the content around it.
         ic.broken_run = -1;
-        ic.run += advance;
+        add_run_float(ic, e.style, advance);
         return;
     }
     const bool line_break = is_line_break(e);
