@@ -759,6 +759,19 @@ struct RunArrays {
     }
 };
 
+// Whether a run on doubles takes the rest of a loop's element stores: the
+// constant stored (`p[i] = 0`) and the array and the counter pushed for a
+// key the counter steps to (`x[++c] = ...`), so that such a loop goes
+// round in one run instead of starting one each time round (whose memo of
+// the arrays' storages starts empty). On 32-bit x86 only: at 64 bits
+// they save about as many instructions (1% of navier-stokes'), but the
+// run's code laid out anew with them ran it 4-6% slower by the clock.
+#if defined(__i386__)
+#define KORVA_RUN_TAKES_STORES 1
+#else
+#define KORVA_RUN_TAKES_STORES 0
+#endif
+
 // The steps a run on doubles (see below) takes, one for each instruction
 // it takes or a group that one handler serves; End for the others.
 enum class RunStep : uint8_t {
@@ -787,6 +800,9 @@ enum class RunStep : uint8_t {
     RelationJump,
     LoadConstant,
     CountedJump,
+#if KORVA_RUN_TAKES_STORES
+    StoreConstant,
+#endif
 };
 
 constexpr RunStep run_step(Instruction op) {
@@ -846,6 +862,10 @@ constexpr RunStep run_step(Instruction op) {
             return RunStep::BindingRead;
         case Instruction::LoadConstant:
             return RunStep::LoadConstant;
+#if KORVA_RUN_TAKES_STORES
+        case Instruction::StoreConstant:
+            return RunStep::StoreConstant;
+#endif
         default:
             return RunStep::End;
     }
@@ -1127,8 +1147,14 @@ constexpr bool kRunBoxesInLine = true;
         &&run_relation_jump,
         &&run_load_constant,
         &&run_counted_jump,
+#if KORVA_RUN_TAKES_STORES
+        &&run_store_constant,
+    };
+    static_assert(std::size(kStepLabels) == size_t(RunStep::StoreConstant) + 1);
+#else
     };
     static_assert(std::size(kStepLabels) == size_t(RunStep::CountedJump) + 1);
+#endif
     // The label of each opcode's step, so that a dispatch goes from the
     // opcode to its label in one load (the step's table in between cost
     // a dependent load a step).
@@ -1273,6 +1299,30 @@ run_load_get : {
 }
 run_load_load : {
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+#if KORVA_RUN_TAKES_STORES
+    if (bytecode::key_word_steps(b)) {
+        // `x[++c] = ...`: the array and the counter's value before or
+        // after its step pushed, the counter stepped on its word, as the
+        // loop does; the result register is dropped.
+        const uint32_t index = b & bytecode::kStepSlotMask;
+        if (!plain_slot(a) || !plain_slot(index) || !has_room(2) ||
+            stack[index].tag() != Tag::Integer)
+            goto done;
+        const Value first = stack[a], key = stack[index];
+        const Value stepped = Value::from_word(
+            key.word + ((b & bytecode::kStepDecrement) ? ~uint64_t(0xFF) : uint64_t(0x100)));
+        if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+            const int64_t n = stepped.signed_payload();
+            if (n > kMaxSafe || n < -kMaxSafe) goto done;
+        }
+        stack[index] = stepped;
+        push_value(first);
+        push_value((b & bytecode::kStepResultOld) ? key : stepped);
+        clear_result();
+        pc += 5;
+        KORVA_RUN_NEXT();
+    }
+#endif
     if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b) || !has_room(2)) goto done;
     push_value(stack[a]);
     push_value(stack[b]);
@@ -1515,6 +1565,14 @@ run_relation_jump : {
     pc = f.code + target;
     KORVA_RUN_NEXT();
 }
+#if KORVA_RUN_TAKES_STORES
+run_store_constant:
+    // A constant into the result register (`p[i] = 0`).
+    result_double = false;
+    put_result(vm, f.constant(bytecode::read_u16(pc + 1)));
+    pc += 3;
+    KORVA_RUN_NEXT();
+#endif
 run_load_constant:
     // A constant pushed (`0.3 * (...)`); the result register stays.
     if (!has_room(1)) goto done;

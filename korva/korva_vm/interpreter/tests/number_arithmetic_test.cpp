@@ -520,6 +520,44 @@ TEST(NumberArithmeticTest, RunsStoreTheElementsTheyDrop) {
     expect_completions_collecting(prelude, cases);
 }
 
+// A loop on doubles whose store's key is a counter stepped in place
+// (`x[++c] = ...`) goes round in its run: the counter steps before or
+// after its value is the key, up and down, as the loop would step it; a
+// counter that is no Integer, one that leaves the safe integers and a
+// frozen target end the run, and the loop takes over. Answers from node;
+// each script also runs with a collection at every safepoint.
+TEST(NumberArithmeticTest, RunsStoreUnderCountersTheyStep) {
+    const std::string_view prelude =
+        "var y = [0.25, 1.5, 2.75, -1];\n"
+        "function pre(x, c, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " x[++c] = s * 0.5 + y[i]; s = s * 1.5; } return [c, s].join(); }\n"
+        "function post(x, c, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " x[c++] = s * 0.5 + y[i]; s = s * 1.5; } return [c, s].join(); }\n"
+        "function down(x, c, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " x[--c] = s * 0.5 + y[i]; s = s * 1.5; } return [c, s].join(); }\n"
+        "function show(x) { return Object.keys(x).map(function (k) { return k + '=' + x[k]; })"
+        ".join('|'); }\n";
+    const NamedCase cases[] = {
+        {"stepped before the store", "var a = [0, 0, 0, 0, 0]; pre(a, 0, 4) + ';' + show(a)",
+         "'4,2.53125;0=0|1=0.5|2=1.875|3=3.3125|4=-0.15625'"},
+        {"stepped after the store", "var a = [0, 0, 0, 0, 0]; post(a, 0, 4) + ';' + show(a)",
+         "'4,2.53125;0=0.5|1=1.875|2=3.3125|3=-0.15625|4=0'"},
+        {"stepped down", "var a = [0, 0, 0, 0, 0]; down(a, 4, 4) + ';' + show(a)",
+         "'0,2.53125;0=-0.15625|1=3.3125|2=1.875|3=0.5|4=0'"},
+        {"stepped down past 0", "var a = [0, 0, 0]; down(a, 2, 4) + ';' + show(a)",
+         "'-2,2.53125;0=1.875|1=0.5|2=0|-1=3.3125|-2=-0.15625'"},
+        {"a counter that is no Integer", "var a = [0, 0, 0]; pre(a, 0.5, 3) + ';' + show(a)",
+         "'3.5,1.6875;0=0|1=0|2=0|1.5=0.5|2.5=1.875|3.5=3.3125'"},
+        {"a counter past the safe integers",
+         "var a = [0]; pre(a, 9007199254740989, 3) + ';' + show(a)",
+         "'9007199254740992,1.6875;0=0|9007199254740990=0.5|9007199254740991=1.875|"
+         "9007199254740992=3.3125'"},
+        {"a frozen target", "var a = Object.freeze([0, 0, 0, 0, 0]); pre(a, 0, 4) + ';' + show(a)",
+         "'4,2.53125;0=0|1=0|2=0|3=0|4=0'"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // Runs that read and write five arrays in turn, more than a run keeps the
 // storages of, and the same array under several names: each read and store
 // lands in its own array's elements, a read-only element in one of them
