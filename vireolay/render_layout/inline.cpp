@@ -1170,8 +1170,12 @@ void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     return spaces;
 }
 
+float inline_edge_percentages(const Document& d, const InlineItem& i);
+
+// `percent_edges`: an inline box with percentages of its edges may stand
+// on the line; the narrowest width takes them as 0.
 std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox& line, bool is_last,
-                               float base_width, float base_height) {
+                               float base_width, float base_height, bool percent_edges) {
     std::vector<InlineItem> carry;
     // 1. Trailing items.
     bool forced_break = false;
@@ -1396,8 +1400,11 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             wbr_since_box = false;
         } else if (it.kind != 2) {
             line.content_width += it.width;
-            line.max_min_width = std::max(line.max_min_width, it.width);
-            (it.kind == 1 ? opening : closing) += it.width;
+            float edge = it.width;
+            if (percent_edges && (it.kind == 1 || it.kind == 3)) [[unlikely]]
+                edge -= inline_edge_percentages(d, it);
+            line.max_min_width = std::max(line.max_min_width, edge);
+            (it.kind == 1 ? opening : closing) += edge;
             wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
         }
         const float dx = gap * static_cast<float>(std::min(spaces_before, spaces)) + offset;
@@ -1772,7 +1779,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
     p.ic.lines.pop_back();
     std::vector<InlineItem> carried =
         finish(p.document, p.context.container(), line, is_last, p.constraints.content_width.value,
-               percent_height_base(p.constraints));
+               percent_height_base(p.constraints), p.ic.percent_edges);
     if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
     float pref = line.content_width;
     if (p.ic.lines.empty()) pref += p.preferred_indent;
