@@ -191,4 +191,26 @@ BENCHMARK(BM_ForwardedConstructsOfGuardedValues)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfComputedDoubles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardedConstructsOfPlainStores)->Unit(benchmark::kMicrosecond);
 
+// Calls through a chain of 1,000 proxies without traps and constructs through
+// a chain of 1,000 bound functions: each level asks whether the next one
+// may be called or constructed.
+void BM_CallsThroughAChainOfProxies(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "chain = function () { return 1; };"
+                         "for (var i = 0; i < 1000; i++) chain = new Proxy(chain, {});",
+                         "(function(){ var s = 0; for (var i = 0; i < 10; i++) s += chain(); "
+                         "return s; })()",
+                         10);
+}
+void BM_ConstructsThroughAChainOfBoundFunctions(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "chain = function () { this.a = 1; };"
+                         "for (var i = 0; i < 1000; i++) chain = chain.bind(null);",
+                         "(function(){ var s = 0; for (var i = 0; i < 10; i++) s += new "
+                         "chain().a; return s; })()",
+                         10);
+}
+BENCHMARK(BM_CallsThroughAChainOfProxies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstructsThroughAChainOfBoundFunctions)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

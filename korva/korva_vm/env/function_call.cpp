@@ -6,6 +6,7 @@
 #include "korva/korva_vm/builtins/promise_jobs.h"
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/env/ordinary_call_context.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -254,6 +255,7 @@ Value create_bound_function(Agent& agent, Value target, Value bound_this,
     record.bound_this = bound_this;
     record.target = target;
     record.bound_arguments.assign(bound_arguments.begin(), bound_arguments.end());
+    record.constructor = is_constructor(agent, target);
     agent.add_allocated(kScriptFunctionRecordBytes);
     return Value::heap(Tag::BoundFunction,
                        agent.heap.functions.bound.push(std::move(record)).one_based);

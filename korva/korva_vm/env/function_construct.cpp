@@ -206,26 +206,22 @@ JsResult<Value> construct_bound(Agent& agent, Value function, std::span<Value> a
 }  // namespace
 
 bool is_constructor(const Agent& agent, Value function) {
-    for (;;) {
-        switch (function.tag()) {
-            case Tag::BoundFunction:
-                function =
-                    agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}]
-                        .target;
-                continue;
-            case Tag::BuiltinFunction:
-                return agent.heap.functions
-                    .builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}]
-                    .constructor;
-            case Tag::ECMAScriptFunction:
-                return agent.heap.functions
-                           .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
-                           .constructor_status != 0;
-            case Tag::BuiltinConstructorFunction:
-                return true;
-            default:
-                return false;
-        }
+    switch (function.tag()) {
+        case Tag::BoundFunction:
+            return agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}]
+                .constructor;
+        case Tag::BuiltinFunction:
+            return agent.heap.functions
+                .builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}]
+                .constructor;
+        case Tag::ECMAScriptFunction:
+            return agent.heap.functions
+                       .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+                       .constructor_status != 0;
+        case Tag::BuiltinConstructorFunction:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -167,6 +167,8 @@ struct TypedArrayViewCacheEntry {
 enum class ProxyState : uint8_t { Live = 0, RevokedCallable = 1, RevokedNotCallable = 2 };
 struct ProxyRecord {
     ProxyState state = ProxyState::Live;
+    // Whether the proxy has [[Call]]: its target's, fixed when it is made.
+    bool callable = false;
     Value target = Value::empty();
     Value handler = Value::empty();  // empty once revoked
 };

@@ -85,6 +85,9 @@ struct BoundFunctionRecord {
     std::vector<Value> bound_arguments;
     uint32_t backing_object = 0;
     uint8_t length = 0;
+    // Whether the function has [[Construct]]: its target's, fixed when it
+    // is made.
+    bool constructor = false;
     Value name = Value::empty();
 };
 

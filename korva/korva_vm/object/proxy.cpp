@@ -155,7 +155,10 @@ KeyTrap run_key_trap(Agent& agent, Value proxy, const ScopedValue& key_root, std
 Value create_proxy(Agent& agent, Value target, Value handler) {
     if (!target.is_object() || !handler.is_object())
         panic("a Proxy needs an object target and handler");
-    auto index = agent.heap.exotics.proxies.push(ProxyRecord{ProxyState::Live, target, handler});
+    const bool callable =
+        target.is_function() || (target.tag() == Tag::Proxy && proxy_is_callable(agent, target));
+    auto index =
+        agent.heap.exotics.proxies.push(ProxyRecord{ProxyState::Live, callable, target, handler});
     agent.add_allocated(kProxyRecordBytes);
     return Value::heap(Tag::Proxy, index.one_based);
 }
@@ -418,13 +421,10 @@ JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<V
 }
 
 bool proxy_is_callable(Agent& agent, Value proxy) {
-    for (Value at = proxy;;) {
-        const ProxyRecord& r = record_of(agent, at);
-        if (r.state == ProxyState::RevokedCallable) return true;
-        if (r.state == ProxyState::RevokedNotCallable) return false;
-        if (r.target.tag() != Tag::Proxy) return r.target.is_function();
-        at = r.target;
-    }
+    const ProxyRecord& r = record_of(agent, proxy);
+    if (r.state == ProxyState::RevokedCallable) return true;
+    if (r.state == ProxyState::RevokedNotCallable) return false;
+    return r.callable;
 }
 
 JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value,

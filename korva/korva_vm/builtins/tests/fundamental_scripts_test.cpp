@@ -51,6 +51,33 @@ TEST_F(FundamentalScripts, ObjectCalledAndConstructed) {
     });
 }
 
+// Whether a proxy may be called and a bound function constructed is its
+// target's, through chains of them, whatever kind of function ends the chain.
+TEST_F(FundamentalScripts, ChainsOfProxiesAndBoundFunctionsTakeTheirTargetsKind) {
+    constexpr std::string_view kChains =
+        "var proxied = function(t) { for (var i = 0; i < 5; i++) t = new Proxy(t, {}); return t; };"
+        "var bound = function(t) { for (var i = 0; i < 5; i++) t = t.bind(null); return t; };"
+        "var made = function(f) { try { new f(); return 'made'; } catch (e) { return e.name; } };"
+        "var called = function(f) { try { return f(); } catch (e) { return e.name; } };\n";
+    const Case cases[] = {
+        {"var p = proxied(function() { return 7; }); typeof p + called(p)", "function7"},
+        {"var p = proxied({}); typeof p + called(p)", "objectTypeError"},
+        {"var p = proxied([]); typeof p + Array.isArray(p)", "objecttrue"},
+        {"typeof proxied(bound(function() {})) + typeof proxied(class {})", "functionfunction"},
+        {"typeof proxied(Math.max) + typeof proxied(Proxy)", "functionfunction"},
+        {"function C() { this.a = 2; } new (bound(C))().a", "2"},
+        {"made(bound(() => 1)) + called(bound(() => 1))", "TypeError1"},
+        {"made(bound(Math.max)) + made(bound(Array)) + made(bound(class {}))", "TypeErrormademade"},
+        {"made(bound(function* () {})) + made(bound(async function () {}))", "TypeErrorTypeError"},
+        {"made(bound({ m() {} }.m)) + made(bound(bound(function () {})))", "TypeErrormade"},
+        {"var B = bound(function () { this.d = 4; }); B.prototype = {};"
+         "class D extends B {} new D().d",
+         "4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kChains) + std::string(c.source)), c.expected) << c.source;
+}
+
 TEST_F(FundamentalScripts, CreateAndAssign) {
     expect_cases({
         {"Object.getPrototypeOf(Object.create(null))", "null"},

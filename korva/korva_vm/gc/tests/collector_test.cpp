@@ -986,10 +986,10 @@ class RandomHeap {
                 n.target = pick(Tag::Object);
                 n.held = pick(rng_() % 2 ? Tag::Object : Tag::Proxy);
                 if (n.target < 0 || n.held < 0) return;
-                index =
-                    x.proxies
-                        .push(ProxyRecord{ProxyState::Live, value_of(n.target), value_of(n.held)})
-                        .one_based;
+                index = x.proxies
+                            .push(ProxyRecord{ProxyState::Live, false, value_of(n.target),
+                                              value_of(n.held)})
+                            .one_based;
                 break;
             }
             case 10: {

@@ -709,13 +709,13 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
                                             b};
     });
     both(e.proxies, Tag::Proxy, [&](uint32_t b) {
-        return ProxyRecord{ProxyState::Live, text("proxy target stand-in"),
+        return ProxyRecord{ProxyState::Live, false, text("proxy target stand-in"),
                            OrdinaryObject::value_of(b)};
     });
     // A revoked proxy holds nothing, so its stale target is left alone.
     roots.push_back(root(Value::heap(
         Tag::Proxy, e.proxies
-                        .push(ProxyRecord{ProxyState::RevokedCallable,
+                        .push(ProxyRecord{ProxyState::RevokedCallable, true,
                                           Value::heap(Tag::Object, 9999), Value::empty()})
                         .one_based)));
     // Large offsets of the dead typed array (1) and the live one (2).
