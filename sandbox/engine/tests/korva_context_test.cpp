@@ -94,6 +94,39 @@ TEST(KorvaContext, TheWatchdogStopsTheScriptAndTellsWhetherADeadlinePassed) {
     }
 }
 
+// A passed deadline stops a builtin's long walk over an array-like (whose
+// length, not its memory, sets the work) or its work on each part of a long
+// text, not only a script's own loop.
+TEST(KorvaContext, APassedDeadlineStopsLongBuiltinWalks) {
+    const char* const walks[] = {
+        "Array.prototype.join.call({length: 2 ** 32 - 1})",
+        "Array.prototype.indexOf.call({length: 2 ** 53 - 1}, 1)",
+        "Array.prototype.lastIndexOf.call({length: 2 ** 53 - 1}, 1)",
+        "Array.prototype.includes.call({length: 2 ** 53 - 1}, 1)",
+        "Array.prototype.fill.call({length: 2 ** 53 - 1}, 0)",
+        "Array.prototype.reverse.call({length: 2 ** 53 - 1})",
+        "Array.prototype.every.call({length: 2 ** 53 - 1}, function () { return true; })",
+        "Array.prototype.reduce.call({length: 2 ** 53 - 1, 0: 1}, function (a) { return a; })",
+        "Array.prototype.copyWithin.call({length: 2 ** 53 - 1}, 1, 0)",
+        "Array.prototype.splice.call({length: 2 ** 53 - 2}, 0, 0, 1)",
+        "Array.prototype.unshift.call({length: 2 ** 53 - 2}, 1)",
+        "Array.prototype.shift.call({length: 2 ** 53 - 1})",
+        "Array.prototype.findLast.call({length: 2 ** 53 - 1}, function () { return false; })",
+        "Array.from({length: 2 ** 32 - 1})",
+        "'ab'.repeat(1 << 23).split('').length",
+        "'a'.repeat(1 << 24).replace(/a/g, 'b').length",
+        "new Array(1e7).join()",
+        "Array(1e7).fill(1).sort()",
+    };
+    for (const char* walk : walks) {
+        Ctx c(256u << 20);
+        auto w = c.js->watchdog();
+        w->cpu_deadline = c.clocks.cpu - 0.5;
+        EXPECT_EQ(c.run(walk), "internal InternalError: interrupted") << walk;
+        EXPECT_TRUE(w->fired) << walk;
+    }
+}
+
 TEST(KorvaContext, AHostFunctionThatTripsTheBudgetStopsTheScriptAtOnce) {
     Ctx c;
     auto w = c.js->watchdog();
