@@ -410,6 +410,8 @@ struct PaintState {
     // effect group that is not positioned: the context then paints it in
     // its z-index 0 pass.
     bool groups_waiting = false;
+    // Set while a child loop paints the items of a flex or grid container.
+    bool flex_items = false;
     // Moved on (never to 0) when what is painted changes without a layout
     // pass; with the pass number it keys what was recorded from a paint.
     uint32_t paint_epoch = 0;

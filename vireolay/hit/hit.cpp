@@ -210,7 +210,13 @@ Classified classify_child(const Document& d, RenderItemId child, const Layer& la
     out.skip = false;
     const bool pos = positioned(s);
     const bool flt = floated(s);
-    const uint32_t disp = s.display;
+    // A flex or grid item is hit as the inline block it is painted as.
+    const bool block_level = s.display != kInline && s.display != kInlineBlock &&
+                             s.display != kInlineTable && s.display != kInlineText &&
+                             s.display != kInlineFlex && s.display != kInlineGrid;
+    const uint32_t disp = !pos && !flt && block_level && paint::flex_or_grid_item(d, child)
+                              ? kInlineBlock
+                              : s.display;
     if (unpositioned_group(s)) {
         if (layer.kind == 4 && layer.z == 0) out.nested = out.own = true;
         return out;

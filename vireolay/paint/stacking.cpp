@@ -222,6 +222,8 @@ void gather_line_steps(LineWalk& w, RenderItemId id, Point inner) {
 // Paints the steps gathered, line by line.
 void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surface) {
     Document& d = w.d;
+    const bool outer_items = d.paint_state.flex_items;
+    d.paint_state.flex_items = false;
     platform::stable_sort(w.steps.begin(), w.steps.end(),
                           [](const LineStep& a, const LineStep& b) { return a.line < b.line; });
     for (const LineStep& step : w.steps) {
@@ -243,6 +245,7 @@ void run_line_steps(LineWalk& w, const PaintContext& context, SurfaceHandle surf
                 break;
         }
     }
+    d.paint_state.flex_items = outer_items;
 }
 
 // Whether the box's element lies inside an inline box: a block-level box
@@ -335,6 +338,9 @@ void paint_flow_phases(Document& d, const PaintContext& context, Point origin, R
                                               int32_t z) {
     const PaintState& state = d.paint_state;
     const bool cull = clip.has_value() && state.cull_to_clip;
+    const BoxKind kind = render_arena::get(d.render, id).box_kind;
+    const bool outer_items = state.flex_items;
+    d.paint_state.flex_items = kind == BoxKind::Flex || kind == BoxKind::Grid;
     for (const RenderItemId child : render_arena::get(d.render, id).children) {
         const RenderItem& c = render_arena::get(d.render, child);
         if (state.layered_children.contains(c.element)) continue;
@@ -348,6 +354,7 @@ void paint_flow_phases(Document& d, const PaintContext& context, Point origin, R
             continue;
         paint_child_in_phase(d, context, inner, child, surface, clip, phase, z);
     }
+    d.paint_state.flex_items = outer_items;
 }
 
 // The block-level, float and inline-level phases of the box's children.
@@ -480,6 +487,8 @@ void paint_children(Document& d, const PaintContext& context, Point origin, Rend
         return;
     }
     const bool cull = clip.has_value() && state.cull_to_clip;
+    const bool outer_items = state.flex_items;
+    d.paint_state.flex_items = item.box_kind == BoxKind::Flex || item.box_kind == BoxKind::Grid;
     for (const RenderItemId child : item.children) {
         const RenderItem& c = render_arena::get(d.render, child);
         if (state.layered_children.contains(c.element)) continue;
@@ -487,6 +496,7 @@ void paint_children(Document& d, const PaintContext& context, Point origin, Rend
         if (paints_nothing(d, c)) continue;
         paint_child_in_phase(d, context, inner, child, surface, clip, phase, z);
     }
+    d.paint_state.flex_items = outer_items;
     if (clipped) context.container->ops->pop_clip(context.container->self);
 }
 
@@ -554,7 +564,11 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
     const ElementStyle& s = style_of(d, id);
     const bool is_float = floating(s);
     const bool is_positioned = positioned(s);
-    const bool is_inline = inline_level(s.display);
+    // A flex or grid item is painted whole in the inline phase, as an
+    // inline block is: a later item covers what an earlier one overflows.
+    const bool item = d.paint_state.flex_items && !is_positioned;
+    const bool is_inline = item || inline_level(s.display);
+    const bool whole = item || painted_whole_inline(s.display);
     const auto recurse = [&] { paint_phase(d, context, origin, id, surface, clip, phase, z); };
     const auto own_context = [&](bool with_positioned) {
         record_painted(d, id);
@@ -596,7 +610,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
                 record_painted(d, id);
                 draw(d, context, origin, id, surface, clip);
                 recurse();
-            } else if (!painted_whole_inline(s.display)) {
+            } else if (!whole) {
                 recurse();
             }
             return;
@@ -604,7 +618,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
             if (is_positioned) return;
             if (is_float) {
                 own_context(false);
-            } else if (!painted_whole_inline(s.display)) {
+            } else if (!whole) {
                 recurse();
             }
             return;
@@ -612,7 +626,7 @@ void paint_child_in_phase(Document& d, const PaintContext& context, Point origin
             if (is_float || is_positioned) return;
             if (!is_inline) {
                 recurse();
-            } else if (atomic_inline(s.display)) {
+            } else if (item || atomic_inline(s.display)) {
                 own_context(false);
             } else {
                 record_painted(d, id);
@@ -662,6 +676,13 @@ void push_overflow_clip(const Document& d, const PaintContext& context, Point or
     less(r.bottom_left_x, item.border.left);
     less(r.bottom_left_y, item.border.bottom);
     context.container->ops->push_clip(context.container->self, rect, r);
+}
+
+bool flex_or_grid_item(const Document& document, RenderItemId item) {
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, item).parent;
+    if (!parent || !render_arena::is_live(document.render, *parent)) return false;
+    const BoxKind kind = render_arena::get(document.render, *parent).box_kind;
+    return kind == BoxKind::Flex || kind == BoxKind::Grid;
 }
 
 std::optional<LiftedPaint> lifted_block_paint(const Document& d, RenderItemId id) {

@@ -113,7 +113,8 @@ void paint_children_with_ellipsis(Document& document, const PaintContext& contex
                                   RenderItemId item, SurfaceHandle surface,
                                   const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
 
-// Paints one child box as the phase demands.
+// Paints one child box as the phase demands (an item of a flex or grid
+// container while the document's paint state says the loop paints such).
 void paint_child_in_phase(Document& document, const PaintContext& context, Point origin,
                           RenderItemId child, SurfaceHandle surface,
                           const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
@@ -122,6 +123,11 @@ void paint_child_in_phase(Document& document, const PaintContext& context, Point
 // border widths, as a clip.
 void push_overflow_clip(const Document& document, const PaintContext& context, Point origin,
                         RenderItemId item);
+
+// Whether the box is an item of a flex or grid container: unless it is
+// positioned, it is painted (and hit) whole in the inline phase, as an
+// inline block is.
+bool flex_or_grid_item(const Document& document, RenderItemId item);
 
 // Where a block-level box that the render tree lifted out of inline boxes
 // is painted: with the outermost of those boxes that is relatively

@@ -338,6 +338,21 @@ const HitCase kHitCases[] = {
      {10, 10, 10, 10},
      "after",
      100},
+    // Flex and grid items are hit as they are painted, each whole: a later
+    // item over what an earlier one overflows.
+    {"a flex item over an earlier item's overflowing child",
+     "<div style='display:flex'><div style='width:10px'><span id=wide "
+     "style='display:inline-block;width:60px;"
+     "height:20px'></span></div><div id=next style='" +
+         kSquare + "'></div></div>",
+     {25, 10, 25, 10},
+     "next"},
+    {"a grid item over an earlier item's overflowing child",
+     "<div style='display:grid;grid-template-columns:10px 20px'><div><span id=wide "
+     "style='display:inline-block;width:60px;height:20px'></span></div><div id=next "
+     "style='height:20px'></div></div>",
+     {25, 10, 25, 10},
+     "next"},
     // Effect groups that are not positioned are hit as they are painted:
     // with the positioned boxes of z-index 0, their own positioned boxes
     // inside them.

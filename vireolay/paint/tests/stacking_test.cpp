@@ -215,6 +215,12 @@ const OrderCase kOrderCases[] = {
      "<span id=ib style='display:inline-block;width:40px'><div id=ibin style='" + kBox +
          "'></div></span><div id=blk style='" + kBox + "'></div>",
      {"blk", "ib", "ibin"}},
+    {"flex and grid items paint whole, each after the one before",
+     "<div id=fx style='display:flex'><div id=a style='width:10px'><div id=ain style='" + kBox +
+         "'></div></div><div id=b style='" + kBox +
+         "'></div></div><div id=gr style='display:grid'><div id=c><div id=cin style='" + kBox +
+         "'></div></div></div><div id=blk style='" + kBox + "'></div>",
+     {"fx", "gr", "blk", "a", "ain", "b", "c", "cin"}},
     {"an element with opacity paints its positioned descendants inside its group",
      "<div id=g style='opacity:0.5'><div id=gp style='position:relative;z-index:5;" + kBox +
          "'></div><div id=gin style='" + kBox +
