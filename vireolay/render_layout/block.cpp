@@ -29,10 +29,10 @@ bool is_flex(uint32_t d) {
 }
 
 // A flex basis of a length of at least 0 leaves the item's main size to
-// the flex layout, and in a column a content keyword does as well: the
-// item is as tall as its content, its own height left aside.
-bool flex_basis_decides(const ElementStyle& s, float base, bool column) {
-    if (s.flex_basis.is_predefined) return column && s.flex_basis.keyword_index() != 0;
+// the flex layout, and a content keyword does as well: the item is as wide
+// (in a column as tall) as its content, its own width or height left aside.
+bool flex_basis_decides(const ElementStyle& s, float base) {
+    if (s.flex_basis.is_predefined) return s.flex_basis.keyword_index() != 0;
     return css_length::value_against(s.flex_basis, base) >= 0;
 }
 
@@ -236,7 +236,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
-        } else if (flex_parent && flex_basis_decides(st, aw, false) &&
+        } else if (flex_parent && flex_basis_decides(st, aw) &&
                    parent->style->flex_direction <= 1) {
             s.width = {0, SizeValue::kAuto};
         } else {
@@ -245,7 +245,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         }
         if ((c.flags & layout_flags::kHeightImposed) != 0) {
             s.height = {ah, SizeValue::kLength};
-        } else if (flex_parent && flex_basis_decides(st, aw, true) &&
+        } else if (flex_parent && flex_basis_decides(st, aw) &&
                    parent->style->flex_direction >= 2 && !measured_wrapping_column()) {
             s.height = {0, SizeValue::kAuto};
         } else {
