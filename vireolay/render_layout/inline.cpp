@@ -3144,15 +3144,26 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 // Whether the container clips, runs left to right and declares
 // `text-overflow: ellipsis`; the declared text is read only where an
 // ellipsis could show.
-bool ellipsis_in_force(const Document& d, const LayoutContext& context, ElementId container) {
-    const Element& ce = d.at(container);
-    const bool clips = ce.style->overflow != 0 || (ce.style->contain & 0x10) != 0;
-    if (!clips || ce.style->direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
+[[gnu::noinline]] bool clipping_container_asks_for_ellipsis(const Document& d,
+                                                            const LayoutContext& context,
+                                                            const Element& ce,
+                                                            ElementId container) {
+    if (ce.style->direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
         context.options == nullptr || context.options->names == nullptr) {
         return false;
     }
     return asks_for_ellipsis(
         cascade::property_text(d, *context.options->names, container, "text-overflow"));
+}
+// Kept in line: most containers do not clip.
+[[gnu::always_inline]] inline bool ellipsis_in_force(const Document& d,
+                                                     const LayoutContext& context,
+                                                     ElementId container) {
+    const Element& ce = d.at(container);
+    const bool clips = ce.style->overflow != 0 || (ce.style->contain & 0x10) != 0;
+    if (!clips) [[likely]]
+        return false;
+    return clipping_container_asks_for_ellipsis(d, context, ce, container);
 }
 
 void truncate_lines(Placer& p) {
@@ -3379,7 +3390,14 @@ namespace {
 
 // No inline content: no lines, so no first-line indent or marker either; the
 // content takes no width. A line layout that is already empty is kept.
-LayoutResult lay_no_lines(Document& document, const LayoutContext& context, RenderItem& item) {
+[[gnu::noinline]] void start_no_lines(std::optional<LineLayout>& kept, bool ellipsis) {
+    LineLayout layout;
+    layout.ellipsis = ellipsis;
+    kept = std::move(layout);
+}
+[[gnu::always_inline]] inline LayoutResult lay_no_lines(Document& document,
+                                                        const LayoutContext& context,
+                                                        RenderItem& item) {
     const bool ellipsis = ellipsis_in_force(document, context, item.element);
     std::optional<LineLayout>& kept = item.line_layout;
     if (kept && kept->lines.empty() && kept->items.empty() && kept->ellipses.empty()) {
@@ -3388,9 +3406,7 @@ LayoutResult lay_no_lines(Document& document, const LayoutContext& context, Rend
         kept->ellipsis = ellipsis;
         return {0.0f, 0.0f};
     }
-    LineLayout layout;
-    layout.ellipsis = ellipsis;
-    kept = std::move(layout);
+    start_no_lines(kept, ellipsis);
     return {0.0f, 0.0f};
 }
 
