@@ -404,8 +404,10 @@ TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
                         (long long)worked.count());
             // What the close leaves (the stroke under way, the records
             // made so far and the widget's threads to end) takes 2 to 60 ms
-            // here, and more on a loaded machine.
-            EXPECT_LT(worked, std::chrono::milliseconds(1000 * kSlowdown));
+            // here, up to 300 ms with 16 such tests at once, and the drawing
+            // it cuts short is some 15 s: the bound leaves a loaded machine
+            // room.
+            EXPECT_LT(worked, std::chrono::milliseconds(3000 * kSlowdown));
             EXPECT_LT(h.tap(kNeighbour, 2, int(h.taps) + 1), kTapBound);
             continue;
         }
@@ -422,7 +424,7 @@ TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
         std::printf("the helper exited %lld ms after the end of the stream\n",
                     (long long)took.count());
         EXPECT_EQ(exit->code, 0);
-        EXPECT_LT(took, std::chrono::milliseconds(1000 * kSlowdown));
+        EXPECT_LT(took, std::chrono::milliseconds(3000 * kSlowdown));
     }
 }
 
