@@ -162,6 +162,19 @@ void BM_NodesGrownPastTheirConstructor(benchmark::State& state) {
         1000);
 }
 
+// Nodes of a constructor whose first object ended with one field (a node
+// made for another use first), then 1,000 nodes a run of its seven.
+void BM_NodesAfterAShortFirstConstruct(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Node = function(kind, pos, end) { this.pos = pos; if (kind < 0) return;"
+        " this.end = end; this.flags = 0; this.modifierFlagsCache = 0; this.transformFlags = 0;"
+        " this.parent = undefined; this.kind = kind; }; new Node(-1, 0, 0);",
+        "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += new Node(1, i, i).end;"
+        " return s; })()",
+        1000);
+}
+
 // One helper that sets the positions of a parser's nodes and of its node
 // lists, which are arrays: 1,000 rounds each giving a fresh node and a
 // fresh list their two positions, then moving the list's.
@@ -530,6 +543,7 @@ BENCHMARK(BM_ArraysMadeByTheConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodesAfterAShortFirstConstruct)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FieldsAddedToNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);

@@ -505,6 +505,7 @@ void note_unsettled_object(Agent& agent, Value object, uint32_t shape) {
         at = heap.shapes.links[at - 1].parent;
         if (at == 0) return;
     }
+    uint32_t chain;
     if (!is_empty_class(heap.shapes.records[at - 1].values_class)) {
         // Made presized: its creation charged the slots past the keys the
         // first object ended with. Slots this one leaves unused are charged
@@ -514,18 +515,25 @@ void note_unsettled_object(Agent& agent, Value object, uint32_t shape) {
         if (root == 0) panic("a presized shape root without its prototype's root");
         const uint32_t expected = heap.shapes.links[root - 1].presized_keys;
         const uint32_t room = capacity(heap.shapes.records[shape - 1].values_class);
+        const uint32_t made_room = capacity(heap.shapes.records[at - 1].values_class);
         if (keys == expected) {
             settled = shape;
         } else if (keys < expected) {
             agent.add_allocated(kPropertyValueBytes * (expected - keys));
         }
-        if (keys > expected && room == capacity(heap.shapes.records[at - 1].values_class))
+        if (keys > expected && room == made_room)
             agent.release_allocated(kPropertyValueBytes * (keys - expected));
-        return;
+        // An object that outgrew the storage in its construct: once enough
+        // have, later ones are made for its keys, on a chain this one
+        // moves onto (its storage has the class of their keys).
+        if (keys <= made_room) return;
+        chain = ObjectShape::note_longer_construct(agent, root, at, keys);
+        if (chain == 0) return;
+    } else {
+        if (heap.shapes.links[at - 1].presized != 0) return;
+        chain = ObjectShape::presized_root(agent, at, keys);
+        if (chain == 0) return;
     }
-    if (heap.shapes.links[at - 1].presized != 0) return;
-    uint32_t chain = ObjectShape::presized_root(agent, at, keys);
-    if (chain == 0) return;
     // The presized chain is laid with this object's keys, and the object,
     // whose storage is of the class that chain ends in, moves onto it: the
     // objects made after it share its shape, so the sites that see them all

@@ -510,6 +510,19 @@ void ObjectShape::note_outgrown_storage(Agent& agent, uint32_t shape_value, Elem
     agent.heap.advance_site_memo_epoch();
 }
 
+uint32_t ObjectShape::note_longer_construct(Agent& agent, uint32_t root, uint32_t presized,
+                                            uint32_t keys) {
+    ShapeLinks& links = agent.heap.shapes.links_of(root);
+    if (links.presized != presized || keys > kPresizedKeyLimit ||
+        ++links.longer < kOutgrownBeforeWidening)
+        return 0;
+    const uint32_t made = make_presized_root(agent, root, keys, smallest_class(keys));
+    // Constructs ask for their prototype's presized root again once their
+    // memos no longer hold.
+    agent.heap.advance_site_memo_epoch();
+    return made;
+}
+
 uint32_t ObjectShape::make_presized_root(Agent& agent, uint32_t root, uint32_t keys,
                                          ElementArrayKey cls) {
     const Value prototype = agent.heap.shapes[root].prototype;
@@ -520,6 +533,7 @@ uint32_t ObjectShape::make_presized_root(Agent& agent, uint32_t root, uint32_t k
     links.presized_keys = keys;
     links.presized_class = cls;
     links.outgrown = 0;
+    links.longer = 0;
     return made;
 }
 

@@ -58,13 +58,18 @@ struct ShapeLinks {
     // parent, so the two live and die together. `presized_class` is the
     // presized root's values class, kept here so that a construct reads one
     // record.
-    // The class grows (`ObjectShape::widen_presized_root`) once
+    // The class grows (`ObjectShape::note_outgrown_storage`) once
     // `kOutgrownBeforeWidening` objects of the presized root have outgrown
     // their storages; `outgrown` counts them since the root was made.
+    // `longer` counts the objects that ended their construct with more
+    // keys than the root's class holds: as many of them make the root
+    // again for their keys (`ObjectShape::note_longer_construct`), since
+    // the first object was then not one of the usual kind.
     uint32_t presized = 0;
     uint32_t presized_keys = 0;
     ElementArrayKey presized_class = ElementArrayKey::Empty;
     uint8_t outgrown = 0;
+    uint8_t longer = 0;
 };
 
 // The most keys a constructed object's storage is presized for.
@@ -342,6 +347,12 @@ struct ObjectShape {
     // with a presized root of the next class (its keys expected as before),
     // within `kPresizedWideningFactor`.
     static void note_outgrown_storage(Agent& agent, uint32_t shape_value, ElementArrayKey cls);
+    // Counts one more object of `root`'s presized root `presized` that
+    // ended its construct with more keys than the root's class holds; once
+    // `kOutgrownBeforeWidening` have, the root is made again for the keys
+    // of the last one and returned (0 until then).
+    static uint32_t note_longer_construct(Agent& agent, uint32_t root, uint32_t presized,
+                                          uint32_t keys);
     // Makes `root`'s presized root one of class `cls` for objects that end
     // with `keys` keys.
     static uint32_t make_presized_root(Agent& agent, uint32_t root, uint32_t keys,

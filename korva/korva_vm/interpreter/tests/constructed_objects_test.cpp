@@ -160,6 +160,17 @@ constexpr Case kConstructedObjectsCases[] = {
      R"({"c":0,"s":3,"h":1,"d":6,"p":"p3","q":1}/c,s,h,d,p,q {"c":0,"s":40,"h":0}/c,s,h )"
      R"({"c":0,"h":1,"d":82,"p":"p41","s":"back"}/c,h,d,p,s )"
      R"({"c":0,"s":59,"h":1,"d":118,"p":"p59"}/c,s,h,d,p)"},
+    // Classes compiled to functions: the object returned is this, made by
+    // the base's call; another object returned instead of this.
+    {"function EB(p) { this.p = p; this.q = p + 1; }"
+     " function ED(p, k) { var _this = EB.call(this, p) || this; _this.k = k;"
+     " if (k > 1) { _this.x = k * 2; _this.y = 'y'; } return _this; }"
+     " function ER(o) { this.a = 1; if (o) return o; } var other = {z: 1};"
+     " [new ED(1, 1), new ED(2, 5), new ED(3, 0), new ED(4, 2)].map(show).join(' ') + ' ' +"
+     " show(new ER(other)) + (new ER(other) === other) + show(new ER()) + (new ER() instanceof ER)",
+     R"({"p":1,"q":2,"k":1}/p,q,k {"p":2,"q":3,"k":5,"x":10,"y":"y"}/p,q,k,x,y )"
+     R"({"p":3,"q":4,"k":0}/p,q,k {"p":4,"q":5,"k":2,"x":4,"y":"y"}/p,q,k,x,y )"
+     R"({"z":1}/ztrue{"a":1}/atrue)"},
     // Recursive constructors: objects made while another is half made.
     {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; "
      "this.d = d; }"
@@ -242,6 +253,44 @@ TEST_F(ScriptFixture, ConstructedObjectsThatOutgrowTheirStorageWidenLaterOnes) {
     EXPECT_EQ(eval("show(grow(new J(), 9))"),
               R"({"a":1,"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8})"
               "/a,k0,k1,k2,k3,k4,k5,k6,k7,k8");
+}
+
+// The class of the storage of an object that one key fills, made by `new`
+// after `fill`: a presized one has the class of the keys the prototype's
+// objects were found to end their construct with.
+class PresizedStorageTest : public ScriptFixture {
+  protected:
+    ElementArrayKey class_after(std::string_view fill, std::string_view made) {
+        EXPECT_EQ(eval(std::string(fill) + "; 'filled'"), "filled") << fill;
+        const Value v = run(made).value;
+        EXPECT_EQ(v.tag(), Tag::Object) << made;
+        return agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{v.heap_index()}].shape]
+            .values_class;
+    }
+};
+
+// A constructor whose first object ended with fewer keys than the later
+// ones (a first construct of another kind) makes them, once many have
+// outgrown the storage within their construct, with room for the keys the
+// last one ended with; a few change nothing. The widening of the class by
+// objects that outgrow it comes first.
+TEST_F(PresizedStorageTest, ConstructsThatEndPastTheirStorageRemakeItForTheirKeys) {
+    ASSERT_EQ(eval(std::string(kConstructedObjectsMakers) +
+                   "function K(n) { for (var i = 0; i < n; i++) this['k' + i] = i; }"
+                   " function fill(m, n) { for (var i = 0; i < m; i++) new K(n); } new K(1);"
+                   " 'ready'"),
+              "ready");
+    EXPECT_EQ(class_after("fill(15, 7)", "new K(1)"), ElementArrayKey::E1);
+    EXPECT_EQ(class_after("fill(1, 7)", "new K(1)"), ElementArrayKey::E2) << "widened";
+    EXPECT_EQ(class_after("fill(15, 7)", "new K(1)"), ElementArrayKey::E2) << "15 longer";
+    EXPECT_EQ(class_after("fill(1, 7)", "new K(1)"), ElementArrayKey::E3) << "room for seven";
+    EXPECT_EQ(class_after("fill(40, 2)", "new K(1)"), ElementArrayKey::E3)
+        << "shorter ones change nothing";
+    EXPECT_EQ(eval("show(new K(7)) + show(new K(2)) + show(new K(9))"),
+              R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6}/k0,k1,k2,k3,k4,k5,k6)"
+              R"({"k0":0,"k1":1}/k0,k1)"
+              R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8})"
+              "/k0,k1,k2,k3,k4,k5,k6,k7,k8");
 }
 
 // Unused slots are charged as the storage is made: a thousand objects of
