@@ -143,7 +143,17 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
     const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
 
-    const bool width_auto = st.layout_width.is_predefined;
+    // Measured for a flex basis of a content keyword, its own width in a
+    // row (or height in a column) is left aside as well.
+    const bool content_basis = st.flex_basis.is_predefined && st.flex_basis.keyword_index() != 0 &&
+                               (constraints.flags & layout_flags::kMeasuring) != 0;
+    const Element* basis_parent =
+        content_basis ? item_edges::parent_item_element(document, id) : nullptr;
+    const bool row_basis = basis_parent != nullptr &&
+                           (basis_parent->style->display == display_value::kFlex ||
+                            basis_parent->style->display == display_value::kInlineFlex) &&
+                           basis_parent->style->flex_direction <= 1;
+    const bool width_auto = st.layout_width.is_predefined || row_basis;
     const bool height_auto = st.height.is_predefined;
     // A given size is the content box's, or under border-box sizing the
     // border box's, of which the padding and border take their part first
