@@ -27,6 +27,26 @@ void* NodeArena::allocate(uint32_t size, uint32_t align) {
         const uint32_t header = (static_cast<uint32_t>(sizeof(Block)) + 15u) & ~15u;
         if (size > 0x7FFF0000u - header)
             platform::fatal_stop("NodeArena: node larger than a block");
+        if (size > kMaxBlock - header) {
+            // A large list gets a block of its own size, beside the block
+            // that small nodes are carved from: a block doubled to fit it
+            // would leave up to half of it unused, and the rest of the
+            // current block would be abandoned.
+            const uint32_t own = header + ((size + 15u) & ~15u);
+            void* p = MeteredAllocator::alloc(own, 16);
+            if (!p) korva_meter::allocation_failed(own);
+            Block* b = static_cast<Block*>(p);
+            b->size = own;
+            if (head_) {
+                b->next = head_->next;
+                head_->next = b;
+            } else {
+                b->next = nullptr;
+                head_ = b;
+            }
+            reserved_ += own;
+            return static_cast<char*>(p) + header;
+        }
         uint32_t block = next_block_;
         while (block - header < size) block *= 2;
         if (next_block_ < kMaxBlock) next_block_ *= 2;
