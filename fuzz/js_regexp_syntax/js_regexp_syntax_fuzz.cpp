@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint32_t pattern_offset = 1000;
     const uint32_t flags_offset = 1000 + static_cast<uint32_t>(rest.size()) + 1;
-    auto result = parse_pattern(PatternInput{nullptr, rest, flags, pattern_offset, flags_offset});
+    auto result =
+        parse_pattern(PatternInput{nullptr, rest, flags, pattern_offset, flags_offset, {}});
     const uint32_t flags_end = flags_offset + static_cast<uint32_t>(flags ? flags->size() : 0);
     if (result) {
         const uint32_t text_size = rest.empty() ? 4 : static_cast<uint32_t>(rest.size());
