@@ -143,10 +143,13 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
     const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
 
-    // Measured for a flex basis of a content keyword, its own width in a
-    // row (or height in a column) is left aside as well.
-    const bool content_basis = st.flex_basis.is_predefined && st.flex_basis.keyword_index() != 0 &&
-                               (constraints.flags & layout_flags::kMeasuring) != 0;
+    // Measured for a flex basis of a content keyword, or for the content
+    // size of a row item's automatic minimum, its own width in a row is
+    // left aside: what is found is the width of its content alone.
+    const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
+    const bool content_basis =
+        measuring && ((st.flex_basis.is_predefined && st.flex_basis.keyword_index() != 0) ||
+                      (constraints.flags & item_edges::kContentMinimum) != 0);
     const Element* basis_parent =
         content_basis ? item_edges::parent_item_element(document, id) : nullptr;
     const bool row_basis = basis_parent != nullptr &&

@@ -94,6 +94,18 @@ const ReplacedCase kCases[] = {
     {"an svg's height attribute is not stretched", "",
      "<div style='display:flex;width:400px;height:50px'><svg id=r width=20 height=10></svg></div>",
      20, 10},
+    // An image's automatic minimum in a row is its natural width when that
+    // is less than its given one: it shrinks to a narrower basis or room.
+    {"an image of a given width shrinks to a narrower basis", "#r{width:300px;flex-basis:250px}",
+     "<div style='display:flex;width:400px;align-items:start'><img id=r src=pic></div>", 250, 125},
+    {"an image of a given width shrinks to its natural width at the least", "#r{width:300px}",
+     "<div style='display:flex;width:100px;align-items:start'><img id=r src=pic></div>", 200, 100},
+    {"an image of a given width shrinks to the room", "#r{width:300px}",
+     "<div style='display:flex;width:250px;align-items:start'><img id=r src=pic></div>", 250, 125},
+    {"an image of a given width in a block item keeps it", "#r{width:300px}",
+     "<div style='display:flex;width:250px;align-items:start'><div style='flex-basis:10px'>"
+     "<img id=r src=pic></div></div>",
+     300, 150},
     {"a grid area does not stretch an image by normal", "",
      "<div style='display:grid;grid-template-columns:300px'><img id=r src=pic></div>", 200, 100},
     {"a grid area stretches an image by stretch", "#r{justify-self:stretch}",
