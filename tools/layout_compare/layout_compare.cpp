@@ -309,6 +309,89 @@ void register_images(std::string_view html, vireolay::testing_support::TestConta
     }
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// A canvas size attribute as the widget's document reads it: a whole number
+// after blanks, `fallback` for anything else.
+int canvas_size(std::string_view value, int fallback) {
+    while (!value.empty() && is_blank(value.front())) value.remove_prefix(1);
+    int size = 0;
+    const auto read = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (value.empty() || value.front() < '0' || value.front() > '9' || read.ec != std::errc{})
+        return fallback;
+    return size;
+}
+
+}  // namespace
+
+std::string as_widget_canvases(std::string_view html) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const auto starts_tag = [&](size_t at) {
+        constexpr std::string_view kTag = "<canvas";
+        if (html.size() - at < kTag.size() + 1) return false;
+        for (size_t k = 0; k < kTag.size(); ++k)
+            if (lower(html[at + k]) != kTag[k]) return false;
+        const char after = html[at + kTag.size()];
+        return is_blank(after) || after == '>' || after == '/';
+    };
+    std::string out;
+    size_t done = 0;
+    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (!starts_tag(at)) continue;
+        // The tag's attributes, with the quotes of their values kept.
+        size_t p = at + 7;
+        std::string kept;
+        int width = 300, height = 150;
+        while (p < html.size() && html[p] != '>') {
+            if (is_blank(html[p]) || html[p] == '/') {
+                ++p;
+                continue;
+            }
+            const size_t name_at = p;
+            while (p < html.size() && !is_blank(html[p]) && html[p] != '=' && html[p] != '>' &&
+                   html[p] != '/')
+                ++p;
+            std::string name(html.substr(name_at, p - name_at));
+            std::ranges::transform(name, name.begin(), lower);
+            std::string_view value;
+            size_t end = p;
+            if (p < html.size() && html[p] == '=') {
+                ++p;
+                if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
+                    const size_t close = html.find(html[p], p + 1);
+                    const size_t stop = close == std::string_view::npos ? html.size() : close;
+                    value = html.substr(p + 1, stop - p - 1);
+                    p = std::min(html.size(), stop + 1);
+                } else {
+                    const size_t from = p;
+                    while (p < html.size() && !is_blank(html[p]) && html[p] != '>') ++p;
+                    value = html.substr(from, p - from);
+                }
+                end = p;
+            }
+            if (name == "width") {
+                width = canvas_size(value, 300);
+            } else if (name == "height") {
+                height = canvas_size(value, 150);
+            } else if (name != "src") {
+                kept += ' ';
+                kept.append(html.substr(name_at, end - name_at));
+            }
+        }
+        out.append(html.substr(done, at - done));
+        out += "<canvas src=\"image-" + std::to_string(width) + "x" + std::to_string(height) +
+               ".png\"" + kept;
+        done = p;
+        at = p == html.size() ? p - 1 : p;
+    }
+    out.append(html.substr(done));
+    return out;
+}
+
+namespace {
+
 // The reference browser's own defaults for the elements the pages use, as
 // far as the reset sheet leaves them standing: the layout of a page must not
 // differ only because the test sheet lacks them (cells centred in their
@@ -326,6 +409,7 @@ constexpr std::string_view kBrowserDefaults =
     "ul ul, ol ul { list-style-type: circle }\n"
     "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }\n"
     "pre { display: block; white-space: pre }\n"
+    "hr { display: block; overflow: hidden }\n"
     "b, strong { font-weight: bold } i, em { font-style: italic }\n"
     "[dir=rtl i] { direction: rtl } [dir=ltr i] { direction: ltr }\n";
 
@@ -354,10 +438,13 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width,
     testing_support::TestPage setup(string_id::new_table(), &kOps);
     setup.container_data.viewport_width = static_cast<float>(viewport_width);
     setup.container_data.viewport_height = static_cast<float>(viewport_height);
-    register_images(html, setup.container_data);
+    // The widget's document gives each canvas an image of the canvas's size
+    // as its source in place of its size attributes.
+    const std::string page = as_widget_canvases(html);
+    register_images(page, setup.container_data);
     CreationStages stages;
     testing_support::use_every_stage(stages);
-    Document d = Document::create_from_html(html, browser_sheet(), setup.options, stages);
+    Document d = Document::create_from_html(page, browser_sheet(), setup.options, stages);
     render_layout::layout_document(d, setup.context);
 
     std::vector<Box> boxes;

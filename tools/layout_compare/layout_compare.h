@@ -61,6 +61,12 @@ std::expected<std::vector<Known>, std::string> parse_known(std::string_view text
 // The browser's copy adds the font face and its recording script only.
 std::string page_html(std::string_view reset_css, std::string_view body);
 
+// `html` with each canvas tag as the widget's document writes it: its
+// width and height attributes (300 and 150 when absent or not a whole
+// number) taken into a source naming an image of that size, so that the
+// canvas has its natural size and no sizes given by attributes.
+std::string as_widget_canvases(std::string_view html);
+
 // Lays `html` out in a viewport of the given size against fixed-metric fonts and returns
 // the border box of every element with an id that has a box, in document
 // order; the display text is this engine's.

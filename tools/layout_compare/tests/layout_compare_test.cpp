@@ -186,6 +186,27 @@ TEST(LayoutCompareBoxes, OurBoxesOfASmallPage) {
     }
 }
 
+// A canvas tag as the widget writes it: the size attributes into an image
+// source, the other attributes as they were.
+TEST(LayoutCompareBoxes, CanvasesAsTheWidgetWritesThem) {
+    struct Case {
+        const char* html;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"<canvas id=c></canvas>", "<canvas src=\"image-300x150.png\" id=c></canvas>"},
+        {"<CANVAS Width=40 HEIGHT='20' style=\"a:b\">",
+         "<canvas src=\"image-40x20.png\" style=\"a:b\">"},
+        {"<canvas width=\"  40px\" height=-5 src=x.png>", "<canvas src=\"image-40x150.png\">"},
+        {"<canvas width=abc height=0/>", "<canvas src=\"image-300x0.png\">"},
+        {"<canvas title='a > b' width=7>t", "<canvas src=\"image-7x150.png\" title='a > b'>t"},
+        {"<canvasx width=7><p title=\"<canvas\">", "<canvasx width=7><p title=\"<canvas\">"},
+        {"<canvas width=1><canvas height=2",
+         "<canvas src=\"image-1x150.png\"><canvas src=\"image-300x2.png\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(as_widget_canvases(c.html), c.want) << c.html;
+}
+
 // Every page against the browser's boxes. A disagreement named in the known
 // list is reported, not failed; one that no longer occurs is reported too so
 // that the list can shrink.
