@@ -1378,9 +1378,12 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
                             RenderItemId container, const LayoutConstraints& container_constraints,
                             FormattingContext& fc) {
     // Percentages of the items' margins and paddings are of the container's
-    // content width, whatever width each item is given.
+    // content width, whatever width each item is given. That width is also
+    // the room the items are measured and laid out in: a border-box
+    // container's own width holds its padding and border besides.
     LayoutConstraints constraints = container_constraints;
     constraints.edge_base = constraints.content_width.value;
+    constraints.width.value = constraints.content_width.value;
     const ElementStyle& cs = render_tree::element_of(document, container).style;
     const bool row = cs.flex_direction <= 1;
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
