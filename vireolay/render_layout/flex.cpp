@@ -329,11 +329,13 @@ LayoutConstraints column_measuring(Document& document, const LayoutContext& cont
     const ElementStyle& s = render_tree::element_of(document, f.item).style;
     // A declared width is measured as held to its min-width or max-width,
     // of lengths or of the container's width: the item is laid out at that
-    // width.
+    // width. A replaced box holds its own to its limits, a percentage of it
+    // taken of the container's width.
     const bool declared = !s.layout_width.is_predefined;
     const bool limited = !s.min_width.is_predefined || !s.max_width.is_predefined;
     const bool stretched = !declared && nowrap && stretches(f);
-    if ((declared && !limited) ||
+    if ((declared &&
+         (!limited || render_arena::get(document.render, f.item).box_kind == BoxKind::Replaced)) ||
         (stretched && !render_layout::replaced_size_is_auto(document, f.item, true)))
         return c;
     const float w = c.content_width.value;
@@ -706,13 +708,16 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             // An image of auto width takes its width from its flexed height
             // through its ratio (a stretch imposes the line's later); what it
             // adds to the container's width is its own.
+            // One of a width of its own resolves it against the container's
+            // width, as it did when measured.
             const bool image = render_layout::replaced_size_is_auto(document, f.item, true);
+            const bool own_room = image || first.box_kind == BoxKind::Replaced;
             render_layout::layout(
                 document, {0, 0}, context, f.item,
-                image ? for_item(c, c.width.value, &height, layout_flags::kHeightImposed)
-                      : for_item(c, cross - extras_h, &height,
-                                 layout_flags::kWidthImposed | layout_flags::kHeightImposed |
-                                     layout_flags::kIgnoreWidthLimits),
+                own_room ? for_item(c, c.width.value, &height, layout_flags::kHeightImposed)
+                         : for_item(c, cross - extras_h, &height,
+                                    layout_flags::kWidthImposed | layout_flags::kHeightImposed |
+                                        layout_flags::kIgnoreWidthLimits),
                 &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
