@@ -69,28 +69,37 @@ std::string encode_base64(std::span<const uint8_t> bytes) {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v =
-            (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const uint32_t v = uint32_t{bytes[i]} << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
+    out.resize_and_overwrite((bytes.size() + 2) / 3 * 4, [&](char* p, size_t size) {
+        size_t i = 0;
+        for (; i + 3 <= bytes.size(); i += 3) {
+            const uint32_t v =
+                (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            *p++ = kAlphabet[(v >> 6) & 63];
+            *p++ = kAlphabet[v & 63];
+        }
+        const size_t rest = bytes.size() - i;
+        if (rest != 0) {
+            const uint32_t v =
+                (uint32_t{bytes[i]} << 16) | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            *p++ = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+            *p++ = '=';
+        }
+        return size;
+    });
+    return out;
+}
+
+std::string encode_base64_zeros(size_t n) {
+    // Every whole group of three zero bytes is "AAAA"; a last byte alone
+    // gives "AA==", a last pair "AAA=".
+    std::string out((n + 2) / 3 * 4, 'A');
+    if (n % 3 != 0) {
+        out.back() = '=';
+        if (n % 3 == 1) out[out.size() - 2] = '=';
     }
     return out;
 }

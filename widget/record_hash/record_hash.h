@@ -77,5 +77,7 @@ uint64_t hash_display_records(const DisplayRecordHashing& records,
                               const std::unordered_map<uint32_t, uint64_t>& handle_values);
 
 std::string encode_base64(std::span<const uint8_t> bytes);
+// The same text for `n` zero bytes, made without them.
+std::string encode_base64_zeros(size_t n);
 
 }  // namespace record_hash

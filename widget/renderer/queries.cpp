@@ -346,9 +346,12 @@ JsonValue image_data(Query& q) {
     if (const shadow::CanvasState* canvas = canvas_of(q); canvas && q.r.channel)
         pixels = q.r.channel->request_image_data(canvas->handle, saturated_i32(q.query, "x"),
                                                  saturated_i32(q.query, "y"), w, h);
-    if (!pixels || pixels->size() != n) pixels = remote::Bytes(n, '\0');
-    q.r.pending_binary = record_hash::encode_base64(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pixels->data()), pixels->size()));
+    // Zero pixels go as their text alone: 4096x4096 of them are 64 MB.
+    if (!pixels || pixels->size() != n)
+        q.r.pending_binary = record_hash::encode_base64_zeros(n);
+    else
+        q.r.pending_binary = record_hash::encode_base64(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t*>(pixels->data()), pixels->size()));
     JsonValue out = JsonValue::make_object();
     out.insert_int("width", w);
     out.insert_int("height", h);

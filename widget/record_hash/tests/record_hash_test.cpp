@@ -23,6 +23,11 @@ TEST(RecordHashBase64, Rfc4648Vectors) {
     EXPECT_EQ(b64(std::string_view("\0\0", 2)), "AAA=");
 }
 
+TEST(RecordHashBase64, ZerosWithoutTheBytesAsWithThem) {
+    for (size_t n = 0; n <= 7; ++n)
+        EXPECT_EQ(encode_base64_zeros(n), b64(std::string(n, '\0'))) << n << " zero bytes";
+}
+
 TEST(RecordHashFields, FnvOfKnownText) {
     // FNV-1a 64 of "a" from the offset basis.
     EXPECT_EQ(mix_bytes(kFnvOffsetBasis, "a"), 0xaf63dc4c8601ec8cu);
