@@ -2,8 +2,8 @@
 //
 // The writer works through a pointer into room made ahead in the output
 // string: each piece first asks for the most bytes it can take (a number,
-// a string's bytes, an escape), the string grows by doubling only when that
-// room is short, and it is cut to the bytes written at the end.
+// a string's bytes, an escape), the string grows (at least doubling) only
+// when that room is short, and it is cut to the bytes written at the end.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -54,9 +54,14 @@ class Sink {
     void finish(char* p) { out_.resize(static_cast<size_t>(p - out_.data())); }
 
   private:
+    // The room doubles; a piece past the doubled room (a long text, such as
+    // a canvas's pixels of tens of megabytes) gets its own bytes and as much
+    // again as the room held, so that what follows it fits without a
+    // doubling of the whole.
     char* grow(char* p, size_t n) {
         const size_t used = static_cast<size_t>(p - out_.data());
-        extend(std::max(out_.size() * 2, used + n));
+        const size_t doubled = out_.size() * 2;
+        extend(used + n > doubled ? used + n + out_.size() : doubled);
         end_ = out_.data() + out_.size();
         return out_.data() + used;
     }

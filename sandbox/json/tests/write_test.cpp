@@ -260,6 +260,20 @@ TEST(Write, ReusedBufferHoldsExactlyTheText) {
     EXPECT_EQ(out, repeated("p", 300) + "\"" + repeated("\\n", 400) + "\"");
 }
 
+TEST(Write, ALongTextIsNotDoubledPast) {
+    // A message with one long text among small members, as a query answer
+    // with a canvas's pixels: the output holds about the text, not twice it.
+    const std::string pixels(8 << 20, 'A');
+    JsonValue message;
+    message.insert_str("type", "result");
+    message.insert("qid", JsonValue::make_number(7));
+    message.insert_str("binaryBase64", pixels);
+    message.insert("after", JsonValue::make_array());
+    const std::string text = json::to_string(message);
+    EXPECT_EQ(text, R"({"type":"result","qid":7,"binaryBase64":")" + pixels + R"(","after":[]})");
+    EXPECT_LT(text.capacity(), pixels.size() + 4096);
+}
+
 TEST(Write, ContainersAreCompactAndKeepEntryOrder) {
     JsonValue v;
     v.insert_int("b", 1).insert_int("a", 2);
