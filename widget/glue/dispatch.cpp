@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "widget/glue/glue.h"
 #include "platform/system/fatal.h"
@@ -417,19 +419,36 @@ void release_touch_press_once(RendererShared& shared, GlueState& glue, uint64_t 
     }
 }
 
+namespace {
+
+// The text of a message for the widget engine; none when it is not to go
+// (a size report before "ready" is kept for then instead).
+std::optional<std::string> outgoing_text(RendererShared& shared, GlueState& glue,
+                                         const json::JsonValue& message) {
+    RendererLink::Flags f = shared.link->flags();
+    if (f.frozen || f.stopped || f.closed) return std::nullopt;
+    if (glue.ready_sent) return json::to_string(message);
+    if (string_at(message, "type") == "size") glue.pending_size_report = json::to_string(message);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void deliver_event_message(RendererShared& shared, GlueState& glue,
                            const json::JsonValue& message) {
-    RendererLink::Flags f = shared.link->flags();
-    if (f.frozen || f.stopped || f.closed) return;
-    if (glue.ready_sent) {
-        shared.link->deliver_text(json::to_string(message));
-    } else if (string_at(message, "type") == "size") {
-        glue.pending_size_report = json::to_string(message);
-    }
+    if (std::optional<std::string> text = outgoing_text(shared, glue, message))
+        shared.link->deliver_text(*text);
 }
 
 void deliver_outgoing(RendererShared& shared, GlueState& glue, std::vector<json::JsonValue> list) {
-    for (const json::JsonValue& m : list) deliver_event_message(shared, glue, m);
+    // Each message is given up once written: a query's answer may hold a
+    // canvas's pixels as 89 MB of Base64, and the engine's side parses the
+    // text into a value of its own.
+    for (json::JsonValue& m : list) {
+        std::optional<std::string> text = outgoing_text(shared, glue, m);
+        m = json::JsonValue();
+        if (text) shared.link->deliver_text(*text);
+    }
 }
 
 void check_channel(RendererShared& shared, GlueState& glue) {
