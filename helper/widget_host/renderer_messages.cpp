@@ -256,9 +256,12 @@ double served::size_height(const json::JsonValue* height, const ServedContext& c
     return std::min(std::max({h, 50.0, m}), 4000.0);
 }
 
-void served::handle_renderer_message(ServedContext& c, ServedState& s, std::string_view text) {
+void served::handle_renderer_message(ServedContext& c, ServedState& s, std::string text) {
     if (s.dead.load() || s.closed.load()) return;
     std::optional<json::JsonValue> parsed = json::parse(text, json::kDefaultMaxDepth);
+    // The text goes before anything is made of its value: a query's answer
+    // may carry a canvas's pixels, 89 MB of Base64 in each.
+    std::string().swap(text);
     if (!parsed) return;
     const json::JsonValue& m = *parsed;
     std::shared_ptr<EngineHandle> engine = s.engine();
@@ -296,12 +299,11 @@ void served::handle_renderer_message(ServedContext& c, ServedState& s, std::stri
     }
 }
 
-void served::deliver_renderer_message(const std::weak_ptr<ServedState>& weak,
-                                      std::string_view text) {
+void served::deliver_renderer_message(const std::weak_ptr<ServedState>& weak, std::string text) {
     std::shared_ptr<ServedState> state = weak.lock();
     if (!state) return;
-    on_host_thread(state, [t = std::string(text)](ServedContext& c, ServedState& s) {
-        handle_renderer_message(c, s, t);
+    on_host_thread(state, [t = std::move(text)](ServedContext& c, ServedState& s) mutable {
+        handle_renderer_message(c, s, std::move(t));
     });
 }
 

@@ -277,7 +277,7 @@ class ServedState final : public glue::ServedRuntime,
 
     // The renderer side's handles (glue::ServedRuntime): both reach the
     // host thread through served::deliver_renderer_message / deliver_diag.
-    void deliver_renderer_message(std::string_view text) override;
+    void deliver_renderer_message(std::string text) override;
     void report_diagnostic(std::string_view kind, std::string_view message) override;
 
   private:
@@ -313,12 +313,12 @@ template <class F>
 void on_host_thread(const std::shared_ptr<ServedState>& state, F&& work);
 
 // Renderer texts and diagnostics, from any thread.
-void deliver_renderer_message(const std::weak_ptr<ServedState>& state, std::string_view text);
+void deliver_renderer_message(const std::weak_ptr<ServedState>& state, std::string text);
 void deliver_diag(const std::weak_ptr<ServedState>& state, std::string_view kind,
                   std::string_view text);
 
-// One renderer text, on the host thread.
-void handle_renderer_message(ServedContext& context, ServedState& state, std::string_view text);
+// One renderer text, on the host thread; it is given up once parsed.
+void handle_renderer_message(ServedContext& context, ServedState& state, std::string text);
 
 // The standard alphabet; CR, LF and '=' skipped anywhere; any other byte
 // gives none; leftover bits dropped.

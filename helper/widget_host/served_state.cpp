@@ -142,8 +142,8 @@ void ServedState::deliver_answer(std::string_view text, std::optional<std::strin
     }
 }
 
-void ServedState::deliver_renderer_message(std::string_view text) {
-    served::deliver_renderer_message(weak_from_this(), text);
+void ServedState::deliver_renderer_message(std::string text) {
+    served::deliver_renderer_message(weak_from_this(), std::move(text));
 }
 
 void ServedState::report_diagnostic(std::string_view kind, std::string_view message) {

@@ -437,7 +437,7 @@ std::optional<std::string> outgoing_text(RendererShared& shared, GlueState& glue
 void deliver_event_message(RendererShared& shared, GlueState& glue,
                            const json::JsonValue& message) {
     if (std::optional<std::string> text = outgoing_text(shared, glue, message))
-        shared.link->deliver_text(*text);
+        shared.link->deliver_text(std::move(*text));
 }
 
 void deliver_outgoing(RendererShared& shared, GlueState& glue, std::vector<json::JsonValue> list) {
@@ -447,7 +447,7 @@ void deliver_outgoing(RendererShared& shared, GlueState& glue, std::vector<json:
     for (json::JsonValue& m : list) {
         std::optional<std::string> text = outgoing_text(shared, glue, m);
         m = json::JsonValue();
-        if (text) shared.link->deliver_text(*text);
+        if (text) shared.link->deliver_text(std::move(*text));
     }
 }
 
@@ -465,7 +465,7 @@ void send_ready(RendererShared& shared, GlueState& glue) {
     link.deliver_text(R"({"type":"ready"})");
     std::optional<std::string> size = std::move(glue.pending_size_report);
     glue.pending_size_report.reset();
-    if (size && !link.stopped_or_closed()) link.deliver_text(*size);
+    if (size && !link.stopped_or_closed()) link.deliver_text(std::move(*size));
 }
 
 void set_color_scheme(RendererShared& shared, GlueState& glue) {

@@ -46,8 +46,9 @@ class RuntimePort {
     virtual void set_binary_entry(BinaryEntry entry) = 0;
 };
 
-// Hands one JSON text to the widget engine.
-using Deliver = std::function<void(std::string_view text)>;
+// Hands one JSON text to the widget engine; the text is moved along, as a
+// query's answer may hold a canvas's pixels of many megabytes.
+using Deliver = std::function<void(std::string text)>;
 // Reports a diagnostic (kind, message) for the runtime.
 using Diagnose = std::function<void(std::string_view kind, std::string_view message)>;
 
@@ -176,7 +177,7 @@ class RendererLink final : public remote::RemoteTransport {
     }
 
     // Hands a JSON text to the widget engine unless the link is closed.
-    void deliver_text(std::string_view text);
+    void deliver_text(std::string text);
     // Reports a diagnostic unless the link is closed.
     void report(std::string_view kind, std::string_view message);
 
@@ -246,7 +247,7 @@ void stop_for_memory(const std::shared_ptr<RendererShared>& shared);
 class ServedRuntime {
   public:
     virtual ~ServedRuntime() = default;
-    virtual void deliver_renderer_message(std::string_view text) = 0;
+    virtual void deliver_renderer_message(std::string text) = 0;
     virtual void report_diagnostic(std::string_view kind, std::string_view message) = 0;
 };
 

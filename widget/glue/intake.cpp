@@ -10,14 +10,14 @@ RendererLink::Flags RendererLink::flags() {
     return Flags{stopped, closed, frozen};
 }
 
-void RendererLink::deliver_text(std::string_view text) {
+void RendererLink::deliver_text(std::string text) {
     std::shared_ptr<const Deliver> call;
     {
         platform::LockGuard guard(queue_lock);
         if (closed || !deliver) return;
         call = deliver;
     }
-    (*call)(text);
+    (*call)(std::move(text));
 }
 
 void RendererLink::report(std::string_view kind, std::string_view message) {
@@ -235,8 +235,8 @@ void HostMessageSink::host_message(std::string_view text) {
 
 void HostMessageSink::set_host_handles(std::weak_ptr<ServedRuntime> runtime) {
     set_handles(
-        [runtime](std::string_view text) {
-            if (auto r = runtime.lock()) r->deliver_renderer_message(text);
+        [runtime](std::string text) {
+            if (auto r = runtime.lock()) r->deliver_renderer_message(std::move(text));
         },
         [runtime](std::string_view kind, std::string_view message) {
             if (auto r = runtime.lock()) r->report_diagnostic(kind, message);

@@ -82,7 +82,7 @@ struct AttachedHandles {
             platform::LockGuard g(lock);
             d = deliver;
         }
-        if (d) d(text);
+        if (d) d(std::string(text));
     }
 };
 

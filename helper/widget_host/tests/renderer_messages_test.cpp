@@ -34,7 +34,9 @@ class RendererMessagesTest : public ::testing::Test {
             diags.add(std::string(k) + "|" + std::string(t));
         };
     }
-    void handle(std::string_view text) { served::handle_renderer_message(*context, *state, text); }
+    void handle(std::string_view text) {
+        served::handle_renderer_message(*context, *state, std::string(text));
+    }
     Strings engine_lines() { return engine->take(); }
     void trusted(std::string_view type, int detail = 1) {
         handle(R"({"type":"event","trusted":true,"ev":{"type":")" + std::string(type) +
@@ -402,6 +404,23 @@ TEST_F(ResultTest, AnswersTheMatchingPendingQuery) {
     // The slot is empty now: a repeat is ignored.
     handle(R"({"type":"result","qid":3,"result":2})");
     EXPECT_EQ(entry(7).answer_text, R"({"a":[1,"x"]})");
+}
+
+TEST_F(ResultTest, ALongAnswerKeepsEveryByte) {
+    // Pixels of a canvas as a renderer sends them: the text is given up
+    // once parsed, and the bytes come whole from the parsed value.
+    pend(5, 9);
+    std::string pixels;
+    for (int i = 0; i < (1 << 20); ++i) pixels += "ABCD";  // 00 10 83 each
+    handle(R"({"type":"result","qid":9,"result":{"width":1024,"height":768},"binaryBase64":")" +
+           pixels + "\"}");
+    QueryEntry e = entry(5);
+    EXPECT_EQ(e.answer_text, R"({"width":1024,"height":768})");
+    ASSERT_TRUE(e.answer_bytes);
+    ASSERT_EQ(e.answer_bytes->size(), size_t(3) << 20);
+    std::string expected;
+    for (int i = 0; i < (1 << 20); ++i) expected += std::string("\x00\x10\x83", 3);
+    EXPECT_TRUE(*e.answer_bytes == expected);
 }
 
 TEST_F(ResultTest, InvalidBase64GivesNoBytesButTheTextArrives) {

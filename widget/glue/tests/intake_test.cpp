@@ -280,7 +280,7 @@ TEST_F(GlueTest, NumberOperationChangesNothing) {
 struct Runtime : ServedRuntime {
     std::vector<std::string> texts;
     std::vector<std::string> diags;
-    void deliver_renderer_message(std::string_view text) override { texts.emplace_back(text); }
+    void deliver_renderer_message(std::string text) override { texts.push_back(std::move(text)); }
     void report_diagnostic(std::string_view kind, std::string_view message) override {
         diags.push_back(std::string(kind) + ": " + std::string(message));
     }
