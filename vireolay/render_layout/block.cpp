@@ -357,7 +357,7 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     const bool border_box = st.box_sizing == 1;
     {
         const RenderItem& item = self;
-        if (st.aspect_ratio > 0 && s.height.is_auto() && !measuring) {
+        if (st.aspect_ratio > 0 && s.height.is_auto()) {
             float w = s.content_width.value;
             if (!s.max_width.is_none() && exceeds(w, s.max_width.value)) w = s.max_width.value;
             if (!s.min_width.is_none() && exceeds(s.min_width.value, w)) w = s.min_width.value;
