@@ -34,10 +34,13 @@ const char* kConfig =
 const char* kPage =
     "<p id=\"t\"></p><script>document.__ops([{op: 'el', id: 1000, tag: 'canvas', attrs: "
     "[['width', '4096'], ['height', '4096']]}, {op: 'ins', id: 1000, parent: 1}]);</script>";
-// The widget's script asks and answers with the renderer's answer text.
-const char* kAsk =
-    "String(MarvolenWidget.query(JSON.stringify({kind: 'rect', q: 'imageData', id: 1000, "
-    "x: 0, y: 0, w: 4096, h: 4096})))";
+// The widget's script asks `times` times in a row and answers with the
+// renderer's last answer text.
+std::string ask(int times) {
+    return "(function () { var a; for (var i = 0; i < " + std::to_string(times) +
+           "; i++) a = MarvolenWidget.query(JSON.stringify({kind: 'rect', q: 'imageData', "
+           "id: 1000, x: 0, y: 0, w: 4096, h: 4096})); return String(a); })()";
+}
 const char* kAnswer = R"({"width":4096,"height":4096})";
 
 std::string file_text(const std::string& path) {
@@ -143,8 +146,10 @@ bool until_each(TestClient& client, std::set<uint32_t> waiting, uint8_t kind,
     return true;
 }
 
+// range(0) widgets each ask range(1) times in a row.
 void BM_ImageDataAnswersAtOnce(benchmark::State& state) {
     const uint32_t n = uint32_t(state.range(0));
+    const std::string asked = ask(int(state.range(1)));
     const char* other = std::getenv("MW_LOAD_HELPER");
     const std::string program = other && *other ? other : MW_HELPER_PROGRAM;
     const std::string bundle =
@@ -183,7 +188,7 @@ void BM_ImageDataAnswersAtOnce(benchmark::State& state) {
         const uint64_t idle = status_bytes(helper.pid(), "VmRSS");
         const uint64_t idle_space = status_bytes(helper.pid(), "VmSize");
         reset_peak(helper.pid());
-        for (uint32_t r = 1; r <= n; ++r) client.send(FrameBytes(r, 18).integer(r).text(kAsk));
+        for (uint32_t r = 1; r <= n; ++r) client.send(FrameBytes(r, 18).integer(r).text(asked));
         std::map<uint32_t, std::string> answers;
         uint64_t high = 0;
         const bool all_came = until_each(client, all, 87, &answers, helper.pid(), &high);
@@ -209,9 +214,10 @@ void BM_ImageDataAnswersAtOnce(benchmark::State& state) {
     state.counters["helper_stopped"] = stopped / runs;
 }
 BENCHMARK(BM_ImageDataAnswersAtOnce)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({1, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -49,6 +49,10 @@ std::string Engine::query(std::string_view request) {
     std::shared_ptr<helper::EngineHost> host = current_host();
     if (!host) return R"({"error":"no host"})";
     if (!trip_reason.empty()) return R"({"error":"query budget exceeded"})";
+    // The bytes of an earlier answer go before the next one comes: the
+    // script cannot take them while it waits, and a canvas's pixels are up
+    // to 64 MB.
+    latest_query_binary.reset();
     double t0 = steady_seconds();
     helper::QueryResult answer = host->query(request);
     double elapsed = steady_seconds() - t0;
