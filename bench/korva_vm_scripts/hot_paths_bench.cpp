@@ -566,6 +566,25 @@ void BM_FloatFourGridSteps(benchmark::State& state) {
         " return gdiv[100]; })()",
         7999);
 }
+// A semi-Lagrangian step (a solver's advection): each point traced back
+// along a velocity, clamped to the grid, its cell found by `| 0` and its
+// value interpolated from the four corners.
+void BM_FloatGridAdvection(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var au = [], av = [], ad = [], ad0 = []; for (var i = 0; i < 4356; i++) {"
+        " au.push(Math.sin(i) * 3.1); av.push(Math.cos(i * 0.7) * 2.3); ad.push(0);"
+        " ad0.push(i * 0.37 + 0.01); }",
+        "(function(){ var w = 64, h = 64, rs = 66, w5 = w + 0.5, h5 = h + 0.5, dt = 0.1;"
+        " for (var j = 1; j <= h; j++) { var pos = j * rs; for (var i = 1; i <= w; i++) {"
+        " var x = i - dt * w * au[++pos]; var y = j - dt * h * av[pos];"
+        " if (x < 0.5) x = 0.5; else if (x > w5) x = w5; var i0 = x | 0, i1 = i0 + 1;"
+        " if (y < 0.5) y = 0.5; else if (y > h5) y = h5; var j0 = y | 0, j1 = j0 + 1;"
+        " var s1 = x - i0, s0 = 1 - s1, t1 = y - j0, t0 = 1 - t1, r1 = j0 * rs, r2 = j1 * rs;"
+        " ad[pos] = s0 * (t0 * ad0[i0 + r1] + t1 * ad0[i0 + r2])"
+        " + s1 * (t0 * ad0[i1 + r1] + t1 * ad0[i1 + r2]); } } return ad[100]; })()",
+        64 * 64);
+}
 // Element copies between such arrays outside a run on doubles, as a
 // solver's grid copies and boundary passes make them.
 void BM_GridElementCopies(benchmark::State& state) {
@@ -987,6 +1006,7 @@ BENCHMARK(BM_FloatGridRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridRelaxationToAnOuterBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatGridInterpolation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatFourGridSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatGridAdvection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridElementCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);

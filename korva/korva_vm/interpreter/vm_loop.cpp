@@ -772,6 +772,20 @@ struct RunArrays {
 #define KORVA_RUN_TAKES_STORES 0
 #endif
 
+// Whether a run on doubles takes the branches of a loop body that clamps
+// its values and truncates them to integers (`if (x < 0.5) x = 0.5; else
+// if (x > w) x = w; i = x | 0;`): a slot compared with a constant or a
+// second slot, the jump past the else branch, and `|` on doubles in the
+// 32-bit range, so that such a loop goes round in one run. On 32-bit x86
+// only, where each run started anew costs the most (see above).
+#if defined(__i386__)
+#define KORVA_RUN_TAKES_BRANCHES 1
+#else
+#define KORVA_RUN_TAKES_BRANCHES 0
+#endif
+// The operator kind (the top four bits of an operator word) of `|`.
+[[maybe_unused]] constexpr uint8_t kRunBitwiseOr = kOpBitwiseOr - kOpAdd;
+
 // The steps a run on doubles (see below) takes, one for each instruction
 // it takes or a group that one handler serves; End for the others.
 enum class RunStep : uint8_t {
@@ -803,11 +817,20 @@ enum class RunStep : uint8_t {
 #if KORVA_RUN_TAKES_STORES
     StoreConstant,
 #endif
+#if KORVA_RUN_TAKES_BRANCHES
+    IndexRelationJump,
+    Jump,
+    OperatorToIndexWithConstant,
+#endif
+    Count,
 };
 
 constexpr RunStep run_step(Instruction op) {
     if (is_relation_jump(uint8_t(op))) return RunStep::RelationJump;
     if (is_counted_jump(uint8_t(op))) return RunStep::CountedJump;
+#if KORVA_RUN_TAKES_BRANCHES
+    if (is_index_relation_jump(uint8_t(op))) return RunStep::IndexRelationJump;
+#endif
     switch (op) {
         case Instruction::ApplyAdditionBinaryOperator:
             return RunStep::Add;
@@ -817,8 +840,13 @@ constexpr RunStep run_step(Instruction op) {
             return RunStep::Multiply;
         case Instruction::ApplyDivisionBinaryOperator:
             return RunStep::Divide;
-        case Instruction::ApplyBinaryOperatorWithConstant:
+#if KORVA_RUN_TAKES_BRANCHES
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            return RunStep::OperatorToIndexWithConstant;
+#else
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+#endif
+        case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
         case Instruction::ApplyBinaryOperatorToIndexWithIndex:
             return RunStep::Operator;
@@ -865,6 +893,10 @@ constexpr RunStep run_step(Instruction op) {
 #if KORVA_RUN_TAKES_STORES
         case Instruction::StoreConstant:
             return RunStep::StoreConstant;
+#endif
+#if KORVA_RUN_TAKES_BRANCHES
+        case Instruction::Jump:
+            return RunStep::Jump;
 #endif
         default:
             return RunStep::End;
@@ -1149,12 +1181,14 @@ constexpr bool kRunBoxesInLine = true;
         &&run_counted_jump,
 #if KORVA_RUN_TAKES_STORES
         &&run_store_constant,
-    };
-    static_assert(std::size(kStepLabels) == size_t(RunStep::StoreConstant) + 1);
-#else
-    };
-    static_assert(std::size(kStepLabels) == size_t(RunStep::CountedJump) + 1);
 #endif
+#if KORVA_RUN_TAKES_BRANCHES
+        &&run_index_relation_jump,
+        &&run_plain_jump,
+        &&run_operator_to_index_with_constant,
+#endif
+    };
+    static_assert(std::size(kStepLabels) == size_t(RunStep::Count));
     // The label of each opcode's step, so that a dispatch goes from the
     // opcode to its label in one load (the step's table in between cost
     // a dependent load a step).
@@ -1565,6 +1599,58 @@ run_relation_jump : {
     pc = f.code + target;
     KORVA_RUN_NEXT();
 }
+#if KORVA_RUN_TAKES_BRANCHES
+run_operator_to_index_with_constant : {
+    // `x | k` of a slot and a constant (`i = x | 0`), both in the 32-bit
+    // range, whose ToInt32 is their truncation; the other operators as
+    // above, and the loop takes the other operands of `|`. (Kept out of
+    // run_operator: a test of the kind there cost the run's other steps
+    // by the clock.)
+    const uint16_t a = bytecode::read_u16(pc + 1);
+    if (uint8_t(a >> 12) != kRunBitwiseOr) goto run_operator;
+    if (!slot_number(a & bytecode::kOperatorSlotMask, x) ||
+        !number_of(agent, f.constant(bytecode::read_u16(pc + 3)), y) ||
+        !(x > -2147483649.0 && x < 2147483648.0 && y > -2147483649.0 && y < 2147483648.0))
+        goto done;
+    const double value = double(int32_t(x) | int32_t(y));
+    if (a & bytecode::kOperatorPushFlag) {
+        if (!has_room(1)) goto done;
+        clear_result();
+        push_double(value);
+    } else {
+        result_double = true;
+        d = value;
+    }
+    pc += 5;
+    KORVA_RUN_NEXT();
+}
+run_index_relation_jump : {
+    // A slot compared with a constant or a second slot (`x < 0.5`), both
+    // numbers, as the loop's jump compares them; the result register is
+    // dropped.
+    const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
+    const IndexRelationJump form = index_relation_jump(op);
+    if (!slot_number(a, x) ||
+        !(form.right_is_slot ? slot_number(b, y) : number_of(agent, f.constant(b), y)))
+        goto done;
+    const uint32_t next = uint32_t(pc - f.code) + 9;
+    uint32_t target = next;
+    if (holds_relation(form.relation, x, y) == form.jumps_when) {
+        target = bytecode::read_u32(pc + 5);
+        if (!run_jump(next, target)) goto done;
+    }
+    clear_result();
+    pc = f.code + target;
+    KORVA_RUN_NEXT();
+}
+run_plain_jump : {
+    // The jump past an else branch; the result register stays.
+    const uint32_t target = bytecode::read_u32(pc + 1);
+    if (!run_jump(uint32_t(pc - f.code) + 5, target)) goto done;
+    pc = f.code + target;
+    KORVA_RUN_NEXT();
+}
+#endif
 #if KORVA_RUN_TAKES_STORES
 run_store_constant:
     // A constant into the result register (`p[i] = 0`).

@@ -558,6 +558,49 @@ TEST(NumberArithmeticTest, RunsStoreUnderCountersTheyStep) {
     expect_completions_collecting(prelude, cases);
 }
 
+// A loop on doubles that clamps its values to bounds in locals or
+// constants and truncates them with `| 0` (a grid's cell lookup) gives
+// what node gives: values below, between and past the bounds, NaN and the
+// infinities, truncations past the 32-bit range, bounds that are strings
+// or objects, and `|` of two doubles. Each script also runs with a
+// collection at every safepoint.
+TEST(NumberArithmeticTest, RunsClampAndTruncateAsTheLoopWould) {
+    const std::string_view prelude =
+        "function cell(x, lo, hi, n) { var r = []; for (var i = 0; i < n; i++) {"
+        " var v = x[i] * 1.5 - 0.25; if (v < 0.5) v = 0.5; else if (v > hi) v = hi;"
+        " var k = v | 0; var w = x[i] * 2; if (w <= lo) w = lo; var m = (w | 0) + k * 0.5;"
+        " r.push(m); } return r.join('|'); }\n"
+        "function trunc(x, n) { var s = 0; for (var i = 0; i < n; i++) { var v = x[i] * 1;"
+        " s = s + (v | 0) * 0.5; } return s; }\n"
+        "function both(x, y, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
+        " var a = x[i] * 1.5, b = y[i] * 0.5; if (a >= b) s = s + (a | b); else s = s - 0.25; }"
+        " return s; }\n";
+    const NamedCase cases[] = {
+        {"below, between and past the bounds",
+         "cell([0.1, 2.5, 7.75, 100.5, -3.25, 4], 1.5, 10.5, 6)", "'1|6.5|20|206|1|10.5'"},
+        {"NaN and the infinities", "cell([0.1, NaN, 7.75, Infinity, -Infinity, 4], 1.5, 10.5, 6)",
+         "'1|0|20|5|1|10.5'"},
+        {"a truncation past the 32-bit range",
+         "cell([0.1, 2.5, 7.75, 1e10, -3.25, 4], 1.5, 2e10, 6)",
+         "'1|6.5|20.5|-417287424.5|1|10.5'"},
+        {"bounds that are strings", "cell([0.1, 2.5, 7.75, 100.5, -3.25, 4], '1.5', '10.5', 6)",
+         "'1|6.5|20|206|1|10.5'"},
+        {"a bound that is an object",
+         "cell([0.1, 2.5, 7.75, 100.5, -3.25, 4], {valueOf: function () { return 2; }}, 10.5, 6)",
+         "'2|6.5|20|206|2|10.5'"},
+        {"truncations at and past the 32-bit bounds",
+         "String(trunc([0.5, -0.75, 2147483647.5, 2147483648.5, -2147483648.75, -2147483649.5,"
+         " 3e9, -1e20, NaN, 7], 10))",
+         "'-1478480125.5'"},
+        {"| of two doubles",
+         "String(both([0.5, 1.25, 3, -2, 2147483647], [0.25, 1, 9.5, -7, 3], 5))",
+         "'-1073741826.75'"},
+        {"| of two doubles, one past the 32-bit range and one NaN",
+         "both([0.5, 1.25, 3, -2, 1e10], [0.25, NaN, 9.5, -7, 3], 5)", "2115098110"},
+    };
+    expect_completions_collecting(prelude, cases);
+}
+
 // Runs that read and write five arrays in turn, more than a run keeps the
 // storages of, and the same array under several names: each read and store
 // lands in its own array's elements, a read-only element in one of them
@@ -679,13 +722,19 @@ TEST(NumberArithmeticTest, LoopsOnDoublesWithJumpsInsideKeepTheBudget) {
         " else if (hi + 0 < v) v = hi; s = s + v; } return s; }; })(2000);"
         " var mixed = (function (n) { return function (x, m) { var s = 0;"
         " for (var i = 0; i < n; i++) s = x[i] + s * m; return s; }; })(2000);"
-        " var d = [], k = [], ds = [], ks = [];"
+        " var cell = (function (n) { return function (x, a, b, hi) { var s = 0;"
+        " for (var i = 0; i < n; i++) { var v = x[i] * a - b; if (v < 0.5) v = 0.5;"
+        " else if (v > hi) v = hi; s = s + (v | 0); } return s; }; })(2000);"
+        " var d = [], k = [], ds = [], ks = [], dq = [];"
         " for (var i = 0; i < 2000; i++) { d.push(i * 0.37 + 0.01); k.push(i & 7);"
-        " ds.push(i * 0.37 + 0.01); ks.push(i & 7); } ds[1500] = 'a'; ks[1500] = 'a'; 'ready'";
+        " ds.push(i * 0.37 + 0.01); ks.push(i & 7); dq.push((i & 7) + 0.25); }"
+        " ds[1500] = 'a'; ks[1500] = 'a'; 'ready'";
     const BudgetCase cases[] = {
         {"clamped steps", "String(clamp(d, 1.5, 0.25, -1e9, 1e9))",
          "String(clamp(k, 1, 0, -1e9, 1e9))", "'1108975'", "'7000'"},
         {"a string part-way", "String(mixed(ds, 0.5))", "String(mixed(ks, 1))", "'NaN'", "'NaN'"},
+        {"steps clamped and truncated", "String(cell(dq, 1, 0, 5))", "String(cell(k, 1, 0, 4.5))",
+         "'6250'", "'5500'"},
     };
     for (const BudgetCase& c : cases) {
         Engine engine;
