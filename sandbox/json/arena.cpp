@@ -68,6 +68,14 @@ TreeArena* TreeArena::create(size_t first_chunk_bytes) {
 }
 
 void* TreeArena::take_from_new_chunk(size_t bytes) {
+    // A block past the largest chunk gets a chunk of just its size, and the
+    // chunk under way goes on serving the blocks after it: a string of 89 MB
+    // (a canvas's pixels as Base64) once took a chunk of 128 MB.
+    if (bytes > kMostChunk) {
+        void* own = ::operator new(bytes);
+        chunks_.push_back(Chunk{reinterpret_cast<uintptr_t>(own), bytes});
+        return own;
+    }
     size_t size = next_size_;
     while (size < bytes) size *= 2;
     if (size < kMostChunk) size = chunk_size(size);

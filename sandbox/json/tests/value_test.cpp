@@ -173,9 +173,10 @@ TEST(JsonValueAccess, ReadingAnotherKindsPayloadStops) {
 TEST(TreeArena, BlocksComeFromChunksUntilSealed) {
     TreeArena& arena = *TreeArena::create(0);
     arena.retain();
-    // The first chunk is small, so the larger requests open new chunks.
+    // The first chunk is small, so the larger requests open new chunks; one
+    // past the largest chunk takes a chunk of its own between the others.
     std::vector<std::pair<int*, size_t>> blocks;
-    for (size_t n : {1u, 3u, 100u, 5000u, 2u, 70000u}) {
+    for (size_t n : {1u, 3u, 100u, 5000u, 2u, 70000u, 600000u, 9u, 70000u}) {
         (void)arena.take_bytes(n % 7);  // leaves the cursor unaligned
         int* p = static_cast<int*>(arena.take(n * sizeof(int)));
         ASSERT_NE(p, nullptr) << n;
