@@ -2101,6 +2101,47 @@ template <uint8_t K>
     }
 }
 
+// exact_fused_integer on a 32-bit word, into the result's value: each
+// operator kind on the operands' words, as the runs on Integers work
+// (kind_operator_words), where the payloads are shifts across both
+// halves of each. Only the element form with a constant (`a[i] & c`)
+// takes it: in the loop's other fused forms it changed how the whole loop
+// kept its registers (its `ip` went to the frame), which cost every
+// program more than the forms saved.
+#if defined(__i386__)
+[[gnu::always_inline]] inline bool exact_fused_integer(Value left, Value right,
+                                                       uint16_t operator_word, Value& out) {
+    if (!both_integers(left, right)) return false;
+    switch (operator_word >> 12) {
+        case 0:
+            return kind_operator_words<0>(left, right, out);
+        case 1:
+            return kind_operator_words<1>(left, right, out);
+        case 2:
+            return kind_operator_words<2>(left, right, out);
+        case 3:
+            return kind_operator_words<3>(left, right, out);
+        case 4:
+            return kind_operator_words<4>(left, right, out);
+        case 6:
+            return kind_operator_words<6>(left, right, out);
+        case 7:
+            return kind_operator_words<7>(left, right, out);
+        case 8:
+            return kind_operator_words<8>(left, right, out);
+        case 9:
+            return kind_operator_words<9>(left, right, out);
+        case 10:
+            return kind_operator_words<10>(left, right, out);
+        case 11:
+            return kind_operator_words<11>(left, right, out);
+        default:
+            // Exponentiation, and codes past the twelve kinds.
+            return false;
+    }
+}
+#endif
+
 // The slots of room above the stack's top a run on Integers takes (and
 // its most pushes past the height it started at).
 constexpr size_t kIntegerRunStackRoom = 8;
@@ -4499,8 +4540,12 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 const Value right = f.constant(uint16_t(more));
                 const uint16_t operator_word = uint16_t(more >> 16);
                 Value value;
+#if defined(__i386__)
+                if (exact_fused_integer(element, right, operator_word, value)) {
+#else
                 if (int64_t v; exact_fused_integer(element, right, operator_word, v)) {
                     value = Value::integer(v);
+#endif
                 } else {
                     // + - * / on numbers start a run on doubles where the
                     // result stays in the register or the next instruction

@@ -541,6 +541,20 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         {"<<", "5", "4294967299", "number 40"},
         {">>", "4278190080", "24", "number -1"},
         {">>>", "-9007199254740991", "1", "number 0"},
+        // Products of a payload that fits 32 bits with one that fits 24
+        // (a 32-bit build multiplies their words' halves), either way
+        // round, past and at the ends of the safe range, and -0; sums and
+        // remainders near the ends of 32 bits and of the safe range.
+        {"*", "2147483647", "8388607", "number 18014396353609728"},
+        {"*", "-2147483648", "-8388608", "number 18014398509481984"},
+        {"*", "1073741824", "-8388608", "number -9007199254740992"},
+        {"*", "-8388608", "2147483647", "number -18014398501093376"},
+        {"*", "2147483648", "5", "number 10737418240"},
+        {"*", "0", "-8388608", "-0"},
+        {"%", "-2147483648", "5", "number -3"},
+        {"%", "4294967301", "4294967296", "number 5"},
+        {"-", "-9007199237963776", "16777215", "number -9007199254740991"},
+        {"+", "9007199237963776", "16777215", "number 9007199254740991"},
     };
     for (const OperatorCase& c : cases) {
         Engine engine;
