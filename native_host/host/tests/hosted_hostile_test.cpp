@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "native_host/host/tests/helper_session.h"
@@ -221,6 +222,24 @@ struct HostingStream {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
     }
+    // Ends the stream from the client's side, reads what the helper still
+    // sends and waits for it to exit: its exit, and how long after `from`
+    // that came (printed).
+    std::pair<std::optional<helper::testing::HelperExit>, std::chrono::milliseconds> end_stream(
+        std::chrono::steady_clock::time_point from) {
+        s.say("end of stream");
+        stream_ended = true;
+        s.client.finish_sending();
+        while (pump()) {
+        }
+        EXPECT_TRUE(s.client.ended()) << "the stream did not end";
+        auto exit = s.helper.wait();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - from);
+        std::printf("the helper exited %lld ms after the end of the stream\n",
+                    (long long)took.count());
+        return {std::move(exit), took};
+    }
     ~HostingStream() {
         if (stream_ended) return;
         for (const auto& [runtime, _] : loaded) s.client.close(runtime);
@@ -332,18 +351,8 @@ TEST(HostedHostileWidget, ACloseEndsTheRenderersWork) {
 TEST(HostedHostileWidget, TheStreamsEndEndsTheHelperWhileTheRendererWorks) {
     HostingStream h;
     ASSERT_NO_FATAL_FAILURE(open_floats_beside_the_neighbour(h));
-    h.s.say("end of stream");
-    h.stream_ended = true;
-    const auto ended = std::chrono::steady_clock::now();
-    h.s.client.finish_sending();
-    while (h.pump()) {
-    }
-    ASSERT_TRUE(h.s.client.ended());
-    const auto exit = h.s.helper.wait();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - ended);
+    const auto [exit, took] = h.end_stream(std::chrono::steady_clock::now());
     ASSERT_TRUE(exit) << "the helper did not exit";
-    std::printf("the helper exited %lld ms after the end of the stream\n", (long long)took.count());
     EXPECT_EQ(exit->code, 0);
     EXPECT_EQ(exit->error_output, "");
     EXPECT_LT(took, std::chrono::milliseconds(1000 * kSlowdown));
@@ -411,18 +420,8 @@ TEST(HostedHostileWidget, ACloseEndsTheCanvasDrawing) {
             EXPECT_LT(h.tap(kNeighbour, 2, int(h.taps) + 1), kTapBound);
             continue;
         }
-        h.s.say("end of stream");
-        h.stream_ended = true;
-        h.s.client.finish_sending();
-        while (h.pump()) {
-        }
-        ASSERT_TRUE(h.s.client.ended());
-        const auto exit = h.s.helper.wait();
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - ended);
+        const auto [exit, took] = h.end_stream(ended);
         ASSERT_TRUE(exit) << "the helper did not exit";
-        std::printf("the helper exited %lld ms after the end of the stream\n",
-                    (long long)took.count());
         EXPECT_EQ(exit->code, 0);
         EXPECT_LT(took, std::chrono::milliseconds(3000 * kSlowdown));
     }
