@@ -150,8 +150,10 @@ BENCHMARK(BM_LayoutFloats)
     ->ArgNames({"floats", "staircase"})
     ->Args({1000, 0})
     ->Args({4000, 0})
+    ->Args({10000, 0})
     ->Args({1000, 1})
     ->Args({4000, 1})
+    ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

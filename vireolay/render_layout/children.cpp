@@ -917,8 +917,16 @@ bool overlaps(const FloatBox& f, float top, float h) {
 }  // namespace
 
 void FormattingContext::forget_edges(uint32_t side) {
-    if (side != 2) left_edge_cache = {};
-    if (side != 1) right_edge_cache = {};
+    if (side != 2) {
+        left_edge_cache = {};
+        left_in_order = false;
+    }
+    if (side != 1) {
+        right_edge_cache = {};
+        right_in_order = false;
+    }
+    highest_float_top.reset();
+    if (reaching) reaching->known = false;
 }
 
 float FormattingContext::left_edge_at(float y, float) const {
@@ -955,7 +963,13 @@ float FormattingContext::right_edge_at(float y, float width) const {
     return not_negative(r - origin_x);
 }
 
-FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
+namespace {
+
+// The placement over the floats of each side that it is to look at: all
+// of a context's, or those of them a float placed lower cannot miss.
+template <typename Floats>
+FloatPlacement place_beside(const FormattingContext& fc, const PlacementRequest& request,
+                            const Floats& left_floats, const Floats& right_floats) {
     FloatPlacement out;
     float top = request.y + fc.origin_y + request.margin_top;
     const float bw = request.width - request.margin_left - request.margin_right;
@@ -969,7 +983,7 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
         float left_edge = fc.origin_x;
         bool left_overlap = false;
         std::optional<float> pusher;
-        for (const FloatBox& f : fc.left_floats) {
+        for (const FloatBox& f : left_floats) {
             if (!overlaps(f, top, request.height)) continue;
             left_overlap = true;
             left_edge = std::max(left_edge, f.box.x + f.box.width);
@@ -992,7 +1006,7 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
         float right_limit = right_limit_0;
         bool right_overlap = false;
         bool blocked = false;
-        for (const FloatBox& f : fc.right_floats) {
+        for (const FloatBox& f : right_floats) {
             if (!overlaps(f, top, request.height)) continue;
             right_overlap = true;
             right_limit = std::min(right_limit, f.box.x);
@@ -1036,6 +1050,17 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
     fallback.scanned = out.scanned;
     fallback.exhausted = out.scanned > request.scan_allowance;
     return fallback;
+}
+
+}  // namespace
+
+FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
+    return place_beside(fc, request, fc.left_floats, fc.right_floats);
+}
+
+FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request,
+                                   const FloatsAt& left, const FloatsAt& right) {
+    return place_beside(fc, request, left, right);
 }
 
 uint64_t float_scan_allowance(const RenderTree& tree) {

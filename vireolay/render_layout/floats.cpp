@@ -2,6 +2,7 @@
 // its formatting context and recorded there.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,6 +16,11 @@ namespace {
 constexpr float kEps = 1e-4f;
 constexpr float kMinBand = 1.0f / 64;
 
+// Where float arithmetic keeps no wider intermediates, a sum compared in
+// two places is the same number in both, which the shortcuts below need
+// to give the answers of the plain scans (a 32-bit x87 build has none).
+constexpr bool kExactFloats = FLT_EVAL_METHOD == 0;
+
 bool exceeds(float a, float b) {
     return a > b + kEps;
 }
@@ -24,9 +30,12 @@ bool overlaps_band(const FloatBox& f, float top, float h) {
 }
 
 // The mirror of placement beside floats for a box that goes to the right:
-// right floats push it left, left floats it meets move it down.
+// right floats push it left, left floats it meets move it down. It looks
+// at `left_floats` and `right_floats` of the context's floats.
+template <typename Floats>
 FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
-                           float available_width, uint64_t scan_allowance) {
+                           float available_width, uint64_t scan_allowance,
+                           const Floats& left_floats, const Floats& right_floats) {
     FloatPlacement out;
     float top = margin_box.y + fc.origin_y;
     const float w = margin_box.width;
@@ -40,7 +49,7 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
         float x = right0 - w;
         float right_edge = right0;
         std::optional<float> pusher;
-        for (const FloatBox& f : fc.right_floats) {
+        for (const FloatBox& f : right_floats) {
             if (!overlaps_band(f, top, h)) continue;
             right_edge = std::min(right_edge, f.box.x);
             if (exceeds(x + w, f.box.x)) {
@@ -56,7 +65,7 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
         }
         float left_limit = fc.origin_x;
         bool blocked = false;
-        for (const FloatBox& f : fc.left_floats) {
+        for (const FloatBox& f : left_floats) {
             if (!overlaps_band(f, top, h)) continue;
             left_limit = std::max(left_limit, f.box.x + f.box.width);
             // A left float's right edge may not pass the left edge of a right
@@ -101,6 +110,70 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
     return sum;
 }
 
+// Brings `fc.reaching` to the floats whose margin boxes reach below `top`
+// (of no other can a placement at `top` or lower meet the band) and gives
+// them.
+std::pair<FloatsAt, FloatsAt> reaching_below(FormattingContext& fc, float top) {
+    if (!fc.reaching) fc.reaching = std::make_unique<FormattingContext::ReachingFloats>();
+    FormattingContext::ReachingFloats& r = *fc.reaching;
+    const auto reaches = [top](const FloatBox& f) { return !(f.box.y + f.room <= top); };
+    const auto find = [&](const std::vector<FloatBox>& floats, std::vector<uint32_t>& at) {
+        if (!r.known || !(r.floor <= top)) {
+            at.clear();
+            for (uint32_t k = 0; k < floats.size(); ++k) {
+                if (reaches(floats[k])) at.push_back(k);
+            }
+        } else {
+            std::erase_if(at, [&](uint32_t k) { return !reaches(floats[k]); });
+        }
+    };
+    find(fc.left_floats, r.left);
+    find(fc.right_floats, r.right);
+    r.floor = top;
+    r.known = true;
+    const auto view = [](const std::vector<FloatBox>& floats, const std::vector<uint32_t>& at) {
+        return FloatsAt{floats.data(), at.data(), at.data() + at.size()};
+    };
+    return {view(fc.left_floats, r.left), view(fc.right_floats, r.right)};
+}
+
+// Keeps `at` (places in a list of floats) in step with a float inserted at
+// place `k`, which reaches below the floor or not.
+void note_inserted(std::vector<uint32_t>& at, uint32_t k, bool reaches) {
+    const auto from = std::lower_bound(at.begin(), at.end(), k);
+    for (auto it = from; it != at.end(); ++it) ++*it;
+    if (reaches) at.insert(from, k);
+}
+
+// The highest top of the floats placed in `fc`, kept there once found
+// (minus infinity without floats).
+float highest_top(FormattingContext& fc) {
+    if (!fc.highest_float_top) {
+        float highest = -std::numeric_limits<float>::infinity();
+        for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
+            for (const FloatBox& o : *list) highest = std::max(highest, o.box.y);
+        }
+        fc.highest_float_top = highest;
+    }
+    return *fc.highest_float_top;
+}
+
+float right_edge(const FloatBox& f) {
+    return f.box.x + f.box.width;
+}
+
+// Whether the floats of one side are in the order of their edges without
+// exception: the left floats' right edges falling, the right floats' left
+// edges rising (a NaN edge is out of any order).
+bool in_edge_order(const std::vector<FloatBox>& floats, uint32_t side) {
+    for (size_t k = 1; k < floats.size(); ++k) {
+        const bool ordered = side == 1 ? right_edge(floats[k - 1]) >= right_edge(floats[k])
+                                       : floats[k - 1].box.x <= floats[k].box.x;
+        if (!ordered) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
@@ -118,11 +191,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     // holds the floats a clear of none keeps it below as well.
     const Element& e = render_tree::element_of(document, item);
     float y0 = e.style->clear != 0 ? clear_position(document, item, y) : y;
-    float highest = -std::numeric_limits<float>::infinity();
-    for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
-        for (const FloatBox& o : *list) highest = std::max(highest, o.box.y);
-    }
-    y0 = std::max(y0, highest - origin_y);
+    y0 = std::max(y0, highest_top(*this) - origin_y);
     const float edges = constraints.width.value - constraints.content_width.value;
     LayoutConstraints cc = constraints;
     cc.flags = 0;
@@ -165,12 +234,24 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
         request.available_width = available;
         request.floated = true;
         request.scan_allowance = float_scan_allowance(document.render);
-        placed = place_beside_floats(*this, request);
+        if constexpr (kExactFloats) {
+            const auto [left, right] =
+                reaching_below(*this, request.y + origin_y + request.margin_top);
+            placed = place_beside_floats(*this, request, left, right);
+        } else {
+            placed = place_beside_floats(*this, request);
+        }
     } else {
         f.pos.x = available - m.width + lead_x;
         m.x = available - m.width;
-        placed = place_right(*this, {m.x, m.y, m.width, band}, available,
-                             float_scan_allowance(document.render));
+        const Rect box{m.x, m.y, m.width, band};
+        const uint64_t allowance = float_scan_allowance(document.render);
+        if constexpr (kExactFloats) {
+            const auto [left, right] = reaching_below(*this, m.y + origin_y);
+            placed = place_right(*this, box, available, allowance, left, right);
+        } else {
+            placed = place_right(*this, box, available, allowance, left_floats, right_floats);
+        }
         if (!placed.affected) {
             placed.left = m.x;
             placed.top = m.y;
@@ -203,20 +284,48 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
         render_layout::offset_in_flow(document, item, constraints.content_width.value,
                                       render_layout::item_edges::percent_height_base(constraints));
     if (offset.x != 0 || offset.y != 0) float_offsets.emplace_back(item, offset);
+    // What the floats placed before it left known, as this one changes it.
+    const std::optional<float> highest =
+        highest_float_top ? std::optional(std::max(*highest_float_top, record.box.y))
+                          : std::nullopt;
+    // (The places of the floats that reach below the last placement's top
+    // are kept across the insertion, which forgets them.)
+    const bool reach_known = reaching && reaching->known;
+    const bool reaches = reach_known && !(record.box.y + record.room <= reaching->floor);
     if (side == 1) {
-        const auto at =
-            std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {
-                return o.box.x + o.box.width < record.box.x + record.box.width - kEps;
-            });
-        left_floats.insert(at, record);
+        const bool in_order = kExactFloats && (left_in_order || in_edge_order(left_floats, 1));
+        const auto before = [&](const FloatBox& o) {
+            return o.box.x + o.box.width < record.box.x + record.box.width - kEps;
+        };
+        // In order, the floats it goes before are those after its place.
+        const auto at = in_order
+                            ? std::partition_point(left_floats.begin(), left_floats.end(),
+                                                   [&](const FloatBox& o) { return !before(o); })
+                            : std::find_if(left_floats.begin(), left_floats.end(), before);
+        const auto placed_at = left_floats.insert(at, record);
         forget_edges(1);
+        if (reach_known)
+            note_inserted(reaching->left, static_cast<uint32_t>(placed_at - left_floats.begin()),
+                          reaches);
+        left_in_order = in_order && (placed_at == left_floats.begin() ||
+                                     right_edge(*(placed_at - 1)) >= right_edge(*placed_at));
     } else {
-        const auto at =
-            std::find_if(right_floats.begin(), right_floats.end(),
-                         [&](const FloatBox& o) { return o.box.x > record.box.x + kEps; });
-        right_floats.insert(at, record);
+        const bool in_order = kExactFloats && (right_in_order || in_edge_order(right_floats, 2));
+        const auto before = [&](const FloatBox& o) { return o.box.x > record.box.x + kEps; };
+        const auto at = in_order
+                            ? std::partition_point(right_floats.begin(), right_floats.end(),
+                                                   [&](const FloatBox& o) { return !before(o); })
+                            : std::find_if(right_floats.begin(), right_floats.end(), before);
+        const auto placed_at = right_floats.insert(at, record);
         forget_edges(2);
+        if (reach_known)
+            note_inserted(reaching->right, static_cast<uint32_t>(placed_at - right_floats.begin()),
+                          reaches);
+        right_in_order = in_order && (placed_at == right_floats.begin() ||
+                                      (placed_at - 1)->box.x <= placed_at->box.x);
     }
+    highest_float_top = highest;
+    if (reach_known) reaching->known = true;
     float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
     if (percent_edged_floats || f.percent_side_edges) [[unlikely]] {
         if (percent_edged_floats && beside > 0)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,26 @@ struct FloatBox {
     // Where the float comes in the order of placement within its context:
     // the lists keep their floats ordered by their outer edges instead.
     uint32_t order = 0;
+};
+
+// Some of the floats of one side of a context, by their places in its
+// list, in order: what a range over the list gives of them.
+struct FloatsAt {
+    const FloatBox* floats = nullptr;
+    const uint32_t* first = nullptr;
+    const uint32_t* last = nullptr;
+    struct Iterator {
+        const FloatBox* floats;
+        const uint32_t* at;
+        const FloatBox& operator*() const { return floats[*at]; }
+        Iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {floats, first}; }
+    Iterator end() const { return {floats, last}; }
 };
 
 // How far the block being laid out will move once the margins that
@@ -68,6 +89,26 @@ struct FormattingContext {
     };
     mutable EdgeCache left_edge_cache;
     mutable EdgeCache right_edge_cache;
+    // What a float placed here needs of the floats before it, kept by the
+    // float placement and dropped with the edge answers when the floats
+    // change in any other way: the highest top of them all (none when not
+    // known), and whether each list is known to be in the order of its
+    // edges without exception (the left floats' right edges falling, the
+    // right floats' left edges rising), so that a new float's place in it
+    // may be found by halves.
+    std::optional<float> highest_float_top;
+    bool left_in_order = true;
+    bool right_in_order = true;
+    // The places in each list of the floats that reach below `floor`, in
+    // order: all a float placed at `floor` or lower may meet. Kept by the
+    // float placement as the other answers above.
+    struct ReachingFloats {
+        std::vector<uint32_t> left;
+        std::vector<uint32_t> right;
+        float floor = 0;
+        bool known = false;
+    };
+    std::unique_ptr<ReachingFloats> reaching;
     // The in-flow block being laid out in this context, none for the root.
     const CollapseFrame* collapse_frame = nullptr;
     // The box whose layout made this context, none for one made elsewhere,
@@ -134,6 +175,11 @@ struct FloatPlacement {
 // between the context's floats.
 FloatPlacement place_beside_floats(const FormattingContext& context,
                                    const PlacementRequest& request);
+// The same over only the floats of each side given, which must hold every
+// float of the context that the placement can meet.
+FloatPlacement place_beside_floats(const FormattingContext& context,
+                                   const PlacementRequest& request, const FloatsAt& left,
+                                   const FloatsAt& right);
 
 // Every position a placement tries looks at each float of the context, so
 // that a page of many floats could keep a pass busy for minutes: the float
