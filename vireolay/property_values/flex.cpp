@@ -89,11 +89,16 @@ std::optional<int32_t> alignment(const PropertyCall& call, std::string_view targ
         if (w.kind != css_kind::kIdent) return std::nullopt;
     }
     const auto list = keyword_list(string_id::intern(call.names, "align-items"));
+    // The physical sides, the last two words of the list, align only across:
+    // in justify-items and justify-self.
+    const auto side = [&](size_t index) {
+        return index + 2 >= list.size() && target != "justify-items" && target != "justify-self";
+    };
     if (words.size() == 1) {
         const std::string word = css_parser::ident_text(words[0]);
         if (word == "auto" && target == "align-items") return std::nullopt;
         const auto index = find_keyword(list, word);
-        if (!index) return std::nullopt;
+        if (!index || side(*index)) return std::nullopt;
         return static_cast<int32_t>(*index);
     }
     std::string first = css_parser::ident_text(words[0]);
@@ -105,12 +110,13 @@ std::optional<int32_t> alignment(const PropertyCall& call, std::string_view targ
         return std::nullopt;
     }
     static constexpr std::string_view kOverflowPositions[] = {
-        "end", "start", "center", "self-end", "flex-end", "self-start", "flex-start"};
+        "end",        "start",      "center", "self-end", "flex-end",
+        "self-start", "flex-start", "left",   "right"};
     bool allowed = false;
     for (std::string_view p : kOverflowPositions) allowed = allowed || p == second;
     if (!allowed) return std::nullopt;
     const auto index = find_keyword(list, second);
-    if (!index) return std::nullopt;
+    if (!index || side(*index)) return std::nullopt;
     if (first == "safe") return 0x800 + static_cast<int32_t>(*index);
     if (first == "unsafe") return 0x400 + static_cast<int32_t>(*index);
     return std::nullopt;

@@ -17,8 +17,11 @@ const std::map<std::string_view, Words>& keyword_lists() {
     static const Words border_style(std::begin(kBorderStyles), std::end(kBorderStyles));
     static const Words overflow = {"visible",    "hidden",     "scroll", "auto",
                                    "no-display", "no-content", "clip"};
-    static const Words align = {"auto", "normal",     "stretch",  "baseline",   "center",  "start",
-                                "end",  "self-start", "self-end", "flex-start", "flex-end"};
+    // left and right, the physical sides, are for justify-items and
+    // justify-self only.
+    static const Words align = {"auto",     "normal", "stretch",    "baseline", "center",
+                                "start",    "end",    "self-start", "self-end", "flex-start",
+                                "flex-end", "left",   "right"};
     static const Words box = {"border-box", "padding-box", "content-box"};
     static const std::map<std::string_view, Words> lists = {
         {"background-repeat", {"repeat", "repeat-x", "repeat-y", "no-repeat"}},

@@ -30,7 +30,7 @@ constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpac
 }
 namespace align {
 constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kStart = 5,
-                   kEnd = 6, kSelfStart = 7, kSelfEnd = 8, kFlexEnd = 10;
+                   kEnd = 6, kSelfStart = 7, kSelfEnd = 8, kFlexEnd = 10, kLeft = 11, kRight = 12;
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
@@ -230,9 +230,13 @@ float self_offset(uint32_t a, float room) {
 
 // A justify-self value as the grid's start and end see it: self-start and
 // self-end name the item's own sides, the grid's other ones when the item
-// runs the other way.
-uint32_t justify_in(uint32_t a, bool same_direction) {
-    if (same_direction) return a;
+// runs the other way; left and right are the physical sides, the end and
+// the start of a right-to-left grid.
+uint32_t justify_in(uint32_t a, uint32_t item_direction, uint32_t grid_direction) {
+    const bool rtl = grid_direction == 1;
+    if (a == align::kLeft) return rtl ? align::kEnd : align::kStart;
+    if (a == align::kRight) return rtl ? align::kStart : align::kEnd;
+    if (item_direction == grid_direction) return a;
     if (a == align::kSelfStart) return align::kEnd;
     if (a == align::kSelfEnd) return align::kStart;
     return a;
@@ -1621,7 +1625,7 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
         const float dx =
             auto_start || auto_end
                 ? margins_offset(auto_start, auto_end, area_w - i.outer_width)
-                : self_offset(justify_in(js, s.direction == cs.direction), area_w - i.outer_width);
+                : self_offset(justify_in(js, s.direction, cs.direction), area_w - i.outer_width);
         float dy = auto_top || auto_bottom
                        ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
                    : stretches(as) ? 0.0f
@@ -1714,7 +1718,7 @@ void place_positioned_areas(Document& document, RenderItemId container, const Gr
 flex::StaticShares static_position_shares(const ElementStyle& cs, const ElementStyle& s) {
     // Offsets in an area of size 1 from its start side.
     const float justify = self_offset(
-        justify_in(used_self(s.justify_self, cs.justify_items), s.direction == cs.direction), 1.0f);
+        justify_in(used_self(s.justify_self, cs.justify_items), s.direction, cs.direction), 1.0f);
     return {cs.direction == 1 ? 1.0f - justify : justify,
             self_offset(used_self(s.align_self, cs.align_items), 1.0f)};
 }

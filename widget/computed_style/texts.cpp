@@ -71,9 +71,9 @@ std::string radius_text(const ResolvedLength& x, const ResolvedLength& y, float 
 }
 
 std::string alignment_text(uint32_t value) {
-    static constexpr std::string_view kNames[] = {"auto",     "normal",     "stretch", "baseline",
-                                                  "center",   "start",      "end",     "self-start",
-                                                  "self-end", "flex-start", "flex-end"};
+    static constexpr std::string_view kNames[] = {
+        "auto",       "normal",   "stretch",    "baseline", "center", "start", "end",
+        "self-start", "self-end", "flex-start", "flex-end", "left",   "right"};
     const uint32_t index = value & 0xFF;
     if (index >= std::size(kNames)) return {};
     const std::string_view prefix = (value & 0x800) != 0   ? "safe "

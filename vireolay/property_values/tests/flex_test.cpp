@@ -62,7 +62,12 @@ TEST_F(FlexTest, Alignment) {
         {"align-items: safe center", "align-items", 2052},
         {"align-items: unsafe flex-end", "align-items", 1034},
         {"align-items: safe stretch", "align-items", -1},
-        {"justify-items: left", "justify-items", -1},
+        // The physical sides only across.
+        {"justify-items: left", "justify-items", 11},
+        {"justify-self: right", "justify-self", 12},
+        {"justify-self: safe left", "justify-self", 2059},
+        {"align-self: left", "align-self", -1},
+        {"align-items: unsafe right", "align-items", -1},
         {"align-items: 3", "align-items", -1},
         {"align-items: middle baseline", "align-items", -1},
     };

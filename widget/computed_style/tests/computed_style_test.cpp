@@ -381,7 +381,9 @@ TEST(ComputedStyleTexts, LengthsColoursRadiiAlignmentsAndShorthands) {
     EXPECT_EQ(computed_style::alignment_text(0x804), "safe center");
     EXPECT_EQ(computed_style::alignment_text(0x404), "unsafe center");
     EXPECT_EQ(computed_style::alignment_text(0x203), "last baseline");
-    EXPECT_EQ(computed_style::alignment_text(11), "");
+    EXPECT_EQ(computed_style::alignment_text(11), "left");
+    EXPECT_EQ(computed_style::alignment_text(0x80C), "safe right");
+    EXPECT_EQ(computed_style::alignment_text(13), "");
     EXPECT_EQ(computed_style::four_sides("1px", "2px", "1px", "2px"), "1px 2px");
     EXPECT_EQ(computed_style::four_sides("1px", "2px", "3px", "2px"), "1px 2px 3px");
     EXPECT_EQ(computed_style::four_sides("1px", "1px", "1px", "1px"), "1px");
