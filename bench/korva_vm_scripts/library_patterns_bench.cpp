@@ -175,6 +175,32 @@ void BM_NodesAfterAShortFirstConstruct(benchmark::State& state) {
         1000);
 }
 
+// Tokens of a class compiled to functions: the derived constructor calls
+// its base's on this and returns that object itself, as every such class
+// does; 1,000 tokens a run of seven fields.
+void BM_TokensOfAClassCompiledToFunctions(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var Base = function(pos, end) { this.pos = pos; this.end = end; this.flags = 0;"
+        " this.modifierFlagsCache = 0; this.transformFlags = 0; this.parent = undefined; };"
+        " var Token = function(kind, pos, end) { var _this = Base.call(this, pos, end) || this;"
+        " _this.kind = kind; return _this; };",
+        "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += new Token(1, i, i).end;"
+        " return s; })()",
+        1000);
+}
+
+// Records made empty by `new` and filled in by their callers, as a
+// checker's links of a symbol are: 1,000 records a run, each given three
+// fields.
+void BM_RecordsFilledAfterAnEmptyConstruct(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var Links = function() {};",
+        "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var l = new Links();"
+        " l.type = i; l.target = l; l.flags = 1; s += l.type; } return s; })()",
+        1000);
+}
+
 // One helper that sets the positions of a parser's nodes and of its node
 // lists, which are arrays: 1,000 rounds each giving a fresh node and a
 // fresh list their two positions, then moving the list's.
@@ -544,6 +570,8 @@ BENCHMARK(BM_OwnPropertiesOfSmallRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NamedPropertiesAddedToFreshObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesAfterAShortFirstConstruct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TokensOfAClassCompiledToFunctions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordsFilledAfterAnEmptyConstruct)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FieldsAddedToNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);

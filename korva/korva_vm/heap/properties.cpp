@@ -463,8 +463,34 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
 
 uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
     const PresizedObjects objects = presized_objects_of(agent, root);
-    if (objects.shape == 0) return OrdinaryObject::create_with_values(agent, root, {});
+    if (objects.shape == 0) return create_unpresized_constructed_object(agent, root);
     return create_presized_object_in_line(agent, objects);
+}
+
+uint32_t create_unpresized_constructed_object(Agent& agent, uint32_t root) {
+    std::unique_ptr<ShapeTable::UnpresizedConstructs>& table = agent.heap.shapes.unpresized;
+    if (!table) table = std::make_unique<ShapeTable::UnpresizedConstructs>();
+    if (table->stamp != agent.collection_counter) {
+        table->slots.fill({});
+        table->stamp = agent.collection_counter;
+    }
+    ShapeTable::UnpresizedConstructs::Slot& entry =
+        table->slots[root % uint32_t(table->slots.size())];
+    if (entry.root != root) {
+        entry = ShapeTable::UnpresizedConstructs::Slot{root, 0, 0};
+    } else if (++entry.made >= kUnpresizedBeforeNote) {
+        // No collection since the last object was made: its index is its.
+        entry.made = 0;
+        note_constructed_object(agent, OrdinaryObject::value_of(entry.last));
+        if (const PresizedObjects objects = presized_objects_of(agent, root); objects.shape != 0) {
+            entry = ShapeTable::UnpresizedConstructs::Slot{};
+            return create_presized_object_in_line(agent, objects);
+        }
+    }
+    const uint32_t made = OrdinaryObject::create_with_values(agent, root, {});
+    // A collection on the way cleared the slot to another stamp.
+    if (table->stamp == agent.collection_counter) entry.last = made;
+    return made;
 }
 
 PresizedObjects presized_objects_of(Agent& agent, uint32_t root) {

@@ -176,6 +176,17 @@ uint32_t create_constructed_object(Agent& agent, Value prototype);
 // The same for the prototype whose root shape is `root`, as
 // `ObjectShape::get_shape_for_prototype` answers it.
 uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root);
+// The this object of `new` for the prototype root `root`, which presizes
+// no objects yet. The objects of a constructor that returns its this
+// object itself (`return _this`, as classes compiled to functions end),
+// or that ends its construct with no keys and has them added later, are
+// noted at no construct's end: once `kUnpresizedBeforeNote` of them have
+// been made since the last collection, the one made before this is noted
+// as one that ended its construct, and this one is made presized when
+// that presizes the root. Constructs that were still running when the
+// next began (constructors that make objects of their own kind) have
+// ended by then.
+uint32_t create_unpresized_constructed_object(Agent& agent, uint32_t root);
 // How the objects of a prototype's root shape are made presized: the
 // presized root (`ShapeLinks::presized`, 0: none yet), the class of its
 // storages and the bytes each new object is charged (its record and the

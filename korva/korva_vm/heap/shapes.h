@@ -7,6 +7,7 @@
 // lookup-cache records that shape changes keep right.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -82,6 +83,10 @@ inline constexpr uint32_t kPresizedKeyLimit = 64;
 // object is made larger than twice that on account of ones that gain many.
 inline constexpr uint8_t kOutgrownBeforeWidening = 16;
 inline constexpr uint32_t kPresizedWideningFactor = 2;
+// How many objects `new` makes of a prototype root that presizes none
+// before the one made last is noted as if its construct had ended (see
+// `create_unpresized_constructed_object`).
+inline constexpr uint32_t kUnpresizedBeforeNote = 16;
 
 // The shape table. Shape 1 is the root of the null prototype; it exists
 // from the heap's creation.
@@ -96,6 +101,22 @@ struct ShapeTable {
     // turns each keep theirs.
     std::array<uint32_t, 16> settled_shapes{};
     uint64_t settled_stamp = 0;
+    // For a few prototype roots that presize no objects yet, one slot for
+    // each value of a root's low bits: the last object `new` made of the
+    // root and how many it has made since the slot was taken, while the
+    // collection counter is `stamp` (`create_unpresized_constructed_object`).
+    // Made on first use, so that a program whose constructs all presize
+    // their objects touches none of it.
+    struct UnpresizedConstructs {
+        struct Slot {
+            uint32_t root = 0;
+            uint32_t last = 0;
+            uint32_t made = 0;
+        };
+        std::array<Slot, 16> slots{};
+        uint64_t stamp = 0;
+    };
+    std::unique_ptr<UnpresizedConstructs> unpresized;
 
     ObjectShapeRecord& operator[](uint32_t shape_value) { return records[position(shape_value)]; }
     ShapeLinks& links_of(uint32_t shape_value) { return links[position(shape_value)]; }

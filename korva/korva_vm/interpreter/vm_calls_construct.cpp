@@ -160,7 +160,9 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
 uint32_t create_object_of_unpresized_root(Agent& agent, ConstructedRoot& root) {
     root.presized = presized_objects_of(agent, root.shape);
     if (root.presized.shape != 0) return create_presized_object_in_line(agent, root.presized);
-    return OrdinaryObject::create_with_values(agent, root.shape, {});
+    const uint32_t made = create_unpresized_constructed_object(agent, root.shape);
+    root.presized = presized_objects_of(agent, root.shape);
+    return made;
 }
 
 bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count,

@@ -171,6 +171,26 @@ constexpr Case kConstructedObjectsCases[] = {
      R"({"p":1,"q":2,"k":1}/p,q,k {"p":2,"q":3,"k":5,"x":10,"y":"y"}/p,q,k,x,y )"
      R"({"p":3,"q":4,"k":0}/p,q,k {"p":4,"q":5,"k":2,"x":4,"y":"y"}/p,q,k,x,y )"
      R"({"z":1}/ztrue{"a":1}/atrue)"},
+    // Constructors whose objects are noted at no construct's end, past the
+    // count that notes the last one made: `return _this`, and no keys
+    // until the caller adds them. The objects noted were changed first:
+    // a key deleted, their prototype swapped, made non-extensible.
+    {"function TB(p) { this.p = p; this.q = p + 1; }"
+     " function TD(p, k) { var _this = TB.call(this, p) || this; _this.k = k;"
+     " if (k & 1) _this.x = k * 2; return _this; }"
+     " function L() {} var r = [], s = [];"
+     " for (var i = 0; i < 40; i++) { var t = new TD(i, i); if (i == 15) delete t.q;"
+     " if (i == 31) Object.setPrototypeOf(t, {w: 'w'}); r.push(t);"
+     " var l = new L(); if (i & 2) l.b = i; l.a = i; if (i == 15) Object.preventExtensions(l);"
+     " l.c = 'c'; s.push(l); }"
+     " [0, 15, 16, 31, 32, 39].map(function (k) { return show(r[k]) + r[k].w + ' ' +"
+     " show(s[k]) + Object.isExtensible(s[k]); }).join(' ')",
+     R"({"p":0,"q":1,"k":0}/p,q,kundefined {"a":0,"c":"c"}/a,ctrue )"
+     R"({"p":15,"k":15,"x":30}/p,k,xundefined {"b":15,"a":15}/b,afalse )"
+     R"({"p":16,"q":17,"k":16}/p,q,kundefined {"a":16,"c":"c"}/a,ctrue )"
+     R"({"p":31,"q":32,"k":31,"x":62}/p,q,k,xw {"b":31,"a":31,"c":"c"}/b,a,ctrue )"
+     R"({"p":32,"q":33,"k":32}/p,q,kundefined {"a":32,"c":"c"}/a,ctrue )"
+     R"({"p":39,"q":40,"k":39,"x":78}/p,q,k,xundefined {"b":39,"a":39,"c":"c"}/b,a,ctrue)"},
     // Recursive constructors: objects made while another is half made.
     {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; "
      "this.d = d; }"
@@ -291,6 +311,41 @@ TEST_F(PresizedStorageTest, ConstructsThatEndPastTheirStorageRemakeItForTheirKey
               R"({"k0":0,"k1":1}/k0,k1)"
               R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8})"
               "/k0,k1,k2,k3,k4,k5,k6,k7,k8");
+}
+
+// The objects of a constructor that notes none at its construct's end, as
+// many as `fill` makes of a fresh one: after as many as the count that
+// notes the last one made, the next (made by `probe`) is presized for the
+// keys that one had; one fewer changes nothing.
+TEST_F(PresizedStorageTest, ConstructsNotedAtNoEndPresizeTheObjectsAfterTheCount) {
+    struct NoEndCase {
+        const char* fill;
+        const char* probe;
+        ElementArrayKey expected;
+    };
+    const NoEndCase cases[] = {
+        // `return _this` with five keys, and with one for the probe.
+        {"fresh(); fill(16, C, 1)", "new C(0)", ElementArrayKey::E3},
+        {"fresh(); fill(15, C, 1)", "new C(0)", ElementArrayKey::E1},
+        // No keys until the caller adds three.
+        {"fresh(); fill(16, E, 3)", "new E()", ElementArrayKey::E2},
+        {"fresh(); fill(15, E, 3)", "new E()", ElementArrayKey::Empty},
+        // Objects that never take a key stay as they are.
+        {"fresh(); fill(40, E, 0)", "new E()", ElementArrayKey::Empty},
+    };
+    ASSERT_EQ(
+        eval(std::string(kConstructedObjectsMakers) +
+             "var C, E;"
+             " function fresh() { C = function (k) { var _this = this; _this.a = 1;"
+             " if (k) { _this.b = 2; _this.c = 3; _this.d = 4; _this.e = 5; } return _this; };"
+             " E = function () {}; }"
+             " function fill(n, F, keys) { for (var i = 0; i < n; i++) { var o ="
+             " new F(1); for (var k = 0; k < keys; k++) o['k' + k] = k; } }"
+             " 'ready'"),
+        "ready");
+    for (const NoEndCase& c : cases) EXPECT_EQ(class_after(c.fill, c.probe), c.expected) << c.fill;
+    EXPECT_EQ(eval("fresh(); fill(20, C, 1); show(new C(1)) + show(new C(0))"),
+              R"({"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e{"a":1}/a)");
 }
 
 // Unused slots are charged as the storage is made: a thousand objects of
