@@ -4,9 +4,10 @@
 // length, an array element at a constant index) and a regular expression's
 // lastIndex assigned, and one key read on objects of 600 shapes (a long
 // chain of cache ways, found through its index), and constructs of a
-// constructor that only stores its arguments into its this value, run as
-// scripts: each iteration runs a compiled script whose loop does the work
-// 1,000 times.
+// constructor that only stores its arguments into its this value, and
+// deletions of many keys from one object, run as scripts: each iteration
+// runs a compiled script whose loop does the work 1,000 times (or as its
+// comment says).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -212,5 +213,40 @@ void BM_ConstructsThroughAChainOfBoundFunctions(benchmark::State& state) {
 }
 BENCHMARK(BM_CallsThroughAChainOfProxies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstructsThroughAChainOfBoundFunctions)->Unit(benchmark::kMicrosecond);
+
+// An object of 5,000 keys made and emptied: from the front, from the back,
+// in a scrambled order, and one used as a map that keeps 500 keys while
+// 5,000 come and go.
+constexpr const char* kManyKeys =
+    "var names = []; for (var i = 0; i < 5000; i++) names.push('k' + i);"
+    "var scrambled = names.slice(); for (var i = 4999, s = 7; i > 0; i--) {"
+    "s = (s * 1103515245 + 12345) & 0x7fffffff; var j = s % (i + 1), t = scrambled[i];"
+    "scrambled[i] = scrambled[j]; scrambled[j] = t; }";
+void run_deletions(benchmark::State& state, const char* order) {
+    const std::string source =
+        std::string("(function(){ var o = {}; for (var i = 0; i < 5000; i++) o[names[i]] = i; ") +
+        order + " return Object.keys(o).length; })()";
+    run_script_benchmark(state, kManyKeys, source.c_str(), 5000);
+}
+void BM_DeletesManyKeysFromTheFront(benchmark::State& state) {
+    run_deletions(state, "for (var i = 0; i < 5000; i++) delete o[names[i]];");
+}
+void BM_DeletesManyKeysFromTheBack(benchmark::State& state) {
+    run_deletions(state, "for (var i = 4999; i >= 0; i--) delete o[names[i]];");
+}
+void BM_DeletesManyKeysInAScrambledOrder(benchmark::State& state) {
+    run_deletions(state, "for (var i = 0; i < 5000; i++) delete o[scrambled[i]];");
+}
+void BM_AnObjectUsedAsAMap(benchmark::State& state) {
+    run_script_benchmark(state, kManyKeys,
+                         "(function(){ var o = {}; for (var i = 0; i < 5000; i++) { "
+                         "o[names[i]] = i; if (i >= 500) delete o[names[i - 500]]; } "
+                         "return Object.keys(o).length; })()",
+                         5000);
+}
+BENCHMARK(BM_DeletesManyKeysFromTheFront)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeletesManyKeysFromTheBack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeletesManyKeysInAScrambledOrder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnObjectUsedAsAMap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "korva/korva_vm/base/hashing.h"
 #include "korva/propagate/propagate.h"
@@ -668,10 +670,16 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     return KeyList{target, *fresh};
 }
 
-AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without(
-    ElementArrayKey cls, uint32_t index, uint32_t r) {
-    if (is_empty_class(cls)) return std::nullopt;
-    ElementArray& a = values(cls);
+namespace {
+
+// The descriptors of storage `index` of `a` as a map of its own, each slot
+// numbered as `moved` answers (none: dropped); none when the storage has no
+// descriptors. The storage is unshared first; a refused allocation leaves
+// both as they were.
+template <class Moved>
+AllocResult<std::optional<ElementDescriptors>> renumbered_descriptors(ElementArray& a,
+                                                                      uint32_t index,
+                                                                      Moved&& moved) {
     if (!a.has_descriptors_bit(index)) return std::nullopt;
     try {
         if (!a.has_own_descriptors(index)) return std::nullopt;
@@ -679,15 +687,44 @@ AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_withou
         std::optional<ElementDescriptors> renumbered{std::in_place};
         renumbered->reserve(old_map.size());
         old_map.for_each([&](uint32_t s, const ElementDescriptor& d) {
-            if (s < r)
-                renumbered->insert(s, d);
-            else if (s > r)
-                renumbered->insert(s - 1, d);
+            if (std::optional<uint32_t> to = moved(s)) renumbered->insert(*to, d);
         });
         return renumbered;
     } catch (const std::bad_alloc&) {
         return std::unexpected(descriptors_refused());
     }
+}
+
+}  // namespace
+
+AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without(
+    ElementArrayKey cls, uint32_t index, uint32_t r) {
+    if (is_empty_class(cls)) return std::nullopt;
+    return renumbered_descriptors(values(cls), index, [r](uint32_t s) -> std::optional<uint32_t> {
+        if (s == r) return std::nullopt;
+        return s < r ? s : s - 1;
+    });
+}
+
+AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without_vacancies(
+    ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys) {
+    if (is_empty_class(cls)) return std::nullopt;
+    // The slot each kept key moves to.
+    std::vector<uint32_t> moved_to;
+    try {
+        moved_to.resize(keys.size());
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(descriptors_refused());
+    }
+    uint32_t kept = 0;
+    for (uint32_t s = 0; s < keys.size(); ++s) {
+        moved_to[s] = kept;
+        if (!is_vacant_key(keys[s])) ++kept;
+    }
+    return renumbered_descriptors(values(cls), index, [&](uint32_t s) -> std::optional<uint32_t> {
+        if (s >= keys.size() || is_vacant_key(keys[s])) return std::nullopt;
+        return moved_to[s];
+    });
 }
 
 AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, uint32_t index,
@@ -750,12 +787,15 @@ std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t in
         return std::nullopt;
     }
     KeyPositions& index_of = key_indexes_[list_identity(cls, index)];
-    // Slots below a shape's key count never change while the index lives
-    // (in-place removal forgets it), so indexing only grows.
+    // While the index lives, slots below a shape's key count change only
+    // by a deletion that leaves them vacant (`unindex_key`); moving keys
+    // forgets it. So indexing only grows.
     if (index_of.covered < keys.size()) {
         const uint64_t before = index_of.covered == 0 ? 0 : index_bytes(index_of);
         for (; index_of.covered < keys.size(); ++index_of.covered)
-            index_of.positions.try_emplace(key_identity(keys[index_of.covered]), index_of.covered);
+            if (!is_vacant_key(keys[index_of.covered]))
+                index_of.positions.try_emplace(key_identity(keys[index_of.covered]),
+                                               index_of.covered);
         key_index_bytes_ += index_bytes(index_of) - before;
     }
     auto it = index_of.positions.find(key_identity(key));
@@ -778,22 +818,19 @@ void ElementArrays::forget_key_index(ElementArrayKey cls, uint32_t index) {
     key_indexes_.erase(it);
 }
 
-void ElementArrays::remove_indexed_key(ElementArrayKey cls, uint32_t index, PropertyKey key,
-                                       uint32_t r) {
+void ElementArrays::unindex_key(ElementArrayKey cls, uint32_t index, PropertyKey key, uint32_t r,
+                                uint32_t len) {
     auto it = key_indexes_.find(list_identity(cls, index));
     if (it == key_indexes_.end()) return;
     KeyPositions& index_of = it->second;
-    // Neither the key nor any after it is indexed yet.
-    if (index_of.covered <= r) return;
-    if (index_of.covered == 1) {
-        forget_key_index(cls, index);
-        return;
-    }
+    // Slots past the new count are vacant: keys added there are indexed
+    // as they come.
+    if (len == 0) return forget_key_index(cls, index);
+    const bool indexed = index_of.covered > r;
+    index_of.covered = std::min(index_of.covered, len);
+    if (!indexed) return;
     const uint64_t before = index_bytes(index_of);
     index_of.positions.erase(key_identity(key));
-    for (auto& entry : index_of.positions)
-        if (entry.second > r) --entry.second;
-    --index_of.covered;
     key_index_bytes_ -= before - index_bytes(index_of);
 }
 

@@ -841,6 +841,12 @@ class ElementArrays {
     // leaves both as they were.
     AllocResult<std::optional<ElementDescriptors>> descriptors_without(ElementArrayKey cls,
                                                                        uint32_t index, uint32_t r);
+    // The descriptors of a storage whose slots move down over the vacant
+    // keys of `keys` (its key list), as a map of its own; slots of vacant
+    // keys keep none. The storage is unshared first; a refused allocation
+    // leaves both as they were.
+    AllocResult<std::optional<ElementDescriptors>> descriptors_without_vacancies(
+        ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys);
     // A new value item of `target` holding `len` values without value `r`,
     // with the descriptors renumbered.
     AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index,
@@ -855,9 +861,12 @@ class ElementArrays {
     // Drops the position index of a list whose keys moved in place.
     void forget_key_index(ElementArrayKey cls, uint32_t index);
     // Takes `key`, at position `r`, out of the position index of a list
-    // whose later keys each move down one place, so that an object that
-    // keeps deleting from a long list does not index it again every time.
-    void remove_indexed_key(ElementArrayKey cls, uint32_t index, PropertyKey key, uint32_t r);
+    // whose slot `r` becomes vacant (the other keys keep their slots) and
+    // whose key count becomes `len` (vacant slots at its end given up), so
+    // that an object that keeps deleting from a long list does not index it
+    // again every time.
+    void unindex_key(ElementArrayKey cls, uint32_t index, PropertyKey key, uint32_t r,
+                     uint32_t len);
     // Drops every position index (the collector renumbers key lists).
     void forget_key_indexes() {
         key_indexes_.clear();

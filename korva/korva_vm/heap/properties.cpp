@@ -586,6 +586,171 @@ void note_constructed_object(Agent& agent, Value object) {
 
 // --- deletion ------------------------------------------------------------------------
 
+namespace {
+
+// The most vacant slots a key list keeps: more than this share of its slots,
+// or any in a list short enough to be searched without a position index,
+// and the list is compacted.
+constexpr uint32_t kShortKeyList = 32;
+bool keeps_vacancies(uint32_t slots, uint32_t vacancies) {
+    return vacancies == 0 || (slots >= kShortKeyList && 2 * vacancies <= slots);
+}
+
+// Empties the global binding stamp when `object` is the global object whose
+// slots it vouches for.
+void forget_global_slots(Heap& heap, uint32_t object) {
+    if (heap.global_binding_stamp.global_object == object)
+        heap.global_binding_stamp.storage_class = kNoElementClass;
+}
+
+// Empties the ways of the lookup-cache record `i` that name the own shape `w`
+// (or its object `owner`, or its ordinary storage `storage`, as a holder) at
+// a slot at or past `from`.
+void forget_record_ways(LookupCaches& caches, uint32_t i, uint32_t w, Value owner, Value storage,
+                        uint32_t from) {
+    LookupCacheRecord& rec = caches.records[i];
+    for (uint32_t way = 0; way < 4; ++way) {
+        if (rec.way[way] & kWayAbsent) continue;
+        uint32_t offset = rec.way[way] & kWayOffsetMask;
+        Value& holder = caches.holders[i][way];
+        if (offset >= from &&
+            (rec.shape[way] == w || same_object(holder, owner) || same_object(holder, storage))) {
+            rec.shape[way] = 0;
+            rec.way[way] = 0;
+            holder = kNoObject;
+        }
+    }
+}
+
+// Empties every such way of every key: the slots from `from` on have moved.
+void forget_ways_from(Heap& heap, uint32_t w, Value owner, Value storage, uint32_t from) {
+    if (from > kWayOffsetMask) return;
+    LookupCaches& caches = heap.lookup_caches;
+    for (size_t i = 0; i < caches.records.size(); ++i)
+        forget_record_ways(caches, uint32_t(i), w, owner, storage, from);
+}
+
+// Empties such ways of the one key whose chain starts at record `first` (0:
+// the key has none) for its slot `slot`, which became vacant.
+void forget_key_ways(Heap& heap, uint32_t first, uint32_t w, Value owner, Value storage,
+                     uint32_t slot) {
+    if (slot > kWayOffsetMask) return;
+    LookupCaches& caches = heap.lookup_caches;
+    for (uint32_t r = first; r != 0 && r <= caches.records.size(); r = caches.records[r - 1].next)
+        forget_record_ways(caches, r - 1, w, owner, storage, slot);
+}
+
+// Moves the keys of the own shape of `object` down over its vacant slots,
+// in their order, with their values and attributes; values that fit a
+// smaller class move to a storage of it. The allocations come first: a
+// refused one leaves the list as it was, vacant slots and all, which is as
+// sound a list.
+void compact_own_keys(Agent& agent, Value owner, uint32_t object) {
+    Heap& heap = agent.heap;
+    const OrdinaryObject o = OrdinaryObject::record(agent, object);
+    const ObjectShapeRecord s = heap.shapes[o.shape];
+    const uint32_t n = s.key_count;
+    const uint32_t vacancies = heap.shapes.links_of(o.shape).vacancies();
+    if (vacancies > n) panic("a key list with more vacant slots than slots");
+    const uint32_t live = n - vacancies;
+    const ElementArrayKey cv = s.values_class;
+    const ElementArrayKey target = smallest_class(live);
+    std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
+    if (keys.size() < n) panic("a key list shorter than its shape's key count");
+    auto renumbered = heap.elements.descriptors_without_vacancies(cv, o.values, keys.first(n));
+    if (!renumbered) return;
+    uint32_t first_moved = 0;
+    while (first_moved < n && !is_vacant_key(keys[first_moved])) ++first_moved;
+    std::span<Value> values = is_empty_class(cv)
+                                  ? std::span<Value>{}
+                                  : heap.elements.get(ElementsVector{n, o.values, cv, 0});
+    uint32_t storage = o.values;
+    if (target != cv) {
+        std::vector<Value> kept;
+        try {
+            kept.reserve(live);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            if (!is_vacant_key(keys[i])) kept.push_back(values[i]);
+        if (is_empty_class(target)) {
+            storage = 1;
+        } else {
+            auto fresh = heap.elements.push_values(target, kept, std::move(*renumbered));
+            if (!fresh) return;
+            if (auto r = heap.elements.reserve_item_length(target, *fresh, live); !r) return;
+            storage = *fresh;
+        }
+    } else if (first_moved < n) {
+        StorageAccess access = heap.elements.values_with_descriptor_entry(cv, o.values, n);
+        uint32_t at = first_moved;
+        for (uint32_t i = first_moved; i < n; ++i)
+            if (!is_vacant_key(keys[i])) access.all[at++] = access.all[i];
+        for (; at < n; ++at) access.all[at] = Value::empty();
+        if (access.entry.occupied()) {
+            if (*renumbered && !(*renumbered)->empty())
+                *access.entry.map = std::move(**renumbered);
+            else
+                access.entry.remove();
+        }
+    }
+    uint32_t at = first_moved;
+    for (uint32_t i = first_moved; i < n; ++i)
+        if (!is_vacant_key(keys[i])) keys[at++] = keys[i];
+    for (; at < n; ++at) keys[at] = vacant_key();
+    heap.elements.forget_key_index(s.keys_class, s.keys);
+    ObjectShapeRecord& rec = heap.shapes[o.shape];
+    rec.key_count = live;
+    rec.values_class = target;
+    heap.shapes.links_of(o.shape).vacancies() = 0;
+    OrdinaryObject::record(agent, object).values = storage;
+    forget_global_slots(heap, object);
+    forget_ways_from(heap, shape_index(o.shape), owner, OrdinaryObject::value_of(object),
+                     first_moved);
+}
+
+// Deletion from the object's own shape: the key's slot becomes vacant (a
+// vacant key, an empty value, no attributes), so the keys after it keep
+// their slots and an object used as a map deletes from either end or
+// anywhere in constant time. Vacant slots at the end of the list are given
+// up at once; `compact_own_keys` closes the others once they are too many.
+AllocResult<bool> delete_from_own_shape(Agent& agent, Value owner, uint32_t object, PropertyKey key,
+                                        uint32_t r) {
+    Heap& heap = agent.heap;
+    const uint32_t w = OrdinaryObject::record(agent, object).shape;
+    const ObjectShapeRecord s = heap.shapes[w];
+    const uint32_t n = s.key_count;
+    ElementsVector v = OrdinaryObject::values_vector(agent, object);
+    if (is_empty_class(v.cls) || r >= n)
+        panic("index out of bounds: a deleted key's slot lies outside the storage");
+    // The attributes first: their change is the one step that can fail.
+    if (auto cleared = heap.elements.set_slot_descriptor(v, r, ElementDescriptor{}); !cleared)
+        return std::unexpected(cleared.error());
+    heap.elements.get(v)[r] = Value::empty();
+    std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
+    keys[r] = vacant_key();
+    uint32_t vacancies = heap.shapes.links_of(w).vacancies() + 1;
+    uint32_t len = n;
+    while (len > 0 && is_vacant_key(keys[len - 1])) {
+        --len;
+        --vacancies;
+    }
+    heap.elements.unindex_key(s.keys_class, s.keys, key, r, len);
+    heap.shapes[w].key_count = len;
+    heap.shapes.links_of(w).vacancies() = vacancies;
+    forget_global_slots(heap, object);
+    heap.advance_cache_generation();
+    // The key's own ways name its slot; the other keys' slots stay.
+    forget_key_ways(heap, heap.lookup_caches.existing_cache_for_key(agent, key), shape_index(w),
+                    owner, OrdinaryObject::value_of(object), r);
+    if (!keeps_vacancies(len, vacancies) || smallest_class(len) != s.values_class)
+        compact_own_keys(agent, owner, object);
+    return true;
+}
+
+}  // namespace
+
 AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key) {
     Heap& heap = agent.heap;
     std::optional<StoredProperty> own = OrdinaryObject::get_own_property(agent, object, key);
@@ -610,7 +775,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     // later deletions and additions change its key list in place.
     const bool own_shape =
         s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0;
-    if (!own_shape && r + 1 + kMaxShapesRemadeByDelete < n) {
+    if (own_shape) return delete_from_own_shape(agent, owner, object, key, r);
+    if (r + 1 + kMaxShapesRemadeByDelete < n) {
         if (auto unique = OrdinaryObject::make_shape_unique(agent, object); !unique)
             return std::unexpected(unique.error());
         return ordinary_delete(agent, owner, object, key);
@@ -634,31 +800,19 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         return {};
     };
     uint32_t new_w;
-    if (own_shape) {
-        // The object's own shape: remove the key in place, once the values
-        // have the storage of their new class.
-        if (auto moved = move_values(smallest_class(n - 1)); !moved)
-            return std::unexpected(moved.error());
-        heap.global_binding_stamp.storage_class = kNoElementClass;
-        heap.elements.remove_indexed_key(s.keys_class, s.keys, key, r);
-        std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
-        std::copy(keys.begin() + r + 1, keys.begin() + n, keys.begin() + r);
-        keys[n - 1] = vacant_key();
-        ObjectShapeRecord& rec = heap.shapes[w];
-        rec.key_count = n - 1;
-        rec.values_class = smallest_class(n - 1);
-        new_w = w;
-    } else {
+    {
         uint32_t reached;
         if (n == 1) {
             reached = ObjectShape::get_shape_for_prototype(agent, s.prototype);
         } else {
+            // Only the keys after the deleted one are walked (at most
+            // `kMaxShapesRemadeByDelete` + 1 of them).
             std::span<const PropertyKey> old_keys = heap.elements.get_keys(s.keys_class, s.keys, n);
-            std::vector<PropertyKey> keys(old_keys.begin(), old_keys.end());
+            const std::vector<PropertyKey> later(old_keys.begin() + r + 1, old_keys.end());
             reached = ObjectShape::ancestor_with_key_count(heap, w, r);
             uint32_t j = r + 1;
             for (; j < n; ++j) {
-                uint32_t next = ObjectShape::find_transition(heap, reached, keys[j]);
+                uint32_t next = ObjectShape::find_transition(heap, reached, later[j - r - 1]);
                 if (next == 0) break;
                 reached = next;
             }
@@ -682,6 +836,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         if (auto moved = move_values(heap.shapes[new_w].values_class); !moved)
             return std::unexpected(moved.error());
     }
+    if (new_w == w) panic("a deletion from a shared shape kept the shape");
 
     if (heap.shapes[new_w].values_class == cv) {
         if (is_empty_class(cv))
@@ -704,31 +859,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
 
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.values = values;
-    if (new_w != w) {
-        o.shape = new_w;
-        return true;
-    }
-    heap.advance_cache_generation();
-    if (r <= kWayOffsetMask) {
-        // A way names its holder by the ordinary storage, which for an
-        // exotic owner (%Array.prototype%) is its backing object.
-        const Value storage = OrdinaryObject::value_of(object);
-        LookupCaches& caches = heap.lookup_caches;
-        for (size_t i = 0; i < caches.records.size(); ++i) {
-            LookupCacheRecord& rec = caches.records[i];
-            for (uint32_t way = 0; way < 4; ++way) {
-                if (rec.way[way] & kWayAbsent) continue;
-                uint32_t offset = rec.way[way] & kWayOffsetMask;
-                Value& holder = caches.holders[i][way];
-                if (offset >= r && (rec.shape[way] == w || same_object(holder, owner) ||
-                                    same_object(holder, storage))) {
-                    rec.shape[way] = 0;
-                    rec.way[way] = 0;
-                    holder = kNoObject;
-                }
-            }
-        }
-    }
+    o.shape = new_w;
     return true;
 }
 

@@ -71,6 +71,13 @@ struct ShapeLinks {
     ElementArrayKey presized_class = ElementArrayKey::Empty;
     uint8_t outgrown = 0;
     uint8_t longer = 0;
+
+    // On a unique shape: how many of the slots below its key count are
+    // vacant, left by deletions (a vacant key and an empty value) so that
+    // the keys after them keep their slots; only unique shapes have them. A
+    // prototype's root is never a unique shape, so the count takes the place
+    // of `presized_keys`, and a shape record stays as small.
+    uint32_t& vacancies() { return presized_keys; }
 };
 
 // The most keys a constructed object's storage is presized for.

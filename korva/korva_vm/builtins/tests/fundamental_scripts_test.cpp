@@ -769,5 +769,75 @@ TEST_F(FundamentalScripts, GeneratorsKeepTheRealmTheyWereMadeIn) {
     });
 }
 
+// `big(n)` has keys k0 .. k(n-1); `cut(o, from, to)` deletes a run of them;
+// `walks(o)` answers the keys of a for-in walk once every other walk of the
+// enumerable string keys (keys, entries, JSON text, spread, assign, values)
+// agrees with it.
+constexpr std::string_view kKeyWalks =
+    "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+    "function cut(o, from, to) { for (var i = from; i < to; i++) delete o['k' + i]; return o; }"
+    "function walks(o) { var f = []; for (var k in o) f.push(k); var keys = f.join();"
+    "  var r = [Object.keys(o).join(), Object.entries(o).map(function (e) { return e[0]; })"
+    "  .join(), Object.keys(JSON.parse(JSON.stringify(o))).join(), Object.keys({...o}).join(),"
+    "  Object.keys(Object.assign({}, o)).join(), Object.values(o).length + ''];"
+    "  for (var i = 0; i < r.length; i++)"
+    "    if (r[i] !== (i == 5 ? f.length + '' : keys)) return 'walk ' + i + ' differs: ' + r[i];"
+    "  return keys; }\n";
+
+// Deletions from the front, the back and anywhere in long key lists, with
+// keys added again between them: every walk keeps the order of addition and
+// shows no deleted key, across a collection at every safepoint.
+TEST_F(FundamentalScripts, WalksOfObjectsWithDeletionsKeepTheOrderOfAddition) {
+    collect_at_every_safepoint();
+    const Case cases[] = {
+        {"var o = cut(big(40), 0, 30); walks(o)", "k30,k31,k32,k33,k34,k35,k36,k37,k38,k39"},
+        {"var o = cut(big(40), 1, 39); o.k0 = 'a'; o.k20 = 'b'; walks(o) + ';' + "
+         "JSON.stringify(o)",
+         "k0,k39,k20;{\"k0\":\"a\",\"k39\":39,\"k20\":\"b\"}"},
+        {"var o = big(64); for (var i = 63; i >= 10; i--) delete o['k' + i]; o.x = 1; walks(o)",
+         "k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,x"},
+        {"var o = big(64); var order = [5, 60, 33, 0, 63, 12, 47, 1, 62, 30, 31, 32, 34, 2, 3, 4, "
+         "6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26];"
+         "for (var i = 0; i < order.length; i++) { delete o['k' + order[i]];"
+         "  if (i % 4 == 0) o['k' + order[i]] = 'again' + i; }"
+         "walks(o) + ';' + Object.values(o).join()",
+         "k27,k28,k29,k35,k36,k37,k38,k39,k40,k41,k42,k43,k44,k45,k46,k48,k49,k50,k51,k52,k53,k54,"
+         "k55,k56,k57,k58,k59,k61,k5,k63,k62,k34,k6,k10,k15,k19,k23;27,28,29,35,36,37,38,39,40,41,"
+         "42,43,44,45,46,48,49,50,51,52,53,54,55,56,57,58,59,61,again0,again4,again8,again12,"
+         "again16,again20,again24,again28,again32"},
+        // Integer keys first, symbols last, non-enumerable keys only where
+        // they belong.
+        {"var o = big(50); o[Symbol.iterator] = 's'; o[7] = 'seven';"
+         "Object.defineProperty(o, 'hidden', {value: 1, enumerable: false, configurable: true});"
+         "cut(o, 0, 45); delete o.k49;"
+         "Reflect.ownKeys(o).map(String).join() + ';' + walks(o) + ';' + "
+         "Object.getOwnPropertyNames(o).join()",
+         "7,k45,k46,k47,k48,hidden,Symbol(Symbol.iterator);7,k45,k46,k47,k48;7,k45,k46,k47,k48,"
+         "hidden"},
+        // Attributes stay with their key while the keys before it go.
+        {"var o = big(48); Object.defineProperty(o, 'k40', {value: 'ro', writable: false, "
+         "enumerable: false, configurable: true}); cut(o, 0, 30);"
+         "JSON.stringify(Object.getOwnPropertyDescriptor(o, 'k40')) + ';' + walks(o) + ';' + "
+         "Object.isFrozen(Object.freeze(o)) + ';' + walks(o)",
+         "{\"value\":\"ro\",\"writable\":false,\"enumerable\":false,\"configurable\":true};k30,k31,"
+         "k32,k33,k34,k35,k36,k37,k38,k39,k41,k42,k43,k44,k45,k46,k47;true;k30,k31,k32,k33,k34,"
+         "k35,k36,k37,k38,k39,k41,k42,k43,k44,k45,k46,k47"},
+        // Reads through a prototype that loses its keys one by one.
+        {"var p = big(40); var c = Object.create(p); var s = ''; for (var i = 0; i < 40; i++) {"
+         "  delete p['k' + i]; s += (c['k' + ((i + 1) % 40)] === undefined ? 'u' : 'd'); }"
+         "s + ';' + walks(p)",
+         "dddddddddddddddddddddddddddddddddddddddu;"},
+        // A for-in walk that deletes keys it has not reached yet skips them.
+        {"var o = big(40); var seen = []; for (var k in o) { seen.push(k);"
+         "  if (k === 'k3') { cut(o, 4, 30); o.late = 1; } } seen.join() + ';' + walks(o)",
+         "k0,k1,k2,k3,k30,k31,k32,k33,k34,k35,k36,k37,k38,k39;k0,k1,k2,k3,k30,k31,k32,k33,k34,k35,"
+         "k36,k37,k38,k39,late"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kShow) + std::string(kKeyWalks) + std::string(c.source)),
+                  c.expected)
+            << c.source;
+}
+
 }  // namespace
 }  // namespace korva

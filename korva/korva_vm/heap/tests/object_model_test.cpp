@@ -179,20 +179,35 @@ class RandomObjects {
         const OrdinaryObject& record = OrdinaryObject::record(agent_, o.index);
         ASSERT_EQ((record.shape & kNonExtensibleBit) == 0, o.extensible);
         const ObjectShapeRecord& shape = agent_.heap.shapes[record.shape];
-        ASSERT_EQ(shape.key_count, o.properties.size());
+        // Slots a deletion left vacant (only a shape of the object's own
+        // has them) hold no value and no attributes; the others hold the
+        // properties in their order.
+        const uint32_t vacant = agent_.heap.shapes.is_unique(record.shape)
+                                    ? agent_.heap.shapes.links_of(record.shape).vacancies()
+                                    : 0;
+        ASSERT_EQ(shape.key_count, o.properties.size() + vacant);
         ASSERT_EQ(shape.values_class, smallest_class(shape.key_count));
         std::span<const PropertyKey> keys =
             agent_.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
         ElementsVector v = OrdinaryObject::values_vector(agent_, o.index);
         std::span<Value> values = agent_.heap.elements.get(v);
-        for (uint32_t i = 0; i < o.properties.size(); ++i) {
+        uint32_t slot = 0;
+        for (uint32_t i = 0; i < o.properties.size(); ++i, ++slot) {
+            for (; slot < keys.size() && is_vacant_key(keys[slot]); ++slot) {
+                ASSERT_TRUE(values[slot].is_empty()) << "object " << o.index << " slot " << slot;
+                ASSERT_FALSE(agent_.heap.elements.slot_descriptor(v, slot))
+                    << "object " << o.index << " slot " << slot;
+            }
+            ASSERT_LT(slot, keys.size()) << "object " << o.index;
             const ModelProperty& p = o.properties[i];
-            ASSERT_EQ(keys[i], p.key) << "object " << o.index << " slot " << i;
-            ASSERT_TRUE(values[i].bits_equal(p.value)) << "object " << o.index << " slot " << i;
-            auto d = agent_.heap.elements.slot_descriptor(v, i);
+            ASSERT_EQ(keys[slot], p.key) << "object " << o.index << " slot " << slot;
+            ASSERT_TRUE(values[slot].bits_equal(p.value))
+                << "object " << o.index << " slot " << slot;
+            auto d = agent_.heap.elements.slot_descriptor(v, slot);
             ASSERT_EQ(d ? d->code : kDefaultDescriptorCode, p.code)
-                << "object " << o.index << " slot " << i;
+                << "object " << o.index << " slot " << slot;
         }
+        ASSERT_EQ(slot, keys.size()) << "object " << o.index << ": vacant slots at the end";
         // Slots past the keys of an inline storage are holes.
         if (!is_empty_class(v.cls) && uint8_t(v.cls) < uint8_t(ElementArrayKey::E24)) {
             std::span<Value> all =

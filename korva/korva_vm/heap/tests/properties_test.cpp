@@ -42,12 +42,16 @@ struct ObjectFixture : ::testing::Test {
     }
     uint32_t shape_of(uint32_t o) { return OrdinaryObject::record(agent, o).shape; }
     ObjectShapeRecord& shape(uint32_t s) { return agent.heap.shapes[s]; }
+    // The keys in their order; slots that deletions left vacant are passed.
     std::vector<std::string> keys_of(uint32_t o) {
         const ObjectShapeRecord& s = shape(shape_of(o));
         std::vector<std::string> out;
         for (const PropertyKey& k : agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count))
-            out.emplace_back(k.value.small_string_view());
+            if (!is_vacant_key(k)) out.emplace_back(k.value.small_string_view());
         return out;
+    }
+    uint32_t vacancies_of(uint32_t o) {
+        return agent.heap.shapes.links_of(shape_of(o)).vacancies();
     }
     int64_t value_of(uint32_t o, const std::string& name) {
         auto p = OrdinaryObject::get_own_property(agent, o, key(name));
@@ -308,10 +312,39 @@ TEST_F(ObjectFixture, AnObjectUsedAsAMapKeepsItsKeysOnAShapeOfItsOwn) {
     auto check = [&](const std::string& step) {
         SCOPED_TRACE(step);
         ASSERT_EQ(keys_of(o), model);
+        // Slots in the keys' order, each key found at its own; vacant slots
+        // (empty, no attributes) at most half of a list of 32 or more, and
+        // none in a shorter one.
+        const ObjectShapeRecord& s = shape(shape_of(o));
+        std::span<const PropertyKey> slots =
+            agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+        const std::span<Value> stored =
+            agent.heap.elements.get(OrdinaryObject::values_vector(agent, o));
+        std::optional<uint32_t> last;
         for (size_t i = 0; i < model.size(); ++i) {
-            EXPECT_EQ(OrdinaryObject::find_property(agent, o, key(model[i])), uint32_t(i));
+            std::optional<uint32_t> at = OrdinaryObject::find_property(agent, o, key(model[i]));
+            ASSERT_TRUE(at);
+            EXPECT_TRUE(slots[*at] == key(model[i]));
+            if (last) {
+                EXPECT_GT(*at, *last);
+            }
+            last = at;
             EXPECT_EQ(value_of(o, model[i]), values[i]);
         }
+        uint32_t vacant = 0;
+        for (uint32_t i = 0; i < slots.size(); ++i)
+            if (is_vacant_key(slots[i])) {
+                ++vacant;
+                EXPECT_TRUE(stored[i].is_empty()) << "slot " << i;
+            }
+        EXPECT_EQ(vacant, vacancies_of(o));
+        EXPECT_EQ(slots.size(), model.size() + vacant);
+        EXPECT_TRUE(slots.empty() || !is_vacant_key(slots.back()));
+        if (slots.size() < 32) {
+            EXPECT_EQ(vacant, 0u);
+        }
+        EXPECT_LE(2 * vacant, slots.size());
+        EXPECT_EQ(s.values_class, smallest_class(s.key_count));
     };
     check("built");
     uint32_t seed = 7;
@@ -442,7 +475,10 @@ TEST_F(InPlaceDeleteFixture, EmptiesExactlyTheWaysAtOrPastTheSlot) {
     auto absent = way("c", w, kWayAbsent);  // bit 13: skipped
     auto other_shape = way("c", w + 1, 2);
     uint64_t generation = agent.heap.cache_generation_counter;
+    // The object stands for the global object, whose slots the stamp
+    // vouches for.
     agent.heap.global_binding_stamp.storage_class = 3;
+    agent.heap.global_binding_stamp.global_object = o;
     EXPECT_TRUE(del(o, "b"));
     EXPECT_EQ(shape_of(o), w);
     EXPECT_EQ(agent.heap.cache_generation_counter, generation + 1);
@@ -456,6 +492,109 @@ TEST_F(InPlaceDeleteFixture, EmptiesExactlyTheWaysAtOrPastTheSlot) {
     EXPECT_FALSE(emptied(other_shape));
     const LookupCacheRecord& r = agent.heap.lookup_caches.records[own_c.first - 1];
     EXPECT_EQ(r.way[own_c.second], 0);
+}
+
+// A long own list: the deleted key's slot becomes vacant and the keys after
+// it keep theirs, so only the deleted key's ways are emptied, and the stamp
+// of another object's slots stays.
+TEST_F(ObjectFixture, DeletionFromALongOwnListEmptiesOnlyTheKeysWays) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("k" + std::to_string(i));
+    uint32_t o = create_empty_object(agent, proto_value());
+    for (int i = 0; i < 40; ++i) put(o, names[i], num(i));
+    ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, o));
+    const uint32_t w = shape_of(o);
+    auto way = [&](const std::string& k, uint32_t shape, uint16_t word, Value holder = kNoObject) {
+        return agent.heap.lookup_caches.add_way(agent.heap, key(k), shape, word, holder);
+    };
+    auto emptied = [&](std::pair<uint32_t, uint32_t> at) {
+        return agent.heap.lookup_caches.records[at.first - 1].shape[at.second] == 0;
+    };
+    auto deleted_own = way("k5", w, 5);
+    auto deleted_inherited = way("k5", 77, 5 | kWayOnHolder, OrdinaryObject::value_of(o));
+    auto later_own = way("k6", w, 6);
+    auto later_inherited = way("k39", 78, 39 | kWayOnHolder, OrdinaryObject::value_of(o));
+    uint32_t storage = OrdinaryObject::record(agent, o).values;
+    agent.heap.global_binding_stamp.storage_class = 3;
+    agent.heap.global_binding_stamp.global_object = o + 1;
+    EXPECT_TRUE(del(o, "k5"));
+    EXPECT_EQ(shape_of(o), w);
+    EXPECT_EQ(OrdinaryObject::record(agent, o).values, storage);
+    EXPECT_EQ(vacancies_of(o), 1u);
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o, key("k6")), 6u);
+    EXPECT_TRUE(emptied(deleted_own));
+    EXPECT_TRUE(emptied(deleted_inherited));
+    EXPECT_FALSE(emptied(later_own));
+    EXPECT_FALSE(emptied(later_inherited));
+    EXPECT_EQ(agent.heap.global_binding_stamp.storage_class, 3);
+    names.erase(names.begin() + 5);
+    EXPECT_EQ(keys_of(o), names);
+
+    // The last key goes with the vacant slots before it; a re-added key
+    // comes last, as new keys do.
+    for (int i = 34; i < 39; ++i) EXPECT_TRUE(del(o, "k" + std::to_string(i)));
+    EXPECT_EQ(vacancies_of(o), 6u);
+    EXPECT_TRUE(del(o, "k39"));
+    EXPECT_EQ(shape(w).key_count, 34u);
+    EXPECT_EQ(vacancies_of(o), 1u);
+    put(o, "k5", num(55));
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o, key("k5")), 34u);
+    names.resize(33);
+    names.push_back("k5");
+    EXPECT_EQ(keys_of(o), names);
+    EXPECT_EQ(value_of(o, "k5"), 55);
+    // The position index, made by the lookups above, follows: every key is
+    // found at its slot after the deletions and the addition.
+    const ObjectShapeRecord& s = shape(w);
+    std::span<const PropertyKey> slots =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    for (const std::string& name : names) {
+        std::optional<uint32_t> at = OrdinaryObject::find_property(agent, o, key(name));
+        ASSERT_TRUE(at) << name;
+        EXPECT_TRUE(slots[*at] == key(name)) << name;
+    }
+}
+
+// Vacant slots past half of a long list are closed up at once: keys move
+// down in their order with their values and attributes, and every way of
+// the shape from the first vacant slot on is emptied.
+TEST_F(ObjectFixture, ManyVacantSlotsCompactTheListInPlace) {
+    uint32_t o = create_empty_object(agent, proto_value());
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        names.push_back("k" + std::to_string(i));
+        put(o, names.back(), num(i));
+    }
+    ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, o));
+    define(o, "k50", PropertyDescriptor::data(num(50), false, true, true));
+    const uint32_t w = shape_of(o);
+    uint32_t storage = OrdinaryObject::record(agent, o).values;
+    auto kept_way = agent.heap.lookup_caches.add_way(agent.heap, key("k1"), w, 1, kNoObject);
+    auto moved_way = agent.heap.lookup_caches.add_way(agent.heap, key("k50"), w, 50, kNoObject);
+    auto emptied = [&](std::pair<uint32_t, uint32_t> at) {
+        return agent.heap.lookup_caches.records[at.first - 1].shape[at.second] == 0;
+    };
+    for (int i = 2; i < 31; ++i) EXPECT_TRUE(del(o, "k" + std::to_string(i)));
+    EXPECT_EQ(vacancies_of(o), 29u);
+    EXPECT_FALSE(emptied(moved_way));
+    EXPECT_TRUE(del(o, "k31"));  // 30 of 60: still half
+    EXPECT_EQ(vacancies_of(o), 30u);
+    EXPECT_TRUE(del(o, "k32"));  // 31 of 60: closed up
+    EXPECT_EQ(vacancies_of(o), 0u);
+    EXPECT_EQ(shape_of(o), w);
+    EXPECT_EQ(shape(w).key_count, 29u);
+    EXPECT_EQ(OrdinaryObject::values_vector(agent, o).cls, K::E6);
+    EXPECT_EQ(OrdinaryObject::record(agent, o).values, storage);  // in place: 29 keys fit E6
+    names.erase(names.begin() + 2, names.begin() + 33);
+    EXPECT_EQ(keys_of(o), names);
+    for (uint32_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(OrdinaryObject::find_property(agent, o, key(names[i])), i) << names[i];
+    EXPECT_EQ(value_of(o, "k59"), 59);
+    EXPECT_EQ(code_of(o, "k50"), 4);  // its attributes moved with it
+    EXPECT_EQ(code_of(o, "k49"), 24);
+    EXPECT_EQ(code_of(o, "k51"), 24);
+    EXPECT_FALSE(emptied(kept_way));
+    EXPECT_TRUE(emptied(moved_way));
 }
 
 TEST_F(InPlaceDeleteFixture, TreeShapeDeletionLeavesTheCachesAlone) {
@@ -604,20 +743,33 @@ TEST(LargeObjects, UniqueShapesCrossIntoTheBoxedClass) {
     EXPECT_EQ(value_at(65536), 65536);
     EXPECT_EQ(value_at(70000), -1);
 
-    // Removing one key leaves 65,536, which fit E16:
-    // the values move down a class while the key list stays where it is.
+    // Removing one key leaves its slot vacant in place; removing more than
+    // half closes them up, and the 32,768 keys left fit E16: the values move
+    // down a class while the key list stays where it is.
     EXPECT_TRUE(ordinary_delete(agent, ov, o, PropertyKey{Value::integer(10)}).value());
     EXPECT_EQ(OrdinaryObject::record(agent, o).shape, s);
+    EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E24);
+    EXPECT_EQ(agent.heap.shapes.links_of(s).vacancies(), 1u);
+    EXPECT_EQ(value_at(10), -1);
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o, PropertyKey{Value::integer(65536)}), 65536u);
+    for (int64_t k = 11; k < 32779; ++k)
+        ASSERT_TRUE(ordinary_delete(agent, ov, o, PropertyKey{Value::integer(k)}).value());
+    EXPECT_EQ(OrdinaryObject::record(agent, o).shape, s);
+    EXPECT_EQ(agent.heap.shapes.links_of(s).vacancies(), 0u);
+    EXPECT_EQ(agent.heap.shapes[s].key_count, 32768u);
     EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E16);
     EXPECT_EQ(agent.heap.shapes[s].keys_class, ElementArrayKey::E24);
     EXPECT_EQ(value_at(10), -1);
-    EXPECT_EQ(value_at(11), 11);
+    EXPECT_EQ(value_at(32778), -1);
+    EXPECT_EQ(value_at(9), 9);
+    EXPECT_EQ(value_at(32779), 32779);
     EXPECT_EQ(value_at(65536), 65536);
-    EXPECT_EQ(OrdinaryObject::find_property(agent, o, PropertyKey{Value::integer(65536)}), 65535u);
-    // Growing again appends into the same boxed key list.
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o, PropertyKey{Value::integer(65536)}), 32767u);
+    // Growing again appends into the same boxed key list, the values within
+    // their class.
     ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(-5)},
                                       Value::integer(5), {}));
-    EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E24);
+    EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E16);
     EXPECT_EQ(value_at(-5), 5);
     EXPECT_EQ(value_at(65536), 65536);
 }

@@ -84,8 +84,11 @@ const Operation kOperations[] = {
      "delete o.k1; o.k0 + o.k2 + o.k299 === 301 && !('k1' in o) ? 'ok' : 'bad'"},
     {"a deletion that moves the values", "var o = big(257);", "delete o.k1",
      "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
+    // A deletion from an own shape leaves its slot vacant and asks for
+    // nothing; `thin(o, n, m)` leaves m vacant slots before the last key,
+    // so that the next deletion closes them up.
     {"a deletion from an own shape that moves the values",
-     "var o = big(257); Object.setPrototypeOf({}, o);", "delete o.k1",
+     "var o = thin(big(257), 257, 128); Object.setPrototypeOf({}, o);", "delete o.k1",
      "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
     {"a copy of an object's values", "var s = big(300);", "({...s})",
      "var c = {...s}; c.k1 + c.k299 === 300 ? 'ok' : 'bad'"},
@@ -95,14 +98,14 @@ const Operation kOperations[] = {
     {"a deletion in place from a shared shape with attributes", "var o = hide(big(300), 9);",
      "delete o.k1", "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
     {"a deletion in place from an own shape with attributes",
-     "var o = hide(big(300), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
-     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
+     "var o = thin(hide(big(600), 9), 600, 300); Object.setPrototypeOf({}, o);", "delete o.k1",
+     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k599 === 601 ? 'ok' : 'bad'"},
     {"a deletion that moves values with attributes", "var o = hide(big(257), 9);", "delete o.k1",
      "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
     {"a deletion that moves values with a list of attributes", "var o = hide(big(257), 3);",
      "delete o.k1", "delete o.k1; hidden(o, 3) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
     {"a deletion from an own shape that moves values with attributes",
-     "var o = hide(big(257), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
+     "var o = thin(hide(big(257), 9), 257, 128); Object.setPrototypeOf({}, o);", "delete o.k1",
      "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
 };
 
@@ -114,6 +117,8 @@ constexpr std::string_view kRefused =
 // is gone.
 constexpr std::string_view kPrelude =
     "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+    "function thin(o, n, m) { for (var i = n - 1 - m; i < n - 1; i++) delete o['k' + i]; "
+    "return o; }"
     "function hide(o, n) {"
     "  for (var i = 0; i < n; i++) Object.defineProperty(o, 'k' + (2 + 3 * i), {enumerable: "
     "false});"
