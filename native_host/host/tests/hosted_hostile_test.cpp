@@ -650,6 +650,42 @@ TEST(HostedHostileWidget, StoppedWidgetsLeftOpenGiveTheirPagesBack) {
     }
 }
 
+// A canvas's pixels asked by a widget's script come whole and in order
+// through the renderer's answer, the host thread and the engine: 16 MB of
+// bytes from the client as 22 MB of Base64, past every room the texts and
+// values on the way make ahead.
+TEST(HostedHostileWidget, ALargeImageAnswerReachesTheScriptWhole) {
+    HostingStream h;
+    std::string pixels(2048 * 2048 * 4, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char((i * 7 + i / 4096) & 0xFF);
+    h.fonts.pixels = pixels;
+    h.s.client.create(kHostile);
+    h.s.client.send(
+        FrameBytes(kHostile, 33)
+            .text(
+                "<script>document.__ops([{op: 'el', id: 1000, tag: 'canvas', attrs: "
+                "[['width', '2048'], ['height', '2048']]}, {op: 'ins', id: 1000, parent: 1}, {op: "
+                "'canvas', id: 1000, cmds: [['c', 'fillRect', 0, 0, 1, 1]]}]);"
+                "</script>")
+            .text(
+                sandbox::engine::testing::session_config(1000, R"(,"memoryLimitBytes":134217728)"))
+            .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+    h.s.client.send(FrameBytes(kHostile, 35).text(open_control(1)));
+    ASSERT_TRUE(h.until([&] { return h.loaded[kHostile]; }));
+    // The script answers the answer's text, the byte count and a check of
+    // every 997th byte against the client's pattern.
+    const std::optional<std::string> answer = h.ask(
+        kHostile, 1,
+        "(function () { var a = MarvolenWidget.query(JSON.stringify({kind: 'rect', q: "
+        "'imageData', id: 1000, x: 0, y: 0, w: 2048, h: 2048})); var b = new "
+        "Uint8Array(MarvolenWidget.binary()); var wrong = 0; for (var i = 0; i < b.length; i "
+        "+= 997) if (b[i] !== ((i * 7 + Math.floor(i / 4096)) & 255)) wrong++; return a + ' ' "
+        "+ b.length + ' ' + wrong + ' ' + MarvolenWidget.binary(); })()");
+    EXPECT_EQ(answer, R"({"width":2048,"height":2048} 16777216 0 null)");
+    ASSERT_EQ(h.fonts.pixel_requests.size(), 1u);
+    EXPECT_EQ(h.fonts.pixel_requests[0][3], 2048);
+}
+
 // A flood of probe queries is answered query by query, and the answering
 // widget is never ended for its memory (each query once kept its script).
 TEST(HostedHostileWidget, AProbeFloodIsAnsweredWithoutEndingTheWidget) {

@@ -138,6 +138,8 @@
     on: function (kind, handler) { handlers[kind] = handler; },
     // A question to the client, answered while the script waits.
     query: function (text) { return host('query', text); },
+    // The binary part of the last answer (a canvas's pixels), once.
+    binary: function () { return hostBinary(); },
     // A call of the script interface: the method's name and its arguments
     // (their answers come back as 'bridge' messages).
     call: function (method) {
