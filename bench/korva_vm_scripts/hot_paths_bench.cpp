@@ -568,21 +568,23 @@ void BM_FloatFourGridSteps(benchmark::State& state) {
 }
 // A semi-Lagrangian step (a solver's advection): each point traced back
 // along a velocity, clamped to the grid, its cell found by `| 0` and its
-// value interpolated from the four corners.
+// value interpolated from the four corners; four arrays read and written
+// in turn.
 void BM_FloatGridAdvection(benchmark::State& state) {
     run_script_benchmark(
         state,
         "var au = [], av = [], ad = [], ad0 = []; for (var i = 0; i < 4356; i++) {"
         " au.push(Math.sin(i) * 3.1); av.push(Math.cos(i * 0.7) * 2.3); ad.push(0);"
         " ad0.push(i * 0.37 + 0.01); }",
-        "(function(){ var w = 64, h = 64, rs = 66, w5 = w + 0.5, h5 = h + 0.5, dt = 0.1;"
+        "(function(u, v, d, d0){ var w = 64, h = 64, rs = 66, w5 = w + 0.5, h5 = h + 0.5;"
+        " var wdt = 0.1 * w, hdt = 0.1 * h;"
         " for (var j = 1; j <= h; j++) { var pos = j * rs; for (var i = 1; i <= w; i++) {"
-        " var x = i - dt * w * au[++pos]; var y = j - dt * h * av[pos];"
+        " var x = i - wdt * u[++pos]; var y = j - hdt * v[pos];"
         " if (x < 0.5) x = 0.5; else if (x > w5) x = w5; var i0 = x | 0, i1 = i0 + 1;"
         " if (y < 0.5) y = 0.5; else if (y > h5) y = h5; var j0 = y | 0, j1 = j0 + 1;"
         " var s1 = x - i0, s0 = 1 - s1, t1 = y - j0, t0 = 1 - t1, r1 = j0 * rs, r2 = j1 * rs;"
-        " ad[pos] = s0 * (t0 * ad0[i0 + r1] + t1 * ad0[i0 + r2])"
-        " + s1 * (t0 * ad0[i1 + r1] + t1 * ad0[i1 + r2]); } } return ad[100]; })()",
+        " d[pos] = s0 * (t0 * d0[i0 + r1] + t1 * d0[i0 + r2])"
+        " + s1 * (t0 * d0[i1 + r1] + t1 * d0[i1 + r2]); } } return d[100]; })(au, av, ad, ad0)",
         64 * 64);
 }
 // Element copies between such arrays outside a run on doubles, as a

@@ -686,12 +686,23 @@ struct RunArrayMemo {
         return array;
 }
 
-// The last two arrays a run found, the older one replaced first.
-struct RunArrays {
-    RunArrayMemo memos[2];
+// The last two arrays a run found, the older one replaced first, and
+// `kSpares` (0 or 2) more: the last two that the first two gave up, which
+// `remember` tests before it looks an array up, so that a loop over four
+// arrays looks each storage up once per run. The runs' own code tests the
+// first two only; it has no registers for more.
+template <uint32_t kSpares>
+struct RunArraysOf {
+    static_assert(kSpares == 0 || kSpares == 2);
+    RunArrayMemo memos[2 + kSpares];
+    // The memo replaced next: bit 0 among the first two and bit 1 among
+    // the spares.
     uint32_t next = 0;
 
-    RunArrays() { memos[0].array = memos[1].array = 0; }
+    RunArraysOf() {
+        memos[0].array = memos[1].array = 0;
+        if constexpr (kSpares != 0) memos[2].array = memos[3].array = 0;
+    }
 
     // The memo of an array that neither memo holds, in place of the older
     // one; null where its storage holds no elements to take. Out of the
@@ -707,13 +718,33 @@ struct RunArrays {
         } else {
             index = key = array;
         }
+        if constexpr (kSpares != 0) {
+            // A spare's array takes the place of the first two's older
+            // one, which becomes that spare.
+            for (uint32_t m = 2; m < 2 + kSpares; ++m) {
+                if (memos[m].array == key) {
+                    RunArrayMemo* memo = &memos[next & 1];
+                    std::swap(*memo, memos[m]);
+                    next ^= 1;
+                    return memo;
+                }
+            }
+        }
         const ElementsVector& elements = agent.heap.arrays.held_elements(ArrayIndex{index});
         Value* base;
         size_t count;
         if (!agent.heap.elements.element_span(elements, base, count)) return nullptr;
         const bool plain = !agent.heap.elements.has_element_attributes(elements);
-        RunArrayMemo* memo = &memos[next];
-        next ^= 1;
+        RunArrayMemo* memo;
+        if constexpr (kSpares != 0) {
+            // The older of the first two takes the older spare's place.
+            memo = &memos[next & 1];
+            memos[2 + (next >> 1)] = *memo;
+            next ^= 3;
+        } else {
+            memo = &memos[next];
+            next ^= 1;
+        }
         // The count is at most the length, below 2^32.
         RunKeyLimit limit;
         if constexpr (kRunSmallKeys)
@@ -758,6 +789,14 @@ struct RunArrays {
         return true;
     }
 };
+
+// The arrays of a run on Integers.
+using RunArrays = RunArraysOf<0>;
+// Those of a run on doubles: with spares on a 32-bit word, for the loops
+// of a fluid solver over four arrays (its advection and divergence), which
+// go round in one run there (see below). At 64 bits the runs' code
+// compiled with them ran slower than the lookups they save.
+using DoubleRunArrays = RunArraysOf<kRunSmallKeys ? 2 : 0>;
 
 // Whether a run on doubles takes the rest of a loop's element stores: the
 // constant stored (`p[i] = 0`) and the array and the counter pushed for a
@@ -925,7 +964,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 // registers, and only the general read answers through memory: a value
 // whose address an out-of-line call takes lives in the native frame, so
 // every element read would write its two halves there and read them back.
-[[gnu::always_inline]] inline bool run_keyed_read(Agent& agent, RunArrays& arrays, Value receiver,
+template <class Arrays>
+[[gnu::always_inline]] inline bool run_keyed_read(Agent& agent, Arrays& arrays, Value receiver,
                                                   Value key, Value& out) {
     Value* slot;
     bool plain;
@@ -940,8 +980,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
     return true;
 }
 // keyed_read_of_slots with the read above.
-template <class Stepped>
-[[gnu::always_inline]] inline bool run_keyed_read_of_slots(Agent& agent, RunArrays& arrays,
+template <class Stepped, class Arrays>
+[[gnu::always_inline]] inline bool run_keyed_read_of_slots(Agent& agent, Arrays& arrays,
                                                            Value receiver, Value key, uint16_t word,
                                                            Value& out, Stepped& stepped) {
     return step_read_key(key, word, stepped) && run_keyed_read(agent, arrays, receiver, key, out);
@@ -954,10 +994,11 @@ template <class Stepped>
 // the native frame and back). A run passes its memo of the arrays'
 // storages (`arrays`). A read that fails puts the counter back as it lay,
 // and the loop then runs the instruction on it.
+template <class Arrays = RunArrays>
 [[maybe_unused, gnu::always_inline]] inline bool run_stepped_read(Agent& agent, Value receiver,
                                                                   Value& counter, uint16_t word,
                                                                   Value& out,
-                                                                  RunArrays* arrays = nullptr) {
+                                                                  Arrays* arrays = nullptr) {
     if constexpr (kRunSmallKeys) {
         // A counter below 2^24 that stays there and at 0 or above (a step
         // up from below 2^24 - 1, down from 1 or more): stepped on its low
@@ -1051,7 +1092,7 @@ constexpr bool kRunBoxesInLine = true;
     // The held stack entry: 1 + its position, 0 for none.
     size_t held = 0;
     double held_value = 0;
-    RunArrays arrays;
+    DoubleRunArrays arrays;
     // The code does not move within a run (nothing in it collects), so the
     // run walks it by pointer: one register for the position, and the
     // bound is compared where it lies.

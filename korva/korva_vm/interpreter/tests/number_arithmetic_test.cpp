@@ -601,11 +601,12 @@ TEST(NumberArithmeticTest, RunsClampAndTruncateAsTheLoopWould) {
     expect_completions_collecting(prelude, cases);
 }
 
-// Runs that read and write five arrays in turn, more than a run keeps the
-// storages of, and the same array under several names: each read and store
-// lands in its own array's elements, a read-only element in one of them
-// keeps its value, on doubles and on Integers. Answers from node; each
-// script also runs with a collection at every safepoint.
+// Runs that read and write four and five arrays in turn, as many as and
+// more than a run keeps the storages of, and the same array under several
+// names: each read and store lands in its own array's elements, a
+// read-only element in one of them keeps its value, on doubles and on
+// Integers. Answers from node; each script also runs with a collection at
+// every safepoint.
 TEST(NumberArithmeticTest, RunsKeepEachArrayTheyTouchApart) {
     const std::string_view prelude =
         "function f(a, b, c, d, e, n) { var s = 0.5; for (var i = 0; i < n; i++) {"
@@ -614,8 +615,17 @@ TEST(NumberArithmeticTest, RunsKeepEachArrayTheyTouchApart) {
         "function g(a, b, c, d, e, n) { for (var i = 0; i < n; i++) {"
         " a[i] = (b[i] & 7) + (c[i] >> 1) + e[i]; d[i] = (a[i] ^ e[i]) & 15; }"
         " return [a.join('|'), d.join('|')].join(';'); }\n"
+        "function h(u, v, d0, d, n) { var s = 0; for (var i = 0; i < n; i++) {"
+        " var t = u[i] * 0.5 + v[i] * 0.25; d[i] = t + d0[i] - d0[i + 1] * 0.5;"
+        " s = s + d[i] * 0.125; } return [s, d.join('|')].join(';'); }\n"
         "var b = [1.5, 2.5, 3.5, 4.5], d = [0.25, 0.5, 0.75, 1], e = [2, 4, 8, 16];\n";
     const NamedCase cases[] = {
+        {"four arrays on doubles",
+         "h([0.5, 1.5, 2.5, 3.5], [4.25, 3.25, 2.25, 1.25], [1, 2, 4, 8, 16], [0, 0, 0, 0], 4)",
+         "'0.84375;1.3125|1.5625|1.8125|2.0625'"},
+        {"four names of two arrays",
+         "var q = [0.5, 1.5, 2.5, 3.5, 4.5]; h(q, [4.25, 3.25, 2.25, 1.25], q, q, 4)",
+         "'1.09375;1.0625|1.8125|2.5625|3.3125|4.5'"},
         {"five arrays on doubles", "f([0.1, 0.2, 0.3, 0.4], b, [0, 0, 0, 0], d, e, 4)",
          "'16.582786560058594;1.75|3.546875|5.5966796875|8.66229248046875;"
          "0.1875|0.38671875|0.649169921875|1.1655731201171875'"},
