@@ -3561,6 +3561,18 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 // with a copy of its own in each handler, the pair dies at the jump, and
 // a handler that needs its copy past a call keeps that copy itself. The
 // second stage reads the pair from the code again there.
+// What the relations of two Integers in the handlers below compare. On a
+// 32-bit word a payload is a shift across both halves of its word, and
+// Integer words order as their payloads: there the words are compared
+// whole. (The loop's counted jumps keep their payloads: taken on words
+// there too, they changed how the whole loop kept its registers, and
+// every program ran more instructions.)
+#if defined(__i386__)
+#define KORVA_INTEGER_ORDER(v) int64_t((v).word)
+#else
+#define KORVA_INTEGER_ORDER(v) (v).signed_payload()
+#endif
+
 #if defined(__i386__)
 #define KORVA_HANDLER_OPERANDS() asm("" : "+r"(op), "+r"(word))
 #else
@@ -4207,7 +4219,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 std::optional<bool> decided =
                     both_integers(left, right)
                         ? std::optional<bool>(holds_relation<int64_t>(
-                              relation, left.signed_payload(), right.signed_payload()))
+                              relation, KORVA_INTEGER_ORDER(left), KORVA_INTEGER_ORDER(right)))
                         : quick_relation(agent, relation, left, right);
                 if (!decided) break;
                 ip += 5;
@@ -4294,10 +4306,11 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 std::optional<bool> holds;
                 if (form.test == ResultTest::Relation) {
                     const Value c = f.constant(second_operand(word));
-                    holds = both_integers(v, c)
-                                ? std::optional<bool>(holds_relation<int64_t>(
-                                      form.relation, v.signed_payload(), c.signed_payload()))
-                                : quick_relation(agent, form.relation, v, c);
+                    holds =
+                        both_integers(v, c)
+                            ? std::optional<bool>(holds_relation<int64_t>(
+                                  form.relation, KORVA_INTEGER_ORDER(v), KORVA_INTEGER_ORDER(c)))
+                            : quick_relation(agent, form.relation, v, c);
                 } else if (form.test == ResultTest::StrictlyEqual) {
                     holds = loop_strictly_equal(agent, v, f.constant(second_operand(word)));
                 } else if (form.test == ResultTest::TypeofCode) {
@@ -4702,7 +4715,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
                 Value l = vm.stack.back(), r = *vm.result;
                 bool holds;
                 if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
-                    int64_t x = l.signed_payload(), y = r.signed_payload();
+                    int64_t x = KORVA_INTEGER_ORDER(l), y = KORVA_INTEGER_ORDER(r);
                     holds = holds_relation(relational_operator(op), x, y);
                 } else {
                     auto decided = try_number_binary_operator(agent, op, l, r);
@@ -5693,6 +5706,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 }
 
 #undef KORVA_HANDLER_OPERANDS
+#undef KORVA_INTEGER_ORDER
 
 }  // namespace
 

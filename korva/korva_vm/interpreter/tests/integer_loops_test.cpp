@@ -896,6 +896,37 @@ TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
     expect_completions(loops, std::size(loops));
 }
 
+// The relations of two Integers (and of doubles beside them) as jumps on
+// two reads, as values and as jumps against a constant, against the sign
+// of the operands' difference: operands on both sides of 2^24 (where a
+// 32-bit build's Integer word changes halves), of 2^31 and 2^32, of 0 and
+// at the ends of the safe range.
+TEST(IntegerLoopsTest, RelationsOfIntegersAnswerAsTheSignOfTheirDifference) {
+    const char* const script =
+        "var values = [0, 1, -1, 255, 256, -256, 16777215, 16777216, -16777216, -16777217,"
+        " 2147483647, 2147483648, -2147483648, -2147483649, 4294967295, 4294967296,"
+        " 9007199254740991, -9007199254740991, 9007199254740990, 0.5, -0.5];"
+        "function want(x, y) { var d = Math.sign(x - y);"
+        " return (d < 0 ? 'a' : '') + (d <= 0 ? 'b' : '') + (d > 0 ? 'c' : '') + (d >= 0 ? 'd' : "
+        "''); }"
+        "function jumps(o) { var r = ''; if (o.x < o.y) r += 'a'; if (o.x <= o.y) r += 'b';"
+        " if (o.x > o.y) r += 'c'; if (o.x >= o.y) r += 'd'; return r; }"
+        "function results(x, y) { var a = x < y, b = x <= y, c = x > y, d = x >= y;"
+        " return (a ? 'a' : '') + (b ? 'b' : '') + (c ? 'c' : '') + (d ? 'd' : ''); }"
+        "var bad = [];"
+        "for (var y of values) {"
+        " var constant = new Function('o', \"var r = ''; if (o.x < \" + y + \") r += 'a';"
+        " if (o.x <= \" + y + \") r += 'b'; if (o.x > \" + y + \") r += 'c';"
+        " if (o.x >= \" + y + \") r += 'd'; return r;\");"
+        " for (var x of values) { var w = want(x, y), o = {x: x, y: y};"
+        "  var got = [jumps(o), results(x, y), constant(o)];"
+        "  for (var g of got) if (g !== w) bad.push(x + ' ? ' + y + ': ' + got.join('/') + ' for ' "
+        "+ w); } }"
+        "bad.length + (bad.length ? ' ' + bad[0] : '')";
+    Engine engine;
+    EXPECT_EQ(engine.run(script), "'0'");
+}
+
 // A decoded loop runs from frames at different heights of the value stack,
 // also after deep recursion has grown the stack (and moved its storage), and
 // answers and writes the same each time.
