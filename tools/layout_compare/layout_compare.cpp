@@ -410,6 +410,11 @@ constexpr std::string_view kBrowserDefaults =
     "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }\n"
     "pre { display: block; white-space: pre }\n"
     "hr { display: block; overflow: hidden }\n"
+    "article, aside, figure, figcaption, blockquote, address, dl, dt, dd, form, fieldset, legend, "
+    "h1, h2, h3, h4, h5, h6 { display: block }\n"
+    "h1, h2, h3, h4, h5, h6 { font-weight: bold }\n"
+    "h1 { font-size: 2em } h2 { font-size: 1.5em } h3 { font-size: 1.17em }\n"
+    "h5 { font-size: 0.83em } h6 { font-size: 0.67em }\n"
     "b, strong { font-weight: bold } i, em { font-style: italic }\n"
     "[dir=rtl i] { direction: rtl } [dir=ltr i] { direction: ltr }\n";
 
