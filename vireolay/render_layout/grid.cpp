@@ -1449,7 +1449,8 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     // Without a definite height, one fr is the largest of the fr rows'
     // bases over their factors and of what each item in fr rows needs
     // beyond the other rows it spans over the factors it spans (a factor,
-    // or a sum of them, below 1 counts as 1). Rows that would end below a
+    // or a sum of them, below 1 counts as 1); a baseline-aligned item needs
+    // its room to the shared baseline as well. Rows that would end below a
     // min-height or past a max-height share that height instead.
     const bool fr_rows = std::any_of(rows.begin(), rows.end(), is_fr);
     bool fr_resolved = grid.height_definite;
@@ -1460,7 +1461,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
             if (is_fr(t)) fr_size = std::max(fr_size, t.base / std::max(t.flex, 1.0f));
         }
         for (const GridItem& i : grid.items) {
-            float rest = i.outer_height - static_cast<float>(i.row_span - 1) * gap, flex = 0;
+            float rest = i.outer_height + baseline_shim(grid, i) -
+                         static_cast<float>(i.row_span - 1) * gap,
+                  flex = 0;
             for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
                 const GridTrack& t = rows.at(r);
                 if (is_fr(t))

@@ -463,6 +463,19 @@ const GridCase kGridCases[] = {
           item_with_text_at("a", 20) + item_with_text_at("b", 30)),
      "a",
      {0, 10, 20, 10}},
+    // An fr row of a fixed minimum grows to what its items need as well,
+    // the room to the shared baseline included.
+    {"a row of minmax(0, 1fr) holds items on a first baseline",
+     grid("grid-template-columns:40px 40px;grid-template-rows:minmax(0,1fr);align-items:baseline",
+          item_with_text_at("a", -20) + item_with_text_at("b", -30)),
+     "g",
+     {0, 0, 400, 20}},
+    {"and items on a last baseline",
+     grid("grid-template-columns:40px 40px;grid-template-rows:minmax(0,1fr);"
+          "align-items:last baseline",
+          item_with_text_at("a", 20) + item_with_text_at("b", 30)),
+     "g",
+     {0, 0, 400, 20}},
 };
 
 TEST_P(GridBoxes, ByHand) {
