@@ -201,6 +201,20 @@ void BM_RecordsFilledAfterAnEmptyConstruct(benchmark::State& state) {
         1000);
 }
 
+// Positions added to records of 400 shapes at one helper's sites, 1,000
+// records a run: each addition finds its shape among the hundreds that
+// the key's lookup chain holds.
+void BM_PositionsAddedToRecordsOfManyShapes(benchmark::State& state) {
+    run_script_benchmark(
+        state,
+        "var kinds = []; for (var k = 0; k < 400; k++) kinds.push('f' + k);"
+        " var make = function(k) { var o = {}; o[kinds[k]] = k; return o; };"
+        " var setPos = function(r, pos, end) { r.pos = pos; r.end = end; return r; };",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++)"
+        " n += setPos(make(i % 400), i, i + 1).end; return n; })()",
+        1000);
+}
+
 // One helper that sets the positions of a parser's nodes and of its node
 // lists, which are arrays: 1,000 rounds each giving a fresh node and a
 // fresh list their two positions, then moving the list's.
@@ -572,6 +586,7 @@ BENCHMARK(BM_NodesGrownPastTheirConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesAfterAShortFirstConstruct)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TokensOfAClassCompiledToFunctions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsFilledAfterAnEmptyConstruct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionsAddedToRecordsOfManyShapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsSetOnNodesAndLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FieldsAddedToNodeLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionsReadOffNodeLists)->Unit(benchmark::kMicrosecond);

@@ -216,10 +216,23 @@ uint32_t LookupCaches::cache_of_key(Agent& agent, PropertyKey key, bool make) {
 void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
     if (slot > kWayOffsetMask) return;
     if (cache == 0 || cache > records.size()) panic("index out of bounds: a lookup cache handle");
+    // Nearly every addition gives the chain a shape it has a way for
+    // already, most often past its first records (a syntax tree's node
+    // fields on many shapes): the way index finds that way without the walk.
+    if (!way_index.empty() && records[cache - 1].next != 0) {
+        const LookupWayIndexEntry& e = way_index[way_index_slot(cache, shape)];
+        if (e.cache == cache && e.shape == shape && e.at >= 4) {
+            const uint32_t r = e.at / 4;
+            if (r <= records.size() && records[r - 1].shape[e.at % 4] == shape) return;
+        }
+    }
     for (uint32_t r = cache, walked = 1;; ++walked) {
         LookupCacheRecord& rec = records[r - 1];
         for (uint32_t w = 0; w < 4; ++w) {
-            if (rec.shape[w] == shape) return;
+            if (rec.shape[w] == shape) {
+                if (walked > 2) note_way(cache, shape, way_at(r, w));
+                return;
+            }
             if (rec.shape[w] == 0) {
                 rec.shape[w] = shape;
                 rec.way[w] = uint16_t(slot);

@@ -396,6 +396,47 @@ TEST(LookupChains, LongChainsAnswerAsTheWalk) {
     expect_same_ways(caches, j, kShapes);
 }
 
+// An own way for a shape that a long chain holds already is not added
+// again, whether the index has the pair or the walk finds it; once the
+// index names a way that no longer holds the shape (emptied, or taken by
+// another), the shape is given a way again.
+TEST(LookupChains, OwnWaysOfShapesTheChainHoldsAreNotAddedTwice) {
+    Agent agent;
+    LookupCaches& caches = agent.heap.lookup_caches;
+    constexpr uint32_t kShapes = 40;
+    for (uint32_t shape = 1; shape <= kShapes; ++shape)
+        ASSERT_NE(caches.add_way(agent.heap, key("k"), shape, 1, kNoObject).first, 0u);
+    const uint32_t k = caches.first_record(agent.heap, key("k"));
+    auto ways_naming = [&](uint32_t shape) {
+        uint32_t count = 0;
+        for (uint32_t r = k; r != 0; r = caches.records[r - 1].next)
+            for (uint32_t w = 0; w < 4; ++w) count += caches.records[r - 1].shape[w] == shape;
+        return count;
+    };
+    struct Emptying {
+        uint32_t shape;
+        uint32_t replaced_by;  // 0: the way is emptied
+    };
+    for (const Emptying e : {Emptying{30, 0}, Emptying{31, kShapes + 5}, Emptying{2, 0}}) {
+        // Twice: by the walk, then by the index that walk noted.
+        const size_t records = caches.records.size();
+        for (int round = 0; round < 2; ++round) {
+            caches.insert_own(k, e.shape, 7);
+            EXPECT_EQ(ways_naming(e.shape), 1u) << e.shape;
+            EXPECT_EQ(caches.records.size(), records) << e.shape;
+        }
+        const CacheWay held = walked_way(caches, k, e.shape);
+        ASSERT_NE(held.record, 0u) << e.shape;
+        caches.records[held.record - 1].shape[held.way] = e.replaced_by;
+        caches.insert_own(k, e.shape, 7);
+        EXPECT_EQ(ways_naming(e.shape), 1u) << e.shape;
+        const CacheWay given = caches.find_way(k, e.shape);
+        ASSERT_NE(given.record, 0u) << e.shape;
+        EXPECT_EQ(caches.records[given.record - 1].way[given.way], 7) << e.shape;
+    }
+    expect_same_ways(caches, k, kShapes + 5);
+}
+
 // A full chain refuses new ways without walking until the index is
 // emptied (as every collection does); then an emptied way is taken again.
 TEST(LookupChains, AFullChainRefusesWaysUntilTheIndexIsEmptied) {
