@@ -1239,14 +1239,27 @@ constexpr bool kRunBoxesInLine = true;
             labels[op] = kStepLabels[size_t(kRunSteps[op])];
         return labels;
     }();
-    uint8_t op;
     double x, y;
+    // The opcode of the step: on i386 read again from the code where a
+    // step needs it (where a spill's reload would stand), which spares each
+    // dispatch a store to the native frame.
+#if defined(__i386__)
+#define KORVA_RUN_OP (*pc)
+#define KORVA_RUN_NEXT()          \
+    do {                          \
+        if (pc > last) goto done; \
+        goto* kOpcodeLabels[*pc]; \
+    } while (0)
+#else
+    uint8_t op;
+#define KORVA_RUN_OP op
 #define KORVA_RUN_NEXT()          \
     do {                          \
         if (pc > last) goto done; \
         op = *pc;                 \
         goto* kOpcodeLabels[op];  \
     } while (0)
+#endif
 #define KORVA_RUN_ARITHMETIC(LABEL, OP)                 \
     LABEL:                                              \
     if (!top_number(x) || !result_number(y)) goto done; \
@@ -1265,13 +1278,14 @@ constexpr bool kRunBoxesInLine = true;
     // none of them.
 run_operator : {
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-    const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+    const uint16_t word =
+        Instruction(KORVA_RUN_OP) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
     const uint8_t kind = uint8_t(word >> 12);
     if (kind > 3) goto done;
     const uint32_t index = word & bytecode::kOperatorSlotMask;
     const bool push = (word & bytecode::kOperatorPushFlag) != 0;
     if (push && !has_room(1)) goto done;
-    switch (Instruction(op)) {
+    switch (Instruction(KORVA_RUN_OP)) {
         case Instruction::ApplyBinaryOperatorWithConstant:
             if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
             if (index > depth) goto done;
@@ -1311,7 +1325,8 @@ run_operator : {
     if (push) {
         clear_result();
         push_double(value);
-    } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+    } else if (Instruction(KORVA_RUN_OP) == Instruction::ApplyBinaryOperatorWithConstant &&
+               index != 0) {
         // The value a local keeps is boxed here, as PutValueToIndex does.
         if (held == size_t(index)) held = 0;
         stack[index - 1] = Number::from_f64<kRunBoxesInLine>(agent, value);
@@ -1551,7 +1566,7 @@ run_cached_property : {
     const uint16_t receiver_slot = bytecode::read_u16(pc + 5);
     if (!plain_slot(receiver_slot) ||
         !memo_read_step(stack[receiver_slot], bytecode::read_u16(pc + 3),
-                        Instruction(op) == Instruction::LoadIndexPropertyWithCache))
+                        Instruction(KORVA_RUN_OP) == Instruction::LoadIndexPropertyWithCache))
         goto done;
     pc += 9;
     KORVA_RUN_NEXT();
@@ -1561,7 +1576,7 @@ run_this_property : {
     Value receiver;
     if (!recorded_this_value_from_fields(agent, receiver) ||
         !memo_read_step(receiver, bytecode::read_u16(pc + 3),
-                        Instruction(op) == Instruction::LoadThisPropertyWithCache))
+                        Instruction(KORVA_RUN_OP) == Instruction::LoadThisPropertyWithCache))
         goto done;
     pc += 5;
     KORVA_RUN_NEXT();
@@ -1571,9 +1586,10 @@ run_step_counter : {
     // by 2^8 steps the payload by one); the result register stays.
     const uint16_t a = bytecode::read_u16(pc + 1);
     if (!plain_slot(a) || stack[a].tag() != Tag::Integer) goto done;
-    const Value stepped = Value::from_word(
-        stack[a].word +
-        (Instruction(op) == Instruction::DecrementIndex ? ~uint64_t(0xFF) : uint64_t(0x100)));
+    const Value stepped =
+        Value::from_word(stack[a].word + (Instruction(KORVA_RUN_OP) == Instruction::DecrementIndex
+                                              ? ~uint64_t(0xFF)
+                                              : uint64_t(0x100)));
     if (!safe_by_high_half(stepped.word)) [[unlikely]] {
         const int64_t n = stepped.signed_payload();
         if (n > kMaxSafe || n < -kMaxSafe) goto done;
@@ -1604,9 +1620,9 @@ run_binding_read : {
     } else {
         goto done;
     }
-    if (Instruction(op) == Instruction::LoadBindingAtSite && !has_room(1)) goto done;
+    if (Instruction(KORVA_RUN_OP) == Instruction::LoadBindingAtSite && !has_room(1)) goto done;
     empty_reference(vm);
-    if (Instruction(op) == Instruction::LoadBindingAtSite) {
+    if (Instruction(KORVA_RUN_OP) == Instruction::LoadBindingAtSite) {
         clear_result();
         push_value(v);
     } else {
@@ -1620,7 +1636,7 @@ run_relation_jump : {
     // The stack top compared with the result register, both numbers (two
     // Integers on their payloads), as the loop's jump compares them.
     if (depth == 0 || (!result_double && !vm.result)) goto done;
-    const RelationJump form = relation_jump(op);
+    const RelationJump form = relation_jump(KORVA_RUN_OP);
     bool holds;
     if (held != depth && !result_double && both_integers(stack[depth - 1], *vm.result)) {
         holds = holds_relation<int64_t>(form.relation, stack[depth - 1].signed_payload(),
@@ -1670,7 +1686,7 @@ run_index_relation_jump : {
     // numbers, as the loop's jump compares them; the result register is
     // dropped.
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-    const IndexRelationJump form = index_relation_jump(op);
+    const IndexRelationJump form = index_relation_jump(KORVA_RUN_OP);
     if (!slot_number(a, x) ||
         !(form.right_is_slot ? slot_number(b, y) : number_of(agent, f.constant(b), y)))
         goto done;
@@ -1711,7 +1727,7 @@ run_counted_jump : {
     // word, and a number bound (two Integers' words order as their
     // payloads), as the loop's jump takes them.
     const uint16_t a = bytecode::read_u16(pc + 1), b = bytecode::read_u16(pc + 3);
-    const CountedJump form = counted_jump(op);
+    const CountedJump form = counted_jump(KORVA_RUN_OP);
     if (!plain_slot(a) || (form.limit_is_slot && !plain_slot(b)) || stack[a].tag() != Tag::Integer)
         goto done;
     const Value bound_value = form.limit_is_slot ? stack[b] : f.constant(b);
@@ -1741,6 +1757,7 @@ run_counted_jump : {
     KORVA_RUN_NEXT();
 }
 #undef KORVA_RUN_NEXT
+#undef KORVA_RUN_OP
 done:
     vm.stack.truncate(depth);
     if (pc == first && !jumped) return run_end_word(0, limit);
