@@ -32,6 +32,7 @@ namespace align {
 constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kStart = 5,
                    kEnd = 6, kSelfStart = 7, kSelfEnd = 8, kFlexEnd = 10, kLeft = 11, kRight = 12;
 constexpr uint32_t kLastBaselineFlag = 0x200;
+constexpr uint32_t kSafeFlag = 0x800;
 }  // namespace align
 namespace content {
 constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6,
@@ -220,6 +221,12 @@ bool stretched(const Document& document, RenderItemId item, uint32_t a, bool hor
     if (render_layout::replaced_size_is_auto(document, item, horizontal))
         return a == align::kStretch;
     return stretches(a);
+}
+
+// Whether the used alignment of `self` (that of `items` for auto) is safe:
+// an item that overflows its area then keeps to the area's start.
+bool safe_alignment(uint32_t self, uint32_t items) {
+    return (((self & 0xff) == align::kAuto ? items : self) & align::kSafeFlag) != 0;
 }
 
 float self_offset(uint32_t a, float room) {
@@ -1625,14 +1632,15 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
         // right-to-left grid, whose right margin is then the start one.
         const bool auto_start = (rtl ? s.margin_right : s.margin_left).is_predefined,
                    auto_end = (rtl ? s.margin_left : s.margin_right).is_predefined;
-        const float dx =
-            auto_start || auto_end
-                ? margins_offset(auto_start, auto_end, area_w - i.outer_width)
-                : self_offset(justify_in(js, s.direction, cs.direction), area_w - i.outer_width);
-        float dy = auto_top || auto_bottom
-                       ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
-                   : stretches(as) ? 0.0f
-                                   : self_offset(as, area_h - i.outer_height);
+        const float room_x = area_w - i.outer_width, room_y = area_h - i.outer_height;
+        const float dx = auto_start || auto_end ? margins_offset(auto_start, auto_end, room_x)
+                         : room_x < 0 && safe_alignment(s.justify_self, items_justify)
+                             ? 0.0f
+                             : self_offset(justify_in(js, s.direction, cs.direction), room_x);
+        float dy = auto_top || auto_bottom ? margins_offset(auto_top, auto_bottom, room_y)
+                   : stretches(as) || (room_y < 0 && safe_alignment(s.align_self, items_align))
+                       ? 0.0f
+                       : self_offset(as, room_y);
         if (i.shares == GridItem::Shares::kFirst && !auto_top && !auto_bottom)
             dy = grid.row_ascent.at(i.row) - i.baseline;
         if (i.shares == GridItem::Shares::kLast && !auto_top && !auto_bottom)
