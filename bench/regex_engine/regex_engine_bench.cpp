@@ -1,4 +1,5 @@
-// Worst-case latency of a "too complex" stop, the steps of a pattern of many
+// Worst-case latency of a "too complex" stop, the compile of a long literal
+// pattern, the steps of a pattern of many
 // groups (with its optional parts there or left out), the throughput of the single-character loop
 // scanner (over long runs and over short ones), the fixed cost of short
 // searches on a kept matcher and the pass over the units that cannot begin a
@@ -32,6 +33,18 @@ void BM_ExhaustStepBudget(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(kTotalSteps - 1);
 }
 BENCHMARK(BM_ExhaustStepBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The compile of a pattern of 1,000,000 literal characters: its syntax tree,
+// its lowered form and its program are each as long as the pattern.
+void BM_CompileALongLiteralPattern(benchmark::State& state) {
+    const std::string pattern(1000000, 'x');
+    for (auto _ : state) {
+        auto program = compile_pattern(pattern, 0);
+        if (!program) state.SkipWithError("the pattern did not compile");
+        benchmark::DoNotOptimize(program);
+    }
+}
+BENCHMARK(BM_CompileALongLiteralPattern)->Unit(benchmark::kMillisecond);
 
 // The URL pattern of the regexp classic.
 constexpr const char* kUrlPattern =

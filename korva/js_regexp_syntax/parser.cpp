@@ -496,7 +496,7 @@ Parsed<Term> parse_atom_escape(PatternParserState& s, uint32_t backslash) {
     if (auto escape = parse_class_escape_kind(s, backslash)) return Term{*escape};
 
     KORVA_TRY(property, parse_property_escape(s, backslash));
-    if (*property) return Term{std::move(**property)};
+    if (*property) return Term{std::make_unique<UnicodePropertyEscape>(std::move(**property))};
 
     KORVA_TRY(character, parse_character_escape(s, backslash));
     if (*character) return Term{**character};

@@ -193,10 +193,12 @@ enum class TermKind : uint8_t {
     NamedReference = 11,
 };
 
+// A term is two words and its tag: the larger nodes are held by pointer, so
+// that a long run of characters takes little room.
 struct Term {
     std::variant<BoundaryAssertion, std::unique_ptr<LookAroundAssertion>,
                  std::unique_ptr<Quantifier>, Character, Dot, CharacterClassEscape,
-                 UnicodePropertyEscape, std::unique_ptr<CharacterClass>,
+                 std::unique_ptr<UnicodePropertyEscape>, std::unique_ptr<CharacterClass>,
                  std::unique_ptr<CapturingGroup>, std::unique_ptr<IgnoreGroup>, IndexedReference,
                  NamedReference>
         node;

@@ -186,7 +186,7 @@ void emit_node(EmitterState& s, const RegexNode& node, std::vector<WorkItem>& wo
             const auto& g = node.as<ir::CaptureGroup>();
             s.program.group_count++;
             if (s.names.size() <= g.group_index) s.names.resize(g.group_index + 1u);
-            s.names[g.group_index] = g.name.value_or(std::string());
+            s.names[g.group_index] = g.name ? *g.name : std::string();
             append(s, insn::BeginCaptureGroup{g.group_index});
             work.push_back(FinishGroup{g.group_index});
             work.push_back(EmitNode{g.contents.get()});
@@ -317,6 +317,10 @@ void regex_emit(EmitterState& s, const RegexNode& root) noexcept {
 std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& ir) noexcept {
     EmitterState s;
     s.program.flags = ir.flags;
+    // A long pattern is mostly one sequence of one instruction an item:
+    // its program is made to about its size, not doubled on the way there.
+    if (const auto* seq = ir.root.get_if<ir::Sequence>(); seq && seq->items.size() > 4096)
+        s.program.instructions.reserve(seq->items.size() + 64);
     regex_emit(s, ir.root);
     if (s.too_many_loops) return std::unexpected(std::string(kTooManyLoops));
     s.names.resize(s.program.group_count);

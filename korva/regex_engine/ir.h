@@ -72,7 +72,7 @@ struct WordBoundary {
 };
 struct CaptureGroup {
     NodePtr contents;
-    std::optional<std::string> name;
+    std::unique_ptr<std::string> name;  // null: an unnamed group (held apart: a node stays small)
     uint16_t group_index;
 };
 struct BackRef {

@@ -62,10 +62,16 @@ void flatten_sequences(RegexNode& node, bool& changed) {
         return;
     }
     bool nested = false;
-    for (const RegexNode& item : seq->items)
-        nested = nested || item.kind() == RegexNodeKind::Sequence;
+    size_t total = 0;
+    for (const RegexNode& item : seq->items) {
+        const auto* inner = item.get_if<ir::Sequence>();
+        nested = nested || inner != nullptr;
+        total += inner ? inner->items.size() : 1;
+    }
     if (!nested) return;
+    // Made to its size at once: a long pattern's sequence is large.
     std::vector<RegexNode> flat;
+    flat.reserve(total);
     for (RegexNode& item : seq->items) {
         if (auto* inner = item.get_if<ir::Sequence>()) {
             for (RegexNode& x : inner->items) flat.push_back(x.take());

@@ -174,7 +174,8 @@ class Lowering {
                 return class_escape_node(escape_kind(kind), escape_positive(kind), unicode_icase());
             }
             case syntax::TermKind::UnicodePropertyEscape:
-                return property_escape_node(std::get<syntax::UnicodePropertyEscape>(t.node));
+                return property_escape_node(
+                    *std::get<std::unique_ptr<syntax::UnicodePropertyEscape>>(t.node));
             case syntax::TermKind::CharacterClass:
                 return character_class(*std::get<std::unique_ptr<syntax::CharacterClass>>(t.node));
             case syntax::TermKind::CapturingGroup:
@@ -228,8 +229,9 @@ class Lowering {
 
     RegexNode capturing_group(const syntax::CapturingGroup& group) {
         const auto index = static_cast<uint16_t>(group_count_++);
-        std::optional<std::string> name;
-        if (group.name) name = syntax::decode_group_name(*group.name);
+        std::unique_ptr<std::string> name;
+        if (group.name)
+            name = std::make_unique<std::string>(syntax::decode_group_name(*group.name));
         RegexNode contents = disjunction(group.body);
         return ir::CaptureGroup{box(std::move(contents)), std::move(name), index};
     }
@@ -491,18 +493,25 @@ std::expected<RegexIr, std::string> regex_parse_to_ir(std::string_view pattern, 
     js_regexp_syntax::PatternInput input;
     input.pattern = pattern;
     input.flags = flags.unicode_sets ? "v" : flags.unicode ? "u" : "";
-    auto tree = js_regexp_syntax::parse_pattern(input);
-    if (!tree) return std::unexpected(std::string(tree.error().message()));
-    GroupCensus census;
-    count_groups(tree->body, census);
-    if (census.groups > kMaxGroups) return std::unexpected("Capture group count limit exceeded");
-    if (census.loops > kMaxLoops) return std::unexpected("Loop count limit exceeded");
-    Lowering lowering(flags, std::move(census));
     std::vector<RegexNode> items;
-    items.push_back(lowering.disjunction(tree->body));
+    bool saw_lookbehind = false;
+    {
+        // The tree goes once it is lowered: a long pattern's tree and its
+        // lowered form are each many times the pattern's size.
+        auto tree = js_regexp_syntax::parse_pattern(input);
+        if (!tree) return std::unexpected(std::string(tree.error().message()));
+        GroupCensus census;
+        count_groups(tree->body, census);
+        if (census.groups > kMaxGroups)
+            return std::unexpected("Capture group count limit exceeded");
+        if (census.loops > kMaxLoops) return std::unexpected("Loop count limit exceeded");
+        Lowering lowering(flags, std::move(census));
+        items.push_back(lowering.disjunction(tree->body));
+        saw_lookbehind = lowering.saw_lookbehind();
+    }
     items.push_back(ir::Goal{});
     RegexIr ir{make_sequence(std::move(items)), flags};
-    if (lowering.saw_lookbehind()) reverse_lookbehind_sequences(ir.root);
+    if (saw_lookbehind) reverse_lookbehind_sequences(ir.root);
     if (optimise) optimize_ir(ir);
     return ir;
 }

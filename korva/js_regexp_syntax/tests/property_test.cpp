@@ -44,7 +44,7 @@ TEST(RegExpProperties, AcceptedNamesAndValues) {
         ASSERT_TRUE(r.has_value()) << r.error().message();
         const Term& t = r->body.alternatives.at(0).terms.at(0);
         ASSERT_EQ(t.kind(), TermKind::UnicodePropertyEscape);
-        const auto& p = std::get<UnicodePropertyEscape>(t.node);
+        const auto& p = *std::get<std::unique_ptr<UnicodePropertyEscape>>(t.node);
         EXPECT_EQ(p.name, c.name);
         EXPECT_EQ(p.value, c.value ? std::optional<std::string_view>(c.value) : std::nullopt);
         EXPECT_EQ(p.negative, c.negative);

@@ -61,7 +61,9 @@ inline RegexNode alt(RegexNode left, RegexNode right) {
 }
 inline RegexNode group(uint16_t index, RegexNode contents,
                        std::optional<std::string> name = std::nullopt) {
-    return ir::CaptureGroup{box(std::move(contents)), std::move(name), index};
+    return ir::CaptureGroup{box(std::move(contents)),
+                            name ? std::make_unique<std::string>(std::move(*name)) : nullptr,
+                            index};
 }
 inline RegexNode bracket(std::vector<CodePointRange> ranges, bool invert = false) {
     CodePointSet set;

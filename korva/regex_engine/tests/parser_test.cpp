@@ -701,3 +701,48 @@ TEST(RegexCompileMatch, ClassSetsWithTheEmptyString) {
 
 }  // namespace
 }  // namespace korva::regex_engine
+
+namespace korva::regex_engine {
+namespace {
+
+using namespace test;
+
+// Patterns of 100,000 literal characters, alone, in a named group, folded
+// for case and after a property escape: each finds its text where it lies
+// and nothing once one character of the text differs.
+TEST(RegexCompileLongPatterns, ALongLiteralPatternFindsItsText) {
+    // One a, then b: a start that cannot match fails at its first unit.
+    const std::string text = "a" + std::string(99999, 'b');
+    struct Case {
+        std::string pattern;
+        uint8_t flags;
+        std::string subject;
+        std::string found;
+    };
+    std::string changed = text;
+    changed[60001] = 'x';
+    const Case cases[] = {
+        {text, 0, text, "[0,100000)"},
+        {text, 0, "zz" + text + "zz", "[2,100002)"},
+        {text, 0, changed, "none"},
+        {text, 0, text.substr(1), "none"},
+        {"(?<all>" + text + ")$", 0, "a" + text, "[1,100001) 1=[1,100001)"},
+        {text, kFlagIgnoreCase, "Q" + std::string(text.size(), 'A'), "none"},
+        {"A" + text, kFlagIgnoreCase, "qaA" + std::string(99999, 'B'), "[1,100002)"},
+        {"\\p{L}" + text, kFlagUnicode, "1z" + text, "[1,100002)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 12) + " flags " + std::to_string(c.flags));
+        std::string error;
+        auto program = compile_pattern(c.pattern, c.flags, &error);
+        ASSERT_TRUE(program) << error;
+        EXPECT_EQ(render(exec(program, ascii16(c.subject))), c.found);
+    }
+    auto named = compile_pattern("(?<all>" + text + ")", 0);
+    ASSERT_TRUE(named);
+    ASSERT_EQ(named->group_names.size(), 1u);
+    EXPECT_EQ(named->group_names[0], "all");
+}
+
+}  // namespace
+}  // namespace korva::regex_engine
