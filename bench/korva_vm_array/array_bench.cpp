@@ -44,7 +44,17 @@ void BM_SparseWriteAtTheLastIndex(benchmark::State& state) {
         "(function(){ var a = []; a[4294967294] = true; return a[4294967294] && a.length; })()", 1);
 }
 
+// Splices of one element out of and into a dense array of 100,000: each
+// moves the elements after it by one.
+void BM_SpliceNearTheFrontOfALongArray(benchmark::State& state) {
+    run_script_benchmark(state, "var long = []; for (var i = 0; i < 100000; i++) long.push(i);",
+                         "(function(){ for (var i = 0; i < 50; i++) { long.splice(10, 1); "
+                         "long.splice(20, 0, i); } return long.length; })()",
+                         100);
+}
+
 BENCHMARK(BM_SortNumbersDefaultOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpliceNearTheFrontOfALongArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNumbersWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushPop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PushIntoFreshSmallArrays)->Unit(benchmark::kMicrosecond);

@@ -239,6 +239,36 @@ JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span
     }
     if (auto set = set_length(agent, a.get(agent), delete_count); !set)
         return items.finish(fail(set.error()));
+    // A dense array of plain elements, its length writable, extensible and
+    // its prototypes holding no elements, still of the length read above:
+    // its later elements move in its storage, as the steps below would move
+    // them, without a lookup per element.
+    const uint64_t new_len = len - delete_count + item_count;
+    if (const uint32_t s = as_array(object.get(agent));
+        s != 0 && new_len < UINT32_MAX && Array::length(agent, s) == len &&
+        array_is_dense(agent, s) && array_can_push_directly(agent, s)) {
+        if (new_len > len) {
+            ElementsVector v = agent.heap.arrays.elements(ArrayIndex{s});
+            if (!agent.heap.elements.grow(v, uint32_t(new_len)))
+                return items.finish(fail(array_allocation_error(agent)));
+            v.len = uint32_t(new_len);
+            agent.heap.arrays.elements(ArrayIndex{s}) = v;
+        }
+        const std::span<Value> slots = Array::stored_elements(agent, s);
+        const auto tail = slots.begin() + ptrdiff_t(start + delete_count);
+        const auto end = slots.begin() + ptrdiff_t(len);
+        if (item_count < delete_count)
+            std::copy(tail, end, slots.begin() + ptrdiff_t(start + item_count));
+        else if (item_count > delete_count)
+            std::copy_backward(tail, end, slots.begin() + ptrdiff_t(new_len));
+        for (uint64_t i = 0; i < item_count; ++i)
+            slots[size_t(start + i)] = items.get(agent, size_t(i));
+        if (new_len < len) {
+            std::fill(slots.begin() + ptrdiff_t(new_len), end, Value::empty());
+            agent.heap.arrays.elements(ArrayIndex{s}).len = uint32_t(new_len);
+        }
+        return items.finish(a.get(agent));
+    }
     auto move = [&](uint64_t from, uint64_t to) -> JsResult<> {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present =

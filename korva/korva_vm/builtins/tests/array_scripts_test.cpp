@@ -931,5 +931,51 @@ TEST_F(ArrayScripts, SpeciesConstructor) {
     }
 }
 
+// Splices of dense arrays move the later elements in the storage; the
+// answers are those of the steps, and arrays whose moves the steps would
+// let a script see (holes, a prototype's setter, a fixed length, frozen or
+// not extensible, a species that changes the array) take the steps.
+TEST_F(ArrayScripts, SplicesOfDenseArraysAnswerAsTheSteps) {
+    expect_cases({
+        {"var a = [0, 1, 2, 3, 4, 5]; show(a.splice(1, 2)) + ':' + show(a) + ':' + a.length",
+         "1,2:0,3,4,5:4"},
+        {"var a = [0, 1, 2, 3, 4, 5]; show(a.splice(2, 1, 'x', 'y', 'z')) + ':' + show(a) + ':' + "
+         "a.length",
+         "2:0,1,x,y,z,3,4,5:8"},
+        {"var a = [0, 1, 2, 3, 4, 5]; show(a.splice(-2)) + ':' + show(a)", "4,5:0,1,2,3"},
+        {"var a = [0, 1, 2, 3, 4, 5]; show(a.splice(0, 0, 'x')) + ':' + show(a)", ":x,0,1,2,3,4,5"},
+        {"var a = [0, 1, 2, 3, 4, 5]; show(a.splice(6, 0, 'x', 'y')) + ':' + show(a)",
+         ":0,1,2,3,4,5,x,y"},
+        {"var a = []; for (var i = 0; i < 1000; i++) a.push(i);"
+         "for (var i = 0; i < 300; i++) a.splice(10, 2, 'n' + i);"
+         "a.length + ':' + a[9] + ':' + a[10] + ':' + a[309] + ':' + a[310] + ':' + a[a.length - "
+         "1]",
+         "700:9:n299:609:610:999"},
+        {"var a = [0, , 2, 3]; show(a.splice(0, 1)) + ':' + show(a) + ':' + a.length", "0:_,2,3:3"},
+        {"var log = []; Object.defineProperty(Array.prototype, 3, {set(v) { log.push(v); },"
+         " configurable: true}); var a = [0, 1, 2]; a.splice(0, 0, 'x');"
+         "delete Array.prototype[3]; show(a) + ':' + log",
+         "x,0,1,_:2"},
+        {"var a = [0, 1, 2]; Object.defineProperty(a, 'length', {writable: false});"
+         "try { a.splice(0, 1); 'no throw' } catch (e) { e.name + ':' + show(a) }",
+         "TypeError:1,2,_"},
+        {"var a = Object.freeze([0, 1, 2]); try { a.splice(1, 0, 'x'); 'no throw' } catch (e) {"
+         " e.name + ':' + show(a) }",
+         "TypeError:0,1,2"},
+        {"var a = Object.preventExtensions([0, 1, 2]); try { a.splice(1, 0, 'x'); 'no throw' }"
+         " catch (e) { e.name + ':' + show(a) }",
+         "TypeError:0,1,2"},
+        {"var a = [0, 1, 2, 3]; a.constructor = {[Symbol.species]: function () { return a; }};"
+         "var r = a.splice(1, 2, 'x'); (r === a) + ':' + show(a)",
+         "true:1,x,_"},
+        {"var a = [0, 1, 2, 3, 4]; var r = a.splice({valueOf() { a.length = 2; return 1; }}, 2, "
+         "'x'); show(r) + ':' + show(a) + ':' + a.length",
+         "1,_:0,x,_,_:4"},
+        {"var a = [0, 1, 2, 3, 4]; a.constructor = {[Symbol.species]: function (n) {"
+         " a.push('late'); return []; }}; var r = a.splice(1, 1); show(r) + ':' + show(a)",
+         "1:0,2,3,4"},
+    });
+}
+
 }  // namespace
 }  // namespace korva
