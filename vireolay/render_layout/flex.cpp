@@ -29,6 +29,7 @@ namespace align {
 constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, kSelfStart = 7,
                    kSelfEnd = 8, kFlexStart = 9, kFlexEnd = 10;
 constexpr uint32_t kLastBaselineFlag = 0x200;
+constexpr uint32_t kSafeFlag = 0x800;
 }  // namespace align
 namespace content {
 constexpr uint32_t kFlexStart = 0, kStart = 1, kFlexEnd = 2, kEnd = 3, kCenter = 4,
@@ -813,6 +814,11 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     const bool last = (f.align & align::kLastBaselineFlag) != 0;
     const float start = line.cross_offset + cross_start_edges(ri);
     const float end = line.cross_offset + line.cross_size - outer_cross(ri) + cross_start_edges(ri);
+    // A safe alignment keeps an item that overflows its line at the start.
+    if ((f.align & align::kSafeFlag) != 0 && exceeds(outer_cross(ri), line.cross_size)) {
+        set_cross(ri, start);
+        return;
+    }
     switch (a) {
         case align::kBaseline:
             if (row) {
