@@ -468,8 +468,12 @@ uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
 }
 
 uint32_t create_unpresized_constructed_object(Agent& agent, uint32_t root) {
-    std::unique_ptr<ShapeTable::UnpresizedConstructs>& table = agent.heap.shapes.unpresized;
-    if (!table) table = std::make_unique<ShapeTable::UnpresizedConstructs>();
+    // The first object of a root is noted at its construct's end as a rule.
+    if (uint8_t& made = agent.heap.shapes.links_of(root).unpresized_made; made == 0) {
+        made = 1;
+        return OrdinaryObject::create_with_values(agent, root, {});
+    }
+    ShapeTable::UnpresizedConstructs* const table = agent.heap.shapes.unpresized.get();
     if (table->stamp != agent.collection_counter) {
         table->slots.fill({});
         table->stamp = agent.collection_counter;
@@ -477,7 +481,8 @@ uint32_t create_unpresized_constructed_object(Agent& agent, uint32_t root) {
     ShapeTable::UnpresizedConstructs::Slot& entry =
         table->slots[root % uint32_t(table->slots.size())];
     if (entry.root != root) {
-        entry = ShapeTable::UnpresizedConstructs::Slot{root, 0, 0};
+        // The objects made before are counted as one.
+        entry = ShapeTable::UnpresizedConstructs::Slot{root, 0, 1};
     } else if (++entry.made >= kUnpresizedBeforeNote) {
         // No collection since the last object was made: its index is its.
         entry.made = 0;

@@ -71,7 +71,7 @@ void shape_past_table_panic(uint32_t index) {
     invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")");
 }
 
-ShapeTable::ShapeTable() {
+ShapeTable::ShapeTable() : unpresized(std::make_unique<UnpresizedConstructs>()) {
     records.push_back(ObjectShapeRecord{});
     links.emplace_back();
 }

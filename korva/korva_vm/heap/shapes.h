@@ -66,11 +66,14 @@ struct ShapeLinks {
     // keys than the root's class holds: as many of them make the root
     // again for their keys (`ObjectShape::note_longer_construct`), since
     // the first object was then not one of the usual kind.
+    // `unpresized_made` is set once `new` has made an object of the root
+    // while it presized none (`create_unpresized_constructed_object`).
     uint32_t presized = 0;
     uint32_t presized_keys = 0;
     ElementArrayKey presized_class = ElementArrayKey::Empty;
     uint8_t outgrown = 0;
     uint8_t longer = 0;
+    uint8_t unpresized_made = 0;
 
     // On a unique shape: how many of the slots below its key count are
     // vacant, left by deletions (a vacant key and an empty value) so that
@@ -112,15 +115,16 @@ struct ShapeTable {
     // each value of a root's low bits: the last object `new` made of the
     // root and how many it has made since the slot was taken, while the
     // collection counter is `stamp` (`create_unpresized_constructed_object`).
-    // Made on first use, so that a program whose constructs all presize
-    // their objects touches none of it.
+    // Made for the second object of such a root, so that a program whose
+    // constructs all presize their objects after the first allocates none
+    // of it.
     struct UnpresizedConstructs {
         struct Slot {
             uint32_t root = 0;
             uint32_t last = 0;
             uint32_t made = 0;
         };
-        std::array<Slot, 16> slots{};
+        std::array<Slot, 8> slots{};
         uint64_t stamp = 0;
     };
     std::unique_ptr<UnpresizedConstructs> unpresized;
