@@ -115,9 +115,9 @@ struct ShapeTable {
     // each value of a root's low bits: the last object `new` made of the
     // root and how many it has made since the slot was taken, while the
     // collection counter is `stamp` (`create_unpresized_constructed_object`).
-    // Made for the second object of such a root, so that a program whose
-    // constructs all presize their objects after the first allocates none
-    // of it.
+    // Made with the table, before any script runs: made on first use, it
+    // was allocated in the middle of a run and raised the run's peak. Only
+    // the second object of such a root touches it.
     struct UnpresizedConstructs {
         struct Slot {
             uint32_t root = 0;
