@@ -50,17 +50,6 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-// A field of /proc/<pid>/status in bytes ("VmRSS", "VmHWM"); 0 when the
-// process is gone.
-uint64_t status_bytes(int64_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-    return 0;
-}
-
 // Starts the resident high-water mark of the process again from its
 // resident size now.
 void reset_peak(int64_t pid) {
@@ -130,7 +119,7 @@ bool until_each(TestClient& client, std::set<uint32_t> waiting, uint8_t kind,
                 uint64_t* high = nullptr) {
     while (!waiting.empty()) {
         auto f = client.next(std::chrono::milliseconds(60000));
-        if (high) *high = std::max(*high, status_bytes(pid, "VmHWM"));
+        if (high) *high = std::max(*high, helper::testing::process_status_bytes(pid, "VmHWM"));
         if (!f) return false;
         if (std::getenv("MW_SAY"))
             std::fprintf(stderr, "%s %s\n", helper::testing::describe(*f).c_str(),
@@ -185,15 +174,15 @@ void BM_ImageDataAnswersAtOnce(benchmark::State& state) {
             state.SkipWithError("a widget did not load");
             return;
         }
-        const uint64_t idle = status_bytes(helper.pid(), "VmRSS");
-        const uint64_t idle_space = status_bytes(helper.pid(), "VmSize");
+        const uint64_t idle = helper::testing::process_status_bytes(helper.pid(), "VmRSS");
+        const uint64_t idle_space = helper::testing::process_status_bytes(helper.pid(), "VmSize");
         reset_peak(helper.pid());
         for (uint32_t r = 1; r <= n; ++r) client.send(FrameBytes(r, 18).integer(r).text(asked));
         std::map<uint32_t, std::string> answers;
         uint64_t high = 0;
         const bool all_came = until_each(client, all, 87, &answers, helper.pid(), &high);
         peak += double(high > idle ? high - idle : 0);
-        const uint64_t space = status_bytes(helper.pid(), "VmPeak");
+        const uint64_t space = helper::testing::process_status_bytes(helper.pid(), "VmPeak");
         space_peak += double(space > idle_space ? space - idle_space : 0);
         for (const auto& [runtime, text] : answers) answered += text == kAnswer ? 1 : 0;
         if (all_came)

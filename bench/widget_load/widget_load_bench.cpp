@@ -38,14 +38,6 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-uint64_t resident_bytes(int64_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -87,7 +79,7 @@ void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
             state.SkipWithError("no answer to the hello");
             return;
         }
-        const uint64_t before = resident_bytes(helper.pid());
+        const uint64_t before = helper::testing::process_status_bytes(helper.pid(), "VmRSS");
         state.ResumeTiming();
 
         Clock::time_point start = Clock::now();
@@ -100,7 +92,8 @@ void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
             return;
         }
         open_ms += ms_since(start);
-        per_runtime += double(resident_bytes(helper.pid()) - before) / n;
+        per_runtime +=
+            double(helper::testing::process_status_bytes(helper.pid(), "VmRSS") - before) / n;
         start = Clock::now();
         for (uint32_t r = 1; r <= n; ++r)
             client.send(FrameBytes(r, 4).text("{\"type\":\"click\"}"));

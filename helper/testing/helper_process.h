@@ -91,6 +91,12 @@ class HelperProcess {
     [[maybe_unused]] intptr_t desktop_ = -1;  // Windows: its own desktop
 };
 
+#if !defined(_WIN32)
+// A field of a process's /proc status in bytes ("VmRSS", "VmHWM", "VmSize",
+// "VmPeak"); 0 when the process is gone or has no such field.
+uint64_t process_status_bytes(int64_t pid, const std::string& field);
+#endif
+
 // One frame the helper sent, in words: its kind's meaning, its runtime and
 // its fields (texts cut at `text_limit` bytes).
 std::string describe(const ClientFrame& frame, size_t text_limit = 120);

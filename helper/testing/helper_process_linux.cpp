@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 namespace helper::testing {
 
@@ -87,6 +88,15 @@ std::optional<HelperExit> HelperProcess::wait(std::chrono::milliseconds limit) {
     pid_ = -1;
     out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return out;
+}
+
+uint64_t process_status_bytes(int64_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
 }
 
 }  // namespace helper::testing

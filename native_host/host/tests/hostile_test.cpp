@@ -40,16 +40,6 @@ const std::string kTapper =
     "var taps = 0; MarvolenWidget.on('event', function () {"
     " document.getElementById('t').textContent = 'tap ' + (++taps); });";
 
-// A status field of the helper's /proc entry in bytes ("VmHWM", "VmRSS").
-uint64_t status_bytes(int64_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-    return 0;
-}
-
 std::string open_config(std::string_view more, double cpu_limit_ms = 500) {
     return sandbox::engine::testing::session_config(cpu_limit_ms, more);
 }
@@ -315,7 +305,7 @@ TEST_P(HostileWidget, MeetsItsBudgetWhileTheWidgetBesideItAnswers) {
             << c.diagnostic;
     }
     EXPECT_TRUE(h.tap_answered()) << "the well-behaved widget stopped answering";
-    uint64_t peak = status_bytes(h.s.helper.pid(), "VmHWM");
+    uint64_t peak = helper::testing::process_status_bytes(h.s.helper.pid(), "VmHWM");
     std::printf("%s: peak %llu kB\n", c.what.c_str(), (unsigned long long)(peak >> 10));
     EXPECT_LE(peak, kDefaultHeapBytes + c.heap_bytes + kOverheadBytes);
     h.end();
